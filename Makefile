@@ -1,0 +1,45 @@
+# The two commands of the README:
+#   make print  installs what is missing, builds the release preset and prints
+#               the sample document through the driver into out/sample.pxl
+#   make test   installs what is missing, builds the debug preset (ASan+UBSan)
+#               and runs every test with ctest, then the threaded tests under
+#               ThreadSanitizer and each fuzz target for a bounded time
+JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 20
+
+.PHONY: all deps test test-debug test-tsan test-fuzz print release bench clean
+
+all: test
+
+deps:
+	@bash .ci/deps.sh
+
+test: deps test-debug test-tsan test-fuzz
+
+test-debug:
+	cmake --preset debug
+	cmake --build --preset debug -j $(JOBS)
+	cd build/debug && ctest --output-on-failure -j $(JOBS) --timeout 300
+
+test-tsan:
+	cmake --preset tsan
+	cmake --build --preset tsan -j $(JOBS)
+	cd build/tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --output-on-failure -j $(JOBS) --timeout 300 -L threads --no-tests=ignore
+
+test-fuzz:
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
+	bash fuzz/run.sh build/fuzz/bin $(FUZZ_SECONDS)
+
+release:
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS)
+
+print: deps release
+	@bash tools/print_sample.sh build/release out/sample.pxl
+
+bench: deps release
+	@for b in build/release/bin/bench_*; do [ -x "$$b" ] && "$$b"; done
+
+clean:
+	rm -rf build out

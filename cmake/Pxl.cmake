@@ -1,0 +1,41 @@
+# Helpers shared by every folder.
+include(GoogleTest)
+
+# pxl_library(NAME <target> [STATIC|SHARED] [DEPS ...] [PRIVATE_DEPS ...])
+# Sources are every .cpp under src/ of the calling folder; public headers are
+# include/ of that folder.
+function(pxl_library name kind)
+  cmake_parse_arguments(A "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/src/*.c)
+  add_library(${name} ${kind} ${srcs})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
+  target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  if(A_DEPS)
+    target_link_libraries(${name} PUBLIC ${A_DEPS})
+  endif()
+  if(A_PRIVATE_DEPS)
+    target_link_libraries(${name} PRIVATE ${A_PRIVATE_DEPS})
+  endif()
+endfunction()
+
+# pxl_test(NAME <suite> DEPS ... [SOURCES ...] [PROPERTIES ...])
+# One GoogleTest program per suite, from tests/*.cpp of the calling folder
+# unless SOURCES are given; every test case becomes a CTest test.
+function(pxl_test name)
+  if(NOT PXL_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "" "DEPS;SOURCES;LABELS" ${ARGN})
+  if(A_SOURCES)
+    set(srcs ${A_SOURCES})
+  else()
+    file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  endif()
+  add_executable(${name} ${srcs})
+  target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_compile_definitions(${name} PRIVATE
+    PXL_SOURCE_DIR="${CMAKE_SOURCE_DIR}" PXL_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  set(labels ${A_LABELS})
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+    PROPERTIES LABELS "${labels}" ENVIRONMENT "PXL_SOURCE_DIR=${CMAKE_SOURCE_DIR};PXL_BINARY_DIR=${CMAKE_BINARY_DIR}")
+endfunction()
