@@ -2,6 +2,7 @@
 // formats, so fields are reached by byte offset and copied with memcpy (many
 // sit at offsets that are not aligned for their type).
 #include <cstring>
+#include <type_traits>
 
 #include "model/items.h"
 
@@ -48,9 +49,12 @@ std::size_t BoundedWideLength(const WCHAR* text, std::size_t max) {
   return max;
 }
 
-const BYTE* RecordOf(const ITEMDEF& def, const DRVDEVMODE* pdm, const PRINTERDATA* ppd) {
-  return def.record == ItemRecord::PrinterData ? reinterpret_cast<const BYTE*>(ppd)
-                                               : reinterpret_cast<const BYTE*>(pdm);
+// The bytes of the record that holds the item (const or not, as given).
+template <typename Devmode, typename PrinterData>
+auto RecordOf(const ITEMDEF& def, Devmode* pdm, PrinterData* ppd) {
+  using Byte = std::conditional_t<std::is_const_v<Devmode>, const BYTE, BYTE>;
+  return def.record == ItemRecord::PrinterData ? reinterpret_cast<Byte*>(ppd)
+                                               : reinterpret_cast<Byte*>(pdm);
 }
 
 // Copies a text of length chars (units of unit bytes) with its NUL into the
@@ -136,7 +140,7 @@ WORD SetItemValue(ITEMID id, DRVDEVMODE* pdm, PRINTERDATA* ppd, WORD type, LONG 
   if (def == nullptr) return ITEM_UNKNOWN;
   if (type != def->type) return ITEM_BADTYPE;
 
-  BYTE* record = const_cast<BYTE*>(RecordOf(*def, pdm, ppd));
+  BYTE* record = RecordOf(*def, pdm, ppd);
   BYTE* field = record + def->offset;
   const ITEMVALUE& v = *pValue;
   switch (def->access) {
@@ -231,8 +235,7 @@ void TerminateItemTexts(DRVDEVMODE* pdm, PRINTERDATA* ppd) {
     const ITEMDEF* def = LookupItem(id);
     if (def == nullptr) continue;
     if (def->access != ItemAccess::Text && def->access != ItemAccess::AnsiText) continue;
-    BYTE* record = def->record == ItemRecord::PrinterData ? reinterpret_cast<BYTE*>(ppd)
-                                                          : reinterpret_cast<BYTE*>(pdm);
+    BYTE* record = RecordOf(*def, pdm, ppd);
     if (record == nullptr) continue;
     std::size_t unit = def->access == ItemAccess::Text ? 2 : 1;
     std::memset(record + def->offset + def->fieldBytes - unit, 0, unit);
