@@ -120,23 +120,18 @@ int64_t Operator::Enum(std::string_view attr_name) const {
   return v.Int();
 }
 
-int64_t Operator::Int(std::string_view attr_name) const {
+const Value& Operator::Scalar(std::string_view attr_name) const {
   const Value& v = Attr(attr_name);
   if (v.shape() != Shape::kScalar) {
     throw std::logic_error(std::string(name) + " " + std::string(attr_name) + " is " +
                            v.ToString() + ", not a scalar");
   }
-  return v.Int();
+  return v;
 }
 
-double Operator::Real(std::string_view attr_name) const {
-  const Value& v = Attr(attr_name);
-  if (v.shape() != Shape::kScalar) {
-    throw std::logic_error(std::string(name) + " " + std::string(attr_name) + " is " +
-                           v.ToString() + ", not a scalar");
-  }
-  return v.Real();
-}
+int64_t Operator::Int(std::string_view attr_name) const { return Scalar(attr_name).Int(); }
+
+double Operator::Real(std::string_view attr_name) const { return Scalar(attr_name).Real(); }
 
 std::vector<int64_t> Operator::Ints(std::string_view attr_name) const {
   return Attr(attr_name).Ints();
@@ -337,10 +332,11 @@ class StreamDecoder {
       }
       at += static_cast<size_t>(p - first) + 1;
     };
+    size_t class_at = at;
     number(h.protocol_class, "protocol class");
     number(h.protocol_revision, "protocol revision");
     if (h.protocol_class != 2 || h.protocol_revision < 0 || h.protocol_revision > 1) {
-      Fail(2 + semi, "protocol class " + std::to_string(h.protocol_class) + "." +
+      Fail(class_at, "protocol class " + std::to_string(h.protocol_class) + "." +
                          std::to_string(h.protocol_revision) +
                          " is not supported (2.0 and 2.1 are)");
     }

@@ -97,6 +97,9 @@ class Operator {
   std::string Text(std::string_view attr) const;
 
   std::string Dump() const;
+
+ private:
+  const Value& Scalar(std::string_view attr) const;
 };
 
 // A view over a run of decoded operators.
