@@ -1,0 +1,91 @@
+// The graphics-state cache of the current page: what the printer's graphics
+// state holds, as far as the emitters have set it. A state setter whose value
+// is already current writes nothing.
+#pragma once
+
+#include "win/base.h"
+
+inline constexpr WORD GS_PALETTE_MAX = 768;   // palettes compared over at most this many bytes
+inline constexpr WORD GS_PATTERN_MAX = 192;   // pattern data compared over at most this
+inline constexpr WORD GS_DASH_MAX = 20;       // dash entries compared over at most this
+inline constexpr WORD GS_NOT_CACHED = 0xFFFF; // palette or dash longer than the cache holds
+inline constexpr int GS_FONTNAME_MAX = 98;    // with its NUL
+
+// Brush and pen kinds.
+inline constexpr LONG GS_SOURCE_NULL = 0;
+inline constexpr LONG GS_SOURCE_GRAY = 1;
+inline constexpr LONG GS_SOURCE_RGB = 2;
+inline constexpr LONG GS_SOURCE_PATTERN = 3;
+inline constexpr LONG GS_SOURCE_UNKNOWN = 4;
+
+// Clip kinds.
+inline constexpr LONG GS_CLIP_PAGE = 0;
+inline constexpr LONG GS_CLIP_RECT = 1;
+inline constexpr LONG GS_CLIP_PATH = 2;
+inline constexpr LONG GS_CLIP_INVALID = 4;  // the page transform changed under the clip
+
+// Clip state kept by the path and clip code.
+inline constexpr LONG GS_CLIPSTATE_UNDETERMINED = 3;
+struct GSCLIPSTATE {
+  LONG kind;
+  LONG rect[4];
+  BYTE* pSavedPath;  // heap copy, freed at each page start
+  DWORD cbSavedPath;
+  DWORD cSavedPoints;
+};
+
+// One paint source: the brush or the pen.
+struct GSSOURCE {
+  LONG kind;
+  BYTE patternColorSpace;
+  BYTE patternPaletteDepth;
+  WORD patternPaletteLength;
+  BYTE patternPalette[GS_PALETTE_MAX];
+  BYTE gray;
+  BYTE rgb[3];
+  SHORT patternDataLength;  // 0: not cached
+  BYTE patternData[GS_PATTERN_MAX];
+};
+
+struct GSCACHE {
+  GSCLIPSTATE clip;
+  BYTE colorSpace;
+  BYTE paletteDepth;
+  WORD paletteLength;
+  BYTE palette[GS_PALETTE_MAX];
+  GSSOURCE brush;
+  GSSOURCE pen;
+  LONG clipKind;
+  BYTE clipMode;
+  BYTE clipRegion;
+  LONG clipRect[4];
+  LONG bDefaultCtm;  // 1: SetPageDefaultCTM is current
+  BYTE fillMode;
+  SHORT miterLimit;      // -1: the real form is current
+  FLOAT miterLimitReal;  // -1.0: the integer form is current
+  BYTE lineCap;
+  BYTE lineJoin;
+  WORD dashCount;  // 0: solid
+  WORD dashes[GS_DASH_MAX];
+  SHORT dashOffset;
+  SHORT penWidth;
+  BYTE patternTxMode;
+  BYTE sourceTxMode;
+  BYTE rop;
+  LONG bTextDirty;  // 1: every text setter writes
+  SHORT charAngle;
+  FLOAT charScale[2];
+  FLOAT charShear[2];
+  FLOAT charBoldValue;
+  BYTE charSubMode;
+  BYTE writingMode;
+  CHAR fontName[GS_FONTNAME_MAX];
+  FLOAT charSize;
+  WORD symbolSet;
+};
+
+// The page-start values of everything but the saved clip path, which the
+// caller frees first (it belongs to the PDEV's heap).
+void ResetGsCache(GSCACHE* gs);
+// The page-start values of the text part only.
+void ResetGsTextState(GSCACHE* gs);
