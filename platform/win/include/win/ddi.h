@@ -19,7 +19,10 @@ using MIX = ULONG;
 using ROP4 = ULONG;
 using FLOATL = FLOAT;
 using IDENT = ULONG;
-using PFN = LONG_PTR (*)();
+// The generic routine pointer of a table row. Declared returning void so
+// that casts to and from the real signatures are the compiler's accepted
+// generic function-pointer casts.
+using PFN = void (*)();
 
 // Driver-owned handles (the driver's own pointers, opaque to the engine)
 // and engine-owned handles (opaque to the driver).
