@@ -1,6 +1,7 @@
-// How a driver library carries resources for EngFindResource: it exports,
-// with C linkage, a table named `pxl_resources`, ended by an entry whose
-// data pointer is null.
+// How a driver library carries resources for EngFindResource: it defines
+// the table declared below (C linkage, exported), ended by an entry whose
+// data pointer is null. Including this header before the definition gives
+// the const table the external linkage it needs.
 #pragma once
 
 extern "C" {
@@ -10,6 +11,7 @@ struct PxlResource {
   const void* data;
   unsigned size;
 };
+extern const PxlResource pxl_resources[];
 }
 
 inline constexpr const char* kPxlResourceTableSymbol = "pxl_resources";

@@ -165,7 +165,7 @@ constexpr int kResourceNameValue = 7;
 
 extern "C" {
 
-const PxlResource pxl_resources[] = {
+extern const PxlResource pxl_resources[] = {
     {kFakeResourceType, kResourceNameValue, kResourceText, sizeof(kResourceText)},
     {0, 0, nullptr, 0},
 };
