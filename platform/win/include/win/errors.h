@@ -48,3 +48,5 @@ inline constexpr DWORD ERROR_PRINTER_NOT_FOUND = 3012;
 inline constexpr DWORD ERROR_WRITE_FAULT = 29;
 inline constexpr DWORD ERROR_READ_FAULT = 30;
 inline constexpr DWORD ERROR_HANDLE_EOF = 38;
+inline constexpr DWORD ERROR_NOT_LOCKED = 158;
+inline constexpr DWORD ERROR_NO_UNICODE_TRANSLATION = 1113;
