@@ -6,6 +6,7 @@
 #include "fake_setup.h"
 #include "gdi/engine.h"
 #include "gdi/engine_state.h"
+#include "kernel/code_page.h"
 #include "kernel/last_error.h"
 #include "kernel/module.h"
 
@@ -174,6 +175,52 @@ TEST(RunTimeLibrary, LoadsRunsItsEntryAndResolvesExports) {
   EXPECT_EQ(LoadLibraryW(path.c_str()), nullptr);
   EXPECT_EQ(LoadLibraryW(u"/nonexistent/lib.so"), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EngineText, ConvertsInTheAnsiPageAndCutsAtTheRoom) {
+  const struct {
+    UINT page;
+    std::string narrow;
+    std::u16string wide;
+    ULONG room;  // bytes of the destination
+    std::string narrow_fit;
+    std::u16string wide_fit;
+  } cases[] = {
+      {1252, "Caf\xE9", u"Caf\u00E9", 64, "Caf\xE9", u"Caf\u00E9"},
+      {1252, "Caf\xE9", u"Caf\u00E9", 2, "Ca", u"C"},
+      {932, "\x93\xfa\x96\x7b", u"\u65E5\u672C", 3, "\x93\xfa", u"\u65E5"},
+  };
+  for (const auto& c : cases) {
+    pxl::ScopedAnsiCodePage page(c.page);
+    USHORT oem = 0, ansi = 0;
+    EngGetCurrentCodePage(&oem, &ansi);
+    EXPECT_EQ(ansi, c.page);
+
+    char narrow[64] = {};
+    ULONG written = 0;
+    std::u16string wide = c.wide;
+    EngUnicodeToMultiByteN(narrow, c.room, &written, wide.data(),
+                           static_cast<ULONG>(wide.size() * 2));
+    EXPECT_EQ(std::string(narrow, written), c.narrow_fit) << c.page << " room " << c.room;
+
+    WCHAR back[32] = {};
+    std::string source = c.narrow;
+    EngMultiByteToUnicodeN(back, c.room, &written, source.data(), static_cast<ULONG>(source.size()));
+    EXPECT_EQ(std::u16string(back, written / 2), c.wide_fit) << c.page << " room " << c.room;
+  }
+}
+
+TEST(RunTimeLibrary, ResolvesExportsByOrdinal) {
+  std::u16string path = gditest::FakeDriverPath();
+  HMODULE module = LoadLibraryW(path.c_str());
+  ASSERT_NE(module, nullptr);
+  EXPECT_EQ(GetProcAddress(module, MAKEINTRESOURCEA(1)), GetProcAddress(module, "fake_attached"));
+  EXPECT_EQ(GetProcAddress(module, MAKEINTRESOURCEA(2)), nullptr);
+  FreeLibrary(module);
 }
 
 }  // namespace

@@ -41,3 +41,13 @@ BOOL EngWritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritte
 
 ULONG EngGetLastError();
 void EngSetLastError(ULONG iError);
+
+// Text in the process's ANSI code page. Both conversions write what fits
+// into the destination (sizes in bytes) and give the bytes written.
+void EngGetCurrentCodePage(PUSHORT OemCodePage, PUSHORT AnsiCodePage);
+void EngMultiByteToUnicodeN(LPWSTR UnicodeString, ULONG MaxBytesInUnicodeString,
+                            PULONG BytesInUnicodeString, PCHAR MultiByteString,
+                            ULONG BytesInMultiByteString);
+void EngUnicodeToMultiByteN(PCHAR MultiByteString, ULONG MaxBytesInMultiByteString,
+                            PULONG BytesInMultiByteString, PWSTR UnicodeString,
+                            ULONG BytesInUnicodeString);

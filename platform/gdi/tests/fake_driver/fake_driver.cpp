@@ -9,6 +9,7 @@
 #include "gdi/engine.h"
 #include "gdi/resources.h"
 #include "kernel/heap.h"
+#include "kernel/ordinals.h"
 #include "kernel/last_error.h"
 #include "win/errors.h"
 
@@ -168,6 +169,12 @@ extern "C" {
 extern const PxlResource pxl_resources[] = {
     {kFakeResourceType, kResourceNameValue, kResourceText, sizeof(kResourceText)},
     {0, 0, nullptr, 0},
+};
+
+int fake_attached();
+extern const PXL_ORDINAL_ENTRY pxl_ordinals[] = {
+    {1, "fake_attached", reinterpret_cast<void*>(&fake_attached)},
+    {0, nullptr, nullptr},
 };
 
 BOOL DllMain(HINSTANCE, DWORD reason, LPVOID) {

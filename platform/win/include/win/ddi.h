@@ -10,6 +10,7 @@
 using FLONG = ULONG;
 using PULONG = ULONG*;
 using PUSHORT = USHORT*;
+using PCHAR = CHAR*;
 using FIX = LONG;
 using PFIX = FIX*;
 using LDECI4 = LONG;

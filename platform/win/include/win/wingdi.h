@@ -4,12 +4,7 @@
 #pragma once
 
 #include "win/base.h"
-
-// The application's device mode record. Its layout is defined with the
-// settings records; the graphics interface only passes it through.
-struct DEVMODEW;
-using PDEVMODEW = DEVMODEW*;
-using LPDEVMODEW = DEVMODEW*;
+#include "win/devmode.h"
 
 inline constexpr int LF_FACESIZE = 32;
 
