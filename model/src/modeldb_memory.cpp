@@ -1,19 +1,21 @@
 #include "modeldb_memory.h"
 
-#include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include "model/conversions.h"
 
 namespace modeldb {
 
-void* Alloc(std::size_t bytes) { return std::calloc(bytes ? bytes : 1, 1); }
+void* Alloc(std::size_t bytes) { return AllocLocked(bytes ? bytes : 1); }
 
-void Free(void* block) { std::free(block); }
+void Free(void* block) { FreeLocked(block); }
 
 WCHAR* AnsiToWide(const char* text, std::size_t n) {
-  auto* out = static_cast<WCHAR*>(Alloc((n + 1) * sizeof(WCHAR)));
-  if (out == nullptr) return nullptr;
-  for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<unsigned char>(text[i]);
-  return out;
+  // The conversion takes a terminated text; a NUL inside the bytes ends it.
+  const std::string terminated(text, n);
+  int chars = 0;
+  return MultiByteToNewWide(0, terminated.c_str(), &chars);
 }
 
 WCHAR* CopyWide(const WCHAR* text) {
