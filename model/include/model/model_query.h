@@ -121,6 +121,12 @@ struct PAPEROPTION {
   LONG length;
 };
 
+// The printer's data file, from its driver (a new copy; free it with
+// FreeModelMemory), or null.
+LPWSTR GetPrinterDataFileName(HANDLE printer);
+// A new MODELDB with both files of the printer's model opened, or null;
+// nothing is shown to the user on failure.
+MODELDB* OpenPrinterModelData(HANDLE printer);
 // A new MODELDB with both files of the data file opened, or null (also for a
 // data file that is not a model).
 MODELDB* OpenModelData(LPCWSTR data_file);
