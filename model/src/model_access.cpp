@@ -340,5 +340,5 @@ void CloseModel(MODELDB* model) {
 
 int RunningOsKind() {
   WORD kind = 0;
-  return GetOsKind(&kind) ? kind : 0;
+  return GetOsKind(&kind) == 0 ? kind : 0;
 }
