@@ -32,7 +32,7 @@ DWORD GetData(HANDLE hPrinter, std::u16string_view key, std::u16string_view name
   std::vector<BYTE> data = st.Blob(1);
   if (pType) *pType = static_cast<DWORD>(st.Int(0));
   *pcbNeeded = static_cast<DWORD>(data.size());
-  if (!pData || nSize < data.size()) return ERROR_MORE_DATA;
+  if (nSize < data.size() || (!pData && !data.empty())) return ERROR_MORE_DATA;
   if (!data.empty()) std::memcpy(pData, data.data(), data.size());
   return ERROR_SUCCESS;
 }

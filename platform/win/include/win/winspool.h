@@ -6,6 +6,7 @@
 
 #include "win/base.h"
 #include "win/errors.h"
+#include "win/winreg.h"  // printer data values carry REG_ types
 
 // The public DEVMODE is defined with the settings; the spooler only carries
 // it as bytes (dmSize + dmDriverExtra long).
