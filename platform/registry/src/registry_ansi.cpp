@@ -1,46 +1,28 @@
-// The ANSI registry calls. Texts pass through code page 1252, the system's
-// ANSI code page.
+// The ANSI registry calls. Names and texts pass through the process's ANSI
+// code page.
 #include <cstring>
 #include <string>
 
+#include "kernel/code_page.h"
 #include "registry_internal.h"
 
 namespace {
 
-// Code page 1252 bytes 0x80-0x9F; the other bytes are Latin-1. Unassigned
-// bytes map to themselves, as the platform's table does.
-constexpr char16_t kHigh[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-                                0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
 std::u16string Widen(const char* text, std::size_t size) {
-  std::u16string out;
-  out.reserve(size);
-  for (std::size_t i = 0; i < size; ++i) {
-    auto b = static_cast<unsigned char>(text[i]);
-    out += (b >= 0x80 && b < 0xA0) ? kHigh[b - 0x80] : static_cast<char16_t>(b);
-  }
+  if (size == 0) return u"";
+  int n = MultiByteToWideChar(CP_ACP, 0, text, static_cast<int>(size), nullptr, 0);
+  std::u16string out(static_cast<std::size_t>(n > 0 ? n : 0), u'\0');
+  if (n > 0) MultiByteToWideChar(CP_ACP, 0, text, static_cast<int>(size), out.data(), n);
   return out;
 }
 
 std::u16string Widen(const char* text) { return text ? Widen(text, std::char_traits<char>::length(text)) : u""; }
 
 std::string Narrow(const char16_t* text, std::size_t size) {
-  std::string out;
-  out.reserve(size);
-  for (std::size_t i = 0; i < size; ++i) {
-    char16_t c = text[i];
-    char b = '?';
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
-      b = static_cast<char>(c);
-    } else {
-      for (int k = 0; k < 32; ++k) {
-        if (kHigh[k] == c) b = static_cast<char>(0x80 + k);
-      }
-    }
-    out += b;
-  }
+  if (size == 0) return "";
+  int n = WideCharToMultiByte(CP_ACP, 0, text, static_cast<int>(size), nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
+  if (n > 0) WideCharToMultiByte(CP_ACP, 0, text, static_cast<int>(size), out.data(), n, nullptr, nullptr);
   return out;
 }
 

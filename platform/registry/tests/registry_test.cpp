@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "kernel/code_page.h"
 #include "registry/platform_control.h"
 #include "testing/state_dir.h"
 #include "win/winreg.h"
@@ -317,6 +318,16 @@ TEST_F(RegistryTest, AnsiCallsConvertTextThroughTheAnsiCodePage) {
   ASSERT_EQ(RegQueryValueExA(ansi, "VtqApi", nullptr, nullptr, reinterpret_cast<BYTE*>(out), &size), ERROR_SUCCESS);
   EXPECT_STREQ(out, text);
   RegCloseKey(ansi);
+
+  // Under the double-byte code page a two-byte character is one wide one.
+  pxl::ScopedAnsiCodePage japanese(932);
+  HKEY dbcs = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Printers\\\x83\x65", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &dbcs,
+                            nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(dbcs);
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Printers\\\u30C6", 0, KEY_READ, &dbcs), ERROR_SUCCESS);
+  RegCloseKey(dbcs);
 }
 
 TEST_F(RegistryTest, ACallToldToFailFailsOnceWithThatError) {

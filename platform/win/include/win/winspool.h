@@ -6,13 +6,8 @@
 
 #include "win/base.h"
 #include "win/errors.h"
+#include "win/devmode.h"
 #include "win/winreg.h"  // printer data values carry REG_ types
-
-// The public DEVMODE is defined with the settings; the spooler only carries
-// it as bytes (dmSize + dmDriverExtra long).
-struct DEVMODEW;
-using PDEVMODEW = DEVMODEW*;
-using LPDEVMODEW = DEVMODEW*;
 
 inline constexpr ACCESS_MASK SERVER_ACCESS_ADMINISTER = 0x00000001;
 inline constexpr ACCESS_MASK SERVER_ACCESS_ENUMERATE = 0x00000002;
