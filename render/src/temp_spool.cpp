@@ -9,6 +9,8 @@
 #include "kernel/file.h"
 #include "kernel/global_memory.h"
 #include "kernel/handles.h"
+#include "kernel/last_error.h"
+#include "win/errors.h"
 #include "kernel/temp_file.h"
 #include "render/temp_spool.h"
 #include "temp_spool_faults.h"

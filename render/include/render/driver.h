@@ -2,6 +2,7 @@
 #pragma once
 
 #include "win/ddi.h"
+#include "win/errors.h"
 
 #define PXLREND_API extern "C" __attribute__((visibility("default")))
 

@@ -12,6 +12,7 @@
 #include "render/temp_spool.h"
 #include "win/base.h"
 #include "win/ddi.h"
+#include "win/errors.h"
 
 struct MODELFILE;
 struct MODELDB;
