@@ -1,4 +1,4 @@
-#include "gs_cache.h"
+#include "render/gscache.h"
 
 #include <cstring>
 
@@ -30,7 +30,7 @@ void ResetGsTextState(GSCACHE* gs) {
 
 void ResetGsCache(GSCACHE* gs) {
   gs->clip.kind = GS_CLIPSTATE_UNDETERMINED;
-  std::memset(gs->clip.rect, 0, sizeof gs->clip.rect);
+  gs->clip.rect = RECTL{};
   gs->clip.pSavedPath = nullptr;
   gs->clip.cbSavedPath = 0;
   gs->clip.cSavedPoints = 0;

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "pclxl_operators.h"
-#include "pdev.h"
+#include "render/pdev.h"
 
 namespace {
 

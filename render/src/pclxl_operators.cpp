@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "pdev.h"
+#include "render/pdev.h"
 
 namespace {
 
@@ -558,9 +558,9 @@ int xl_BeginPage(PDEV* p, const XLPAGEINFO* page) {
 }
 
 int xl_EndPage(PDEV* p, DWORD copies) {
-  bool single = PdevGetItemValue(p, 413) == 3 || PdevGetItemValue(p, 407) != 0 ||
-                (PdevGetItemValue(p, 273) != 0 && PdevGetItemValue(p, 264) == 4 &&
-                 PdevGetItemValue(p, 267) == 3);
+  bool single = PdevGetItemFlag(p, 413) == 3 || PdevGetItemFlag(p, 407) != 0 ||
+                (PdevGetItemFlag(p, 273) != 0 && PdevGetItemFlag(p, 264) == 4 &&
+                 PdevGetItemFlag(p, 267) == 3);
   if (single) copies = 1;
   if (copies > 0xFFFF) copies = 0xFFFF;
   return XlEmit(p, [&](XlOut& o) { o.UInt16(WORD(copies)).Attr(Attr::kPageCopies).Op(xl::kEndPage); });

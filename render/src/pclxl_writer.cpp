@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "pdev.h"
+#include "render/pdev.h"
 
 XlOut& XlOut::Real(FLOAT v) {
   DWORD bits;

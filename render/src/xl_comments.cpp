@@ -4,7 +4,7 @@
 
 #include "kernel/clock.h"
 #include "pclxl_operators.h"
-#include "pdev.h"
+#include "render/pdev.h"
 
 namespace {
 constexpr ITEMID kItemNoXlComments = 451;
@@ -19,13 +19,13 @@ int xl_StatusComment(PDEV* pdev, DWORD value) {
 
 int xl_ColorComment(PDEV* pdev, DWORD value) {
   char text[16];
-  if (PdevGetItemValue(pdev, kItemAllGray) == 1) value = 1;
+  if (PdevGetItemFlag(pdev, kItemAllGray) == 1) value = 1;
   std::snprintf(text, sizeof text, "QZPC=%02d", int(value & 0xFF));
   return xl_Comment(pdev, text);
 }
 
 int xl_TimingComment(PDEV* pdev, const char* label) {
-  if (PdevGetItemValue(pdev, kItemNoXlComments) != 0) return 0;
+  if (PdevGetItemFlag(pdev, kItemNoXlComments) != 0) return 0;
   char text[128];
   if (label == nullptr) {
     SYSTEMTIME now{};

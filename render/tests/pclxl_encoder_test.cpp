@@ -6,9 +6,8 @@
 
 #include <functional>
 
-#include "item_setter.h"
 #include "pclxl_operators.h"
-#include "xl_capture.h"
+#include "encoder_fixture.h"
 
 namespace rendertest {
 namespace {
@@ -17,10 +16,17 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using pxltest::pclxl::Operator;
 using pxltest::pclxl::Point;
+using PclXlWriterTest = EncoderTest;
+using PclXlPointsTest = EncoderTest;
+using PclXlPageTransformTest = EncoderTest;
+using PclXlStateCacheTest = EncoderTest;
+using PclXlEmittersTest = EncoderTest;
+using PclXlCommentsTest = EncoderTest;
+using PclXlFailureTest = EncoderTest;
 
 // The encodings whose form depends on the value: the byte forms are what
 // these writers are for.
-TEST(PclXlWriter, ChoosesTheEncodingByValue) {
+TEST_F(PclXlWriterTest, ChoosesTheEncodingByValue) {
   struct Case {
     const char* what;
     std::function<int(PDEV*)> write;
@@ -55,16 +61,15 @@ TEST(PclXlWriter, ChoosesTheEncodingByValue) {
       {"dword low byte first", [](PDEV* p) { return xl_PutDword(p, 0x11223344); }, {0x44, 0x33, 0x22, 0x11}, 4},
   };
   for (const Case& c : cases) {
-    CapturedPdev pdev;
-    ASSERT_EQ(c.write(pdev.get()), 0) << c.what;
-    EXPECT_EQ(pdev.bytes().size(), c.size) << c.what;
-    std::vector<uint8_t> head(pdev.bytes().begin(),
-                              pdev.bytes().begin() + std::min(c.prefix.size(), pdev.bytes().size()));
-    EXPECT_EQ(head, c.prefix) << c.what;
+    ASSERT_EQ(c.write(pdev()), 0) << c.what;
+    std::vector<uint8_t> written = Bytes();
+    EXPECT_EQ(written.size(), c.size) << c.what;
+    written.resize(std::min(c.prefix.size(), written.size()));
+    EXPECT_EQ(written, c.prefix) << c.what;
   }
 }
 
-TEST(PclXlPoints, PacksEachRunIntoTheSmallestTypeThatHoldsIt) {
+TEST_F(PclXlPointsTest, PacksEachRunIntoTheSmallestTypeThatHoldsIt) {
   struct Case {
     std::vector<XLPOINT> points;
     DWORD run;
@@ -88,11 +93,10 @@ TEST(PclXlPoints, PacksEachRunIntoTheSmallestTypeThatHoldsIt) {
   }
 }
 
-TEST(PclXlPoints, PolylineSplitsIntoRunsAndMovesTheOriginForFarPoints) {
-  CapturedPdev pdev;
+TEST_F(PclXlPointsTest, PolylineSplitsIntoRunsAndMovesTheOriginForFarPoints) {
   const XLPOINT line[] = {{0, 0}, {100, 0}, {40000, 0}, {-5, 0}};
-  ASSERT_EQ(xl_Polyline(pdev.get(), line, 4), 0);
-  auto stream = pdev.DecodeAsPage();
+  ASSERT_EQ(xl_Polyline(pdev(), line, 4), 0);
+  auto stream = DecodeAsPage();
   auto body = stream.Pages().at(0).body;
   ASSERT_EQ(body.size(), 2u) << body.Dump();
   EXPECT_EQ(body[0].Enum("PointType"), xl::eUInt16);
@@ -100,10 +104,10 @@ TEST(PclXlPoints, PolylineSplitsIntoRunsAndMovesTheOriginForFarPoints) {
   EXPECT_EQ(body[1].Enum("PointType"), xl::eSByte);
   EXPECT_THAT(body[1].points, ElementsAre(Point{-5, 0}));
 
-  pdev.Clear();
+  Bytes();
   const XLPOINT far[] = {{100000, 20}, {100010, 30}};
-  ASSERT_EQ(xl_Polyline(pdev.get(), far, 2), 0);
-  auto far_stream = pdev.DecodeAsPage();
+  ASSERT_EQ(xl_Polyline(pdev(), far, 2), 0);
+  auto far_stream = DecodeAsPage();
   EXPECT_THAT(far_stream.Pages().at(0).body.Names(),
               ElementsAre("SetPageOrigin", "SetPageOrigin", "SetPageOrigin", "SetPageOrigin", "LinePath",
                           "SetPageOrigin", "SetPageOrigin", "SetPageOrigin", "SetPageOrigin"));
@@ -111,19 +115,18 @@ TEST(PclXlPoints, PolylineSplitsIntoRunsAndMovesTheOriginForFarPoints) {
   EXPECT_THAT(path.points, ElementsAre(Point{0, 0}, Point{10, 10}));
 }
 
-TEST(PclXlPoints, BezierRunsHoldWholeCurvesAndFarCurvesAreFitted) {
-  CapturedPdev pdev;
+TEST_F(PclXlPointsTest, BezierRunsHoldWholeCurvesAndFarCurvesAreFitted) {
   const XLPOINT curves[] = {{0, 0}, {10, 10}, {20, 0}, {30, 10}, {40, 0}, {50, 10}, {60, 0}};
-  ASSERT_EQ(xl_PolyBezier(pdev.get(), curves, 7), 0);
-  auto stream = pdev.DecodeAsPage();
+  ASSERT_EQ(xl_PolyBezier(pdev(), curves, 7), 0);
+  auto stream = DecodeAsPage();
   const Operator& path = stream.ops().Get("BezierPath");
   EXPECT_EQ(path.Int("NumberOfPoints"), 6);
   EXPECT_EQ(stream.ops().Count("BezierPath"), 1u);
 
-  pdev.Clear();
+  Bytes();
   const XLPOINT wide[] = {{-50000, 0}, {0, 10}, {50000, 0}};
-  ASSERT_EQ(xl_PolyBezier(pdev.get(), wide, 3), 0);
-  auto wide_stream = pdev.DecodeAsPage();
+  ASSERT_EQ(xl_PolyBezier(pdev(), wide, 3), 0);
+  auto wide_stream = DecodeAsPage();
   EXPECT_THAT(wide_stream.Pages().at(0).body.Names(),
               ElementsAre("SetPageOrigin", "SetPageScale", "BezierPath", "SetPageScale", "SetPageOrigin"));
   EXPECT_THAT(wide_stream.ops().Get("BezierPath").points,
@@ -132,10 +135,9 @@ TEST(PclXlPoints, BezierRunsHoldWholeCurvesAndFarCurvesAreFitted) {
 
 // A drawing whose coordinates exceed 16 bits is written inside a page
 // transform: centred, scaled down when wider than 65535, and undone after.
-TEST(PclXlPoints, FarDrawingsAreWrappedInAPageTransform) {
-  CapturedPdev pdev;
-  ASSERT_EQ(xl_Rectangle(pdev.get(), -40000, 0, 40000, 10), 0);
-  auto stream = pdev.DecodeAsPage();
+TEST_F(PclXlPointsTest, FarDrawingsAreWrappedInAPageTransform) {
+  ASSERT_EQ(xl_Rectangle(pdev(), -40000, 0, 40000, 10), 0);
+  auto stream = DecodeAsPage();
   auto body = stream.Pages().at(0).body;
   ASSERT_THAT(body.Names(), ElementsAre("SetPageOrigin", "SetPageScale", "Rectangle", "SetPageScale",
                                         "SetPageOrigin"));
@@ -145,35 +147,34 @@ TEST(PclXlPoints, FarDrawingsAreWrappedInAPageTransform) {
   EXPECT_THAT(body[3].Attr("PageScale").Reals(), ElementsAre(0.5, 0.5));
   EXPECT_THAT(body[4].Ints("PageOrigin"), ElementsAre(0, -5));
 
-  pdev.Clear();
+  Bytes();
   XLTRANSFORM t = XL_IDENTITY;
   t.x = 70000;
-  ASSERT_EQ(xl_PushTransform(pdev.get(), &t), 0);
-  auto steps = pdev.DecodeAsPage();
+  ASSERT_EQ(xl_PushTransform(pdev(), &t), 0);
+  auto steps = DecodeAsPage();
   std::vector<int64_t> xs;
   for (const Operator* op : steps.ops().FindAll("SetPageOrigin")) xs.push_back(op->Ints("PageOrigin")[0]);
   EXPECT_THAT(xs, ElementsAre(32767, 32767, 4466));
 
-  pdev.Clear();
-  ASSERT_EQ(xl_SetCursor(pdev.get(), 10, 20), 0);
-  ASSERT_EQ(xl_LineTo(pdev.get(), 300, 20), 0);
-  auto near = pdev.DecodeAsPage();
+  Bytes();
+  ASSERT_EQ(xl_SetCursor(pdev(), 10, 20), 0);
+  ASSERT_EQ(xl_LineTo(pdev(), 300, 20), 0);
+  auto near = DecodeAsPage();
   EXPECT_EQ(near.ops().Get("SetCursor").Attr("Point").ToString(), "ubyte_xy(10,20)");
   EXPECT_EQ(near.ops().Get("LinePath").Attr("EndPoint").ToString(), "sint16_xy(300,20)");
 }
 
-TEST(PclXlPageTransform, RotationIsBroughtIntoPlusMinus360) {
+TEST_F(PclXlPageTransformTest, RotationIsBroughtIntoPlusMinus360) {
   const std::pair<LONG, int64_t> cases[] = {{-370, -10}, {720, 360}, {361, 1}, {-360, -360}, {90, 90}, {-721, -1}};
   for (auto [angle, written] : cases) {
-    CapturedPdev pdev;
-    ASSERT_EQ(xl_SetPageRotation(pdev.get(), angle), 0);
-    EXPECT_EQ(pdev.DecodeAsPage().ops().Get("SetPageRotation").Int("PageAngle"), written) << angle;
+    ASSERT_EQ(xl_SetPageRotation(pdev(), angle), 0);
+    EXPECT_EQ(DecodeAsPage().ops().Get("SetPageRotation").Int("PageAngle"), written) << angle;
   }
 }
 
 // Each case runs a few emitters from a fresh page and lists what reaches the
 // stream: a state that is already current writes nothing.
-TEST(PclXlStateCache, DropsWhatIsAlreadyCurrent) {
+TEST_F(PclXlStateCacheTest, DropsWhatIsAlreadyCurrent) {
   const BYTE palette[6] = {0, 0, 0, 255, 255, 255};
   const BYTE pattern_bytes[8] = {0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55};
   XLPATTERN pattern{};
@@ -271,43 +272,40 @@ TEST(PclXlStateCache, DropsWhatIsAlreadyCurrent) {
        {"Text", "SetCharScale", "SetCharAngle", "SetCharShear", "SetCharAngle"}},
   };
   for (const Case& c : cases) {
-    CapturedPdev pdev;
-    c.run(pdev.get());
-    EXPECT_THAT(pdev.PageOps(), ElementsAreArray(c.ops)) << c.what;
+    c.run(pdev());
+    EXPECT_THAT(PageOps(), ElementsAreArray(c.ops)) << c.what;
   }
 }
 
-TEST(PclXlStateCache, StartsAgainAtEachPage) {
-  CapturedPdev pdev;
-  xl_SetBrushGray(pdev.get(), 40);
-  xl_SetFillMode(pdev.get(), 1);
-  ResetGsCache(&pdev->gs);
-  xl_SetBrushGray(pdev.get(), 40);
-  xl_SetFillMode(pdev.get(), 1);
-  EXPECT_THAT(pdev.PageOps(), ElementsAre("SetBrushSource", "SetFillMode", "SetBrushSource", "SetFillMode"));
+TEST_F(PclXlStateCacheTest, StartsAgainAtEachPage) {
+  xl_SetBrushGray(pdev(), 40);
+  xl_SetFillMode(pdev(), 1);
+  ResetGsCache(&pdev()->gs);
+  xl_SetBrushGray(pdev(), 40);
+  xl_SetFillMode(pdev(), 1);
+  EXPECT_THAT(PageOps(), ElementsAre("SetBrushSource", "SetFillMode", "SetBrushSource", "SetFillMode"));
 }
 
-TEST(PclXlEmitters, WriteTheirAttributesInOrder) {
-  CapturedPdev pdev;
+TEST_F(PclXlEmittersTest, WriteTheirAttributesInOrder) {
   const WORD codes[3] = {72, 105, 33};
   const SHORT dx[3] = {20, 18, 22};
   const BYTE glyph[4] = {1, 0, 2, 0};
   const BYTE sub[1] = {0};
-  ASSERT_EQ(xl_BeginFontHeader(pdev.get(), "F1"), 0);
-  ASSERT_EQ(xl_ReadFontHeader(pdev.get(), 4, glyph), 0);
-  ASSERT_EQ(xl_EndFontHeader(pdev.get()), 0);
-  ASSERT_EQ(xl_BeginChar(pdev.get(), "F1"), 0);
-  ASSERT_EQ(xl_ReadChar(pdev.get(), 65, 4, glyph), 0);
-  ASSERT_EQ(xl_EndChar(pdev.get()), 0);
-  ASSERT_EQ(xl_SetFont(pdev.get(), "F1", 10.5f, 590), 0);
-  ASSERT_EQ(xl_SetCharSubMode(pdev.get(), sub, 1), 0);
-  ASSERT_EQ(xl_Text(pdev.get(), 3, codes, dx, nullptr), 0);
-  ASSERT_EQ(xl_BeginImage(pdev.get(), 0, 2, 3, 2, 30, 20), 0);
-  ASSERT_EQ(xl_ReadImage(pdev.get(), 0, 2, 0, 1, 18), 0);
-  ASSERT_EQ(xl_DataBytes(pdev.get(), std::vector<BYTE>(18, 9).data(), 18), 0);
-  ASSERT_EQ(xl_EndImage(pdev.get()), 0);
-  ASSERT_EQ(xl_RemoveFont(pdev.get(), "F1"), 0);
-  auto stream = pdev.DecodeAsPage();
+  ASSERT_EQ(xl_BeginFontHeader(pdev(), "F1"), 0);
+  ASSERT_EQ(xl_ReadFontHeader(pdev(), 4, glyph), 0);
+  ASSERT_EQ(xl_EndFontHeader(pdev()), 0);
+  ASSERT_EQ(xl_BeginChar(pdev(), "F1"), 0);
+  ASSERT_EQ(xl_ReadChar(pdev(), 65, 4, glyph), 0);
+  ASSERT_EQ(xl_EndChar(pdev()), 0);
+  ASSERT_EQ(xl_SetFont(pdev(), "F1", 10.5f, 590), 0);
+  ASSERT_EQ(xl_SetCharSubMode(pdev(), sub, 1), 0);
+  ASSERT_EQ(xl_Text(pdev(), 3, codes, dx, nullptr), 0);
+  ASSERT_EQ(xl_BeginImage(pdev(), 0, 2, 3, 2, 30, 20), 0);
+  ASSERT_EQ(xl_ReadImage(pdev(), 0, 2, 0, 1, 18), 0);
+  ASSERT_EQ(xl_DataBytes(pdev(), std::vector<BYTE>(18, 9).data(), 18), 0);
+  ASSERT_EQ(xl_EndImage(pdev()), 0);
+  ASSERT_EQ(xl_RemoveFont(pdev(), "F1"), 0);
+  auto stream = DecodeAsPage();
   auto ops = stream.ops();
   const Operator& font = ops.Get("SetFont");
   EXPECT_EQ(font.Text("FontName"), "F1");
@@ -325,7 +323,7 @@ TEST(PclXlEmitters, WriteTheirAttributesInOrder) {
   EXPECT_EQ(ops.Get("RemoveFont").Text("FontName"), "F1");
 }
 
-TEST(PclXlEmitters, PageAttributesFollowTheirConditions) {
+TEST_F(PclXlEmittersTest, PageAttributesFollowTheirConditions) {
   struct Case {
     const char* what;
     XLPAGEINFO page;
@@ -344,11 +342,10 @@ TEST(PclXlEmitters, PageAttributesFollowTheirConditions) {
         "MediaDestination", "SimplexPageMode"}},
   };
   for (const Case& c : cases) {
-    CapturedPdev pdev;
     // The page under test replaces the wrapper's page.
-    ASSERT_EQ(xl_EndPage(pdev.get(), 1), 0);
-    ASSERT_EQ(xl_BeginPage(pdev.get(), &c.page), 0);
-    auto stream = pdev.DecodeAsPage();
+    ASSERT_EQ(xl_EndPage(pdev(), 1), 0);
+    ASSERT_EQ(xl_BeginPage(pdev(), &c.page), 0);
+    auto stream = DecodeAsPage();
     const Operator& page = stream.ops().Get("BeginPage", 1);
     std::vector<std::string> names;
     for (const auto& a : page.attributes) names.emplace_back(a.name);
@@ -360,7 +357,7 @@ TEST(PclXlEmitters, PageAttributesFollowTheirConditions) {
   }
 }
 
-TEST(PclXlEmitters, EndPageWritesOneCopyWhereThePrinterMakesNoneOrTheJobIsASample) {
+TEST_F(PclXlEmittersTest, EndPageWritesOneCopyWhereThePrinterMakesNoneOrTheJobIsASample) {
   struct Case {
     const char* what;
     std::vector<std::pair<ITEMID, LONG>> items;
@@ -374,25 +371,23 @@ TEST(PclXlEmitters, EndPageWritesOneCopyWhereThePrinterMakesNoneOrTheJobIsASampl
       {"slip sheets on plain paper", {{273, 1}, {264, 4}, {267, 0}}, 3},
   };
   for (const Case& c : cases) {
-    CapturedPdev pdev;
-    for (auto [id, v] : c.items) SetItem(&pdev->dmJob, pdev->pPrinterData, id, v);
-    ASSERT_EQ(xl_EndPage(pdev.get(), 3), 0);
+    for (auto [id, v] : c.items) SetSetting(pdev(), id, v);
+    ASSERT_EQ(xl_EndPage(pdev(), 3), 0);
     const XLPAGEINFO next = {0, -1, 2, 0, 0, 0, nullptr, XL_ABSENT, XL_ABSENT, XL_ABSENT, XL_ABSENT};
-    ASSERT_EQ(xl_BeginPage(pdev.get(), &next), 0);
-    EXPECT_EQ(pdev.DecodeAsPage().ops().Get("EndPage").Int("PageCopies"), c.copies) << c.what;
+    ASSERT_EQ(xl_BeginPage(pdev(), &next), 0);
+    EXPECT_EQ(DecodeAsPage().ops().Get("EndPage").Int("PageCopies"), c.copies) << c.what;
   }
 }
 
-TEST(PclXlComments, TimingTraceFollowsTheDebugSettingAndPageCommentsStay) {
+TEST_F(PclXlCommentsTest, TimingTraceFollowsTheDebugSettingAndPageCommentsStay) {
   for (LONG noComments : {0, 1}) {
-    CapturedPdev pdev;
-    SetItem(&pdev->dmJob, pdev->pPrinterData, 451, noComments);
-    ASSERT_EQ(xl_TimingComment(pdev.get(), nullptr), 0);
-    ASSERT_EQ(xl_TimingComment(pdev.get(), "BeginPage"), 0);
-    ASSERT_EQ(xl_ColorComment(pdev.get(), 3), 0);
-    ASSERT_EQ(xl_StatusComment(pdev.get(), 0x105), 0);
+    SetSetting(pdev(), 451, noComments);
+    ASSERT_EQ(xl_TimingComment(pdev(), nullptr), 0);
+    ASSERT_EQ(xl_TimingComment(pdev(), "BeginPage"), 0);
+    ASSERT_EQ(xl_ColorComment(pdev(), 3), 0);
+    ASSERT_EQ(xl_StatusComment(pdev(), 0x105), 0);
     std::vector<std::string> texts;
-    auto stream = pdev.DecodeAsPage();
+    auto stream = DecodeAsPage();
     for (const Operator* op : stream.ops().FindAll("Comment")) texts.push_back(op->Text("CommentData"));
     if (noComments) {
       EXPECT_THAT(texts, ElementsAre("QZPC=03", "QZSR=05"));
@@ -403,29 +398,39 @@ TEST(PclXlComments, TimingTraceFollowsTheDebugSettingAndPageCommentsStay) {
       EXPECT_THAT(std::vector(texts.begin() + 2, texts.end()), ElementsAre("QZPC=03", "QZSR=05"));
     }
   }
-  CapturedPdev gray;
-  SetItem(&gray->dmJob, gray->pPrinterData, 1063, 1);
-  ASSERT_EQ(xl_ColorComment(gray.get(), 3), 0);
-  EXPECT_EQ(gray.DecodeAsPage().ops().Get("Comment").Text("CommentData"), "QZPC=01");
+  SetSetting(pdev(), 1063, 1);
+  ASSERT_EQ(xl_ColorComment(pdev(), 3), 0);
+  EXPECT_EQ(DecodeAsPage().ops().Get("Comment").Text("CommentData"), "QZPC=01");
 }
 
 // A write that fails part-way: the emitter reports it, the cache keeps the
 // old state, and nothing more reaches the output.
-TEST(PclXlFailure, AFailedWriteStopsTheOutputAndKeepsTheCache) {
-  CapturedPdev pdev;
-  ASSERT_EQ(xl_SetBrushGray(pdev.get(), 1), 0);
-  size_t before = pdev.bytes().size();
-  pdev.FailAfter(before + 3);
-  EXPECT_EQ(xl_SetBrushGray(pdev.get(), 2), -1);
-  EXPECT_EQ(pdev->gs.brush.gray, 1);
-  EXPECT_TRUE(pdev->dwFlags & PDEVF_WRITEFAILED);
-  pdev.FailAfter(SIZE_MAX);
-  size_t at_gap = pdev.bytes().size();
-  EXPECT_EQ(xl_SetFillMode(pdev.get(), 1), -1);
-  EXPECT_EQ(xl_Rectangle(pdev.get(), 0, 0, 10, 10), -1);
-  EXPECT_EQ(xl_PutByte(pdev.get(), 0x42), -1);
-  EXPECT_EQ(pdev.bytes().size(), at_gap);
-  EXPECT_EQ(pdev->gs.fillMode, 0);
+TEST_F(PclXlFailureTest, AFailedWriteStopsTheOutputAndKeepsTheCache) {
+  ASSERT_EQ(xl_SetBrushGray(pdev(), 1), 0);
+  const std::vector<BYTE> pattern(2 * SPOOLBUF_CAPACITY, 0x5A);
+  XLPATTERN big{};
+  big.colorSpace = xl::eGray;
+  big.width = 256;
+  big.height = 32;
+  big.destWidth = big.destHeight = 32;
+  big.patternId = 7;
+  big.padBytes = 1;
+  big.dataLength = DWORD(pattern.size());
+  big.data = pattern.data();
+  // The buffered bytes and the first part of the pattern go out; the write
+  // that carries the rest fails.
+  pxl::spooler::SetWriteLimit(SPOOLBUF_CAPACITY, false);
+  EXPECT_EQ(xl_DefineBrushPattern(pdev(), &big), -1);
+  EXPECT_TRUE(PdevWriteFailed(pdev()));
+  EXPECT_NE(pdev()->gs.brush.kind, GS_SOURCE_PATTERN);
+  pxl::spooler::ClearWriteLimit();
+  EXPECT_EQ(xl_SetFillMode(pdev(), 1), -1);
+  EXPECT_EQ(xl_Rectangle(pdev(), 0, 0, 10, 10), -1);
+  EXPECT_EQ(xl_PutByte(pdev(), 0x42), -1);
+  EXPECT_EQ(pdev()->gs.fillMode, 0);
+  std::vector<uint8_t> written = Bytes();
+  EXPECT_LE(written.size(), SPOOLBUF_CAPACITY);
+  EXPECT_EQ(std::count(written.begin(), written.end(), 0x42), 0);
 }
 
 }  // namespace

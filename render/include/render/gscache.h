@@ -1,9 +1,21 @@
 // The graphics-state cache of the current page: what the printer's graphics
 // state holds, as far as the emitters have set it. A state setter whose value
-// is already current writes nothing.
+// is already current writes nothing. The clip part is per PDEV (a reset does
+// not carry it); the rest is plain data, copied as a whole.
 #pragma once
 
 #include "win/base.h"
+#include "win/ddi.h"
+
+// Clip state kept by the path and clip code.
+inline constexpr LONG GS_CLIPSTATE_UNDETERMINED = 3;
+struct GSCLIP {
+  LONG kind;  // 3: undetermined
+  RECTL rect;
+  BYTE* pSavedPath;  // heap copy of the saved clip path, or null
+  DWORD cbSavedPath;
+  DWORD cSavedPoints;
+};
 
 inline constexpr WORD GS_PALETTE_MAX = 768;   // palettes compared over at most this many bytes
 inline constexpr WORD GS_PATTERN_MAX = 192;   // pattern data compared over at most this
@@ -24,16 +36,6 @@ inline constexpr LONG GS_CLIP_RECT = 1;
 inline constexpr LONG GS_CLIP_PATH = 2;
 inline constexpr LONG GS_CLIP_INVALID = 4;  // the page transform changed under the clip
 
-// Clip state kept by the path and clip code.
-inline constexpr LONG GS_CLIPSTATE_UNDETERMINED = 3;
-struct GSCLIPSTATE {
-  LONG kind;
-  LONG rect[4];
-  BYTE* pSavedPath;  // heap copy, freed at each page start
-  DWORD cbSavedPath;
-  DWORD cSavedPoints;
-};
-
 // One paint source: the brush or the pen.
 struct GSSOURCE {
   LONG kind;
@@ -48,7 +50,7 @@ struct GSSOURCE {
 };
 
 struct GSCACHE {
-  GSCLIPSTATE clip;
+  GSCLIP clip;  // per PDEV: a reset does not carry it
   BYTE colorSpace;
   BYTE paletteDepth;
   WORD paletteLength;

@@ -1,0 +1,176 @@
+// The PDEV: the per-device-context state of one job. It is allocated
+// zero-filled from a private heap, and everything it owns comes from that
+// heap and dies with it. GDI calls one PDEV from one thread at a time.
+#pragma once
+
+#include "model/drvdevmode.h"
+#include "model/items.h"
+#include "model/printerdata.h"
+#include "render/gscache.h"
+#include "render/paper.h"
+#include "render/spool.h"
+#include "render/temp_spool.h"
+#include "win/base.h"
+#include "win/ddi.h"
+#include "win/errors.h"
+
+struct MODELFILE;
+struct MODELDB;
+
+// "ZRTD" as the four bytes of a little-endian u32.
+inline constexpr DWORD PDEV_SIGNATURE = 0x4454525A;
+inline constexpr int PDEV_NAME_CHARS = 260;
+
+// dwFlags bits.
+inline constexpr DWORD PDEVF_DOCSTARTED = 0x00000001;
+inline constexpr DWORD PDEVF_WRITEFAILED = 0x00000002;  // sticky for the whole job
+inline constexpr DWORD PDEVF_SESSIONOPEN = 0x00000004;
+inline constexpr DWORD PDEVF_PAGEOPEN = 0x00000008;
+inline constexpr DWORD PDEVF_RESUMED = 0x00000010;
+
+// The last image band held back for merging with the next (band code).
+struct BANDMERGE {
+  LONG bPending;
+  RECTL rclBand;
+};
+
+// Device-font selection carried over a reset (device-font code).
+struct DEVFONTSELECT {
+  LONG iSelected;
+  LONG iSymbolSet;
+};
+
+// Downloaded fonts (text code): list head, count and memory budget.
+struct DLFONTLIST {
+  void* pHead;
+  DWORD cFonts;
+  DWORD cbBudget;
+};
+
+// Where the current logical page sits on the sheet (imposition code).
+struct PLACEMENT {
+  LONG x;
+  LONG y;
+  LONG cx;
+  LONG cy;
+  LONG angle;
+};
+
+struct PAGELAYOUT;
+
+struct PDEV {
+  DWORD dwSignature;
+  DRVDEVMODE dmJob;
+  PRINTERDATA* pPrinterData;
+  HANDLE hDriverModule;
+  HANDLE hHeap;
+  HANDLE hPrinter;
+  LPWSTR pwszDocName;
+  WCHAR wszPortName[PDEV_NAME_CHARS];
+  WCHAR wszPrinterName[PDEV_NAME_CHARS];
+  ULONG ulLogPixels;
+  DWORD dwCopyCount;
+  HDEV hdev;
+  HSURF hsurf;
+  HPALETTE hpal;
+  GSCACHE gs;
+  DWORD dwFlags;
+  PAPERINFO formPaper;
+  PAPERINFO sheetPaper;
+  LONG nPagesStarted;
+  WORD wSheetSide;
+  SHORT wLayoutOrientation;
+  SPOOLBUF spool;
+  MODELFILE* pModelFile;
+  MODELFILE* pLinkedModelFile;
+  void* pDevFonts;
+  DWORD cDevFonts;
+  DEVFONTSELECT devFontSelect;
+  void* pFontSubTable;
+  void* pDevFontRecs;
+  void* pDevFontMap;
+  WORD cDevFontRecs;
+  BANDMERGE* pBandMerge;
+  // Direct drawing (escape code).
+  BOOL bDirectEnabled;
+  WORD wPacketId;
+  WORD wCurrentPacket;
+  DWORD cbPacketTotal;
+  DWORD cbPacketReceived;
+  BOOL bDirectMode;
+  WORD wDirectSubMode;
+  DLFONTLIST dlFonts;
+  PAPERINFO separatorPaper;
+  PAGELAYOUT* pPageLayouts;
+  DWORD cPageLayouts;
+  LONG nBookletPages;
+  LONG bMergeThisBlit;
+  BYTE bandState[64];  // blit code's band state, cleared by a reset
+  LONG lPageColor;
+  LONG lColorDecision;
+  DWORD bStampDrawing;
+  PLACEMENT placement;
+  DWORD dwJobId;
+  DWORD dwSessionTick;
+  REORDERSTATE reorder;
+  PAGESTORE pageStore;
+  // Colour objects (colour-matching code).
+  void* pColorMatch;
+  void* pImageColorMatch;
+  void* pTextMatrix;
+  void* pTextGray;
+  void* pGraphicsMatrix;
+  void* pGraphicsGray;
+  void* pImageMatrix;
+  void* pImageQueue;
+  HANDLE hImageAdjust;
+  LONG bImageAdjustUsable;
+  LONG bGrayBrushCompatible;
+  HANDLE hWendleJob;
+  DWORD dwSignatureEnd;
+};
+using PPDEV = PDEV*;
+
+bool IsValidPdev(const PDEV* pdev);
+// The PDEV behind a surface object (its dhpdev), or null when invalid.
+PDEV* PdevFromSurface(SURFOBJ* pso);
+void FreePdevResources(PDEV* pdev);
+BOOL LoadPdevSettings(PDEV* pdev, const DEVMODEW* pdmApp, LPCWSTR deviceName,
+                      const DEVMODEW* pdmPrinter);
+BOOL FillGdiInfo(PDEV* pdev, ULONG cjCaps, ULONG* pdevcaps);
+BOOL FillDevInfo(PDEV* pdev, ULONG cjDevInfo, DEVINFO* pdi);
+// A decimal string of digits only; false (and *value untouched) otherwise.
+bool ParseModelStringNumber(LPCWSTR text, LONG* value);
+
+// Heap memory of the PDEV, zero-filled.
+void* PdevAlloc(PDEV* pdev, SIZE_T bytes);
+void PdevFree(PDEV* pdev, void* block);
+
+// A MODELDB view over the PDEV's two model files, valid while they stay
+// open (no allocation).
+MODELDB* PdevModel(PDEV* pdev);
+
+// Settings by ITEMID over dmJob and pPrinterData.
+DWORD PdevGetItemFlag(PDEV* pdev, ITEMID id);
+WORD PdevGetItemValue(PDEV* pdev, ITEMID id);
+LPCWSTR PdevGetItemString(PDEV* pdev, ITEMID id);
+WORD PdevGetItem16(PDEV* pdev, ITEMID id);
+DWORD PdevGetItem32(PDEV* pdev, ITEMID id);
+WORD PdevSetItemShort(DRVDEVMODE* owner, ITEMID id, SHORT value);
+WORD PdevSetItemWord(DRVDEVMODE* owner, ITEMID id, WORD value);
+
+// Accessors.
+PRINTERDATA* PdevPrinterData(PDEV* pdev);
+DRVDEVMODE* PdevDevmode(PDEV* pdev);
+HANDLE PdevHeap(PDEV* pdev);
+LPCWSTR PdevDocName(PDEV* pdev);
+DWORD PdevJobId(PDEV* pdev);
+HANDLE PdevPrinter(PDEV* pdev);
+LPCWSTR PdevPortName(PDEV* pdev);
+LPCWSTR PdevPrinterName(PDEV* pdev);
+HANDLE PdevMonitorJob(PDEV* pdev);
+void PdevSetMonitorJob(PDEV* pdev, HANDLE job);
+bool PdevWriteFailed(const PDEV* pdev);
+void PdevSetWriteFailed(PDEV* pdev);
+// Hands bytes to the stream (the encoder's raw-byte writer): 0 or -1.
+int PdevWriteBytes(PDEV* pdev, const void* bytes, DWORD count);

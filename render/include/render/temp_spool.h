@@ -1,0 +1,83 @@
+// Temporary spool files: the reorder file with its page table, the page
+// store of the imposition and colour code, and the files themselves. They
+// hold a whole job (PJL header with the user's identity included), so they
+// are created exclusively, owner-only, under unique names, and removed on
+// every path.
+#pragma once
+
+#include "win/base.h"
+
+struct PDEV;
+
+inline constexpr DWORD TEMPSPOOL_NAME_CHARS = 260;
+
+// One temp spool file (global memory).
+struct TEMPSPOOL {
+  HANDLE hFile;
+  WCHAR wszName[TEMPSPOOL_NAME_CHARS];
+};
+
+// A page table row. Reorder file: where a page starts and 1 for the back
+// side of a duplex sheet. Page store: start and end of a stored page.
+// Offsets are 64-bit: the files are private and may pass 4 GiB.
+struct PAGEENTRY {
+  ULONGLONG offset;
+  ULONGLONG value;
+};
+
+inline constexpr DWORD PAGETABLE_FIRST_CAPACITY = 512;
+
+struct REORDERSTATE {
+  BOOL bReverse;
+  BOOL bCollate;
+  BOOL bRepeat;
+  TEMPSPOOL* pFile;  // null when the job is not recorded
+  ULONGLONG ullOffset;
+  PAGEENTRY* pEntries;
+  DWORD cCapacity;
+  DWORD cEntries;
+};
+
+struct PAGESTORE {
+  TEMPSPOOL* pFile;
+  ULONGLONG ullOffset;
+  PAGEENTRY* pEntries;
+  DWORD cCapacity;
+  DWORD iPage;
+  BOOL bActive;
+};
+
+BOOL OpenReorderSpool(PDEV* pdev);
+void CloseReorderSpool(PDEV* pdev);
+BOOL RecordReorderPage(PDEV* pdev, BOOL backSide);
+BOOL ReplayReorderedPages(PDEV* pdev);
+
+BOOL OpenPageStore(PDEV* pdev);
+BOOL ClosePageStore(PDEV* pdev);
+BOOL BeginStoredPage(PDEV* pdev, DWORD index);
+BOOL EndStoredPage(PDEV* pdev);
+BOOL ReplayStoredPage(PDEV* pdev, DWORD index);
+
+// Adapters for the page and imposition code: 0 success, -1 failure.
+int xl_OpenPageStore(PDEV* pdev);
+int xl_ClosePageStore(PDEV* pdev);
+int xl_BeginStoredPage(PDEV* pdev, DWORD index);
+int xl_EndStoredPage(PDEV* pdev);
+int xl_ReplayStoredPage(PDEV* pdev, DWORD index);
+int xl_RecordReorderPage(PDEV* pdev, BOOL backSide);
+int xl_ResetPageGState(PDEV* pdev);
+
+TEMPSPOOL* CreateTempSpool();
+BOOL DeleteTempSpool(TEMPSPOOL* spool);
+LONG ReadTempSpool(TEMPSPOOL* spool, ULONGLONG offset, void* buffer, DWORD count);
+LONG WriteTempSpool(TEMPSPOOL* spool, ULONGLONG offset, const void* buffer, DWORD count);
+// A unique name, its file already made (empty, owner-only); 0 when no
+// folder takes one. *reserved tells whether the file exists yet.
+BOOL MakeTempSpoolName(WCHAR name[TEMPSPOOL_NAME_CHARS], BOOL* reserved);
+
+int ShowSpoolWriteError(LPCWSTR drive);
+int ShowProfileWarning(LPCWSTR profile);
+
+// Moves both states (and their tables, into the new PDEV's heap) from the
+// old PDEV to the new one; the old one keeps none.
+BOOL MoveReorderState(PDEV* pdevOld, PDEV* pdevNew);

@@ -1,0 +1,27 @@
+// The byte router: every byte of the job goes to the page being stored, else
+// to the reorder file, else to the output buffer.
+#include "render/pdev.h"
+
+LONG WriteOutput(PDEV* pdev, const void* bytes, DWORD count) {
+  if (PdevWriteFailed(pdev)) return -1;
+  TEMPSPOOL* file = nullptr;
+  ULONGLONG* offset = nullptr;
+  if (pdev->pageStore.pFile && pdev->pageStore.bActive) {
+    file = pdev->pageStore.pFile;
+    offset = &pdev->pageStore.ullOffset;
+  } else if (pdev->reorder.pFile) {
+    file = pdev->reorder.pFile;
+    offset = &pdev->reorder.ullOffset;
+  }
+  if (file == nullptr) return WriteSpool(pdev, bytes, count) ? static_cast<LONG>(count) : -1;
+  if (count == 0) return 0;
+  if (WriteTempSpool(file, *offset, bytes, count) != static_cast<LONG>(count)) {
+    // The user gave up on the disk: what was recorded is lost, so the job
+    // must end as failed rather than go on with a hole.
+    CloseReorderSpool(pdev);
+    PdevSetWriteFailed(pdev);
+    return -1;
+  }
+  *offset += count;
+  return static_cast<LONG>(count);
+}

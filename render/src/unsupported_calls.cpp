@@ -1,0 +1,100 @@
+// Table entries whose work is not built yet answer as the interface does for
+// a call the driver does not carry out: FALSE (or null, or the error value)
+// with the last error set. An invalid PDEV is refused first, as everywhere.
+#include "kernel/last_error.h"
+#include "render/driver.h"
+#include "render/pdev.h"
+
+namespace {
+
+constexpr LONG FD_ERROR = -1;
+constexpr ULONG FO_GLYPHBITS = 1;
+
+BOOL Unsupported(SURFOBJ* pso) {
+  SetLastError(PdevFromSurface(pso) ? ERROR_NOT_SUPPORTED : ERROR_INVALID_PARAMETER);
+  return FALSE;
+}
+
+bool CheckPdev(DHPDEV dhpdev) {
+  if (IsValidPdev(reinterpret_cast<PDEV*>(dhpdev))) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return true;
+  }
+  SetLastError(ERROR_INVALID_PARAMETER);
+  return false;
+}
+
+}  // namespace
+
+BOOL DrvBitBlt(SURFOBJ* psoTrg, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*, POINTL*,
+               BRUSHOBJ*, POINTL*, ROP4) {
+  return Unsupported(psoTrg);
+}
+
+BOOL DrvStretchBlt(SURFOBJ* psoDest, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*,
+                   POINTL*, RECTL*, RECTL*, POINTL*, ULONG) {
+  return Unsupported(psoDest);
+}
+
+BOOL DrvStretchBltROP(SURFOBJ* psoDest, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*,
+                      COLORADJUSTMENT*, POINTL*, RECTL*, RECTL*, POINTL*, ULONG, BRUSHOBJ*, DWORD) {
+  return Unsupported(psoDest);
+}
+
+BOOL DrvCopyBits(SURFOBJ* psoDest, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*) {
+  return Unsupported(psoDest);
+}
+
+BOOL DrvTextOut(SURFOBJ* pso, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*,
+                POINTL*, MIX) {
+  return Unsupported(pso);
+}
+
+BOOL DrvStrokePath(SURFOBJ* pso, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, POINTL*, LINEATTRS*,
+                   MIX) {
+  return Unsupported(pso);
+}
+
+BOOL DrvFillPath(SURFOBJ* pso, PATHOBJ*, CLIPOBJ*, BRUSHOBJ*, POINTL*, MIX, FLONG) {
+  return Unsupported(pso);
+}
+
+BOOL DrvStrokeAndFillPath(SURFOBJ* pso, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, LINEATTRS*,
+                          BRUSHOBJ*, POINTL*, MIX, FLONG) {
+  return Unsupported(pso);
+}
+
+BOOL DrvRealizeBrush(BRUSHOBJ*, SURFOBJ* psoTarget, SURFOBJ*, SURFOBJ*, XLATEOBJ*, ULONG) {
+  return Unsupported(psoTarget);
+}
+
+PIFIMETRICS DrvQueryFont(DHPDEV dhpdev, ULONG_PTR, ULONG, ULONG_PTR*) {
+  CheckPdev(dhpdev);
+  return nullptr;
+}
+
+PVOID DrvQueryFontTree(DHPDEV dhpdev, ULONG_PTR, ULONG, ULONG, ULONG_PTR*) {
+  CheckPdev(dhpdev);
+  return nullptr;
+}
+
+LONG DrvQueryFontData(DHPDEV dhpdev, FONTOBJ*, ULONG, HGLYPH, GLYPHDATA*, PVOID, ULONG) {
+  CheckPdev(dhpdev);
+  return FD_ERROR;
+}
+
+BOOL DrvQueryAdvanceWidths(DHPDEV dhpdev, FONTOBJ*, ULONG, HGLYPH*, PVOID, ULONG) {
+  CheckPdev(dhpdev);
+  return FALSE;
+}
+
+ULONG DrvGetGlyphMode(DHPDEV dhpdev, FONTOBJ*) {
+  CheckPdev(dhpdev);
+  return FO_GLYPHBITS;
+}
+
+ULONG DrvEscape(SURFOBJ* pso, ULONG, ULONG, PVOID, ULONG, PVOID) {
+  // 0: the escape is not carried out.
+  Unsupported(pso);
+  return 0;
+}

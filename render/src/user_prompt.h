@@ -1,0 +1,25 @@
+// The message box of the platform's user interface, as the driver calls it,
+// and its own string table.
+#pragma once
+
+#include "win/base.h"
+
+inline constexpr UINT MB_OKCANCEL = 0x00000001;
+inline constexpr UINT MB_ICONINFORMATION = 0x00000040;
+inline constexpr UINT MB_SETFOREGROUND = 0x00010000;
+inline constexpr int IDOK = 1;
+inline constexpr int IDCANCEL = 2;
+
+// Resolved when a user-interface stand-in is linked in; without one nobody
+// can answer, which counts as Cancel.
+int MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType)
+    __attribute__((weak));
+
+// Strings of the driver's own table; empty for an unknown id.
+LPCWSTR DriverString(UINT id);
+
+inline constexpr UINT IDS_SPOOL_WRITE_FAILED = 1004;
+inline constexpr UINT IDS_PROFILE_UNUSABLE = 1005;
+inline constexpr UINT IDS_WARNING = 1006;
+inline constexpr UINT IDS_DISK_RETRY = 1007;
+inline constexpr UINT IDS_CONTINUE_WITHOUT_COLOR = 1008;

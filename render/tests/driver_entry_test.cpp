@@ -1,0 +1,171 @@
+// The driver as the engine first meets it: its exports, the function table,
+// the user-mode answer, and a PDEV that prints nothing and leaves nothing.
+#include <dlfcn.h>
+
+#include "render_fixture.h"
+
+namespace rendertest {
+namespace {
+
+TEST(DriverEntry, EnableDriverRefusesOldEnginesAndShortRecords) {
+  struct Case {
+    ULONG engine;
+    ULONG size;
+    BOOL ok;
+  };
+  for (const Case& c : {Case{0x1FFFF, 16, FALSE}, Case{0x20000, 11, FALSE},
+                        Case{0x20000, 12, TRUE}, Case{DDI_DRIVER_VERSION_NT5_01, 16, TRUE}}) {
+    DRVENABLEDATA ded{};
+    SetLastError(0);
+    EXPECT_EQ(DrvEnableDriver(c.engine, c.size, &ded), c.ok) << std::hex << c.engine << " " << c.size;
+    if (c.ok) {
+      EXPECT_EQ(ded.iDriverVersion, 0x20000u);
+      EXPECT_EQ(ded.c, 25u);
+      DrvDisableDriver();
+    } else {
+      EXPECT_EQ(GetLastError(), ERROR_BAD_DRIVER_LEVEL);
+    }
+  }
+}
+
+TEST(DriverEntry, FunctionTableNamesEveryRoutineInOrder) {
+  void* library = dlopen(PXLREND_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(library, nullptr) << dlerror();
+  auto enable = reinterpret_cast<PFN_DrvEnableDriver>(dlsym(library, "DrvEnableDriver"));
+  ASSERT_NE(enable, nullptr);
+  DRVENABLEDATA ded{};
+  ASSERT_TRUE(enable(DDI_DRIVER_VERSION_NT5_01, sizeof(ded), &ded));
+  const std::pair<ULONG, const char*> expected[] = {
+      {INDEX_DrvEnablePDEV, "DrvEnablePDEV"},     {INDEX_DrvResetPDEV, "DrvResetPDEV"},
+      {INDEX_DrvCompletePDEV, "DrvCompletePDEV"}, {INDEX_DrvDisablePDEV, "DrvDisablePDEV"},
+      {INDEX_DrvEnableSurface, "DrvEnableSurface"}, {INDEX_DrvDisableSurface, "DrvDisableSurface"},
+      {INDEX_DrvBitBlt, "DrvBitBlt"},             {INDEX_DrvStretchBlt, "DrvStretchBlt"},
+      {INDEX_DrvCopyBits, "DrvCopyBits"},         {INDEX_DrvStretchBltROP, "DrvStretchBltROP"},
+      {INDEX_DrvTextOut, "DrvTextOut"},           {INDEX_DrvQueryFont, "DrvQueryFont"},
+      {INDEX_DrvQueryFontTree, "DrvQueryFontTree"}, {INDEX_DrvQueryFontData, "DrvQueryFontData"},
+      {INDEX_DrvQueryAdvanceWidths, "DrvQueryAdvanceWidths"}, {INDEX_DrvSendPage, "DrvSendPage"},
+      {INDEX_DrvStrokePath, "DrvStrokePath"},     {INDEX_DrvFillPath, "DrvFillPath"},
+      {INDEX_DrvStrokeAndFillPath, "DrvStrokeAndFillPath"}, {INDEX_DrvRealizeBrush, "DrvRealizeBrush"},
+      {INDEX_DrvStartPage, "DrvStartPage"},       {INDEX_DrvStartDoc, "DrvStartDoc"},
+      {INDEX_DrvEscape, "DrvEscape"},             {INDEX_DrvEndDoc, "DrvEndDoc"},
+      {INDEX_DrvGetGlyphMode, "DrvGetGlyphMode"},
+  };
+  ASSERT_EQ(ded.c, std::size(expected));
+  for (ULONG i = 0; i < ded.c; ++i) {
+    EXPECT_EQ(ded.pdrvfn[i].iFunc, expected[i].first) << i;
+    EXPECT_EQ(reinterpret_cast<void*>(ded.pdrvfn[i].pfn), dlsym(library, expected[i].second))
+        << expected[i].second;
+  }
+  // Exported beside the table; the internals stay hidden.
+  EXPECT_NE(dlsym(library, "DrvQueryDriverInfo"), nullptr);
+  EXPECT_NE(dlsym(library, "DrvDisableDriver"), nullptr);
+  for (const char* hidden : {"WriteOutput", "_Z10WriteSpoolP4PDEVPKvj", "_Z10SetupPaperP4PDEV"}) {
+    EXPECT_EQ(dlsym(library, hidden), nullptr) << hidden;
+  }
+  reinterpret_cast<PFN_DrvDisableDriver>(dlsym(library, "DrvDisableDriver"))();
+  dlclose(library);
+}
+
+TEST(DriverEntry, QueryDriverInfoAnswersUserModeOnly) {
+  struct Case {
+    DWORD mode;
+    DWORD size;
+    BOOL ok;
+    DWORD error;
+  };
+  for (const Case& c : {Case{DRVQUERY_USERMODE, 4, TRUE, 0},
+                        Case{DRVQUERY_USERMODE, 8, TRUE, 0},
+                        Case{DRVQUERY_USERMODE, 3, FALSE, ERROR_INSUFFICIENT_BUFFER},
+                        Case{2, 4, FALSE, ERROR_INVALID_PARAMETER}}) {
+    DWORD buffer[2] = {0, 0};
+    DWORD needed = 0;
+    SetLastError(0);
+    EXPECT_EQ(DrvQueryDriverInfo(c.mode, buffer, c.size, &needed), c.ok) << c.mode << " " << c.size;
+    if (c.ok) {
+      EXPECT_EQ(buffer[0], 1u);
+      EXPECT_EQ(needed, 4u);
+    } else {
+      EXPECT_EQ(GetLastError(), c.error);
+    }
+  }
+}
+
+class PdevLife : public RenderTest {};
+
+TEST_F(PdevLife, EnablePrintNothingDisableLeavesNothing) {
+  PDEV* pdev = Enable();
+  ASSERT_NE(pdev, nullptr) << GetLastError();
+  DrvCompletePDEV(reinterpret_cast<DHPDEV>(pdev), hdev_);
+  HSURF surface = DrvEnableSurface(reinterpret_cast<DHPDEV>(pdev));
+  ASSERT_NE(surface, nullptr);
+  gdi::SurfaceRecord record{};
+  ASSERT_TRUE(gdi::GetSurfaceRecord(surface, &record));
+  EXPECT_EQ(record.hooks, 0x24EBu);
+  EXPECT_EQ(record.so.iBitmapFormat, BMF_24BPP);
+  EXPECT_EQ(static_cast<ULONG>(record.so.sizlBitmap.cx), caps_.ulHorzRes);
+  EXPECT_EQ(static_cast<ULONG>(record.so.sizlBitmap.cy), caps_.ulVertRes);
+  SURFOBJ so = StartJob(pdev);
+  EXPECT_TRUE(DrvEndDoc(&so, 0));
+  DrvDisableSurface(reinterpret_cast<DHPDEV>(pdev));
+  DrvDisablePDEV(reinterpret_cast<DHPDEV>(pdev));
+  EXPECT_EQ(EndJob(), "");
+  ExpectNothingLeft();
+}
+
+TEST_F(PdevLife, EveryEnableFailureFreesWhatWasBuilt) {
+  struct Case {
+    const char* what;
+    void (*arm)();
+  };
+  const Case cases[] = {
+      {"driver files", [] { pxl::FailCall(pxl::PlatformCall::kGetPrinterDriver, ERROR_NOT_ENOUGH_MEMORY); }},
+      {"driver module", [] { gdi::FailNext(gdi::EngFault::kLoadModule); }},
+      {"palette", [] { gdi::FailNext(gdi::EngFault::kCreatePalette); }},
+      {"heap", [] { pxl::heap::FailNextCreate(); }},
+      {"first allocation", [] { pxl::heap::FailAllocation(0); }},
+      {"a later allocation", [] { pxl::heap::FailAllocation(3); }},
+  };
+  for (const Case& c : cases) {
+    c.arm();
+    EXPECT_EQ(Enable(), nullptr) << c.what;
+    pxl::ClearFailures();
+    gdi::ClearEngineFaults();
+    pxl::heap::ClearFaults();
+    ExpectNothingLeft();
+  }
+}
+
+TEST_F(PdevLife, EntryPointsRefuseAnythingButALivePdev) {
+  PDEV* pdev = Enable();
+  ASSERT_NE(pdev, nullptr);
+  PDEV forged = *pdev;
+  forged.dwSignatureEnd = 0;
+  SURFOBJ so{};
+  for (DHPDEV bad : {static_cast<DHPDEV>(nullptr), reinterpret_cast<DHPDEV>(&forged)}) {
+    so.dhpdev = bad;
+    SetLastError(0);
+    EXPECT_EQ(DrvEnableSurface(bad), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    EXPECT_FALSE(DrvStartDoc(&so, nullptr, 1));
+    EXPECT_FALSE(DrvStartPage(&so));
+    EXPECT_FALSE(DrvSendPage(&so));
+    EXPECT_FALSE(DrvEndDoc(&so, 0));
+    EXPECT_FALSE(DrvResetPDEV(bad, reinterpret_cast<DHPDEV>(pdev)));
+    EXPECT_FALSE(DrvBitBlt(&so, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                           nullptr, nullptr, 0));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  }
+  // Calls not carried out yet answer as unsupported, with a live PDEV too.
+  so.dhpdev = reinterpret_cast<DHPDEV>(pdev);
+  SetLastError(0);
+  EXPECT_FALSE(DrvTextOut(&so, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                          nullptr, 0));
+  EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
+  EXPECT_EQ(DrvEscape(&so, 0x6001, 0, nullptr, 0, nullptr), 0u);
+  EXPECT_EQ(DrvQueryFont(reinterpret_cast<DHPDEV>(pdev), 0, 0, nullptr), nullptr);
+  DrvDisablePDEV(reinterpret_cast<DHPDEV>(pdev));
+  ExpectNothingLeft();
+}
+
+}  // namespace
+}  // namespace rendertest

@@ -1,0 +1,163 @@
+// A printer on the sample model in a test's own state folder, the driver's
+// function table, and a job whose spooler output the test reads back.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "gdi/engine_state.h"
+#include "kernel/global_memory.h"
+#include "kernel/heap.h"
+#include "kernel/last_error.h"
+#include "kernel/temp_file.h"
+#include "model/defaults.h"
+#include "model/modeldb.h"
+#include "registry/platform_control.h"
+#include "render/driver.h"
+#include "render/pdev.h"
+#include "spooler/spooler_control.h"
+#include "temp_spool_faults.h"
+#include "testing/state_dir.h"
+#include "win/winspool.h"
+
+namespace rendertest {
+
+inline std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+inline std::u16string SampleModelPath() {
+  return Wide(pxltest::BinaryDir() + "/data/models/KVC4520.DDD");
+}
+
+inline constexpr char16_t kPrinter[] = u"Render Test Printer";
+
+// Answers the driver's message boxes from a script; Cancel once it runs out.
+struct PromptScript {
+  std::vector<int> answers;
+  std::vector<std::u16string> texts;
+  std::vector<std::u16string> captions;
+};
+PromptScript& Prompts();
+
+class RenderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    pxl::heap::ResetStats();
+    global_blocks_ = pxl::GlobalBlocksLive();
+    Prompts() = PromptScript{};
+    DRIVER_INFO_3W driver{};
+    driver.cVersion = 3;
+    driver.pName = const_cast<LPWSTR>(u"Render Test Driver");
+    std::u16string library = Wide(PXLREND_LIBRARY);
+    driver.pDriverPath = library.data();
+    model_ = SampleModelPath();
+    driver.pDataFile = model_.data();
+    driver.pConfigFile = library.data();
+    ASSERT_TRUE(AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&driver)));
+    PRINTER_INFO_2W info{};
+    info.pPrinterName = const_cast<LPWSTR>(kPrinter);
+    info.pPortName = const_cast<LPWSTR>(u"IP_127.0.0.1");
+    info.pDriverName = driver.pName;
+    HANDLE added = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
+    ASSERT_NE(added, nullptr);
+    ClosePrinter(added);
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
+    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kPrinter), &printer_, &defaults));
+    DRVENABLEDATA ded{};
+    ASSERT_TRUE(DrvEnableDriver(DDI_DRIVER_VERSION_NT5_01, sizeof(ded), &ded));
+    hdev_ = gdi::CreateDevice();
+  }
+
+  void TearDown() override {
+    pxlrend::ClearTempFaults();
+    pxl::spooler::ClearWriteLimit();
+    pxl::ClearFailures();
+    if (job_) EndDocPrinter(printer_);
+    ClosePrinter(printer_);
+    gdi::DeleteDevice(hdev_);
+    DrvDisableDriver();
+  }
+
+  // The sample model's defaults as a whole DRVDEVMODE, for a test to change.
+  DRVDEVMODE Defaults() {
+    MODELDB db{};
+    EXPECT_EQ(OpenModelFile(model_.c_str(), &db.named, &db.linked), MODEL_OK);
+    DRVDEVMODE dm{};
+    PRINTERDATA pd{};
+    EXPECT_TRUE(BuildDefaultSettings(&db, &dm, &pd, kPrinter));
+    CloseModelFiles(&db.named, &db.linked);
+    return dm;
+  }
+
+  PDEV* Enable(const DEVMODEW* dm = nullptr) {
+    caps_ = GDIINFO{};
+    devinfo_ = DEVINFO{};
+    return reinterpret_cast<PDEV*>(DrvEnablePDEV(
+        const_cast<DEVMODEW*>(dm), nullptr, 0, nullptr, sizeof(caps_),
+        reinterpret_cast<ULONG*>(&caps_), sizeof(devinfo_), &devinfo_, hdev_,
+        const_cast<LPWSTR>(kPrinter), printer_));
+  }
+
+  // A spooler job for the PDEV's output, and the driver's document start.
+  SURFOBJ StartJob(PDEV* pdev) {
+    DOC_INFO_1W doc{const_cast<LPWSTR>(u"Test document"), nullptr, nullptr};
+    job_ = StartDocPrinterW(printer_, 1, reinterpret_cast<LPBYTE>(&doc));
+    EXPECT_NE(job_, 0u);
+    SURFOBJ so{};
+    so.dhpdev = reinterpret_cast<DHPDEV>(pdev);
+    EXPECT_TRUE(DrvStartDoc(&so, const_cast<LPWSTR>(u"Test document"), job_));
+    return so;
+  }
+
+  // What the spooler received for the job, once it is ended.
+  std::string EndJob() {
+    EXPECT_TRUE(EndDocPrinter(printer_));
+    std::string path = pxl::spooler::JobOutputPath(job_);
+    job_ = 0;
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  // No heap, heap block, global block, engine object or temp file is left.
+  void ExpectNothingLeft() {
+    pxl::heap::Stats stats = pxl::heap::GetStats();
+    EXPECT_EQ(stats.heaps, 0u);
+    EXPECT_EQ(stats.blocks, 0u);
+    EXPECT_EQ(pxl::GlobalBlocksLive(), global_blocks_);
+    gdi::EngineCounts engine = gdi::LiveEngineObjects();
+    EXPECT_EQ(engine.surfaces, 0u);
+    EXPECT_EQ(engine.palettes, 0u);
+    EXPECT_EQ(engine.modules, 0u);
+    EXPECT_EQ(pxl::TempFolderFileCount(), 0u);
+  }
+
+  pxltest::ScopedStateDir state_;
+  std::u16string model_;
+  HANDLE printer_ = nullptr;
+  HDEV hdev_ = nullptr;
+  DWORD job_ = 0;
+  GDIINFO caps_{};
+  DEVINFO devinfo_{};
+  long global_blocks_ = 0;
+};
+
+inline void SetItem(DRVDEVMODE* dm, ITEMID id, WORD value) {
+  const ITEMDEF* def = LookupItem(id);
+  ASSERT_NE(def, nullptr) << id;
+  ITEMVALUE v{};
+  LONG size = 2;
+  if (def->type == ITEMTYPE_BOOL || def->type == ITEMTYPE_I32 || def->type == ITEMTYPE_U32) {
+    v.dw = value;
+    size = 4;
+  } else {
+    v.w = value;
+  }
+  ASSERT_EQ(SetItemValue(id, dm, nullptr, def->type, size, &v), ITEM_OK) << id;
+}
+
+}  // namespace rendertest
