@@ -4,32 +4,19 @@
 #pragma once
 
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "render/gscache.h"
 #include "render_fixture.h"
+#include "setting_helpers.h"
 #include "testing/pclxl_decoder.h"
 
 namespace rendertest {
 
-// Sets a numeric setting of the PDEV (job settings or printer data) in the
-// item's own type.
+// Sets a numeric setting of the PDEV (job settings or printer data).
 inline void SetSetting(PDEV* pdev, ITEMID id, LONG value) {
-  const ITEMDEF* def = LookupItem(id);
-  if (def == nullptr) throw std::invalid_argument("no item " + std::to_string(id));
-  ITEMVALUE v{};
-  LONG size = 4;
-  if (def->type == ITEMTYPE_I16 || def->type == ITEMTYPE_U16) {
-    v.w = WORD(value);
-    size = 2;
-  } else {
-    v.l = value;
-  }
-  if (SetItemValue(id, &pdev->dmJob, pdev->pPrinterData, def->type, size, &v) != ITEM_OK) {
-    throw std::invalid_argument("item " + std::to_string(id) + " refused");
-  }
+  SetNumber(&pdev->dmJob, pdev->pPrinterData, id, value);
 }
 
 class EncoderTest : public RenderTest {
