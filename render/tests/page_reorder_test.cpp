@@ -97,6 +97,7 @@ TEST_F(PageReorder, TempFilesAreUniqueOwnerOnlyAndInTheTempFolder) {
 }
 
 TEST_F(PageReorder, AbortedDocumentLeavesNoTempFile) {
+  SetItem(pdev_, 265, 0);
   SetItem(pdev_, 334, 1);
   pdev_->dmJob.dm.dmCopies = 3;
   RecordJob(2);
