@@ -406,6 +406,13 @@ WORD ReadModelBitmap(MODELFILE* named, MODELFILE* linked, BYTE** bits, DWORD* si
   r.SeekTo(modeldb::kPictureIdOffset);
   const WORD id = r.U16();
   if (!r.ok()) return r.status();
+  return ReadModelPictureBits(named, linked, id, bits, size);
+}
+
+WORD ReadModelPictureBits(MODELFILE* named, MODELFILE* linked, WORD id, BYTE** bits, DWORD* size) {
+  if (bits == nullptr || size == nullptr) return MODEL_BAD_ARGUMENT;
+  *bits = nullptr;
+  *size = 0;
   MODELREC* picture = nullptr;
   WORD s = ReadModelRecordByKey(TRUE, named, linked, MODELREC_PICTURE, id, 0, &picture);
   if (s) return s;
@@ -413,6 +420,7 @@ WORD ReadModelBitmap(MODELFILE* named, MODELFILE* linked, BYTE** bits, DWORD* si
     FreeModelRecord(&picture, -1);
     return MODEL_NOT_FOUND;
   }
+  // The bits pass to the caller.
   *bits = picture->picture.bits.data;
   *size = picture->picture.bits.size;
   picture->picture.bits = MODELBYTES{};

@@ -2,6 +2,7 @@
 // suite runs under AddressSanitizer, and the buffer is exactly the file).
 #include <functional>
 
+#include "model/conversions.h"
 #include "modeldb_fixture.h"
 
 using modeltest::OpenModel;
@@ -31,6 +32,12 @@ WORD ReadRecord(OpenModel& db, const modelc::RecordSpan& r, const std::vector<mo
 // Every read a model offers, whatever it answers; what matters is that none
 // of them crashes or reads outside the file.
 void ReadEverything(OpenModel& db, const std::vector<modelc::RecordSpan>& records) {
+  // Whatever fails part way frees what it had made.
+  const long blocks = LiveBlockCount();
+  struct Balance {
+    long before;
+    ~Balance() { EXPECT_EQ(LiveBlockCount(), before) << "a refused read left memory behind"; }
+  } balance{blocks};
   for (const auto& r : records) ReadRecord(db, r, records);
   for (int kind : {3, 4})
     for (WORD id : {8, 16, 773, 1070})

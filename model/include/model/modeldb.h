@@ -294,6 +294,8 @@ WORD ReadModelHeaderPair(MODELFILE* named, WORD* first, WORD* second);
 // The model's picture (the type-12 record named at offset 228): a new
 // allocation, BITMAPINFOHEADER first, freed with FreeModelMemory.
 WORD ReadModelBitmap(MODELFILE* named, MODELFILE* linked, BYTE** bits, DWORD* size);
+// The data of picture record `id` (type 12), as ReadModelBitmap gives it.
+WORD ReadModelPictureBits(MODELFILE* named, MODELFILE* linked, WORD id, BYTE** bits, DWORD* size);
 
 // Record memory.
 MODELREC* AllocModelRecord(int type);

@@ -91,8 +91,10 @@ DWORD LoadKey(Key* key) {
 }
 
 std::vector<BYTE> AdditionalData(const BYTE* header, const DATA_BLOB* entropy) {
-  std::vector<BYTE> ad(header, header + kHeaderSize);
-  if (entropy && entropy->pbData && entropy->cbData) ad.insert(ad.end(), entropy->pbData, entropy->pbData + entropy->cbData);
+  const std::size_t extra = (entropy && entropy->pbData) ? entropy->cbData : 0;
+  std::vector<BYTE> ad(kHeaderSize + extra);
+  std::memcpy(ad.data(), header, kHeaderSize);
+  if (extra) std::memcpy(ad.data() + kHeaderSize, entropy->pbData, extra);
   return ad;
 }
 

@@ -245,6 +245,13 @@ class Fields {
   std::set<std::string> used_;
 };
 
+// A record text field, inverted; errors name the field's line.
+void RecordText(Bytes& b, Fields& f, const std::string& key) {
+  const Field* field = f.One(key);
+  if (field) InvertedText(b, TextOf(field->value, field->line), field->line);
+  else b.U16(0);
+}
+
 // An identifier list: u32 length, u16 count, u16 identifiers.
 void IdList(Bytes& b, Fields& f, const std::string& key) {
   Bytes body;
@@ -414,7 +421,7 @@ void EncodeBody(const Section& s, Bytes& b, GeneratedPairs& gen) {
   switch (s.type) {
     case 3:
     case 4:
-      InvertedText(b, f.Text("text"), s.line);
+      RecordText(b, f, "text");
       b.U8(static_cast<unsigned>(f.Num("list-kind", 0, 255)));
       b.U16(static_cast<unsigned>(f.Num("default", 0, 0xFFFF)));
       PairsRef(b, f, s, gen, "range", "size-range");
@@ -424,7 +431,7 @@ void EncodeBody(const Section& s, Bytes& b, GeneratedPairs& gen) {
       break;
     case 5:
     case 6:
-      InvertedText(b, f.Text("text"), s.line);
+      RecordText(b, f, "text");
       PairsRef(b, f, s, gen, "pairs", "bounds");
       b.U16(static_cast<unsigned>(f.Num("value", 0, 0xFFFF)));
       IdList(b, f, "papers");
@@ -433,7 +440,7 @@ void EncodeBody(const Section& s, Bytes& b, GeneratedPairs& gen) {
     case 8:
       MainValue(b, f);
       b.U16(static_cast<unsigned>(f.Num("flags", 0, 0xFFFF)));
-      InvertedText(b, f.Text("text"), s.line);
+      RecordText(b, f, "text");
       ValueList(b, f, "condition", true);
       ValueList(b, f, "assign", false);
       break;
@@ -445,7 +452,7 @@ void EncodeBody(const Section& s, Bytes& b, GeneratedPairs& gen) {
       break;
     }
     case 10: {
-      InvertedText(b, f.Text("text"), s.line);
+      RecordText(b, f, "text");
       b.U8(static_cast<unsigned>(f.Num("flag", 0, 255)));
       // R1: size and imageable area; R2: the extents; R3: the margins.
       const Field* size = f.One("size");
@@ -468,8 +475,8 @@ void EncodeBody(const Section& s, Bytes& b, GeneratedPairs& gen) {
       break;
     }
     case 11: {
-      InvertedText(b, f.Text("text"), s.line);
-      InvertedText(b, f.Text("text2"), s.line);
+      RecordText(b, f, "text");
+      RecordText(b, f, "text2");
       TextList(b, f, "first");
       TextList(b, f, "second");
       std::vector<std::uint8_t> blob = HexField(f, "blob");
@@ -494,7 +501,7 @@ void EncodeBody(const Section& s, Bytes& b, GeneratedPairs& gen) {
     }
     case 13:
     case 14: {
-      InvertedText(b, f.Text("text"), s.line);
+      RecordText(b, f, "text");
       std::vector<long long> refers = f.Nums("refers", 2, 0, 0xFFFF);
       b.U16(refers.empty() ? 0 : static_cast<unsigned>(refers[0]));
       b.U16(refers.empty() ? 0 : static_cast<unsigned>(refers[1]));
@@ -507,8 +514,8 @@ void EncodeBody(const Section& s, Bytes& b, GeneratedPairs& gen) {
     case 15:
       b.U16(static_cast<unsigned>(f.Num("extra", 0, 0xFFFF)));
       ValueList(b, f, "condition", true);
-      InvertedText(b, f.Text("text"), s.line);
-      InvertedText(b, f.Text("text2"), s.line);
+      RecordText(b, f, "text");
+      RecordText(b, f, "text2");
       break;
     case 16: {
       ValueList(b, f, "condition", true);
@@ -533,7 +540,7 @@ void EncodeBody(const Section& s, Bytes& b, GeneratedPairs& gen) {
       SizedData(b, f);
       break;
     }
-    case 19: InvertedText(b, f.Text("text"), s.line); break;
+    case 19: RecordText(b, f, "text"); break;
     default: Throw(s.line, "record type " + std::to_string(s.type) + " cannot be written");
   }
   f.CheckAllUsed();

@@ -21,10 +21,10 @@ inline constexpr DWORD DLL_PROCESS_ATTACH = 1;
 using PFN_DllMain = BOOL (*)(HINSTANCE hinst, DWORD reason, LPVOID reserved);
 
 // Names an export by its ordinal for GetProcAddress.
-constexpr LPCSTR MAKEINTRESOURCEA(WORD ordinal) {
+inline LPCSTR MAKEINTRESOURCEA(WORD ordinal) {
   return reinterpret_cast<LPCSTR>(static_cast<ULONG_PTR>(ordinal));
 }
-constexpr bool IS_INTRESOURCE(const void* p) {
+inline bool IS_INTRESOURCE(const void* p) {
   return (reinterpret_cast<ULONG_PTR>(p) >> 16) == 0;
 }
 
