@@ -143,3 +143,38 @@ TEST_F(PageReorder, PageTablesGrowPastTheirFirstCapacity) {
 
 }  // namespace
 }  // namespace rendertest
+
+namespace rendertest {
+namespace {
+
+TEST_F(PageReorder, AResetCarriesTheRecordedJobToTheNewPdev) {
+  SetItem(pdev_, 265, 15);
+  RecordJob(2);
+  PDEV* next = Enable();
+  ASSERT_NE(next, nullptr);
+  SetItem(next, 265, 15);
+  ASSERT_TRUE(DrvResetPDEV(reinterpret_cast<DHPDEV>(pdev_), reinterpret_cast<DHPDEV>(next)));
+  EXPECT_EQ(pdev_->reorder.pFile, nullptr) << "the old PDEV keeps nothing of the recording";
+  DrvDisablePDEV(reinterpret_cast<DHPDEV>(pdev_));
+  EXPECT_EQ(pxl::TempFolderFileCount(), 1u) << "disabling the old PDEV keeps the moved file";
+  pdev_ = next;
+  so_.dhpdev = reinterpret_cast<DHPDEV>(pdev_);
+  ASSERT_TRUE(RecordReorderPage(pdev_, FALSE));
+  Write(PageBytes(3));
+  EXPECT_EQ(Finish(), Expected({3, 2, 1}));
+  EXPECT_EQ(pxl::TempFolderFileCount(), 0u);
+}
+
+TEST_F(PageReorder, NoTempFolderMeansNoRecordingAndAFailedJob) {
+  SetItem(pdev_, 265, 15);
+  pxl::FailNextTempPath();
+  EXPECT_FALSE(DrvStartPage(&so_));
+  EXPECT_TRUE(PdevWriteFailed(pdev_));
+  EXPECT_EQ(pxl::TempFolderFileCount(), 0u);
+  bool ok = true;
+  EXPECT_EQ(Finish(&ok), "");
+  EXPECT_FALSE(ok);
+}
+
+}  // namespace
+}  // namespace rendertest
