@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "gdi/dc.h"
 #include "render_fixture.h"
 
 namespace rendertest {
@@ -235,6 +236,36 @@ TEST(PdevNumbers, ModelStringNumbersAreDigitsOnly) {
     EXPECT_EQ(ParseModelStringNumber(c.text, &value), c.ok);
     EXPECT_EQ(value, c.ok ? c.value : -7);
   }
+}
+
+}  // namespace
+}  // namespace rendertest
+
+namespace rendertest {
+namespace {
+
+// The engine's own path: the printer's driver library is loaded, enabled,
+// given a document with pages, and unloaded, with nothing left behind.
+TEST_F(PdevLife, PrintingThroughTheEngineLoadsAndUnloadsTheDriverCleanly) {
+  HDC dc = CreateDCW(nullptr, kPrinter, nullptr, nullptr);
+  ASSERT_NE(dc, nullptr) << GetLastError();
+  EXPECT_EQ(gdi::LoadedDrivers(), 1u);
+  gdi::DcRecord record{};
+  ASSERT_TRUE(gdi::GetDcRecord(dc, &record));
+  EXPECT_EQ(record.gdiinfo.ulTechnology, DT_RASPRINTER);
+  EXPECT_GT(record.gdiinfo.ulHorzRes, 0u);
+  EXPECT_EQ(GetDeviceCaps(dc, HORZRES), static_cast<int>(record.gdiinfo.ulHorzRes));
+  DOCINFOW doc{sizeof(DOCINFOW), u"Engine document", nullptr, nullptr, 0};
+  ASSERT_GT(StartDocW(dc, &doc), 0);
+  for (int page = 0; page < 3; ++page) {
+    ASSERT_GT(StartPage(dc), 0);
+    ASSERT_GT(EndPage(dc), 0);
+  }
+  EXPECT_GT(EndDocW(dc), 0);
+  EXPECT_TRUE(DeleteDC(dc));
+  EXPECT_EQ(gdi::LoadedDrivers(), 0u);
+  EXPECT_EQ(gdi::LiveDcs(), 0u);
+  ExpectNothingLeft();
 }
 
 }  // namespace
