@@ -2,6 +2,9 @@
 // the user-mode answer, and a PDEV that prints nothing and leaves nothing.
 #include <dlfcn.h>
 
+#include <cstring>
+
+#include "gdi/dc.h"
 #include "render_fixture.h"
 
 namespace rendertest {
@@ -164,6 +167,104 @@ TEST_F(PdevLife, EntryPointsRefuseAnythingButALivePdev) {
   EXPECT_EQ(DrvEscape(&so, 0x6001, 0, nullptr, 0, nullptr), 0u);
   EXPECT_EQ(DrvQueryFont(reinterpret_cast<DHPDEV>(pdev), 0, 0, nullptr), nullptr);
   DrvDisablePDEV(reinterpret_cast<DHPDEV>(pdev));
+  ExpectNothingLeft();
+}
+
+}  // namespace
+}  // namespace rendertest
+
+namespace rendertest {
+namespace {
+
+TEST_F(PdevLife, ShortCapabilityBuffersGetOnlyTheirFirstBytes) {
+  for (ULONG size : {0u, 8u, 100u}) {
+    std::vector<BYTE> caps(sizeof(GDIINFO) + 8, 0xEE);
+    std::vector<BYTE> info(sizeof(DEVINFO) + 8, 0xEE);
+    PDEV* pdev = reinterpret_cast<PDEV*>(DrvEnablePDEV(
+        nullptr, nullptr, 0, nullptr, size, reinterpret_cast<ULONG*>(caps.data()), size,
+        reinterpret_cast<DEVINFO*>(info.data()), hdev_, const_cast<LPWSTR>(kPrinter), printer_));
+    ASSERT_NE(pdev, nullptr) << size;
+    for (size_t i = size; i < caps.size(); ++i) ASSERT_EQ(caps[i], 0xEE) << size << " " << i;
+    for (size_t i = size; i < info.size(); ++i) ASSERT_EQ(info[i], 0xEE) << size << " " << i;
+    if (size >= 8) {
+      ULONG head[2];
+      std::memcpy(head, caps.data(), 8);
+      EXPECT_EQ(head[0], 0x400u);
+      EXPECT_EQ(head[1], DT_RASPRINTER);
+    }
+    DrvDisablePDEV(reinterpret_cast<DHPDEV>(pdev));
+  }
+  ExpectNothingLeft();
+}
+
+TEST_F(PdevLife, JournalingIsRefusedForFaxOrWhenThePrinterSaysSo) {
+  struct Case {
+    WORD journal;  // item 1028
+    WORD jobMode;  // item 413: 1 is fax
+    FLONG caps;
+  };
+  for (const Case& c : {Case{1, 0, 0x11F}, Case{0, 0, 0x211F}, Case{1, 1, 0x211F}}) {
+    PDEV* pdev = Enable();
+    ASSERT_NE(pdev, nullptr);
+    SetItem(pdev, 1028, c.journal);
+    SetItem(pdev, 413, c.jobMode);
+    DEVINFO info{};
+    ASSERT_TRUE(FillDevInfo(pdev, sizeof(info), &info));
+    EXPECT_EQ(info.flGraphicsCaps, c.caps) << c.journal << " " << c.jobMode;
+    EXPECT_EQ(info.iDitherFormat, BMF_24BPP);
+    EXPECT_EQ(std::u16string(info.lfAnsiFixFont.lfFaceName), u"Courier New");
+    EXPECT_EQ(info.lfAnsiFixFont.lfPitchAndFamily, 49);
+    EXPECT_EQ(std::u16string(info.lfAnsiVarFont.lfFaceName), u"Arial");
+    gdi::PaletteRecord palette{};
+    ASSERT_TRUE(gdi::GetPaletteRecord(info.hpalDefault, &palette));
+    EXPECT_EQ(palette.mode, PAL_BGR);
+    DrvDisablePDEV(reinterpret_cast<DHPDEV>(pdev));
+  }
+  ExpectNothingLeft();
+}
+
+TEST(PdevNumbers, ModelStringNumbersAreDigitsOnly) {
+  struct Case {
+    const char16_t* text;
+    bool ok;
+    LONG value;
+  };
+  for (const Case& c : {Case{u"128", true, 128}, Case{u"0", true, 0}, Case{u"", false, 0},
+                        Case{u"12a", false, 0}, Case{u"-1", false, 0}, Case{u" 34", false, 0},
+                        Case{u"99999999999", false, 0}}) {
+    LONG value = -7;
+    EXPECT_EQ(ParseModelStringNumber(c.text, &value), c.ok);
+    EXPECT_EQ(value, c.ok ? c.value : -7);
+  }
+}
+
+}  // namespace
+}  // namespace rendertest
+
+namespace rendertest {
+namespace {
+
+// The engine's own path: the printer's driver library is loaded, enabled,
+// given a document with pages, and unloaded, with nothing left behind.
+TEST_F(PdevLife, PrintingThroughTheEngineLoadsAndUnloadsTheDriverCleanly) {
+  HDC dc = CreateDCW(nullptr, kPrinter, nullptr, nullptr);
+  ASSERT_NE(dc, nullptr) << GetLastError();
+  EXPECT_EQ(gdi::LoadedDrivers(), 1u);
+  gdi::DcRecord record{};
+  ASSERT_TRUE(gdi::GetDcRecord(dc, &record));
+  EXPECT_EQ(record.gdiinfo.ulTechnology, DT_RASPRINTER);
+  EXPECT_GT(record.gdiinfo.ulHorzRes, 0u);
+  EXPECT_EQ(GetDeviceCaps(dc, HORZRES), static_cast<int>(record.gdiinfo.ulHorzRes));
+  DOCINFOW doc{sizeof(DOCINFOW), u"Engine document", nullptr, nullptr, 0};
+  ASSERT_GT(StartDocW(dc, &doc), 0);
+  for (int page = 0; page < 3; ++page) {
+    ASSERT_GT(StartPage(dc), 0);
+    ASSERT_GT(EndPage(dc), 0);
+  }
+  EXPECT_GT(EndDocW(dc), 0);
+  EXPECT_TRUE(DeleteDC(dc));
+  EXPECT_EQ(gdi::LoadedDrivers(), 0u);
+  EXPECT_EQ(gdi::LiveDcs(), 0u);
   ExpectNothingLeft();
 }
 

@@ -146,7 +146,7 @@ class RenderTest : public ::testing::Test {
   long global_blocks_ = 0;
 };
 
-inline void SetItem(DRVDEVMODE* dm, ITEMID id, WORD value) {
+inline void SetItem(DRVDEVMODE* dm, ITEMID id, WORD value, PRINTERDATA* pd = nullptr) {
   const ITEMDEF* def = LookupItem(id);
   ASSERT_NE(def, nullptr) << id;
   ITEMVALUE v{};
@@ -157,7 +157,10 @@ inline void SetItem(DRVDEVMODE* dm, ITEMID id, WORD value) {
   } else {
     v.w = value;
   }
-  ASSERT_EQ(SetItemValue(id, dm, nullptr, def->type, size, &v), ITEM_OK) << id;
+  ASSERT_EQ(SetItemValue(id, dm, pd, def->type, size, &v), ITEM_OK) << id;
 }
+
+// An item of a live PDEV, in whichever record holds it.
+inline void SetItem(PDEV* pdev, ITEMID id, WORD value) { SetItem(&pdev->dmJob, id, value, pdev->pPrinterData); }
 
 }  // namespace rendertest
