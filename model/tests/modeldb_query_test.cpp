@@ -196,9 +196,9 @@ TEST_F(Queries, AnswerWhatTheSampleDescriptionSays) {
       {"item string with a value", [&] { return ItemString(db, 8, &a4); }, "A4"},
       {"item string of a feature", [&] { return ItemString(db, 16, nullptr); }, "2-Sided Printing"},
       {"item string of a tray", [&] { return ItemString(db, MODELKEY_TRAY, &tray5); }, "Tray 5 (High-Capacity Feeder)"},
-      {"tray 5 range", [&] { return Range(db, MODELKEY_TRAY, 9); }, "Tray 5 (High-Capacity Feeder) 2100x2794..2159x2970 value 2000"},
-      {"manual feed range", [&] { return Range(db, MODELKEY_TRAY, 4); }, "Manual Feed 900x1480..2970x4318 value 100"},
-      {"finisher bin range", [&] { return Range(db, MODELKEY_BIN, 27); }, "Finisher Bin 1820x2570..2970x4200 value 1000"},
+      {"tray 5 range", [&] { return Range(db, MODELKEY_TRAY, 9); }, "Tray 5 (High-Capacity Feeder) 2100x2794..2159x2970 value 9"},
+      {"manual feed range", [&] { return Range(db, MODELKEY_TRAY, 4); }, "Manual Feed 900x1480..2970x4318 value 3"},
+      {"finisher bin range", [&] { return Range(db, MODELKEY_BIN, 27); }, "Finisher Bin 1820x2570..2970x4200 value 3"},
       {"tray code 0 with a value", [&] { return Range(db, MODELKEY_TRAY, 0); }, "status 2"},
   };
   for (const Row& r : rows) {

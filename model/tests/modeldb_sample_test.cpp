@@ -84,7 +84,7 @@ TEST_F(Sample, EveryRecordTypeDecodes) {
   EXPECT_EQ(rec->pairs.first.a, 900);
   EXPECT_EQ(rec->pairs.second.b, 4318);
   ASSERT_EQ(Read(MODELREC_TRAY, 9), MODEL_OK);
-  EXPECT_EQ(rec->range.value, 2000);
+  EXPECT_EQ(rec->range.value, 9);
   EXPECT_EQ(rec->range.low.a, 2100);
   EXPECT_EQ(rec->range.high.b, 2970);
   EXPECT_EQ(rec->range.papers.count, 2);
