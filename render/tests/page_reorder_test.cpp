@@ -63,11 +63,18 @@ TEST_F(PageReorder, TheDriversOwnPageCallsRecordAndReplay) {
     Write(PageBytes(k));
     ASSERT_TRUE(DrvSendPage(&so_));
   }
-  std::string expected;
-  for (int k : {3, 2, 1}) expected += PageBytes(k);
+  // The job's own header and sheets now surround the pages' bytes: the
+  // pages come out last first, each once.
   bool ok = false;
-  EXPECT_EQ(Finish(&ok), expected);
+  std::string job = Finish(&ok);
   EXPECT_TRUE(ok);
+  size_t at = 0;
+  for (int k : {3, 2, 1}) {
+    size_t found = job.find(PageBytes(k), at);
+    ASSERT_NE(found, std::string::npos) << "page " << k;
+    EXPECT_EQ(job.find(PageBytes(k), found + 1), std::string::npos) << "page " << k << " once";
+    at = found + PageBytes(k).size();
+  }
   EXPECT_EQ(pxl::TempFolderFileCount(), 0u);
 }
 
