@@ -1,0 +1,171 @@
+#include "document.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <utility>
+
+namespace pxlprint {
+namespace {
+
+struct Name {
+  const char* text;
+  short value;
+};
+
+constexpr Name kPapers[] = {{"letter", 1}, {"legal", 5},  {"executive", 7}, {"a3", 8},  {"a4", 9},
+                            {"a5", 11},    {"b5", 13},    {"envelope10", 20}, {"dl", 27}, {"c5", 28}};
+constexpr Name kOrientations[] = {{"portrait", 1}, {"landscape", 2}};
+constexpr Name kTrays[] = {{"auto", 7}, {"1", 1}, {"2", 2}, {"3", 3}, {"4", 8}, {"5", 9}, {"manual", 4}};
+constexpr Name kDuplex[] = {{"off", 1}, {"long", 2}, {"short", 3}};
+constexpr Name kOnOff[] = {{"off", 0}, {"on", 1}};
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+template <size_t N>
+bool Lookup(const Name (&table)[N], const std::string& key, const std::string& value,
+            std::optional<short>* out, std::string* error) {
+  for (const Name& n : table) {
+    if (Lower(value) == n.text) {
+      *out = n.value;
+      return true;
+    }
+  }
+  std::string names;
+  for (const Name& n : table) names += std::string(names.empty() ? "" : ", ") + n.text;
+  *error = "unknown " + key + " '" + value + "' (one of " + names + ")";
+  return false;
+}
+
+// The words of a line; a double-quoted word may hold spaces.
+bool SplitWords(const std::string& line, std::vector<std::string>* words, std::string* error) {
+  size_t i = 0;
+  while (i < line.size()) {
+    if (std::isspace(static_cast<unsigned char>(line[i]))) {
+      ++i;
+      continue;
+    }
+    std::string word;
+    if (line[i] == '"') {
+      size_t end = line.find('"', i + 1);
+      if (end == std::string::npos) {
+        *error = "a quote is not closed";
+        return false;
+      }
+      word = line.substr(i + 1, end - i - 1);
+      i = end + 1;
+    } else {
+      while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i]))) word += line[i++];
+    }
+    words->push_back(std::move(word));
+  }
+  return true;
+}
+
+}  // namespace
+
+Settings Settings::With(const Settings& over) const {
+  Settings s = *this;
+  if (over.paper) s.paper = over.paper;
+  if (over.orientation) s.orientation = over.orientation;
+  if (over.tray) s.tray = over.tray;
+  if (over.duplex) s.duplex = over.duplex;
+  if (over.copies) s.copies = over.copies;
+  if (over.collate) s.collate = over.collate;
+  return s;
+}
+
+bool ParseSetting(const std::string& item, Settings* s, std::string* error) {
+  size_t eq = item.find('=');
+  if (eq == std::string::npos) {
+    *error = "'" + item + "' is not key=value";
+    return false;
+  }
+  std::string key = Lower(item.substr(0, eq)), value = item.substr(eq + 1);
+  if (key == "paper") return Lookup(kPapers, key, value, &s->paper, error);
+  if (key == "orientation") return Lookup(kOrientations, key, value, &s->orientation, error);
+  if (key == "tray") return Lookup(kTrays, key, value, &s->tray, error);
+  if (key == "duplex") return Lookup(kDuplex, key, value, &s->duplex, error);
+  if (key == "collate") return Lookup(kOnOff, key, value, &s->collate, error);
+  if (key == "copies") {
+    char* end = nullptr;
+    errno = 0;
+    long n = std::strtol(value.c_str(), &end, 10);
+    if (value.empty() || *end != '\0' || errno != 0 || n < 1 || n > 999) {
+      *error = "copies must be a number from 1 to 999, not '" + value + "'";
+      return false;
+    }
+    s->copies = short(n);
+    return true;
+  }
+  *error = "unknown setting '" + key + "' (paper, orientation, tray, duplex, copies, collate)";
+  return false;
+}
+
+bool ParseDocument(const std::string& text, Document* doc, std::string* error) {
+  *doc = Document{};
+  std::istringstream in(text);
+  std::string line;
+  bool seenDocument = false;
+  for (int number = 1; std::getline(in, line); ++number) {
+    auto fail = [&](const std::string& what) {
+      *error = "line " + std::to_string(number) + ": " + what;
+      return false;
+    };
+    if (size_t hash = line.find('#'); hash != std::string::npos && line.find('"') > hash) line.erase(hash);
+    std::vector<std::string> words;
+    std::string why;
+    if (!SplitWords(line, &words, &why)) return fail(why);
+    if (words.empty()) continue;
+    const std::string keyword = Lower(words[0]);
+    if (keyword == "document") {
+      if (seenDocument) return fail("a second 'document' line");
+      if (!doc->pages.empty()) return fail("'document' must come before the pages");
+      if (words.size() < 2) return fail("'document' needs the document's name");
+      seenDocument = true;
+      doc->name = words[1];
+      for (size_t i = 2; i < words.size(); ++i) {
+        if (!ParseSetting(words[i], &doc->settings, &why)) return fail(why);
+      }
+    } else if (keyword == "page") {
+      Page page;
+      page.line = number;
+      for (size_t i = 1; i < words.size(); ++i) {
+        if (!ParseSetting(words[i], &page.settings, &why)) return fail(why);
+        if (page.settings.duplex || page.settings.copies || page.settings.collate) {
+          return fail("duplex, copies and collate belong to the whole document");
+        }
+      }
+      doc->pages.push_back(page);
+    } else {
+      if (doc->pages.empty()) return fail("'" + words[0] + "' before the first page");
+      return fail("unknown drawing call '" + words[0] + "'");
+    }
+  }
+  if (doc->pages.empty()) {
+    *error = "the document has no page";
+    return false;
+  }
+  return true;
+}
+
+bool ReadDocumentFile(const std::string& path, Document* doc, std::string* error) {
+  std::ifstream in(path);
+  if (!in) {
+    *error = "cannot read '" + path + "'";
+    return false;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  if (!ParseDocument(text.str(), doc, error)) {
+    *error = path + ": " + *error;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace pxlprint

@@ -1,0 +1,46 @@
+// The print host's document description: a small text format of a document,
+// its pages, the settings each asks for and the drawing calls on them (the
+// format is described in data/samples/README.md).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pxlprint {
+
+// Settings a document, a page or the command line may ask for; unset ones
+// come from the printer's defaults (or the level above).
+struct Settings {
+  std::optional<short> paper;        // DMPAPER code
+  std::optional<short> orientation;  // 1 portrait, 2 landscape
+  std::optional<short> tray;         // dmDefaultSource code
+  std::optional<short> duplex;       // 1 off, 2 long edge, 3 short edge
+  std::optional<short> copies;
+  std::optional<short> collate;      // 0 off, 1 on
+
+  // `over` where it is set, else this.
+  Settings With(const Settings& over) const;
+  bool operator==(const Settings&) const = default;
+};
+
+struct Page {
+  int line = 0;
+  Settings settings;
+};
+
+struct Document {
+  std::string name;
+  Settings settings;  // for the whole document
+  std::vector<Page> pages;
+};
+
+// Reads "key=value" (paper, orientation, tray, duplex, copies, collate) into
+// `settings`; false with a message for a key or value it does not know.
+bool ParseSetting(const std::string& item, Settings* settings, std::string* error);
+
+// Reads a description; false with "line N: what" in `error`.
+bool ParseDocument(const std::string& text, Document* doc, std::string* error);
+bool ReadDocumentFile(const std::string& path, Document* doc, std::string* error);
+
+}  // namespace pxlprint

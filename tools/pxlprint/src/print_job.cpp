@@ -1,0 +1,188 @@
+#include "print_job.h"
+
+#include <sys/stat.h>
+
+#include <climits>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "gdi/dc.h"
+#include "kernel/last_error.h"
+#include "win/winspool.h"
+
+namespace pxlprint {
+namespace {
+
+std::u16string Wide(const std::string& s) {
+  std::u16string out;
+  for (size_t i = 0; i < s.size();) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    char32_t cp = c;
+    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+    cp = extra == 0 ? c : c & (0x3F >> extra);
+    for (int k = 1; k <= extra && i + k < s.size(); ++k) cp = (cp << 6) | (s[i + k] & 0x3F);
+    i += 1 + extra;
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out += char16_t(0xD800 + (cp >> 10));
+      out += char16_t(0xDC00 + (cp & 0x3FF));
+    } else {
+      out += char16_t(cp);
+    }
+  }
+  return out;
+}
+
+std::string Narrow(const std::u16string& s) {
+  std::string out;
+  for (char16_t c : s) out += c < 0x80 ? char(c) : '?';
+  return out;
+}
+
+std::string ErrorText(DWORD code) {
+  switch (code) {
+    case ERROR_ACCESS_DENIED: return "access denied";
+    case ERROR_INVALID_PRINTER_NAME: return "no such printer";
+    case ERROR_WRITE_FAULT: return "the job's output could not be written";
+    case ERROR_MOD_NOT_FOUND: return "the driver library could not be loaded";
+    default: return "error " + std::to_string(code);
+  }
+}
+
+std::string RealPath(const std::string& path) {
+  char resolved[PATH_MAX];
+  return ::realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
+}
+
+// The driver files the spooler holds for the printer, or empty.
+std::u16string InstalledDriverPath(HANDLE printer, std::u16string* dataFile) {
+  DWORD needed = 0;
+  GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
+  if (needed == 0) return {};
+  std::vector<BYTE> buf(needed);
+  if (!GetPrinterDriverW(printer, nullptr, 2, buf.data(), needed, &needed)) return {};
+  const auto* info = reinterpret_cast<const DRIVER_INFO_2W*>(buf.data());
+  *dataFile = info->pDataFile ? info->pDataFile : u"";
+  return info->pDriverPath ? info->pDriverPath : u"";
+}
+
+// The DEVMODE of an application that asks for these settings.
+DEVMODEW DevmodeFor(const Settings& s) {
+  DEVMODEW dm{};
+  dm.dmSpecVersion = DM_SPECVERSION;
+  dm.dmSize = sizeof(DEVMODEW);
+  auto set = [&](const std::optional<short>& v, SHORT* field, DWORD bit) {
+    if (v) {
+      *field = *v;
+      dm.dmFields |= bit;
+    }
+  };
+  set(s.paper, &dm.dmPaperSize, DM_PAPERSIZE);
+  set(s.orientation, &dm.dmOrientation, DM_ORIENTATION);
+  set(s.tray, &dm.dmDefaultSource, DM_DEFAULTSOURCE);
+  set(s.duplex, &dm.dmDuplex, DM_DUPLEX);
+  set(s.copies, &dm.dmCopies, DM_COPIES);
+  set(s.collate, &dm.dmCollate, DM_COLLATE);
+  return dm;
+}
+
+}  // namespace
+
+bool EnsureSamplePrinter(const std::string& programDir, std::string* error) {
+  const std::string driver = RealPath(programDir + "/../lib/libpxlrend.so");
+  const std::string model = RealPath(programDir + "/../data/models/KVC4520.DDD");
+  if (driver.empty() || model.empty()) {
+    *error = "the driver or the sample model is not built beside " + programDir;
+    return false;
+  }
+  std::u16string driver16 = Wide(driver), model16 = Wide(model);
+  HANDLE printer = nullptr;
+  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
+  bool exists = OpenPrinterW(const_cast<LPWSTR>(kSamplePrinter), &printer, &defaults);
+  if (exists) {
+    std::u16string data;
+    bool current = InstalledDriverPath(printer, &data) == driver16 && data == model16;
+    ClosePrinter(printer);
+    if (current) return true;
+  }
+  std::u16string driverName = u"KVC4520 (print host)";
+  DRIVER_INFO_3W info{};
+  info.cVersion = 3;
+  info.pName = driverName.data();
+  info.pDriverPath = driver16.data();
+  info.pDataFile = model16.data();
+  info.pConfigFile = driver16.data();
+  if (!AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&info))) {
+    *error = "cannot set up the sample printer's driver: " + ErrorText(GetLastError());
+    return false;
+  }
+  if (exists) return true;  // the printer now uses the driver just replaced
+  std::u16string name = kSamplePrinter, port = u"FILE:";
+  PRINTER_INFO_2W p{};
+  p.pPrinterName = name.data();
+  p.pPortName = port.data();
+  p.pDriverName = driverName.data();
+  HANDLE added = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&p));
+  if (added == nullptr) {
+    *error = "cannot add the sample printer: " + ErrorText(GetLastError());
+    return false;
+  }
+  ClosePrinter(added);
+  return true;
+}
+
+bool PrintDocument(const std::u16string& printer, const Document& doc, const Settings& overrides,
+                   const std::string& output, PrintResult* result, std::string* error) {
+  const Settings job = doc.settings.With(overrides);
+  auto pageSettings = [&](const Page& page) { return job.With(page.settings).With(overrides); };
+  Settings current = pageSettings(doc.pages.front());
+  DEVMODEW dm = DevmodeFor(current);
+  HDC hdc = CreateDCW(nullptr, printer.c_str(), nullptr, &dm);
+  if (hdc == nullptr) {
+    *error = "cannot open printer '" + Narrow(printer) + "': " + ErrorText(GetLastError());
+    return false;
+  }
+  std::unique_ptr<std::remove_pointer_t<HDC>, BOOL (*)(HDC)> dc(hdc, DeleteDC);
+  std::u16string name = Wide(doc.name), out = Wide(output);
+  DOCINFOW info{sizeof(DOCINFOW), name.c_str(), out.c_str(), nullptr, 0};
+  if (StartDocW(hdc, &info) <= 0) {
+    *error = "cannot start the document: " + ErrorText(GetLastError());
+    return false;
+  }
+  int printed = 0;
+  for (const Page& page : doc.pages) {
+    Settings wanted = pageSettings(page);
+    if (!(wanted == current)) {
+      dm = DevmodeFor(wanted);
+      if (ResetDCW(hdc, &dm) == nullptr) {
+        *error = "line " + std::to_string(page.line) + ": the printer refused the page's settings: " +
+                 ErrorText(GetLastError());
+        AbortDoc(hdc);
+        return false;
+      }
+      current = wanted;
+    }
+    if (StartPage(hdc) <= 0 || EndPage(hdc) <= 0) {
+      *error = "page " + std::to_string(printed + 1) + " failed: " + ErrorText(GetLastError());
+      AbortDoc(hdc);
+      return false;
+    }
+    ++printed;
+  }
+  if (EndDocW(hdc) <= 0) {
+    *error = "the job failed: " + ErrorText(GetLastError());
+    return false;
+  }
+  struct stat st{};
+  if (::stat(output.c_str(), &st) != 0) {
+    *error = "the job's output '" + output + "' is missing";
+    return false;
+  }
+  result->path = output;
+  result->pages = printed;
+  result->bytes = std::uint64_t(st.st_size);
+  return true;
+}
+
+}  // namespace pxlprint

@@ -1,0 +1,142 @@
+// The print host: its document format, and the sample document printed
+// through the driver, read back as a printer reads the job.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include "document.h"
+#include "testing/pclxl_decoder.h"
+#include "testing/state_dir.h"
+
+namespace pxlprint {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+TEST(DocumentFormat, ReadsDocumentAndPageSettings) {
+  Document doc;
+  std::string error;
+  ASSERT_TRUE(ParseDocument(
+      "# a comment\n"
+      "document \"Two pages\" duplex=short copies=3 collate=on\n"
+      "\n"
+      "page paper=A4 orientation=landscape   # trailing comment\n"
+      "page tray=manual paper=letter\n",
+      &doc, &error))
+      << error;
+  EXPECT_EQ(doc.name, "Two pages");
+  EXPECT_EQ(doc.settings.duplex, 3);
+  EXPECT_EQ(doc.settings.copies, 3);
+  EXPECT_EQ(doc.settings.collate, 1);
+  ASSERT_EQ(doc.pages.size(), 2u);
+  EXPECT_EQ(doc.pages[0].settings.paper, 9);
+  EXPECT_EQ(doc.pages[0].settings.orientation, 2);
+  EXPECT_FALSE(doc.pages[0].settings.tray.has_value());
+  EXPECT_EQ(doc.pages[1].settings.tray, 4);
+  EXPECT_EQ(doc.pages[1].settings.paper, 1);
+  EXPECT_EQ(doc.pages[1].line, 5);
+  Settings merged = doc.settings.With(doc.pages[1].settings);
+  EXPECT_EQ(merged.copies, 3);
+  EXPECT_EQ(merged.paper, 1);
+}
+
+TEST(DocumentFormat, RefusesWhatItDoesNotKnowWithTheLine) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"page paper=tabloid\n", "line 1: unknown paper 'tabloid'"},
+      {"page\npage copies=2\n", "line 2: duplex, copies and collate belong to the whole document"},
+      {"page\nrectangle 0 0 10 10\n", "line 2: unknown drawing call 'rectangle'"},
+      {"document \"x\" copies=0\npage\n", "line 1: copies must be a number from 1 to 999"},
+      {"document \"open\npage\n", "line 1: a quote is not closed"},
+      {"page\ndocument \"late\"\n", "line 2: 'document' must come before the pages"},
+      {"document \"only\"\n", "the document has no page"},
+      {"page colour=red\n", "line 1: unknown setting 'colour'"},
+      {"page paper\n", "line 1: 'paper' is not key=value"},
+  };
+  for (auto [text, message] : cases) {
+    Document doc;
+    std::string error;
+    EXPECT_FALSE(ParseDocument(text, &doc, &error)) << text;
+    EXPECT_THAT(error, HasSubstr(message)) << text;
+  }
+}
+
+struct HostRun {
+  int status = -1;
+  std::string out;
+};
+
+HostRun RunHost(const std::string& args) {
+  HostRun run;
+  std::string command = std::string(PXLPRINT_PATH) + " " + args + " 2>&1";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return run;
+  std::array<char, 512> buf;
+  while (size_t n = std::fread(buf.data(), 1, buf.size(), pipe)) run.out.append(buf.data(), n);
+  int raw = ::pclose(pipe);
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return run;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(PrintHost, PrintsTheSampleDocumentIntoAJobThePrinterReads) {
+  pxltest::ScopedStateDir state;
+  const std::string output = state.path() + "/sample.pxl";
+  const std::string sample = pxltest::SourceDir() + "/data/samples/sample.doc";
+  HostRun run = RunHost("--document " + sample + " --output " + output + " --copies 1 --collate off");
+  ASSERT_EQ(run.status, 0) << run.out;
+  std::string job = ReadFile(output);
+  EXPECT_EQ(run.out, "wrote " + output + ": 6 pages, " + std::to_string(job.size()) + " bytes\n");
+  pxltest::pclxl::Job decoded = pxltest::pclxl::DecodeJob(job);
+  EXPECT_EQ(decoded.header.Comment("DNAME"), "Quarterly report");
+  EXPECT_EQ(decoded.xl.ops().Count("BeginSession"), 1u);
+  std::vector<int64_t> sizes, sources, sides;
+  for (const auto& page : decoded.xl.Pages()) {
+    sizes.push_back(page.begin->Enum("MediaSize"));
+    sources.push_back(page.begin->Has("MediaSource") ? page.begin->Enum("MediaSource") : -1);
+    sides.push_back(page.begin->Enum("DuplexPageSide"));
+    EXPECT_EQ(page.begin->Enum("DuplexPageMode"), 1);
+    EXPECT_EQ(page.end->Int("PageCopies"), 1);
+  }
+  // The side tray takes the sheets face up: the pages come out last first.
+  EXPECT_THAT(sizes, ElementsAre(2, 16, 5, 0, 2, 2));
+  EXPECT_THAT(sources, ElementsAre(-1, 3, 7, 5, 4, 4));
+  EXPECT_EQ(sides.size(), 6u);
+  EXPECT_EQ(decoded.trailer.size(), 2u);
+  EXPECT_TRUE(decoded.xl.nonstandard.empty());
+
+  HostRun again = RunHost("--document " + sample + " --output " + output + " --copies 3");
+  ASSERT_EQ(again.status, 0) << again.out;
+  EXPECT_THAT(again.out, HasSubstr(": 6 pages, "));
+}
+
+TEST(PrintHost, ReportsWhatKeepsItFromPrinting) {
+  pxltest::ScopedStateDir state;
+  const std::string sample = pxltest::SourceDir() + "/data/samples/sample.doc";
+  const std::pair<std::string, std::string> cases[] = {
+      {"--document " + sample, "--document and --output are needed"},
+      {"--document /nonexistent.doc --output " + state.path() + "/x.pxl", "cannot read '/nonexistent.doc'"},
+      {"--document " + sample + " --output " + state.path() + "/x.pxl --printer Nobody",
+       "cannot open printer 'Nobody'"},
+      {"--document " + sample + " --output " + state.path() + "/x.pxl --paper huge", "unknown paper 'huge'"},
+      {"--document " + sample + " --output /nonexistent/dir/x.pxl", "cannot start the document"},
+  };
+  for (const auto& [args, message] : cases) {
+    HostRun run = RunHost(args);
+    EXPECT_EQ(run.status, 1) << args;
+    EXPECT_THAT(run.out, HasSubstr(message)) << args;
+  }
+}
+
+}  // namespace
+}  // namespace pxlprint
