@@ -199,3 +199,76 @@ TEST(PaperMargins, MarginsThatLeaveNoImageableAreaAreRefused) {
 
 }  // namespace
 }  // namespace rendertest
+
+namespace rendertest {
+namespace {
+
+TEST_F(PaperSetup, SpoolerFormsAnswerByNameAndPosition) {
+  struct Case {
+    const char* what;
+    const char16_t* name;
+    DWORD index;
+    bool failSpooler;
+    int status;
+    DWORD width, length;
+  };
+  const Case cases[] = {
+      {"by name", u"A4", 0, false, FORMRECT_FOUND, 2100, 2970},
+      {"by position", nullptr, 9, false, FORMRECT_FOUND, 2100, 2970},
+      {"unknown name", u"No Such Form", 0, false, FORMRECT_NONE, 0, 0},
+      {"past the last form", nullptr, 60000, false, FORMRECT_NONE, 0, 0},
+      {"neither name nor position", nullptr, 0, false, FORMRECT_BAD_ARGUMENT, 0, 0},
+      {"the spooler fails", u"A4", 0, true, FORMRECT_FAILED, 0, 0},
+  };
+  for (const Case& c : cases) {
+    if (c.failSpooler) pxl::FailCall(pxl::PlatformCall::kGetForm, ERROR_NOT_ENOUGH_MEMORY, 0, 0);
+    FORMRECT rect{};
+    EXPECT_EQ(GetSpoolerFormRect(printer_, c.name, c.index, &rect, nullptr), c.status) << c.what;
+    pxl::ClearFailures();
+    if (c.status == FORMRECT_FOUND) {
+      EXPECT_EQ(rect.width, c.width) << c.what;
+      EXPECT_EQ(rect.length, c.length) << c.what;
+      EXPECT_LT(rect.left, rect.right) << c.what;
+      EXPECT_LT(rect.top, rect.bottom) << c.what;
+    }
+  }
+  FORMRECT rect{};
+  EXPECT_EQ(GetSpoolerFormRect(nullptr, u"A4", 0, &rect, nullptr), FORMRECT_BAD_ARGUMENT);
+}
+
+TEST_F(PaperSetup, ResetKeepsTheSheetOnlyForTheSameTrayAndSize) {
+  struct Case {
+    const char* what;
+    SHORT oldSource, newSource;
+    WORD newPrivateSource;  // item 264
+    SHORT newPaper;
+    bool sameTray, sameSheet;
+  };
+  const Case cases[] = {
+      {"same tray, same paper", 1, 1, 258, 9, true, true},
+      {"other tray", 1, 2, 258, 9, false, false},
+      {"private source overrides the tray", 1, 2, 3, 9, true, true},
+      {"private source equal to the new tray", 1, 2, 2, 9, false, false},
+      {"same tray, other sheet", 1, 1, 258, 8, true, false},
+  };
+  for (const Case& c : cases) {
+    PDEV* oldPdev = Enable();
+    PDEV* newPdev = Enable();
+    ASSERT_TRUE(oldPdev && newPdev);
+    oldPdev->dmJob.dm.dmDefaultSource = c.oldSource;
+    newPdev->dmJob.dm.dmDefaultSource = c.newSource;
+    SetItem(newPdev, 264, c.newPrivateSource);
+    SetItem(newPdev, 261, static_cast<WORD>(c.newPaper));
+    ASSERT_TRUE(SetupPaper(newPdev));
+    SetItem(oldPdev, 261, 9);
+    ASSERT_TRUE(SetupPaper(oldPdev));
+    EXPECT_EQ(IsSameTray(newPdev, oldPdev), c.sameTray) << c.what;
+    EXPECT_EQ(IsSameSheet(newPdev, oldPdev), c.sameSheet) << c.what;
+    DrvDisablePDEV(reinterpret_cast<DHPDEV>(newPdev));
+    DrvDisablePDEV(reinterpret_cast<DHPDEV>(oldPdev));
+  }
+  ExpectNothingLeft();
+}
+
+}  // namespace
+}  // namespace rendertest
