@@ -127,14 +127,28 @@ void RefreshCustomSizeNames(MODELDB* model) {
   RefreshLocked(cache, model);
 }
 
-bool IsCustomSizeName(MODELDB* model, LPCWSTR name) {
-  LPCWSTR first = GetCustomSizeName(model, 1);
-  size_t base = TextLength(first);
+namespace {
+// A custom-size name is custom size 1's name without its last character,
+// followed by one of "12345".
+bool MatchesCustomBase(const std::u16string& first, LPCWSTR name) {
+  size_t base = first.size();
   if (base == 0 || name == nullptr) return false;
   --base;  // the base name is custom size 1's name without its last character
   if (TextLength(name) != base + 1) return false;
-  if (std::memcmp(name, first, base * 2) != 0) return false;
+  if (std::memcmp(name, first.data(), base * 2) != 0) return false;
   return name[base] >= u'1' && name[base] <= u'5';
+}
+
+std::u16string FirstCustomName(MODELDB* model) {
+  NameCache& cache = Cache();
+  std::lock_guard<std::mutex> guard(cache.lock);
+  EnsureFresh(cache, model);
+  return cache.names[0];
+}
+}  // namespace
+
+bool IsCustomSizeName(MODELDB* model, LPCWSTR name) {
+  return MatchesCustomBase(FirstCustomName(model), name);
 }
 
 BOOL MakeFormPrefix(MODELDB* model, WCHAR prefix[FORM_PREFIX_CHARS]) {
@@ -190,11 +204,12 @@ BOOL EnumDriverForms(HANDLE hPrinter, DWORD level, BYTE* forms, DWORD size, DWOR
   if (!EnumFormsW(hPrinter, level, forms, size, needed, count)) return FALSE;
   if (forms == nullptr || count == nullptr || level != 1) return TRUE;
   std::u16string prefix = Prefix(model);
+  std::u16string first = FirstCustomName(model);  // once for the whole list
   auto* list = reinterpret_cast<FORM_INFO_1W*>(forms);
   for (DWORD i = 0; i < *count; ++i) {
     WCHAR* name = list[i].pName;
     if (name == nullptr) continue;
-    if (IsCustomSizeName(model, name)) {
+    if (MatchesCustomBase(first, name)) {
       name[0] = 0x81;  // a form of that name from elsewhere never matches ours
     } else {
       StripPrefix(name, prefix);
