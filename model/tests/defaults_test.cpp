@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sstream>
 #include <string>
 
+#include "kernel/locale.h"
 #include "model/custom_forms.h"
 #include "model/defaults.h"
+#include "model/model_query.h"
 #include "model/modeldb.h"
+#include "modeldb_fixture.h"
 #include "printer_fixture.h"
 
 namespace {
@@ -156,6 +160,75 @@ TEST_F(SampleModelTest, MergeKeepsWhatIsValidAndMendsTheRest) {
     EXPECT_LE(Text(258, &dst).size(), 31u);
     EXPECT_EQ(Text(1, &dst), u"Office Laser") << "the device name is not taken over";
   }
+}
+
+// Two papers each, neither model the sample: one without Letter (its
+// default A3), one without A4 (its default Legal).
+std::string TwoPaperModel(const char* first, const char* second) {
+  std::string text = R"([model]
+title = Two papers
+version = TEST:1.0.0
+name = Two Paper Printer
+max-copies = 9
+
+[feature 8]
+text = Paper Size
+default = 2
+options = 81 82
+)";
+  auto paper = [](const char* which) -> std::string {
+    std::string w = which;
+    if (w == "A4") return "9 A4 2100 2970";
+    if (w == "A3") return "8 A3 2970 4200";
+    if (w == "Letter") return "1 Letter 2159 2794";
+    return "5 Legal 2159 3556";
+  };
+  int option = 81;
+  for (const char* which : {first, second}) {
+    std::string id, name, width, length;
+    std::istringstream in(paper(which));
+    in >> id >> name >> width >> length;
+    text += "[option " + std::to_string(option++) + "]\ntext = " + name + "\nrefers = 10 " + id +
+            "\nvalue = i16 " + id + "\n[paper " + id + "]\ntext = " + name + "\nsize = " + width +
+            " " + length + "\nimageable = " + width + " " + length + "\n";
+  }
+  return text;
+}
+
+TEST(CountryPaper, TakesThePlaceOfTheDefaultOnlyWhenTheModelHasIt) {
+  struct Case {
+    const char* first;
+    const char* second;  // the model's default
+    int country;
+    SHORT paper, width, length;
+    const char16_t* name;
+  } cases[] = {
+      {"A4", "A3", 1, 8, 2970, 4200, u"A3"},        // no Letter: the model's default
+      {"A4", "A3", 49, 9, 2100, 2970, u"A4"},
+      {"Letter", "Legal", 49, 5, 2159, 3556, u"Legal"},  // no A4: the model's default
+      {"Letter", "Legal", 1, 1, 2159, 2794, u"Letter"},
+  };
+  pxl::LocaleSetting saved = pxl::SetLocale({0x0409, 1});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.first) + "+" + c.second + ", country " + std::to_string(c.country));
+    modeltest::WrittenModel written(TwoPaperModel(c.first, c.second));
+    pxl::SetLocale({0x0409, c.country});
+    ReloadModelCountryCode();
+    std::u16string path = modeltest::Wide(written.path);
+    MODELDB* model = OpenModelData(path.c_str());
+    ASSERT_NE(model, nullptr);
+    DRVDEVMODE dm;
+    PRINTERDATA pd;
+    ASSERT_TRUE(BuildDefaultSettings(model, &dm, &pd, u"Two"));
+    EXPECT_EQ(dm.dm.dmPaperSize, c.paper);
+    EXPECT_EQ(dm.dm.dmPaperWidth, c.width);
+    EXPECT_EQ(dm.dm.dmPaperLength, c.length);
+    EXPECT_EQ(std::u16string(dm.dm.dmFormName), c.name);
+    EXPECT_EQ(pd.awCustomWidth[0], static_cast<WORD>(c.width)) << "custom sizes start there too";
+    ClosePrinterModelData(model);
+  }
+  pxl::SetLocale(saved);
+  ReloadModelCountryCode();
 }
 
 TEST(DerivedItems, AdjustMaskTrueTypeAndCollateFollowTheirItems) {
