@@ -272,3 +272,94 @@ TEST_F(PaperSetup, ResetKeepsTheSheetOnlyForTheSameTrayAndSize) {
 
 }  // namespace
 }  // namespace rendertest
+
+namespace rendertest {
+namespace {
+
+// The sample model with a custom-size record (range 90 x 148 mm to
+// 330 x 480 mm, margins 3, 4, 5 and 6 mm), a 330 mm wide paper (code 30)
+// and default-font strings.
+class FixtureModel : public RenderTest {
+ protected:
+  std::u16string ModelPath() override { return Wide(PXLREND_FIXTURE_MODEL); }
+};
+
+TEST_F(FixtureModel, CustomSizesTakeTheCustomRecordsMarginsAndWidePapersFiveMillimetres) {
+  struct Case {
+    const char* what;
+    DWORD fields;
+    SHORT paper, width, length;
+    Paper document;
+    const char16_t* name;
+  };
+  const Case cases[] = {
+      {"custom size matching no paper", DM_PAPERWIDTH | DM_PAPERLENGTH, 0, 2500, 3000,
+       {2500, 3000, 30, 40, 2500 - 50, 3000 - 60}, u""},
+      {"wide custom size: no wide-paper rule", DM_PAPERWIDTH | DM_PAPERLENGTH, 0, 3300, 4000,
+       {3300, 4000, 30, 40, 3300 - 50, 4000 - 60}, u""},
+      {"wide model paper: 5 mm sides", DM_PAPERSIZE, 30, 0, 0,
+       {3300, 4800, 50, 42, 3300 - 50, 4800 - 42}, u"Wide 330"},
+  };
+  PDEV* pdev = Enable();
+  ASSERT_NE(pdev, nullptr);
+  const DRVDEVMODE merged = pdev->dmJob;
+  for (const Case& c : cases) {
+    pdev->dmJob = merged;
+    DEVMODEW& dm = pdev->dmJob.dm;
+    dm.dmFields = (dm.dmFields & ~(DM_FORMNAME | DM_PAPERSIZE | DM_PAPERWIDTH | DM_PAPERLENGTH)) | c.fields;
+    dm.dmPaperSize = c.paper;
+    dm.dmPaperWidth = c.width;
+    dm.dmPaperLength = c.length;
+    ASSERT_TRUE(SetupPaper(pdev)) << c.what;
+    ExpectPaper(pdev->formPaper, c.document, c.what);
+    EXPECT_EQ(std::u16string(pdev->formPaper.wszFormName), c.name) << c.what;
+  }
+  // An unnamed custom document paper finds no sheet of its name: the sheet
+  // is the model's default paper.
+  pdev->dmJob = merged;
+  pdev->dmJob.dm.dmFields = (pdev->dmJob.dm.dmFields & ~(DM_FORMNAME | DM_PAPERSIZE)) |
+                            DM_PAPERWIDTH | DM_PAPERLENGTH;
+  pdev->dmJob.dm.dmPaperWidth = 2500;
+  pdev->dmJob.dm.dmPaperLength = 3000;
+  SetItem(pdev, 261, 267);
+  ASSERT_TRUE(SetupPaper(pdev));
+  ExpectPaper(pdev->sheetPaper, kLetter, "default sheet");
+  DrvDisablePDEV(reinterpret_cast<DHPDEV>(pdev));
+  ExpectNothingLeft();
+}
+
+TEST_F(FixtureModel, ACustomSizeOutsideTheCustomRangePrintsOnA4) {
+  struct Case {
+    SHORT width, length;
+    WORD outputSize;
+  };
+  for (const Case& c : {Case{2500, 3000, 267}, Case{3400, 3000, 9}, Case{2500, 1400, 9},
+                        Case{3300, 4800, 267}}) {
+    DRVDEVMODE dm = Defaults();
+    dm.dm.dmFields = (dm.dm.dmFields & ~(DM_PAPERSIZE | DM_FORMNAME)) | DM_PAPERWIDTH | DM_PAPERLENGTH;
+    dm.dm.dmPaperWidth = c.width;
+    dm.dm.dmPaperLength = c.length;
+    SetItem(&dm, 261, 267);
+    PDEV* pdev = Enable(&dm.dm);
+    ASSERT_NE(pdev, nullptr) << c.width << "x" << c.length;
+    if (pdev->dmJob.dm.dmPaperWidth != c.width || pdev->dmJob.dm.dmPaperLength != c.length) {
+      ADD_FAILURE() << "the merge did not keep " << c.width << "x" << c.length << ": "
+                    << pdev->dmJob.dm.dmPaperWidth << "x" << pdev->dmJob.dm.dmPaperLength;
+    }
+    EXPECT_EQ(PdevGetItemValue(pdev, 261), c.outputSize) << c.width << "x" << c.length;
+    DrvDisablePDEV(reinterpret_cast<DHPDEV>(pdev));
+  }
+  ExpectNothingLeft();
+}
+
+TEST_F(FixtureModel, TheDefaultFontComesFromTheModelStrings) {
+  PDEV* pdev = Enable();
+  ASSERT_NE(pdev, nullptr);
+  EXPECT_EQ(std::u16string(devinfo_.lfDefaultFont.lfFaceName), u"Courier New");
+  EXPECT_EQ(devinfo_.lfDefaultFont.lfCharSet, 0) << "\"0\" is read";
+  EXPECT_EQ(devinfo_.lfDefaultFont.lfPitchAndFamily, 34) << "\"4x9\" is not a number";
+  DrvDisablePDEV(reinterpret_cast<DHPDEV>(pdev));
+}
+
+}  // namespace
+}  // namespace rendertest
