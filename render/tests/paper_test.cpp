@@ -52,6 +52,25 @@ constexpr Paper kA5{1480, 2100, 42, 42, 1480 - 42, 2100 - 42};
 
 class PaperSetup : public RenderTest {};
 
+// What a job asks of its paper: the paper fields of the DEVMODE.
+struct PaperAsk {
+  DWORD fields;
+  const char16_t* form;
+  SHORT paper, width, length;
+};
+
+// The merged settings with only the paper fields of `ask`.
+void AskPaper(PDEV* pdev, const DRVDEVMODE& merged, const PaperAsk& ask) {
+  pdev->dmJob = merged;
+  DEVMODEW& dm = pdev->dmJob.dm;
+  dm.dmFields = (dm.dmFields & ~(DM_FORMNAME | DM_PAPERSIZE | DM_PAPERWIDTH | DM_PAPERLENGTH)) | ask.fields;
+  std::fill(std::begin(dm.dmFormName), std::end(dm.dmFormName), u'\0');
+  std::copy(ask.form, ask.form + std::char_traits<char16_t>::length(ask.form), dm.dmFormName);
+  dm.dmPaperSize = ask.paper;
+  dm.dmPaperWidth = ask.width;
+  dm.dmPaperLength = ask.length;
+}
+
 TEST_F(PaperSetup, DocumentPaperSheetAndImageableAreaFollowTheSettings) {
   struct Case {
     const char* what;
@@ -144,14 +163,7 @@ TEST_F(PaperSetup, DocumentPaperRulesFallThroughInOrder) {
   ASSERT_NE(pdev, nullptr);
   const DRVDEVMODE merged = pdev->dmJob;
   for (const Case& c : cases) {
-    pdev->dmJob = merged;
-    DEVMODEW& dm = pdev->dmJob.dm;
-    dm.dmFields = (dm.dmFields & ~(DM_FORMNAME | DM_PAPERSIZE | DM_PAPERWIDTH | DM_PAPERLENGTH)) | c.fields;
-    std::fill(std::begin(dm.dmFormName), std::end(dm.dmFormName), u'\0');
-    std::copy(c.form, c.form + std::char_traits<char16_t>::length(c.form), dm.dmFormName);
-    dm.dmPaperSize = c.paper;
-    dm.dmPaperWidth = c.width;
-    dm.dmPaperLength = c.length;
+    AskPaper(pdev, merged, {c.fields, c.form, c.paper, c.width, c.length});
     EXPECT_EQ(SetupPaper(pdev), c.ok ? TRUE : FALSE) << c.what;
     if (c.ok) {
       ExpectPaper(pdev->formPaper, c.document, c.what);
@@ -304,23 +316,14 @@ TEST_F(FixtureModel, CustomSizesTakeTheCustomRecordsMarginsAndWidePapersFiveMill
   ASSERT_NE(pdev, nullptr);
   const DRVDEVMODE merged = pdev->dmJob;
   for (const Case& c : cases) {
-    pdev->dmJob = merged;
-    DEVMODEW& dm = pdev->dmJob.dm;
-    dm.dmFields = (dm.dmFields & ~(DM_FORMNAME | DM_PAPERSIZE | DM_PAPERWIDTH | DM_PAPERLENGTH)) | c.fields;
-    dm.dmPaperSize = c.paper;
-    dm.dmPaperWidth = c.width;
-    dm.dmPaperLength = c.length;
+    AskPaper(pdev, merged, {c.fields, u"", c.paper, c.width, c.length});
     ASSERT_TRUE(SetupPaper(pdev)) << c.what;
     ExpectPaper(pdev->formPaper, c.document, c.what);
     EXPECT_EQ(std::u16string(pdev->formPaper.wszFormName), c.name) << c.what;
   }
   // An unnamed custom document paper finds no sheet of its name: the sheet
   // is the model's default paper.
-  pdev->dmJob = merged;
-  pdev->dmJob.dm.dmFields = (pdev->dmJob.dm.dmFields & ~(DM_FORMNAME | DM_PAPERSIZE)) |
-                            DM_PAPERWIDTH | DM_PAPERLENGTH;
-  pdev->dmJob.dm.dmPaperWidth = 2500;
-  pdev->dmJob.dm.dmPaperLength = 3000;
+  AskPaper(pdev, merged, {DM_PAPERWIDTH | DM_PAPERLENGTH, u"", 0, 2500, 3000});
   SetItem(pdev, 261, 267);
   ASSERT_TRUE(SetupPaper(pdev));
   ExpectPaper(pdev->sheetPaper, kLetter, "default sheet");
