@@ -4,7 +4,7 @@ set -euo pipefail
 pkgs=(cmake ninja-build g++ clang pkg-config
       libgtest-dev libgmock-dev libbenchmark-dev
       libjpeg62-turbo-dev libfreetype-dev libsqlite3-dev libsodium-dev
-      snmp snmpd libsnmp-dev)
+      snmp snmpd snmptrapd libsnmp-dev)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
