@@ -18,11 +18,11 @@ int CVrcSemaphore::get(uint32_t ms) {
 
 bool CVrcSemaphore::release(long n) {
   if (n <= 0) return false;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (count_ > maximum_ - n) return false;
-    count_ += n;
-  }
+  // Notified under the lock: a waiter that takes the count may destroy the
+  // semaphore at once, and must not do so while it is still being notified.
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (count_ > maximum_ - n) return false;
+  count_ += n;
   if (n == 1) {
     ready_.notify_one();
   } else {

@@ -252,6 +252,12 @@ class CSocket final : public IVrcSocket {
   }
 
   ECode set_option(int option, int value) override {
+    if (option == NVrcSocket::eReceiveBuffer) {
+      if (value <= 0) return NVrcResult::eBadArgument;
+      if (::setsockopt(fd_, SOL_SOCKET, SO_RCVBUFFORCE, &value, sizeof value) == 0) return NVrcResult::eOk;
+      return ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &value, sizeof value) == 0 ? NVrcResult::eOk
+                                                                                 : NVrcResult::eSocketFailed;
+    }
     if (option != NVrcSocket::eBroadcast) return NVrcResult::eNotSupported;
     int on = value != 0 ? 1 : 0;
     if (::setsockopt(fd_, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0) return NVrcResult::eSocketFailed;

@@ -11,7 +11,7 @@
 namespace NVrcSocket {
 enum EKind : int32_t { eUdp = 1, eIpx = 3 };
 enum ETransport : int32_t { eIp = 1, eIpxTransport = 2 };
-enum EOption : int32_t { eBroadcast = 1 };
+enum EOption : int32_t { eBroadcast = 1, eReceiveBuffer = 2 };
 }  // namespace NVrcSocket
 
 class IVrcAddress {
@@ -56,7 +56,9 @@ class IVrcSocket {
   // address of this host's first non-loopback interface (127.0.0.1 when it
   // has none) rather than 0.0.0.0.
   virtual NVrcResult::ECode get_local_address(IVrcSocketAddress** out) = 0;
-  // Option 1: allow broadcasts (value non-zero).
+  // Option 1: allow broadcasts (value non-zero). Option 2: the receive
+  // buffer in bytes, so that bursts wait in the kernel (beyond the system's
+  // limit where the process may).
   virtual NVrcResult::ECode set_option(int option, int value) = 0;
   // The local address as a peer at that address would see it: the host's
   // address on the route to the peer, with this socket's port.
