@@ -230,11 +230,24 @@ TEST(Ber, TrapsThatCannotBeWritten) {
   no_timestamp->release();
 }
 
-TEST(Ber, UnsetVersionIsWrittenAsMinusOne) {
+TEST(Ber, UnsetVersionIsWrittenAsMinusOneWhileAnUnsetTypeIsRefused) {
   IVrsPdu* p = pdu(NVrsPdu::eGet, 1, {"1.3"});
   IVrsSnmpTarget* t = target(-1, "x");
   Bytes b = encode(p, t);
   EXPECT_EQ(prefix_of(b, 5), "30 1A 02 01 FF");
+  for (int type : {-1, 7, 9}) {
+    p->set_type(type);
+    NVrcResult::ECode rc = NVrcResult::eOk;
+    encode(p, t, &rc);
+    EXPECT_EQ(rc, NVrcResult::eBadArgument) << type;
+  }
+  IVrsSnmpTarget* no_community = vrs_create_snmp_target(0);
+  no_community->set_max_size(100);
+  p->set_type(NVrsPdu::eGet);
+  NVrcResult::ECode rc = NVrcResult::eOk;
+  encode(p, no_community, &rc);
+  EXPECT_EQ(rc, NVrcResult::eBadArgument);
+  no_community->release();
   t->release();
   p->release();
 }

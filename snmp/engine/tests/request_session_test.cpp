@@ -156,6 +156,29 @@ TEST(RequestSession, OnlyTheAnswerFromTheAgentToThisRequestCounts) {
             g_lines.end());
 }
 
+TEST(RequestSession, LongAnswersAreReadWhole) {
+  // An answer of about 6000 bytes, well past the usual 2048-byte buffer.
+  std::string big(6000, 'z');
+  Responder agent([&](const Request& r, size_t) {
+    IVrsPdu* p = vrs_create_pdu();
+    p->set_type(NVrsPdu::eResponse);
+    p->set_request_id(r.request_id);
+    p->add(oid(r.names[0].c_str()), vrc_create_asn_value(big.c_str(), NVrcAsnValue::eOctetString));
+    IVrsSnmpTarget* t = target(1, "public", 65535);
+    Bytes b = encode(p, t);
+    t->release();
+    p->release();
+    return std::vector<Reply>{{b}};
+  });
+  IVrsSnmpTarget* t = agent_at("127.0.0.1", agent.port(), 1);
+  IVrsPdu* p = pdu(NVrsPdu::eGet, 0, system_names(1));
+  Session session;
+  ASSERT_EQ(session->request(p, t), NVrcResult::eOk);
+  EXPECT_EQ(text_of(p->get_var_bind_list()->get(0)->get_value()), big);
+  p->release();
+  t->release();
+}
+
 TEST(RequestSession, TooBigSplitsRecursivelyAndMergesInOrder) {
   // The agent takes at most three bindings per request.
   Responder agent([](const Request& r, size_t) {
