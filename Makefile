@@ -1,11 +1,11 @@
 # The two commands of the README:
 #   make print  installs what is missing, builds the release preset and prints
 #               the sample document through the driver into out/sample.pxl
-#   make test   installs what is missing, builds the debug preset (ASan+UBSan)
-#               and runs every test with ctest, then the threaded tests under
-#               ThreadSanitizer and each fuzz target for a bounded time
+#   make test   installs what is missing, runs each fuzz target for a bounded
+#               time, the threaded tests under ThreadSanitizer, then builds the
+#               debug preset (ASan+UBSan) and runs every test with ctest
 JOBS ?= $(shell nproc)
-FUZZ_SECONDS ?= 20
+FUZZ_SECONDS ?= 30
 
 .PHONY: all deps test test-debug test-tsan test-fuzz print release bench clean
 
@@ -14,7 +14,7 @@ all: test
 deps:
 	@bash .ci/deps.sh
 
-test: deps test-debug test-tsan test-fuzz
+test: deps test-fuzz test-tsan test-debug
 
 test-debug:
 	cmake --preset debug

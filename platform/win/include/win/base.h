@@ -147,3 +147,26 @@ using LPSYSTEMTIME = SYSTEMTIME*;
 static_assert(sizeof(WCHAR) == 2);
 static_assert(sizeof(LONG) == 4 && sizeof(DWORD) == 4 && sizeof(BOOL) == 4);
 static_assert(sizeof(RECT) == 16 && sizeof(POINT) == 8);
+
+// Access rights and security attributes shared by the registry, the spooler
+// and the kernel objects.
+using ACCESS_MASK = DWORD;
+using PSECURITY_DESCRIPTOR = void*;
+inline constexpr ACCESS_MASK DELETE = 0x00010000;
+inline constexpr ACCESS_MASK READ_CONTROL = 0x00020000;
+inline constexpr ACCESS_MASK WRITE_DAC = 0x00040000;
+inline constexpr ACCESS_MASK WRITE_OWNER = 0x00080000;
+inline constexpr ACCESS_MASK SYNCHRONIZE = 0x00100000;
+inline constexpr ACCESS_MASK STANDARD_RIGHTS_REQUIRED = 0x000F0000;
+inline constexpr ACCESS_MASK STANDARD_RIGHTS_READ = READ_CONTROL;
+inline constexpr ACCESS_MASK STANDARD_RIGHTS_WRITE = READ_CONTROL;
+inline constexpr ACCESS_MASK STANDARD_RIGHTS_EXECUTE = READ_CONTROL;
+inline constexpr ACCESS_MASK STANDARD_RIGHTS_ALL = 0x001F0000;
+struct SECURITY_ATTRIBUTES {
+  DWORD nLength;
+  LPVOID lpSecurityDescriptor;
+  BOOL bInheritHandle;
+};
+using PSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
+using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
+using LPHANDLE = HANDLE*;

@@ -1,0 +1,89 @@
+#include "jpeg/buffer_compress.h"
+
+#include <csetjmp>
+#include <cstring>
+
+#include "buffer_destination.h"
+#include "kernel/ordinals.h"
+#include "longjmp_error.h"
+
+#if JPEG_LIB_VERSION != 62
+#error "pxljpeg is written against the libjpeg API version 62"
+#endif
+
+namespace pxljpeg {
+namespace {
+
+// libjpeg quality for each quality code; 0 for a code that has none.
+int QualityForCode(DWORD code) {
+  switch (code) {
+    case 1: return 95;
+    case 2: return 80;
+    case 3: return 60;
+    default: return 0;
+  }
+}
+
+// Everything that must stay valid when an error jumps back to the return
+// point lives here, in the caller's frame, and is reached only through a
+// pointer that is set before the mark and never changed: no local of the
+// function holding the mark changes between the mark and the jump. The row
+// buffer comes from libjpeg's image pool, so destroying the compression
+// object releases it on every path and nothing has to remember it.
+struct Compression {
+  jpeg_compress_struct cinfo;
+  longjmp_error_mgr err;
+};
+
+DWORD Compress(Compression* job, BYTE* output, const BYTE* input, JDIMENSION height,
+               JDIMENSION width, int quality, DWORD capacity) {
+  j_compress_ptr const cinfo = &job->cinfo;
+  cinfo->err = jpeg_longjmp_error(&job->err);
+  if (setjmp(job->err.jump) != 0) {
+    jpeg_destroy_compress(cinfo);
+    return 0;
+  }
+
+  jpeg_create_compress(cinfo);
+  jpeg_buffer_dest(cinfo, output, capacity);
+
+  cinfo->image_width = width;
+  cinfo->image_height = height;
+  cinfo->input_components = 3;
+  cinfo->in_color_space = JCS_RGB;
+  jpeg_set_defaults(cinfo);
+  jpeg_set_quality(cinfo, quality, TRUE);
+  jpeg_start_compress(cinfo, TRUE);
+
+  const std::size_t stride = static_cast<std::size_t>(width) * 3;
+  JSAMPARRAY row = (*cinfo->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(cinfo),
+                                               JPOOL_IMAGE, static_cast<JDIMENSION>(stride), 1);
+  std::memset(row[0], 0, stride);
+  for (JDIMENSION r = 0; r < height; ++r) {
+    std::memcpy(row[0], input + r * stride, stride);
+    jpeg_write_scanlines(cinfo, row, 1);
+  }
+
+  jpeg_finish_compress(cinfo);
+  const DWORD written = jpeg_buffer_dest_size(cinfo);
+  jpeg_destroy_compress(cinfo);
+  return written;
+}
+
+}  // namespace
+}  // namespace pxljpeg
+
+PXL_EXPORT DWORD QZXZJC(BYTE* output, const BYTE* input, DWORD height, DWORD width,
+                        DWORD quality, DWORD capacity) {
+  const int percent = pxljpeg::QualityForCode(quality);
+  if (percent == 0 || output == nullptr || input == nullptr) return 0;
+  // Value-initialised, so that an error raised before the object is fully
+  // created still finds no memory manager to tear down.
+  pxljpeg::Compression job{};
+  return pxljpeg::Compress(&job, output, input, LOWORD(height), LOWORD(width), percent, capacity);
+}
+
+PXL_EXPORT const PXL_ORDINAL_ENTRY pxl_ordinals[] = {
+    {kQzxzjcOrdinal, "QZXZJC", reinterpret_cast<void*>(&QZXZJC)},
+    {0, nullptr, nullptr},
+};

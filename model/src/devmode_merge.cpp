@@ -1,0 +1,263 @@
+// The merge of a DEVMODE from outside (an application, the spooler, an
+// older driver) into a valid DRVDEVMODE, the re-validation of the items that
+// depend on it, and the rules that keep pairs of items in step.
+//
+// A source is read only as far as its own dmSize and dmDriverExtra reach,
+// its texts are cut to their fields, and every code taken from it is checked
+// against the model before it stays.
+
+#include <cstring>
+#include <initializer_list>
+
+#include "model/custom_forms.h"
+#include "model/defaults.h"
+#include "model_access.h"
+
+namespace {
+
+struct FieldRow {
+  DWORD bit;
+  ITEMID item;
+  bool extended;        // honoured only when the model allows the extended fields
+  WORD support[4];      // per operating-system column
+};
+constexpr FieldRow kFieldMap[] = {
+    {DM_ORIENTATION, 7, false, {3, 3, 3, 3}},
+    {DM_PAPERSIZE, 8, false, {3, 3, 3, 3}},
+    {DM_PAPERLENGTH | DM_PAPERWIDTH, 9, false, {3, 3, 3, 3}},
+    {DM_PAPERLENGTH | DM_PAPERWIDTH, 10, false, {3, 3, 3, 3}},
+    {DM_SCALE, 11, false, {0, 0, 0, 0}},
+    {DM_COPIES, 12, false, {3, 3, 3, 3}},
+    {DM_DEFAULTSOURCE, 13, false, {3, 3, 3, 3}},
+    {DM_PRINTQUALITY, 20, false, {3, 3, 3, 3}},
+    {DM_COLOR, 15, false, {3, 3, 3, 3}},
+    {DM_DUPLEX, 16, false, {3, 3, 3, 3}},
+    {DM_YRESOLUTION, 21, false, {3, 3, 3, 3}},
+    {DM_TTOPTION, 17, false, {3, 3, 3, 3}},
+    {DM_COLLATE, 18, false, {3, 3, 3, 3}},
+    {DM_FORMNAME, 19, false, {0, 0, 3, 3}},
+    {DM_ICMMETHOD, 22, true, {0, 3, 0, 3}},
+    {DM_ICMINTENT, 23, true, {0, 3, 0, 3}},
+    {DM_MEDIATYPE, 24, true, {0, 3, 0, 3}},
+    {DM_DITHERTYPE, 25, true, {0, 3, 0, 3}},
+};
+
+int OsColumn(int kind) {
+  switch (kind) {
+    case 1: case 255: return 0;
+    case 2: return 1;
+    case 257: case 511: return 2;
+    case 258: return 3;
+    default: return -1;
+  }
+}
+
+LONG ReadNumber(ITEMID item, const DRVDEVMODE* pdm, const PRINTERDATA* ppd) {
+  WORD type = 0;
+  LONG size = 0;
+  ITEMVALUE value{};
+  if (GetItemValue(item, pdm, ppd, &type, &size, &value) != ITEM_OK) return 0;
+  switch (type) {
+    case ITEMTYPE_I16: return value.s;
+    case ITEMTYPE_U16: return value.w;
+    case ITEMTYPE_WTEXT: return 0;
+    default: return static_cast<LONG>(value.dw);
+  }
+}
+
+bool WriteNumber(ITEMID item, DRVDEVMODE* pdm, PRINTERDATA* ppd, LONG number) {
+  const ITEMDEF* def = LookupItem(item);
+  if (def == nullptr) return false;
+  ITEMVALUE value{};
+  switch (def->type) {
+    case ITEMTYPE_I16: value = ItemShort(static_cast<SHORT>(number)); break;
+    case ITEMTYPE_U16: value = ItemWord(static_cast<WORD>(number)); break;
+    case ITEMTYPE_WTEXT: return false;
+    default: value = ItemDword(static_cast<DWORD>(number)); break;
+  }
+  return SetItemValueChecked(item, pdm, ppd, -1, def->type, &value);
+}
+
+// The end of an item's field in the public part.
+DWORD FieldEnd(ITEMID item) {
+  const ITEMDEF* def = LookupItem(item);
+  return def == nullptr ? 0xFFFF : DWORD{def->offset} + def->fieldBytes;
+}
+
+// dmFields bits whose fields lie past the bytes the source has.
+DWORD FieldsWithin(DWORD fields, DWORD public_bytes) {
+  for (const FieldRow& row : kFieldMap) {
+    if (FieldEnd(row.item) > public_bytes) fields &= ~row.bit;
+  }
+  return fields;
+}
+
+bool CopyItem(ITEMID item, const DRVDEVMODE* from, DRVDEVMODE* to) {
+  WORD type = 0;
+  LONG size = 0;
+  ITEMVALUE value{};
+  if (GetItemValue(item, from, nullptr, &type, &size, &value) != ITEM_OK) return false;
+  return SetItemValueChecked(item, to, nullptr, size, type, &value);
+}
+
+// A private part from outside may carry any codes: every model-described
+// private item whose choices are a list must hold one of them, else it
+// takes its default. Ranges and texts are left as they are.
+void ResetUnlistedPrivateItems(MODELDB* model, DRVDEVMODE* pdm, PRINTERDATA* ppd) {
+  ITEMENTRY* rows = ItemEntries();
+  for (int i = 0; i < ITEMENTRY_COUNT; ++i) {
+    const ITEMENTRY& row = rows[i];
+    if (row.desc != nullptr || row.id < 257 || row.id > 544) continue;
+    int kind = ModelListKind(model, row.id);
+    if (kind != LISTKIND_BOOL && kind != LISTKIND_FIXED && kind != LISTKIND_SINGLE) continue;
+    if (!IsItemValueSupported(model, row.id, pdm, ppd)) ResetItemToDefault(model, pdm, row.id, ppd);
+  }
+}
+
+// A paper code that is neither one of the model's papers nor a custom size
+// would index the model's paper tables with nothing behind it: the paper
+// items take their defaults, unless the caller gave a size of its own,
+// which the paper items then keep.
+void ResetPaperModelLacks(MODELDB* model, DRVDEVMODE* pdm, PRINTERDATA* ppd, DWORD sourceFields) {
+  LONG paper = ReadNumber(8, pdm, ppd);
+  if (paper >= CUSTOM_SIZE_FIRST_PAPER && paper < CUSTOM_SIZE_FIRST_PAPER + GetCustomSizeCount()) {
+    return;
+  }
+  if (ModelHasOption(model, 8, ItemShort(static_cast<SHORT>(paper)))) return;
+  bool sized = (sourceFields & (DM_PAPERLENGTH | DM_PAPERWIDTH)) != 0 &&
+               ReadNumber(9, pdm, ppd) > 0 && ReadNumber(10, pdm, ppd) > 0;
+  if (sized) return;
+  for (ITEMID item : {ITEMID{8}, ITEMID{9}, ITEMID{10}, ITEMID{19}}) {
+    ResetItemToDefault(model, pdm, item, ppd);
+  }
+}
+
+}  // namespace
+
+BOOL GetSupportedDevmodeFields(MODELDB* model, DWORD* mask, WORD supportBit) {
+  if (mask == nullptr) return FALSE;
+  *mask = 0;
+  int column = OsColumn(RunningOsKind());
+  if (column < 0) return FALSE;
+  int byte7 = ModelExtendedFieldsByte(model);
+  bool extended = byte7 != 0 && byte7 != -1;
+  for (const FieldRow& row : kFieldMap) {
+    if ((row.support[column] & supportBit) == 0) continue;
+    if (row.extended && !extended) continue;
+    *mask |= row.bit;
+  }
+  return TRUE;
+}
+
+BOOL MergeDevmode(MODELDB* model, DRVDEVMODE* pdm, const DEVMODEW* source, PRINTERDATA* ppd,
+                  HANDLE hPrinter, DWORD flags) {
+  if (pdm == nullptr || source == nullptr) return FALSE;
+  if (!ValidateDevmode(model, pdm, ppd)) return FALSE;
+
+  // A working copy of what the source really has: the public part up to its
+  // dmSize (zeros beyond), the private part only when the source reaches it.
+  DRVDEVMODE src;
+  std::memset(&src, 0, sizeof(src));
+  DWORD public_bytes = source->dmSize < sizeof(DEVMODEW) ? source->dmSize : sizeof(DEVMODEW);
+  std::memcpy(&src, source, public_bytes);
+  bool private_readable = source->dmSize >= sizeof(DEVMODEW) &&
+                          DWORD{source->dmSize} + source->dmDriverExtra >= sizeof(DRVDEVMODE);
+  if (private_readable) {
+    std::memcpy(GetPrivatePart(&src), reinterpret_cast<const BYTE*>(source) + sizeof(DEVMODEW),
+                PRIVATE_DEVMODE_SIZE);
+  } else {
+    flags &= ~MERGE_PRIVATE;
+  }
+  TerminateItemTexts(&src, nullptr);
+
+  DWORD source_fields = FieldsWithin(static_cast<DWORD>(ReadNumber(6, &src, nullptr)), public_bytes);
+  DWORD fields = static_cast<DWORD>(ReadNumber(6, pdm, nullptr));
+
+  if (flags & MERGE_PUBLIC) {
+    DWORD merged = 0;
+    GetSupportedDevmodeFields(model, &merged, FIELD_MERGED);
+    for (const FieldRow& row : kFieldMap) {
+      if ((row.bit & source_fields & merged) == 0) continue;
+      if (!CopyItem(row.item, &src, pdm)) return FALSE;
+      fields |= row.bit;
+    }
+    if (!WriteNumber(6, pdm, nullptr, static_cast<LONG>(fields))) return FALSE;
+  }
+
+  if ((flags & MERGE_PRIVATE) && ValidateDevmode(model, &src, ppd)) {
+    std::memcpy(GetPrivatePart(pdm), GetPrivatePart(&src), PRIVATE_DEVMODE_SIZE);
+    ResetUnlistedPrivateItems(model, pdm, ppd);
+  }
+
+  if (flags & MERGE_DEPENDENTS) {
+    return ValidateDependentItems(model, pdm, ppd, hPrinter, source_fields);
+  }
+  return TRUE;
+}
+
+BOOL ValidateDependentItems(MODELDB* model, DRVDEVMODE* pdm, PRINTERDATA* ppd, HANDLE hPrinter,
+                            DWORD sourceFields) {
+  if (pdm == nullptr) return FALSE;
+  for (ITEMID item : {ITEMID{12}, ITEMID{14}, ITEMID{13}, ITEMID{16}, ITEMID{7}, ITEMID{17},
+                      ITEMID{22}}) {
+    if (!IsItemValueSupported(model, item, pdm, ppd)) ResetItemToDefault(model, pdm, item, ppd);
+  }
+  if (ReadNumber(476, pdm, ppd) != 0) {
+    LONG color = ReadNumber(15, pdm, ppd);
+    if (color != 1 && color != 2) ResetItemToDefault(model, pdm, 15, ppd);
+  } else if (!IsItemValueSupported(model, 15, pdm, ppd)) {
+    ResetItemToDefault(model, pdm, 15, ppd);
+  }
+  UpdatePaperItems(model, pdm, ppd, hPrinter, sourceFields);
+  ResetPaperModelLacks(model, pdm, ppd, sourceFields);
+  SyncTrueTypeOption(pdm, ppd, 17);
+  return SyncCollate(pdm, ppd, 18);
+}
+
+void UpdateAdjustMask(DRVDEVMODE* pdm, PRINTERDATA* ppd) {
+  static constexpr ITEMID kGroups[4][6] = {
+      {281, 285, 289, 384, 388, 392},
+      {282, 286, 290, 385, 389, 393},
+      {283, 287, 291, 386, 390, 394},
+      {284, 288, 292, 387, 391, 395},
+  };
+  static constexpr DWORD kWeights[4] = {1, 2, 4, 7};
+  bool three_groups = ReadNumber(330, pdm, ppd) == 1;
+  DWORD mask = 0;
+  for (int g = three_groups ? 0 : 3; g < (three_groups ? 3 : 4); ++g) {
+    for (ITEMID item : kGroups[g]) {
+      if (ReadNumber(item, pdm, ppd) != 0) {
+        mask += kWeights[g];
+        break;
+      }
+    }
+  }
+  WriteNumber(279, pdm, ppd, static_cast<LONG>(mask));
+}
+
+BOOL SyncTrueTypeOption(DRVDEVMODE* pdm, PRINTERDATA* ppd, ITEMID changed) {
+  if (changed == 17) {
+    LONG tt = ReadNumber(17, pdm, ppd);
+    LONG mode = ReadNumber(329, pdm, ppd);
+    if (tt == 1) return WriteNumber(329, pdm, ppd, 0);
+    if (mode == 255) return TRUE;
+    return WriteNumber(329, pdm, ppd, 1);
+  }
+  if (changed == 329) return WriteNumber(17, pdm, ppd, ReadNumber(329, pdm, ppd) != 0 ? 3 : 1);
+  return TRUE;
+}
+
+BOOL SyncCollate(DRVDEVMODE* pdm, PRINTERDATA* ppd, ITEMID changed) {
+  if (changed == 18) return WriteNumber(334, pdm, ppd, ReadNumber(18, pdm, ppd) == 1 ? 1 : 0);
+  if (changed == 334) return WriteNumber(18, pdm, ppd, ReadNumber(334, pdm, ppd) == 1 ? 1 : 0);
+  return TRUE;
+}
+
+void SyncPaperSource(DRVDEVMODE* pdm, PRINTERDATA* ppd) {
+  LONG tray = ReadNumber(264, pdm, ppd);
+  if (tray != 258) WriteNumber(13, pdm, ppd, tray);
+}
+
+void SyncIcmMethod(DRVDEVMODE* pdm, PRINTERDATA* ppd) {
+  WriteNumber(22, pdm, ppd, ReadNumber(333, pdm, ppd) == 3 ? 2 : 1);
+}

@@ -1,0 +1,320 @@
+// MODELDB-level model queries: a success flag and a query error in place of
+// the reader's status codes.
+#include <cstring>
+
+#include "model/model_query.h"
+#include "modeldb_memory.h"
+
+namespace {
+
+int ErrorOf(WORD status) {
+  switch (status) {
+    case MODEL_OK: return MODELERR_NONE;
+    case MODEL_NOT_FOUND: return MODELERR_NOT_FOUND;
+    case MODEL_NO_MEMORY: return MODELERR_NO_MEMORY;
+    default: return MODELERR_FAILED;
+  }
+}
+
+// Stores the error when asked and answers whether the status is success.
+BOOL Report(WORD status, int* error) {
+  if (error) *error = ErrorOf(status);
+  return status == MODEL_OK;
+}
+
+bool Usable(const MODELDB* db) { return db != nullptr; }
+
+// The paper record that an item's option with that value refers to.
+WORD PaperForValue(MODELDB* db, WORD item, const ITEMVALUE* value, MODELREC** paper) {
+  *paper = nullptr;
+  if (!Usable(db) || value == nullptr) return MODEL_BAD_ARGUMENT;
+  MODELREC* option = nullptr;
+  WORD s = ReadModelRecordForItem(FALSE, &db->named, &db->linked, item, value, nullptr, &option);
+  if (s) return s;
+  if (option->type == MODELREC_PAPER) {  // key 0x8001 names the paper itself
+    *paper = option;
+    return MODEL_OK;
+  }
+  s = GetOptionRecord(FALSE, &db->named, &db->linked, option, nullptr, paper);
+  FreeModelRecord(&option, -1);
+  if (!s && (*paper)->type != MODELREC_PAPER) {
+    FreeModelRecord(paper, -1);
+    s = MODEL_NOT_FOUND;
+  }
+  return s;
+}
+
+// An option value in the value slot: text as a new copy, others as stored.
+WORD ValueToSlot(const MODELVALUE& v, ITEMVALUE* value) {
+  *value = ITEMVALUE{};
+  if (v.data == nullptr) return MODEL_NOT_FOUND;
+  if (v.type == MODELVAL_TEXT) {
+    value->psz = modeldb::CopyWide(reinterpret_cast<const WCHAR*>(v.data));
+    return value->psz ? MODEL_OK : MODEL_NO_MEMORY;
+  }
+  std::memcpy(&value->raw, v.data, v.size < sizeof value->raw ? v.size : sizeof value->raw);
+  return MODEL_OK;
+}
+}  // namespace
+
+MODELDB* CreateModelData() { return static_cast<MODELDB*>(modeldb::Alloc(sizeof(MODELDB))); }
+
+void FreeModelData(MODELDB* db) { modeldb::Free(db); }
+
+MODELDB* OpenModelData(LPCWSTR data_file) {
+  if (data_file == nullptr) return nullptr;
+  MODELDB* db = CreateModelData();
+  if (db == nullptr) return nullptr;
+  // A data file that is not a model opens as an empty MODELDB; that is no
+  // model to print with.
+  if (OpenModelFile(data_file, &db->named, &db->linked) != MODEL_OK || !db->named.loaded) {
+    CloseModelFiles(&db->named, &db->linked);
+    FreeModelData(db);
+    return nullptr;
+  }
+  return db;
+}
+
+BOOL ClosePrinterModelData(MODELDB* db) {
+  if (db == nullptr) return FALSE;
+  CloseModelFiles(&db->named, &db->linked);
+  FreeModelData(db);
+  return TRUE;
+}
+
+BOOL GetItemModelDefault(MODELDB* db, WORD item, ITEMVALUE* value, WORD* type, int* error) {
+  if (!Usable(db) || value == nullptr || type == nullptr) return Report(MODEL_BAD_ARGUMENT, error);
+  *value = ITEMVALUE{};
+  void* block = nullptr;
+  DWORD size = 0;
+  WORD s = ReadItemModelDefault(&db->named, &db->linked, item, &block, type, &size);
+  if (s) return Report(s, error);
+  if (*type == MODELVAL_TEXT) {
+    value->psz = static_cast<LPCWSTR>(block);  // the caller frees it with FreeItemModelDefault
+  } else {
+    std::memcpy(&value->raw, block, size < sizeof value->raw ? size : sizeof value->raw);
+    modeldb::Free(block);
+  }
+  return Report(MODEL_OK, error);
+}
+
+void FreeItemModelDefault(ITEMVALUE value, WORD type) {
+  if (type == MODELVAL_TEXT) modeldb::Free(const_cast<WCHAR*>(value.psz));
+}
+
+BOOL ReadFeatureRecord(MODELDB* db, WORD item, BYTE* list_kind, WORD* count, const WCHAR** text,
+                       MODELREC** record) {
+  if (record == nullptr) return FALSE;
+  *record = nullptr;
+  int kind = 0;
+  WORD id = 0;
+  if (!Usable(db) || !MapItemToSection(item, nullptr, &kind, &id) ||
+      (kind != MODELREC_BITFEATURE && kind != MODELREC_FEATURE))
+    return FALSE;
+  if (ReadModelRecordByKey(TRUE, &db->named, &db->linked, kind, id, 0, record) != MODEL_OK)
+    return FALSE;
+  if (list_kind) *list_kind = (*record)->feature.list_kind;
+  if (count) *count = (*record)->feature.options.count;
+  if (text) *text = (*record)->feature.text;
+  return TRUE;
+}
+
+void FreeFeatureRecord(MODELREC** record) { FreeModelRecord(record, -1); }
+
+BOOL ReadFeatureOptionValue(MODELDB* db, WORD item, WORD n, LPWSTR* text, ITEMVALUE* value,
+                            WORD* type, int* error) {
+  if (!Usable(db) || text == nullptr || value == nullptr || type == nullptr)
+    return Report(MODEL_BAD_ARGUMENT, error);
+  *text = nullptr;
+  *value = ITEMVALUE{};
+  MODELREC* rec = nullptr;
+  int rec_type = 0;
+  WORD s = ReadItemOptionRecord(FALSE, &db->named, &db->linked, item, n, &rec_type, &rec);
+  if (s) return Report(s, error);
+  const WCHAR* t = GetModelRecordText(rec);
+  if (t && (*text = modeldb::CopyWide(t)) == nullptr) s = MODEL_NO_MEMORY;
+  if (!s) {
+    if (rec_type == MODELREC_BITOPTION || rec_type == MODELREC_OPTION) {
+      s = ValueToSlot(rec->option.value, value);
+      *type = rec->option.value.type;
+    } else {  // tray, bin and paper records: their identifier
+      value->w = rec->id;
+      *type = MODELVAL_U16;
+    }
+  }
+  FreeModelRecord(&rec, -1);
+  if (s) {
+    modeldb::Free(*text);
+    *text = nullptr;
+  }
+  return Report(s, error);
+}
+
+void FreeOptionPair(LPWSTR text, ITEMVALUE value, WORD type) {
+  modeldb::Free(text);
+  FreeItemModelDefault(value, type);
+}
+
+WORD ReadModelHeaderWordOf(MODELDB* db) {
+  WORD word = 0;
+  if (!Usable(db) || ReadModelHeaderWord(&db->named, &word) != MODEL_OK) return 0;
+  return word;
+}
+
+BOOL HasOptionForValue(MODELDB* db, WORD item, const ITEMVALUE* value) {
+  if (!Usable(db) || value == nullptr) return FALSE;
+  int kind = 0;
+  WORD id = 0;
+  if (!MapItemToSection(item, value, &kind, &id) ||
+      (kind != MODELREC_BITFEATURE && kind != MODELREC_FEATURE))
+    return FALSE;
+  MODELREC* option = nullptr;
+  WORD s = ReadModelRecordForItem(FALSE, &db->named, &db->linked, item, value, nullptr, &option);
+  FreeModelRecord(&option, -1);
+  return s == MODEL_OK;
+}
+
+BOOL ReadPaperRecordForValue(MODELDB* db, WORD item, const ITEMVALUE* value, MODELREC** paper,
+                             int* error) {
+  if (paper == nullptr) return Report(MODEL_BAD_ARGUMENT, error);
+  return Report(PaperForValue(db, item, value, paper), error);
+}
+
+void FreePaperRecord(MODELREC** paper) { FreeModelRecord(paper, -1); }
+
+BOOL GetPaperDimensions(MODELDB* db, WORD item, const ITEMVALUE* value, LONG* width, LONG* length,
+                        LONG* imageable_width, LONG* imageable_length, int* error) {
+  MODELREC* paper = nullptr;
+  WORD s = PaperForValue(db, item, value, &paper);
+  if (s) return Report(s, error);
+  const MODELPAIR* size = GetPaperRecordSize(paper);
+  const MODELPAIR* imageable = GetPaperRecordImageable(paper);
+  if (width) *width = size->a;
+  if (length) *length = size->b;
+  if (imageable_width) *imageable_width = imageable->a;
+  if (imageable_length) *imageable_length = imageable->b;
+  FreeModelRecord(&paper, -1);
+  return Report(MODEL_OK, error);
+}
+
+BOOL GetDefaultPaperDimensions(MODELDB* db, WORD item, MODELPAPERSIZE* sizes, int* error) {
+  if (sizes == nullptr) return Report(MODEL_BAD_ARGUMENT, error);
+  *sizes = MODELPAPERSIZE{};
+  ITEMVALUE value{};
+  WORD type = 0;
+  if (!GetItemModelDefault(db, item, &value, &type, error)) return FALSE;
+  BOOL ok = GetPaperDimensions(db, item, &value, &sizes->width, &sizes->length,
+                               &sizes->imageable_width, &sizes->imageable_length, error);
+  FreeItemModelDefault(value, type);
+  return ok;
+}
+
+LPWSTR GetDefaultPaperName(MODELDB* db, WORD item, int* error) {
+  ITEMVALUE value{};
+  WORD type = 0;
+  if (!GetItemModelDefault(db, item, &value, &type, error)) return nullptr;
+  MODELREC* paper = nullptr;
+  WORD s = PaperForValue(db, item, &value, &paper);
+  FreeItemModelDefault(value, type);
+  LPWSTR name = nullptr;
+  if (!s) {
+    const WCHAR* t = GetModelRecordText(paper);
+    if (t == nullptr) s = MODEL_NOT_FOUND;
+    else if ((name = modeldb::CopyWide(t)) == nullptr) s = MODEL_NO_MEMORY;
+  }
+  FreeModelRecord(&paper, -1);
+  Report(s, error);
+  return name;
+}
+
+namespace {
+bool WideEquals(const WCHAR* a, const WCHAR* b) {
+  if (a == nullptr || b == nullptr) return a == b;
+  for (; *a && *a == *b; ++a, ++b) {
+  }
+  return *a == *b;
+}
+
+bool PaperMatches(const MODELREC* paper, int mode, const PAPERKEY& key) {
+  switch (mode) {
+    case PAPERFIND_BY_ID: return paper->id == key.id;
+    case PAPERFIND_BY_SIZE:
+      return GetPaperRecordSize(paper)->a == key.width && GetPaperRecordSize(paper)->b == key.length;
+    case PAPERFIND_BY_NAME: return key.name && WideEquals(GetModelRecordText(paper), key.name);
+    default: return false;
+  }
+}
+}  // namespace
+
+BOOL FindPaperOption(MODELDB* db, WORD item, int mode, const PAPERKEY* key, PAPEROPTION* result,
+                     int* error) {
+  if (!Usable(db) || key == nullptr || result == nullptr ||
+      mode < PAPERFIND_BY_ID || mode > PAPERFIND_BY_NAME)
+    return Report(MODEL_BAD_ARGUMENT, error);
+  *result = PAPEROPTION{};
+  MODELREC* feature = nullptr;
+  int kind = 0;
+  WORD id = 0;
+  if (!MapItemToSection(item, nullptr, &kind, &id) ||
+      (kind != MODELREC_BITFEATURE && kind != MODELREC_FEATURE))
+    return Report(MODEL_BAD_ARGUMENT, error);
+  WORD s = ReadModelRecordByKey(FALSE, &db->named, &db->linked, kind, id, 0, &feature);
+  for (WORD n = 1; !s && n <= feature->feature.options.count; ++n) {
+    MODELREC* option = nullptr;
+    MODELREC* paper = nullptr;
+    s = ReadFeatureOption(FALSE, FALSE, &db->named, &db->linked, feature, n, nullptr, &option);
+    if (!s && option->option.ref_type == MODELREC_PAPER)
+      s = GetOptionRecord(FALSE, &db->named, &db->linked, option, nullptr, &paper);
+    if (!s && paper && PaperMatches(paper, mode, *key)) {
+      const WCHAR* name = GetModelRecordText(paper);
+      if (name && (result->name = modeldb::CopyWide(name)) == nullptr) s = MODEL_NO_MEMORY;
+      result->id = paper->id;
+      result->width = GetPaperRecordSize(paper)->a;
+      result->length = GetPaperRecordSize(paper)->b;
+      FreeModelRecord(&paper, -1);
+      FreeModelRecord(&option, -1);
+      FreeModelRecord(&feature, -1);
+      if (s) *result = PAPEROPTION{};
+      return Report(s, error);
+    }
+    FreeModelRecord(&paper, -1);
+    FreeModelRecord(&option, -1);
+  }
+  FreeModelRecord(&feature, -1);
+  return Report(s ? s : MODEL_NOT_FOUND, error);
+}
+
+void FreePaperOptionName(PAPEROPTION* result) {
+  if (result == nullptr) return;
+  modeldb::Free(result->name);
+  result->name = nullptr;
+}
+
+LPWSTR GetModelName(MODELDB* db, int* error) {
+  if (!Usable(db)) {
+    Report(MODEL_BAD_ARGUMENT, error);
+    return nullptr;
+  }
+  MODELREC* header = nullptr;
+  WORD s = ReadModelHeader(&db->named, &header);
+  LPWSTR name = nullptr;
+  if (!s) {
+    name = header->header.model_name;
+    header->header.model_name = nullptr;
+  }
+  FreeModelRecord(&header, -1);
+  Report(s, error);
+  return name;
+}
+
+int GetHeaderByteKind(MODELDB* db) {
+  BYTE b = 0;
+  if (!Usable(db) || ReadModelHeaderByte2(&db->named, &b) != MODEL_OK || b == 0) return -1;
+  return b == 2 ? 2 : 1;
+}
+
+int GetHeaderByte7(MODELDB* db) {
+  BYTE b = 0;
+  if (!Usable(db) || ReadModelHeaderByte7(&db->named, &b) != MODEL_OK) return -1;
+  return b;
+}

@@ -1,0 +1,30 @@
+#include "modeldb_memory.h"
+
+#include <cstring>
+#include <string>
+
+#include "model/conversions.h"
+
+namespace modeldb {
+
+void* Alloc(std::size_t bytes) { return AllocLocked(bytes ? bytes : 1); }
+
+void Free(void* block) { FreeLocked(block); }
+
+WCHAR* AnsiToWide(const char* text, std::size_t n) {
+  // The conversion takes a terminated text; a NUL inside the bytes ends it.
+  const std::string terminated(text, n);
+  int chars = 0;
+  return MultiByteToNewWide(0, terminated.c_str(), &chars);
+}
+
+WCHAR* CopyWide(const WCHAR* text) {
+  if (text == nullptr) return nullptr;
+  std::size_t n = 0;
+  while (text[n]) ++n;
+  auto* out = static_cast<WCHAR*>(Alloc((n + 1) * sizeof(WCHAR)));
+  if (out) std::memcpy(out, text, n * sizeof(WCHAR));
+  return out;
+}
+
+}  // namespace modeldb

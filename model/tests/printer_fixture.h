@@ -1,0 +1,58 @@
+// A state folder with one printer on the sample model, opened with full
+// access, for the tests of printer data, defaults and forms.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "registry/platform_control.h"
+#include "testing/state_dir.h"
+#include "win/winspool.h"
+
+namespace printertest {
+
+inline constexpr char16_t kPrinter[] = u"Office Laser";
+inline constexpr char16_t kDriver[] = u"Sample Colour Laser";
+
+// The sample model's data file as the build makes it.
+inline std::u16string SampleModelPath() {
+  std::string path = pxltest::BinaryDir() + "/data/models/KVC4520.DDD";
+  return std::u16string(path.begin(), path.end());
+}
+
+inline void AddSamplePrinter(const char16_t* printer = kPrinter) {
+  std::u16string model = SampleModelPath();
+  DRIVER_INFO_2W driver{};
+  driver.cVersion = 3;
+  driver.pName = const_cast<LPWSTR>(kDriver);
+  driver.pDriverPath = const_cast<LPWSTR>(u"libpxlrend.so");
+  driver.pDataFile = model.data();
+  driver.pConfigFile = const_cast<LPWSTR>(u"libpxlui.so");
+  AddPrinterDriverW(nullptr, 2, reinterpret_cast<LPBYTE>(&driver));
+  PRINTER_INFO_2W info{};
+  info.pPrinterName = const_cast<LPWSTR>(printer);
+  info.pPortName = const_cast<LPWSTR>(u"LPT1:");
+  info.pDriverName = const_cast<LPWSTR>(kDriver);
+  HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
+  ASSERT_NE(h, nullptr);
+  ClosePrinter(h);
+}
+
+class PrinterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    AddSamplePrinter();
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kPrinter), &printer_, &defaults));
+  }
+  void TearDown() override {
+    if (printer_ != nullptr) ClosePrinter(printer_);
+    pxl::ClearFailures();
+    pxl::ResetUserIsAdministrator();
+  }
+  pxltest::ScopedStateDir state_;
+  HANDLE printer_ = nullptr;
+};
+
+}  // namespace printertest

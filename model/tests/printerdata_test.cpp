@@ -1,0 +1,293 @@
+// The printer record in the spooler's printer data: chunked blobs at their
+// boundaries, the round trip across processes, the passwords that never
+// reach the printer data in clear, and the spooler refusals.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "model/items.h"
+#include "model/printer_record.h"
+#include "printer_fixture.h"
+#include "win/winreg.h"
+
+namespace {
+
+using printertest::PrinterTest;
+
+std::vector<BYTE> PrinterValue(HANDLE h, const std::u16string& name, DWORD* type = nullptr) {
+  std::u16string n = name;
+  DWORD t = 0;
+  DWORD needed = 0;
+  BYTE probe = 0;
+  GetPrinterDataW(h, n.data(), &t, &probe, 0, &needed);
+  std::vector<BYTE> data(needed);
+  if (needed > 0 &&
+      GetPrinterDataW(h, n.data(), &t, data.data(), needed, &needed) != ERROR_SUCCESS) {
+    data.clear();
+  }
+  if (type != nullptr) *type = t;
+  return data;
+}
+
+bool HasPrinterValue(HANDLE h, const std::u16string& name) {
+  std::u16string n = name;
+  DWORD t = 0;
+  DWORD needed = 0;
+  BYTE probe = 0;
+  DWORD status = GetPrinterDataW(h, n.data(), &t, &probe, 0, &needed);
+  return status == ERROR_SUCCESS || status == ERROR_MORE_DATA;
+}
+
+std::vector<BYTE> Pattern(DWORD size) {
+  std::vector<BYTE> data(size);
+  for (DWORD i = 0; i < size; ++i) data[i] = static_cast<BYTE>(i * 7 + i / 256);
+  return data;
+}
+
+void SetText(PRINTERDATA* pd, ITEMID id, const char16_t* text) {
+  ITEMVALUE v = ItemText(text);
+  ASSERT_TRUE(SetItemValueChecked(id, nullptr, pd, -1, ITEMTYPE_WTEXT, &v)) << id;
+}
+
+std::u16string GetText(const PRINTERDATA* pd, ITEMID id) {
+  WORD type = 0;
+  LONG size = 0;
+  ITEMVALUE v{};
+  if (GetItemValue(id, nullptr, pd, &type, &size, &v) != ITEM_OK) return u"<unreadable>";
+  return v.psz;
+}
+
+TEST_F(PrinterTest, BlobsAreChunkedAt768BytesBelowOneHundredChunks) {
+  struct Case {
+    DWORD size;
+    bool stored;
+    std::vector<DWORD> chunks;  // sizes of chunks 1..k
+  } cases[] = {
+      {1732, true, {768, 768, 196}},
+      {768, true, {768}},
+      {769, true, {768, 1}},
+      {1, true, {1}},
+      {BLOB_MAX_BYTES, true, std::vector<DWORD>(99, 768)},
+      {BLOB_MAX_BYTES + 1, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    std::vector<BYTE> data = Pattern(c.size);
+    ASSERT_EQ(WritePrinterDataBlob(printer_, data.data(), c.size, BLOB_FONTSUBTABLE, 0), c.stored);
+    if (!c.stored) continue;
+    DWORD type = 0;
+    std::vector<BYTE> size_value = PrinterValue(printer_, u"FontSubTableSize", &type);
+    ASSERT_EQ(size_value.size(), 4u);
+    EXPECT_EQ(type, REG_DWORD);
+    DWORD stored_size = 0;
+    std::memcpy(&stored_size, size_value.data(), 4);
+    EXPECT_EQ(stored_size, c.size);
+    for (size_t k = 0; k < c.chunks.size(); ++k) {
+      std::u16string name = u"FontSubTable";
+      for (char ch : std::to_string(k + 1)) name.push_back(static_cast<char16_t>(ch));
+      EXPECT_EQ(PrinterValue(printer_, name).size(), c.chunks[k]) << k + 1;
+    }
+    DWORD read_size = 0;
+    BYTE* read = nullptr;
+    ASSERT_TRUE(ReadPrinterDataBlob(printer_, &read_size, BLOB_FONTSUBTABLE, 0, &read, 0));
+    ASSERT_EQ(read_size, c.size);
+    EXPECT_EQ(std::memcmp(read, data.data(), c.size), 0);
+    FreePrinterDataBlob(read);
+  }
+}
+
+TEST_F(PrinterTest, ReadRefusesBadSizesAndOverlongChunks) {
+  struct Case {
+    const char* what;
+    DWORD stated;
+    DWORD first_chunk;
+    bool readable;
+  } cases[] = {
+      {"size zero", 0, 0, false},
+      {"more than 99 chunks", BLOB_MAX_BYTES + 1, 768, false},
+      {"chunk longer than its share", 700, 768, false},
+      {"chunk shorter than its share", 700, 600, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DWORD stated = c.stated;
+    std::u16string size_name = u"SysTTFontListSize";
+    ASSERT_EQ(SetPrinterDataW(printer_, size_name.data(), REG_DWORD,
+                              reinterpret_cast<BYTE*>(&stated), 4),
+              ERROR_SUCCESS);
+    std::vector<BYTE> chunk(c.first_chunk, 0x5A);
+    std::u16string chunk_name = u"SysTTFontList1";
+    BYTE none = 0;
+    ASSERT_EQ(SetPrinterDataW(printer_, chunk_name.data(), REG_BINARY,
+                              chunk.empty() ? &none : chunk.data(), c.first_chunk),
+              ERROR_SUCCESS);
+    DWORD size = 0;
+    BYTE* read = nullptr;
+    EXPECT_EQ(ReadPrinterDataBlob(printer_, &size, BLOB_SYSTTFONTLIST, 0, &read, 0), c.readable);
+    if (c.readable) {
+      ASSERT_EQ(size, c.stated);
+      EXPECT_EQ(read[c.first_chunk - 1], 0x5A);
+      EXPECT_EQ(read[c.first_chunk], 0) << "the rest of a short chunk's share stays zero";
+    } else {
+      EXPECT_EQ(read, nullptr);
+    }
+    FreePrinterDataBlob(read);
+  }
+}
+
+// The record saved carries no password in clear anywhere the spooler or the
+// registry keeps it, and loading gives back what the readers saw before.
+TEST_F(PrinterTest, SavedRecordHoldsNoPasswordInClear) {
+  PRINTERDATA pd{};
+  pd.wSize = PRINTERDATA_SIZE;
+  pd.wVersion = PRINTERDATA_VERSION;
+  SetText(&pd, 1027, u"alice");
+  SetText(&pd, 1096, u"Alt#Secret42");
+  SetText(&pd, 1118, u"Login#Secret42");
+  SetText(&pd, 1119, u"User#Secret42");
+  ASSERT_TRUE(SavePrinterData(printer_, &pd));
+  EXPECT_TRUE(HasPrinterValue(printer_, PRINTERDATA_ALTPASSWORD_VALUE));
+
+  // Every byte the stand-ins stored, database and journal files alike.
+  std::string stored;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(state_.path())) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    stored.append(std::istreambuf_iterator<char>(in), {});
+  }
+  ASSERT_FALSE(stored.empty());
+  for (const char* secret : {"Alt#Secret42", "Login#Secret42", "User#Secret42"}) {
+    std::string wide;
+    for (const char* p = secret; *p != '\0'; ++p) {
+      wide.push_back(*p);
+      wide.push_back('\0');
+    }
+    EXPECT_EQ(stored.find(wide), std::string::npos) << secret << " stored as UTF-16";
+    EXPECT_EQ(stored.find(secret), std::string::npos) << secret << " stored as bytes";
+  }
+
+  // The user name went to the current user's key as text without its NUL.
+  HKEY key = nullptr;
+  std::u16string path = u"Printers\\";
+  path += printertest::kPrinter;
+  path += u"\\USERNAME";
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
+  DWORD type = 0;
+  DWORD bytes = 0;
+  ASSERT_EQ(RegQueryValueExW(key, path.c_str(), nullptr, &type, nullptr, &bytes), ERROR_SUCCESS);
+  RegCloseKey(key);
+  EXPECT_EQ(type, REG_SZ);
+  EXPECT_EQ(bytes, 10u);
+
+  PRINTERDATA loaded{};
+  ASSERT_TRUE(LoadPrinterData(printer_, &loaded, nullptr));
+  EXPECT_EQ(GetText(&loaded, 1027), u"alice");
+  EXPECT_EQ(GetText(&loaded, 1096), u"Alt#Secret42");
+  EXPECT_EQ(GetText(&loaded, 1118), u"") << "reloaded from the protected user values";
+  EXPECT_EQ(GetText(&loaded, 1119), u"");
+}
+
+TEST_F(PrinterTest, ShorterStoredRecordLoadsWithZeroTail) {
+  std::vector<BYTE> old = Pattern(900);
+  ASSERT_TRUE(WritePrinterDataBlob(printer_, old.data(), 900, BLOB_PRINTERDATA, 0));
+  PRINTERDATA pd;
+  std::memset(&pd, 0xEE, sizeof(pd));
+  ASSERT_TRUE(LoadPrinterData(printer_, &pd, nullptr));
+  const BYTE* bytes = reinterpret_cast<const BYTE*>(&pd);
+  // Numbers come back as stored (text fields get a NUL forced at their end).
+  EXPECT_EQ(std::memcmp(bytes, old.data(), 20), 0);
+  EXPECT_EQ(std::memcmp(bytes + 880, old.data() + 880, 20), 0);
+  for (size_t i = 900; i < sizeof(pd); ++i) ASSERT_EQ(bytes[i], 0) << i;
+}
+
+// Spooler refusals reach the callers' error paths.
+TEST_F(PrinterTest, SpoolerRefusalsFailTheCall) {
+  PRINTERDATA pd{};
+  pd.wSize = PRINTERDATA_SIZE;
+  struct Case {
+    const char* what;
+    pxl::PlatformCall call;
+    unsigned skip;
+  } cases[] = {
+      {"the size value", pxl::PlatformCall::kSetPrinterData, 1},
+      {"the second chunk", pxl::PlatformCall::kSetPrinterData, 3},
+      {"opening the printer", pxl::PlatformCall::kOpenPrinter, 0},
+      {"the printer query", pxl::PlatformCall::kGetPrinter, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    pxl::FailCall(c.call, ERROR_ACCESS_DENIED, c.skip, 1);
+    EXPECT_FALSE(WritePrinterDataBlob(printer_, &pd, sizeof(pd), BLOB_PRINTERDATA, 0));
+    pxl::ClearFailures();
+  }
+  // No stored record and no model: nothing to load.
+  PRINTERDATA loaded{};
+  EXPECT_FALSE(LoadPrinterData(printer_, &loaded, nullptr));
+  pxl::FailCall(pxl::PlatformCall::kGetPrinterData, ERROR_ACCESS_DENIED, 0, 0);
+  DWORD size = 0;
+  BYTE* read = nullptr;
+  EXPECT_FALSE(ReadPrinterDataBlob(printer_, &size, BLOB_PRINTERDATA, 0, &read, 0));
+  EXPECT_EQ(read, nullptr);
+}
+
+TEST_F(PrinterTest, MissingUserModeMarkerWarnsTwice) {
+  EXPECT_EQ(CheckUserModeDriverValue(printer_, nullptr, 0), 0u) << "nothing asked";
+  EXPECT_EQ(CheckUserModeDriverValue(printer_, nullptr, USERMODE_CHECK), USERMODE_CHECK);
+  std::u16string name = USERMODE_DRIVER_VALUE;
+  std::u16string text = u"marker";
+  ASSERT_EQ(SetPrinterDataW(printer_, name.data(), REG_SZ, reinterpret_cast<BYTE*>(text.data()),
+                            static_cast<DWORD>(text.size() * 2)),
+            ERROR_SUCCESS);
+  EXPECT_EQ(CheckUserModeDriverValue(printer_, nullptr, USERMODE_CHECK), 0u);
+}
+
+// Written in this process, read in a child through the same state folder.
+constexpr char kChildFlag[] = "PXL_PRINTERDATA_CHILD";
+
+TEST_F(PrinterTest, RecordWrittenHereIsReadByAnotherProcess) {
+  PRINTERDATA pd{};
+  pd.wSize = PRINTERDATA_SIZE;
+  pd.wVersion = PRINTERDATA_VERSION;
+  SetText(&pd, 1027, u"bob");
+  SetText(&pd, 1096, u"Shared#Alt");
+  pd.awCustomWidth[2] = 1234;
+  ASSERT_TRUE(SavePrinterData(printer_, &pd));
+
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    setenv(kChildFlag, "1", 1);
+    setenv("PXL_STATE_DIR", state_.path().c_str(), 1);
+    execl("/proc/self/exe", "printerdata-child",
+          "--gtest_filter=PrinterDataChild.ReadsRecordOfParent", nullptr);
+    _exit(127);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the child read something else";
+}
+
+TEST(PrinterDataChild, ReadsRecordOfParent) {
+  if (std::getenv(kChildFlag) == nullptr) GTEST_SKIP() << "runs as the child of another test";
+  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
+  HANDLE h = nullptr;
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(printertest::kPrinter), &h, &defaults));
+  PRINTERDATA pd{};
+  ASSERT_TRUE(LoadPrinterData(h, &pd, nullptr));
+  ClosePrinter(h);
+  EXPECT_EQ(GetText(&pd, 1027), u"bob");
+  EXPECT_EQ(GetText(&pd, 1096), u"Shared#Alt");
+  EXPECT_EQ(pd.awCustomWidth[2], 1234);
+}
+
+}  // namespace

@@ -1,0 +1,304 @@
+// Printer device contexts: the engine side of CreateDCW, the document and
+// page calls, ResetDCW and DeleteDC, calling the driver in the engine's
+// order.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "driver_loader.h"
+#include "gdi/dc.h"
+#include "gdi/engine.h"
+#include "gdi/engine_state.h"
+#include "gdi/printer_port.h"
+#include "handle_table.h"
+#include "kernel/last_error.h"
+#include "win/errors.h"
+
+namespace gdi {
+namespace {
+
+using detail::Driver;
+
+// One enabled PDEV with its engine device and surface.
+struct Pdev {
+  HDEV hdev = nullptr;
+  DHPDEV dhpdev = nullptr;
+  HSURF hsurf = nullptr;
+  GDIINFO gdiinfo{};
+  DEVINFO devinfo{};
+  HSURF patterns[HS_DDI_MAX] = {};
+};
+
+struct Dc {
+  PrinterPort* port = nullptr;
+  HANDLE printer = nullptr;
+  Driver* driver = nullptr;
+  std::u16string device;
+  std::u16string log_address;
+  Pdev pdev;
+  DWORD job = 0;
+  bool doc_started = false;
+  bool page_open = false;
+};
+
+auto& Dcs() { return detail::TableOf<Dc>(); }
+
+Dc* FindDc(HDC hdc) {
+  Dc* dc = Dcs().Find(hdc);
+  if (dc == nullptr) SetLastError(ERROR_INVALID_HANDLE);
+  return dc;
+}
+
+// Enables a PDEV for the settings: DrvEnablePDEV, DrvCompletePDEV,
+// DrvEnableSurface. Everything made is undone on failure.
+std::optional<Pdev> EnablePdev(Dc& dc, const DEVMODEW* pdm) {
+  const Driver& drv = *dc.driver;
+  Pdev pdev;
+  pdev.hdev = CreateDevice();
+  std::u16string device = dc.device;
+  std::u16string log_address = dc.log_address;
+  SetLastError(ERROR_SUCCESS);
+  pdev.dhpdev = drv.Get<PFN_DrvEnablePDEV>(INDEX_DrvEnablePDEV)(
+      const_cast<DEVMODEW*>(pdm), log_address.empty() ? nullptr : log_address.data(), HS_DDI_MAX,
+      pdev.patterns, sizeof(GDIINFO), reinterpret_cast<ULONG*>(&pdev.gdiinfo), sizeof(DEVINFO),
+      &pdev.devinfo, pdev.hdev, device.data(), dc.printer);
+  if (pdev.dhpdev == nullptr) {
+    DeleteDevice(pdev.hdev);
+    if (GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_INVALID_PARAMETER);
+    return std::nullopt;
+  }
+  SetDevicePdev(pdev.hdev, pdev.dhpdev);
+  drv.Get<PFN_DrvCompletePDEV>(INDEX_DrvCompletePDEV)(pdev.dhpdev, pdev.hdev);
+  pdev.hsurf = drv.Get<PFN_DrvEnableSurface>(INDEX_DrvEnableSurface)(pdev.dhpdev);
+  SurfaceRecord surface;
+  if (pdev.hsurf == nullptr || !GetSurfaceRecord(pdev.hsurf, &surface)) {
+    // A surface the engine did not make cannot be drawn on.
+    if (pdev.hsurf != nullptr) drv.Get<PFN_DrvDisableSurface>(INDEX_DrvDisableSurface)(pdev.dhpdev);
+    drv.Get<PFN_DrvDisablePDEV>(INDEX_DrvDisablePDEV)(pdev.dhpdev);
+    DeleteDevice(pdev.hdev);
+    SetLastError(ERROR_INVALID_HANDLE);
+    return std::nullopt;
+  }
+  return pdev;
+}
+
+void DisablePdev(const Driver& drv, const Pdev& pdev) {
+  drv.Get<PFN_DrvDisableSurface>(INDEX_DrvDisableSurface)(pdev.dhpdev);
+  drv.Get<PFN_DrvDisablePDEV>(INDEX_DrvDisablePDEV)(pdev.dhpdev);
+  DeleteDevice(pdev.hdev);
+}
+
+// The device surface, locked for one driver call.
+class LockedSurface {
+ public:
+  explicit LockedSurface(const Pdev& pdev) : so_(EngLockSurface(pdev.hsurf)) {}
+  ~LockedSurface() { EngUnlockSurface(so_); }
+  LockedSurface(const LockedSurface&) = delete;
+  LockedSurface& operator=(const LockedSurface&) = delete;
+  SURFOBJ* get() const { return so_; }
+
+ private:
+  SURFOBJ* so_;
+};
+
+// Calls a document or page entry of the table with the locked surface; a
+// driver without that entry succeeds, as the engine has nothing to ask.
+template <typename Fn, typename... Args>
+BOOL CallOnSurface(const Dc& dc, ULONG index, Args... args) {
+  Fn fn = dc.driver->Get<Fn>(index);
+  if (fn == nullptr) return TRUE;
+  LockedSurface surface(dc.pdev);
+  return fn(surface.get(), args...);
+}
+
+BOOL SendPage(Dc& dc) {
+  dc.page_open = false;
+  BOOL sent = CallOnSurface<PFN_DrvSendPage>(dc, INDEX_DrvSendPage);
+  BOOL ended = dc.port->EndPage(dc.printer);
+  return sent && ended;
+}
+
+int Fail(DWORD error) {
+  SetLastError(error);
+  return SP_ERROR;
+}
+
+void ReleaseDc(std::unique_ptr<Dc> dc) {
+  if (dc->printer) dc->port->Close(dc->printer);
+  detail::ReleaseDriver(dc->driver);
+}
+
+}  // namespace
+
+bool GetDcRecord(HDC hdc, DcRecord* out) {
+  Dc* dc = Dcs().Find(hdc);
+  if (dc == nullptr || out == nullptr) return false;
+  *out = DcRecord{dc->printer, dc->pdev.hdev,  dc->pdev.dhpdev, dc->pdev.hsurf,  dc->job,
+                  dc->doc_started, dc->page_open, dc->pdev.gdiinfo, dc->pdev.devinfo};
+  return true;
+}
+
+std::size_t LiveDcs() { return Dcs().size(); }
+std::size_t LoadedDrivers() { return detail::DriverCount(); }
+
+}  // namespace gdi
+
+using gdi::Dc;
+
+HDC CreateDCW(LPCWSTR, LPCWSTR pwszDevice, LPCWSTR pszPort, const DEVMODEW* pdm) {
+  if (pwszDevice == nullptr || *pwszDevice == 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  auto dc = std::make_unique<Dc>();
+  dc->port = &gdi::CurrentPrinterPort();
+  dc->device = pwszDevice;
+  if (!dc->port->Open(pwszDevice, &dc->printer)) {
+    dc->printer = nullptr;
+    return nullptr;
+  }
+  gdi::PrinterDriverFiles files;
+  if (!dc->port->DriverFiles(dc->printer, &files)) {
+    DWORD error = GetLastError();
+    gdi::ReleaseDc(std::move(dc));
+    SetLastError(error);
+    return nullptr;
+  }
+  dc->log_address = pszPort && *pszPort ? std::u16string(pszPort) : files.port;
+  dc->driver = gdi::detail::AcquireDriver(files.driver_path);
+  std::optional<gdi::Pdev> pdev;
+  if (dc->driver != nullptr) pdev = gdi::EnablePdev(*dc, pdm);
+  if (!pdev) {
+    DWORD error = GetLastError();
+    gdi::ReleaseDc(std::move(dc));
+    SetLastError(error);
+    return nullptr;
+  }
+  dc->pdev = *pdev;
+  return gdi::Dcs().Add<HDC>(std::move(dc));
+}
+
+HDC ResetDCW(HDC hdc, const DEVMODEW* lpdm) {
+  Dc* dc = gdi::FindDc(hdc);
+  if (dc == nullptr) return nullptr;
+  if (dc->page_open) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  std::optional<gdi::Pdev> fresh = gdi::EnablePdev(*dc, lpdm);
+  if (!fresh) return nullptr;
+  if (auto reset = dc->driver->Get<PFN_DrvResetPDEV>(INDEX_DrvResetPDEV);
+      reset && !reset(dc->pdev.dhpdev, fresh->dhpdev)) {
+    DWORD error = GetLastError();
+    gdi::DisablePdev(*dc->driver, *fresh);
+    SetLastError(error);
+    return nullptr;
+  }
+  gdi::DisablePdev(*dc->driver, dc->pdev);
+  dc->pdev = *fresh;
+  return hdc;
+}
+
+BOOL DeleteDC(HDC hdc) {
+  Dc* found = gdi::FindDc(hdc);
+  if (found == nullptr) return FALSE;
+  if (found->doc_started) AbortDoc(hdc);
+  std::unique_ptr<Dc> dc = gdi::Dcs().Remove(hdc);
+  gdi::DisablePdev(*dc->driver, dc->pdev);
+  gdi::ReleaseDc(std::move(dc));
+  return TRUE;
+}
+
+int StartDocW(HDC hdc, const DOCINFOW* lpdi) {
+  Dc* dc = gdi::FindDc(hdc);
+  if (dc == nullptr) return SP_ERROR;
+  if (lpdi == nullptr || dc->doc_started) return gdi::Fail(ERROR_INVALID_PARAMETER);
+  DWORD job = dc->port->StartDoc(dc->printer, *lpdi);
+  if (job == 0) return SP_ERROR;
+  std::u16string name = lpdi->lpszDocName ? lpdi->lpszDocName : u"";
+  if (!gdi::CallOnSurface<PFN_DrvStartDoc>(*dc, INDEX_DrvStartDoc,
+                                            lpdi->lpszDocName ? name.data() : nullptr, job)) {
+    DWORD error = GetLastError();
+    dc->port->Abort(dc->printer);
+    return gdi::Fail(error);
+  }
+  dc->job = job;
+  dc->doc_started = true;
+  return static_cast<int>(job);
+}
+
+int StartPage(HDC hdc) {
+  Dc* dc = gdi::FindDc(hdc);
+  if (dc == nullptr) return SP_ERROR;
+  if (!dc->doc_started) return gdi::Fail(ERROR_INVALID_PARAMETER);
+  // A second StartPage goes to the driver alone: the spooler's page is open.
+  if (!dc->page_open && !dc->port->StartPage(dc->printer)) return SP_ERROR;
+  dc->page_open = true;
+  return gdi::CallOnSurface<PFN_DrvStartPage>(*dc, INDEX_DrvStartPage) ? 1 : SP_ERROR;
+}
+
+int EndPage(HDC hdc) {
+  Dc* dc = gdi::FindDc(hdc);
+  if (dc == nullptr) return SP_ERROR;
+  if (!dc->page_open) return gdi::Fail(ERROR_INVALID_PARAMETER);
+  return gdi::SendPage(*dc) ? 1 : SP_ERROR;
+}
+
+int EndDoc(HDC hdc) {
+  Dc* dc = gdi::FindDc(hdc);
+  if (dc == nullptr) return SP_ERROR;
+  if (!dc->doc_started) return gdi::Fail(ERROR_INVALID_PARAMETER);
+  BOOL ok = dc->page_open ? gdi::SendPage(*dc) : TRUE;
+  ok = gdi::CallOnSurface<PFN_DrvEndDoc>(*dc, INDEX_DrvEndDoc, FLONG{0}) && ok;
+  DWORD error = GetLastError();
+  // A job the driver could not finish is not printed.
+  BOOL closed = ok ? dc->port->EndDoc(dc->printer) : dc->port->Abort(dc->printer);
+  dc->doc_started = false;
+  dc->job = 0;
+  if (!ok) return gdi::Fail(error ? error : ERROR_WRITE_FAULT);
+  return closed ? 1 : SP_ERROR;
+}
+
+int AbortDoc(HDC hdc) {
+  Dc* dc = gdi::FindDc(hdc);
+  if (dc == nullptr) return SP_ERROR;
+  if (!dc->doc_started) return gdi::Fail(ERROR_INVALID_PARAMETER);
+  dc->page_open = false;
+  gdi::CallOnSurface<PFN_DrvEndDoc>(*dc, INDEX_DrvEndDoc, ED_ABORTDOC);
+  BOOL aborted = dc->port->Abort(dc->printer);
+  dc->doc_started = false;
+  dc->job = 0;
+  return aborted ? 1 : SP_ERROR;
+}
+
+int GetDeviceCaps(HDC hdc, int index) {
+  Dc* dc = gdi::FindDc(hdc);
+  if (dc == nullptr) return 0;
+  const GDIINFO& g = dc->pdev.gdiinfo;
+  // Sizes come in millimetres, or as negative micrometres.
+  auto millimetres = [](ULONG v) {
+    LONG s = static_cast<LONG>(v);
+    return s < 0 ? -s / 1000 : s;
+  };
+  switch (index) {
+    case DRIVERVERSION: return static_cast<int>(g.ulVersion);
+    case TECHNOLOGY: return static_cast<int>(g.ulTechnology);
+    case HORZSIZE: return millimetres(g.ulHorzSize);
+    case VERTSIZE: return millimetres(g.ulVertSize);
+    case HORZRES: return static_cast<int>(g.ulHorzRes);
+    case VERTRES: return static_cast<int>(g.ulVertRes);
+    case BITSPIXEL: return static_cast<int>(g.cBitsPixel);
+    case PLANES: return static_cast<int>(g.cPlanes);
+    case NUMCOLORS: return static_cast<int>(g.ulNumColors);
+    case ASPECTX: return static_cast<int>(g.ulAspectX);
+    case ASPECTY: return static_cast<int>(g.ulAspectY);
+    case ASPECTXY: return static_cast<int>(g.ulAspectXY);
+    case LOGPIXELSX: return static_cast<int>(g.ulLogPixelsX);
+    case LOGPIXELSY: return static_cast<int>(g.ulLogPixelsY);
+    case PHYSICALWIDTH: return g.szlPhysSize.cx;
+    case PHYSICALHEIGHT: return g.szlPhysSize.cy;
+    case PHYSICALOFFSETX: return g.ptlPhysOffset.x;
+    case PHYSICALOFFSETY: return g.ptlPhysOffset.y;
+    default: return 0;
+  }
+}

@@ -1,0 +1,75 @@
+// The front end on the real spooler stand-in: a printer set up in the state
+// folder is found by name, its driver loaded from the path the spooler
+// names, and a job's bytes reach the job's output file.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "fake_setup.h"
+#include "gdi/dc.h"
+#include "gdi/engine.h"
+#include "gdi/engine_state.h"
+#include "spooler/spooler_control.h"
+#include "testing/state_dir.h"
+#include "win/winspool.h"
+
+namespace {
+
+void AddPrinter(const std::u16string& name, const std::u16string& driver_path) {
+  std::u16string driver_name = u"Fake Driver", data = u"/nonexistent/model.ddd", env = u"Windows NT x86";
+  DRIVER_INFO_3W info{};
+  info.cVersion = 3;
+  info.pName = driver_name.data();
+  info.pEnvironment = env.data();
+  info.pDriverPath = const_cast<LPWSTR>(driver_path.c_str());
+  info.pDataFile = data.data();
+  info.pConfigFile = const_cast<LPWSTR>(driver_path.c_str());
+  ASSERT_TRUE(AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&info)));
+  std::u16string port = u"FILE:";
+  PRINTER_INFO_2W printer{};
+  printer.pPrinterName = const_cast<LPWSTR>(name.c_str());
+  printer.pPortName = port.data();
+  printer.pDriverName = driver_name.data();
+  HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&printer));
+  ASSERT_NE(h, nullptr);
+  ClosePrinter(h);
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(SpoolerPort, PrinterOfTheSpoolerIsEnabledAndItsJobReachesTheOutputFile) {
+  pxltest::ScopedStateDir state;
+  gditest::FakeDriver driver;
+  AddPrinter(u"Front Desk", gditest::FakeDriverPath());
+
+  HDC dc = CreateDCW(nullptr, u"Front Desk", nullptr, nullptr);
+  ASSERT_NE(dc, nullptr) << GetLastError();
+  DOCINFOW doc{sizeof(DOCINFOW), u"Letter", nullptr, nullptr, 0};
+  ASSERT_GT(StartDocW(dc, &doc), 0);
+  // The driver writes through the engine on the spooler handle it was given.
+  gdi::DcRecord record{};
+  ASSERT_TRUE(gdi::GetDcRecord(dc, &record));
+  char bytes[] = "job bytes";
+  DWORD written = 0;
+  ASSERT_TRUE(EngWritePrinter(record.printer, bytes, 9, &written));
+  EXPECT_EQ(written, 9u);
+  ASSERT_GT(StartPage(dc), 0);
+  ASSERT_GT(EndPage(dc), 0);
+  ASSERT_GT(EndDoc(dc), 0);
+  EXPECT_TRUE(DeleteDC(dc));
+  EXPECT_EQ(ReadFile(pxl::spooler::LastJobOutputPath()), "job bytes");
+  EXPECT_EQ(gdi::LiveDcs(), 0u);
+}
+
+TEST(SpoolerPort, UnknownPrinterIsRefused) {
+  pxltest::ScopedStateDir state;
+  EXPECT_EQ(CreateDCW(nullptr, u"Nobody", nullptr, nullptr), nullptr);
+  EXPECT_EQ(gdi::LiveDcs(), 0u);
+}
+
+}  // namespace

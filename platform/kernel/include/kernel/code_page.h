@@ -1,0 +1,40 @@
+// Code pages and text conversion. The ANSI code page is one fixed page for the
+// whole process: 1252 unless a test selects 932 (double-byte). UTF-8 is also
+// understood.
+#pragma once
+
+#include "win/base.h"
+#include "win/nls.h"
+
+UINT GetACP();
+UINT GetOEMCP();
+BOOL IsValidCodePage(UINT codePage);
+BOOL IsDBCSLeadByte(BYTE test);
+BOOL IsDBCSLeadByteEx(UINT codePage, BYTE test);
+
+// As on Windows: a source length of -1 takes the text with its NUL; a
+// destination size of 0 asks for the size needed; too small a destination
+// fails with ERROR_INSUFFICIENT_BUFFER. Characters the page lacks become the
+// page's default character.
+int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR src, int srcBytes, LPWSTR dst,
+                        int dstChars);
+int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR src, int srcChars, LPSTR dst,
+                        int dstBytes, LPCSTR defaultChar, BOOL* usedDefaultChar);
+
+namespace pxl {
+// Selects the ANSI code page (1252 or 932) and returns the previous one; any
+// other page is refused and the current one returned.
+UINT SetAnsiCodePage(UINT codePage);
+
+// Selects an ANSI code page for the life of the object.
+class ScopedAnsiCodePage {
+ public:
+  explicit ScopedAnsiCodePage(UINT codePage) : previous_(SetAnsiCodePage(codePage)) {}
+  ~ScopedAnsiCodePage() { SetAnsiCodePage(previous_); }
+  ScopedAnsiCodePage(const ScopedAnsiCodePage&) = delete;
+  ScopedAnsiCodePage& operator=(const ScopedAnsiCodePage&) = delete;
+
+ private:
+  UINT previous_;
+};
+}  // namespace pxl

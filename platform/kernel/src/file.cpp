@@ -1,0 +1,320 @@
+#include "kernel/file.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <mutex>
+#include <unordered_map>
+
+#include "kernel/last_error.h"
+#include "win/errors.h"
+
+namespace pxl {
+namespace {
+
+class FileObject : public KernelObject {
+ public:
+  FileObject(int fd, DWORD access) : fd_(fd), access_(access) {}
+  ~FileObject() override { ::close(fd_); }
+  int fd() const { return fd_; }
+  DWORD access() const { return access_; }
+
+ private:
+  int fd_;
+  DWORD access_;
+};
+
+// A mapping keeps its own descriptor, so it outlives the file handle.
+class MappingObject : public KernelObject {
+ public:
+  MappingObject(int fd, std::size_t size) : fd_(fd), size_(size) {}
+  ~MappingObject() override { ::close(fd_); }
+  int fd() const { return fd_; }
+  std::size_t size() const { return size_; }
+
+ private:
+  int fd_;
+  std::size_t size_;
+};
+
+struct ViewTable {
+  std::mutex lock;
+  // address -> mapped length; for the shared empty view, the number of views
+  std::unordered_map<const void*, std::size_t> views;
+};
+ViewTable& Views() {
+  static ViewTable table;
+  return table;
+}
+
+// An empty file cannot be mapped by mmap; its views share this address.
+const char kEmptyView[1] = {0};
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+DWORD ErrorFromErrno(int err) {
+  switch (err) {
+    case ENOENT: return ERROR_FILE_NOT_FOUND;
+    case ENOTDIR: return ERROR_PATH_NOT_FOUND;
+    case EACCES:
+    case EPERM:
+    case EISDIR: return ERROR_ACCESS_DENIED;
+    case EEXIST: return ERROR_FILE_EXISTS;
+    case ENOSPC: return ERROR_DISK_FULL;
+    case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
+    case EMFILE:
+    case ENFILE: return ERROR_TOO_MANY_OPEN_FILES;
+    default: return ERROR_INVALID_FUNCTION;
+  }
+}
+
+std::shared_ptr<FileObject> FileOf(HANDLE h) {
+  auto file = LookupHandleAs<FileObject>(h);
+  if (!file) SetLastError(ERROR_INVALID_HANDLE);
+  return file;
+}
+}  // namespace
+
+std::string HostPath(LPCWSTR name) {
+  std::string out;
+  if (name == nullptr) return out;
+  for (const WCHAR* p = name; *p; ++p) {
+    char32_t c = *p;
+    if (c >= 0xD800 && c < 0xDC00 && p[1] >= 0xDC00 && p[1] < 0xE000) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (p[1] - 0xDC00);
+      ++p;
+    }
+    if (c == u'\\') c = u'/';
+    AppendUtf8(out, c);
+  }
+  return out;
+}
+
+std::size_t LiveViewCount() {
+  ViewTable& t = Views();
+  std::lock_guard<std::mutex> guard(t.lock);
+  std::size_t live = 0;
+  for (const auto& [address, length] : t.views) live += address == kEmptyView ? length : 1;
+  return live;
+}
+}  // namespace pxl
+
+HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD /*share*/, LPSECURITY_ATTRIBUTES /*security*/,
+                   DWORD disposition, DWORD /*flags*/, HANDLE /*template_file*/) {
+  if (name == nullptr || name[0] == 0) {
+    SetLastError(ERROR_INVALID_NAME);
+    return INVALID_HANDLE_VALUE;
+  }
+  const bool reads = (access & GENERIC_READ) != 0;
+  const bool writes = (access & GENERIC_WRITE) != 0;
+  int flags = O_CLOEXEC;
+  flags |= (reads && writes) ? O_RDWR : writes ? O_WRONLY : O_RDONLY;
+  switch (disposition) {
+    case CREATE_NEW: flags |= O_CREAT | O_EXCL; break;
+    case CREATE_ALWAYS: flags |= O_CREAT | O_TRUNC; break;
+    case OPEN_EXISTING: break;
+    case OPEN_ALWAYS: flags |= O_CREAT; break;
+    case TRUNCATE_EXISTING: flags |= O_TRUNC; break;
+    default: SetLastError(ERROR_INVALID_PARAMETER); return INVALID_HANDLE_VALUE;
+  }
+  if ((flags & (O_CREAT | O_TRUNC)) && !writes) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+  }
+  const std::string path = pxl::HostPath(name);
+  int fd = ::open(path.c_str(), flags, 0600);
+  if (fd < 0) {
+    SetLastError(pxl::ErrorFromErrno(errno));
+    return INVALID_HANDLE_VALUE;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+  }
+  SetLastError(ERROR_SUCCESS);
+  return pxl::RegisterHandle(std::make_shared<pxl::FileObject>(fd, access));
+}
+
+BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD to_read, LPDWORD read, LPOVERLAPPED /*overlapped*/) {
+  if (read) *read = 0;
+  auto f = pxl::FileOf(file);
+  if (!f) return FALSE;
+  if ((f->access() & GENERIC_READ) == 0 || (buffer == nullptr && to_read > 0)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  DWORD done = 0;
+  while (done < to_read) {
+    ssize_t n = ::read(f->fd(), static_cast<char*>(buffer) + done, to_read - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      SetLastError(ERROR_READ_FAULT);
+      if (read) *read = done;
+      return FALSE;
+    }
+    if (n == 0) break;  // end of file: success with fewer bytes
+    done += static_cast<DWORD>(n);
+  }
+  if (read) *read = done;
+  return TRUE;
+}
+
+BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD to_write, LPDWORD written,
+               LPOVERLAPPED /*overlapped*/) {
+  if (written) *written = 0;
+  auto f = pxl::FileOf(file);
+  if (!f) return FALSE;
+  if ((f->access() & GENERIC_WRITE) == 0 || (buffer == nullptr && to_write > 0)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  DWORD done = 0;
+  while (done < to_write) {
+    ssize_t n = ::write(f->fd(), static_cast<const char*>(buffer) + done, to_write - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      SetLastError(errno == ENOSPC ? ERROR_DISK_FULL : ERROR_WRITE_FAULT);
+      if (written) *written = done;
+      return FALSE;
+    }
+    done += static_cast<DWORD>(n);
+  }
+  if (written) *written = done;
+  return TRUE;
+}
+
+DWORD GetFileSize(HANDLE file, LPDWORD high) {
+  auto f = pxl::FileOf(file);
+  struct stat st {};
+  if (!f || ::fstat(f->fd(), &st) != 0) {
+    if (f) SetLastError(ERROR_INVALID_FUNCTION);
+    return INVALID_FILE_SIZE;
+  }
+  const auto size = static_cast<ULONGLONG>(st.st_size);
+  if (high) *high = static_cast<DWORD>(size >> 32);
+  SetLastError(ERROR_SUCCESS);
+  return static_cast<DWORD>(size);
+}
+
+DWORD SetFilePointer(HANDLE file, LONG distance, PLONG distance_high, DWORD method) {
+  auto f = pxl::FileOf(file);
+  if (!f) return INVALID_SET_FILE_POINTER;
+  LONGLONG move = distance_high
+                      ? static_cast<LONGLONG>((static_cast<ULONGLONG>(static_cast<DWORD>(*distance_high)) << 32) |
+                                              static_cast<DWORD>(distance))
+                      : distance;
+  int whence = method == FILE_BEGIN ? SEEK_SET : method == FILE_CURRENT ? SEEK_CUR
+               : method == FILE_END ? SEEK_END : -1;
+  off_t pos = whence < 0 ? -1 : ::lseek(f->fd(), static_cast<off_t>(move), whence);
+  if (pos < 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_SET_FILE_POINTER;
+  }
+  if (distance_high) *distance_high = static_cast<LONG>(static_cast<ULONGLONG>(pos) >> 32);
+  SetLastError(ERROR_SUCCESS);
+  return static_cast<DWORD>(pos);
+}
+
+BOOL DeleteFileW(LPCWSTR name) {
+  if (name == nullptr || name[0] == 0) {
+    SetLastError(ERROR_INVALID_NAME);
+    return FALSE;
+  }
+  if (::unlink(pxl::HostPath(name).c_str()) != 0) {
+    SetLastError(pxl::ErrorFromErrno(errno));
+    return FALSE;
+  }
+  return TRUE;
+}
+
+HANDLE CreateFileMappingW(HANDLE file, LPSECURITY_ATTRIBUTES /*security*/, DWORD protect,
+                          DWORD size_high, DWORD size_low, LPCWSTR name) {
+  auto f = pxl::FileOf(file);
+  if (!f) return nullptr;
+  // Only what the system needs: an unnamed read-only mapping of the whole file.
+  if (protect != PAGE_READONLY || name != nullptr || size_high != 0 || size_low != 0 ||
+      (f->access() & GENERIC_READ) == 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  struct stat st {};
+  if (::fstat(f->fd(), &st) != 0) {
+    SetLastError(ERROR_INVALID_FUNCTION);
+    return nullptr;
+  }
+  int fd = ::dup(f->fd());
+  if (fd < 0) {
+    SetLastError(pxl::ErrorFromErrno(errno));
+    return nullptr;
+  }
+  SetLastError(ERROR_SUCCESS);
+  return pxl::RegisterHandle(
+      std::make_shared<pxl::MappingObject>(fd, static_cast<std::size_t>(st.st_size)));
+}
+
+LPVOID MapViewOfFile(HANDLE mapping, DWORD access, DWORD offset_high, DWORD offset_low,
+                     SIZE_T bytes) {
+  auto m = pxl::LookupHandleAs<pxl::MappingObject>(mapping);
+  if (!m) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  if (access != FILE_MAP_READ || offset_high != 0 || offset_low != 0 ||
+      (bytes != 0 && bytes != m->size())) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  const void* view = pxl::kEmptyView;
+  if (m->size() > 0) {
+    void* p = ::mmap(nullptr, m->size(), PROT_READ, MAP_PRIVATE, m->fd(), 0);
+    if (p == MAP_FAILED) {
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      return nullptr;
+    }
+    view = p;
+  }
+  pxl::ViewTable& t = pxl::Views();
+  std::lock_guard<std::mutex> guard(t.lock);
+  if (m->size() > 0) t.views.emplace(view, m->size());
+  else ++t.views[view];  // empty views are counted under one shared address
+  SetLastError(ERROR_SUCCESS);
+  return const_cast<void*>(view);
+}
+
+BOOL UnmapViewOfFile(LPCVOID view) {
+  pxl::ViewTable& t = pxl::Views();
+  std::lock_guard<std::mutex> guard(t.lock);
+  auto it = t.views.find(view);
+  if (it == t.views.end()) {
+    SetLastError(ERROR_INVALID_ADDRESS);
+    return FALSE;
+  }
+  if (view == pxl::kEmptyView) {
+    if (--it->second == 0) t.views.erase(it);
+    return TRUE;
+  }
+  ::munmap(const_cast<void*>(view), it->second);
+  t.views.erase(it);
+  return TRUE;
+}

@@ -1,0 +1,31 @@
+// What tests and tools need of the spooler stand-in beyond its Windows
+// calls: where a job's output went, who owns new jobs, and writes told to
+// fail or to stop short.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "win/base.h"
+
+namespace pxl::spooler {
+
+// The output file of a job: the file its StartDocPrinterW named
+// (DOC_INFO_1W pOutputFile), else <state>/jobs/job-<id>.prn. Empty for an
+// unknown job.
+std::string JobOutputPath(DWORD job_id);
+// The output file of the newest job of the state folder (any process).
+std::string LastJobOutputPath();
+
+// The owner recorded in new jobs (JOB_INFO_1W pUserName); without a
+// setting, the login name of the process.
+void SetJobOwnerName(std::optional<std::u16string> owner);
+
+// After `bytes` more bytes were written by WritePrinter in this process,
+// writes fail (FALSE, ERROR_WRITE_FAULT) or, with `short_write`, succeed with
+// fewer bytes than asked (the rest dropped). Cleared by ClearWriteLimit.
+void SetWriteLimit(std::uint64_t bytes, bool short_write);
+void ClearWriteLimit();
+
+}  // namespace pxl::spooler

@@ -1,0 +1,43 @@
+// Printer handles: an open printer (or the print server, for forms) with
+// the access it was granted, and the document under way on it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "registry/platform_control.h"
+#include "registry/system_db.h"
+#include "win/winspool.h"
+
+namespace pxl::spooler {
+
+struct PrinterHandle {
+  std::uint32_t magic = 0;
+  std::int64_t printer = 0;  // 0: the print server
+  std::u16string name;
+  ACCESS_MASK access = 0;
+  // The document under way.
+  DWORD job = 0;
+  int fd = -1;
+  std::string output;
+  bool default_output = false;
+  bool page_open = false;
+  DWORD pages = 0;
+  std::uint64_t written = 0;
+};
+
+// The live handle for `h`, or null (and ERROR_INVALID_HANDLE as last error).
+PrinterHandle* Lookup(HANDLE h);
+HANDLE NewHandle(std::int64_t printer, std::u16string name, ACCESS_MASK access);
+void ForgetHandle(PrinterHandle* handle);
+
+// Whether the printer of a handle still exists (inside a transaction).
+bool PrinterExists(const sysdb::Transaction& txn, std::int64_t printer);
+
+// Sets the last error and answers FALSE / 0, for the BOOL calls.
+BOOL FailWith(DWORD error);
+
+// The error to answer when a call was told to fail, else 0.
+DWORD Injected(PlatformCall call);
+
+}  // namespace pxl::spooler

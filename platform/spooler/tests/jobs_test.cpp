@@ -1,0 +1,141 @@
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "spooler_fixture.h"
+
+namespace {
+
+using spltest::kPrinter;
+using spltest::SpoolerTest;
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+DWORD StartDoc(HANDLE h, const char16_t* name, const char16_t* output = nullptr) {
+  DOC_INFO_1W doc{const_cast<LPWSTR>(name), const_cast<LPWSTR>(output), const_cast<LPWSTR>(u"RAW")};
+  return StartDocPrinterW(h, 1, reinterpret_cast<LPBYTE>(&doc));
+}
+
+BOOL Write(HANDLE h, const std::string& bytes, DWORD* written) {
+  return WritePrinter(h, const_cast<char*>(bytes.data()), static_cast<DWORD>(bytes.size()), written);
+}
+
+TEST_F(SpoolerTest, AJobAppendsItsBytesToItsOutputFile) {
+  pxl::spooler::SetJobOwnerName(u"alice");
+  HANDLE h = Open(PRINTER_ACCESS_USE);
+  DWORD job = StartDoc(h, u"Report.txt");
+  ASSERT_NE(job, 0u) << GetLastError();
+  ASSERT_TRUE(StartPagePrinter(h));
+  DWORD written = 0;
+  ASSERT_TRUE(Write(h, "\x1b%-12345X@PJL\r\n", &written));
+  EXPECT_EQ(written, 15u);
+  ASSERT_TRUE(Write(h, std::string("page one\0", 9), &written));
+  ASSERT_TRUE(EndPagePrinter(h));
+  ASSERT_TRUE(StartPagePrinter(h));
+  ASSERT_TRUE(EndPagePrinter(h));
+
+  auto buf = spltest::TwoCall([&](LPBYTE out, DWORD size, LPDWORD needed) { return GetJobW(h, job, 1, out, size, needed); });
+  const auto* info = reinterpret_cast<const JOB_INFO_1W*>(buf.data());
+  EXPECT_EQ(info->JobId, job);
+  EXPECT_EQ(std::u16string(info->pPrinterName), kPrinter);
+  EXPECT_EQ(std::u16string(info->pUserName), u"alice");
+  EXPECT_EQ(std::u16string(info->pDocument), u"Report.txt");
+  EXPECT_EQ(std::u16string(info->pDatatype), u"RAW");
+  EXPECT_EQ(info->TotalPages, 2u);
+  EXPECT_NE(info->Status & JOB_STATUS_SPOOLING, 0u);
+  ASSERT_TRUE(EndDocPrinter(h));
+
+  const std::string path = pxl::spooler::LastJobOutputPath();
+  EXPECT_EQ(path, state_.path() + "/jobs/job-" + std::to_string(job) + ".prn");
+  EXPECT_EQ(pxl::spooler::JobOutputPath(job), path);
+  EXPECT_EQ(ReadFile(path), std::string("\x1b%-12345X@PJL\r\npage one\0", 24));
+
+  // A second job gets its own file; the caller may name it.
+  const std::string named = state_.path() + "/named.pxl";
+  std::u16string named16(named.begin(), named.end());
+  DWORD second = StartDoc(h, u"Second", named16.c_str());
+  ASSERT_GT(second, job);
+  ASSERT_TRUE(Write(h, "xyz", &written));
+  ASSERT_TRUE(EndDocPrinter(h));
+  EXPECT_EQ(pxl::spooler::LastJobOutputPath(), named);
+  EXPECT_EQ(ReadFile(named), "xyz");
+  ClosePrinter(h);
+}
+
+TEST_F(SpoolerTest, WritesCanBeMadeToFailOrStopShort) {
+  HANDLE h = Open(PRINTER_ACCESS_USE);
+  struct Case {
+    const char* what;
+    bool short_write;
+    std::uint64_t limit;
+    std::string data;
+    BOOL result;
+    DWORD written;
+  };
+  const Case cases[] = {
+      {"within the limit", false, 10, "0123456789", TRUE, 10},
+      {"past the limit fails", false, 4, "0123456789", FALSE, 0},
+      {"past the limit writes short", true, 4, "0123456789", TRUE, 4},
+      {"at a spent limit writes nothing", true, 0, "0123", TRUE, 0},
+  };
+  for (const Case& c : cases) {
+    ASSERT_NE(StartDoc(h, u"doc"), 0u);
+    pxl::spooler::SetWriteLimit(c.limit, c.short_write);
+    DWORD written = 99;
+    SetLastError(0);
+    EXPECT_EQ(Write(h, c.data, &written), c.result) << c.what;
+    EXPECT_EQ(written, c.written) << c.what;
+    if (!c.result) {
+      EXPECT_EQ(GetLastError(), ERROR_WRITE_FAULT) << c.what;
+    }
+    pxl::spooler::ClearWriteLimit();
+    ASSERT_TRUE(EndDocPrinter(h));
+    EXPECT_EQ(ReadFile(pxl::spooler::LastJobOutputPath()), c.data.substr(0, c.written)) << c.what;
+  }
+  // The general switch: the second write of a job fails.
+  ASSERT_NE(StartDoc(h, u"doc"), 0u);
+  pxl::FailCall(pxl::PlatformCall::kWritePrinter, ERROR_DISK_FULL, 1);
+  DWORD written = 0;
+  EXPECT_TRUE(Write(h, "ab", &written));
+  EXPECT_FALSE(Write(h, "cd", &written));
+  EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
+  EXPECT_TRUE(Write(h, "ef", &written));
+  ASSERT_TRUE(EndDocPrinter(h));
+  EXPECT_EQ(ReadFile(pxl::spooler::LastJobOutputPath()), "abef");
+  ClosePrinter(h);
+}
+
+TEST_F(SpoolerTest, DocumentCallsOutOfOrderAreRefused) {
+  HANDLE h = Open(PRINTER_ACCESS_USE);
+  DWORD written = 0;
+  EXPECT_FALSE(Write(h, "x", &written));
+  EXPECT_EQ(GetLastError(), ERROR_SPL_NO_STARTDOC);
+  EXPECT_FALSE(EndDocPrinter(h));
+  EXPECT_FALSE(StartPagePrinter(h));
+  DWORD job = StartDoc(h, u"one");
+  ASSERT_NE(job, 0u);
+  EXPECT_EQ(StartDoc(h, u"two"), 0u) << "one document at a time per handle";
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PRINTER_STATE);
+  ASSERT_TRUE(Write(h, "partial", &written));
+  const std::string path = pxl::spooler::JobOutputPath(job);
+  ASSERT_TRUE(AbortPrinter(h));
+  EXPECT_FALSE(std::ifstream(path).good()) << "an aborted job leaves no spool file";
+  DWORD needed = 0;
+  EXPECT_FALSE(GetJobW(h, job, 1, nullptr, 0, &needed));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  EXPECT_FALSE(GetJobW(h, 9999, 1, nullptr, 0, &needed));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+
+  // Closing the handle ends a document under way; its bytes are kept.
+  ASSERT_NE(StartDoc(h, u"left open"), 0u);
+  ASSERT_TRUE(Write(h, "kept", &written));
+  ASSERT_TRUE(ClosePrinter(h));
+  EXPECT_EQ(ReadFile(pxl::spooler::LastJobOutputPath()), "kept");
+}
+
+}  // namespace
