@@ -34,7 +34,7 @@ ECode undecodable(const char* text) {
   return NVrcResult::eUndecodable;
 }
 
-class CVrsTransStreamDecoder final : public IVrsSnmpDecoder, public IVrsAsnVisitor {
+class CVrsTransStreamDecoder final : public IVrsSnmpDecoder, public IVrsAsnVisitor, public vrc::Cached {
  public:
   ECode visit_target(IVrsSnmpCTarget* target) override {
     if (target == nullptr) return NVrcResult::eBadArgument;

@@ -14,7 +14,7 @@ bool valid_pdu_type(int type) {
   return (type >= NVrsPdu::eGet && type <= NVrsPdu::eInform) || type == NVrsPdu::eReport;
 }
 
-class CVrsTransStreamEncoder final : public IVrsSnmpEncoder, public IVrsAsnVisitor {
+class CVrsTransStreamEncoder final : public IVrsSnmpEncoder, public IVrsAsnVisitor, public vrc::Cached {
  public:
   ECode visit_target(IVrsSnmpCTarget* target) override {
     if (target == nullptr) return NVrcResult::eBadArgument;

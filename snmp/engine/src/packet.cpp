@@ -8,7 +8,7 @@ using NVrcResult::ECode;
 
 namespace {
 
-class CVrsSnmpPacket final : public IVrsSnmpPacket {
+class CVrsSnmpPacket final : public IVrsSnmpPacket, public vrc::Cached {
  public:
   void release() override { delete this; }
 
@@ -68,7 +68,7 @@ class CVrsSnmpPacket final : public IVrsSnmpPacket {
   IVrsSnmpTarget* target_ = nullptr;
 };
 
-class CVrsRawPacket final : public IVrsRawPacket {
+class CVrsRawPacket final : public IVrsRawPacket, public vrc::Cached {
  public:
   void release() override { delete this; }
 

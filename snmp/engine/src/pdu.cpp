@@ -12,7 +12,7 @@ void drop(T*& p) {
   p = nullptr;
 }
 
-class CVrsPdu final : public IVrsPdu {
+class CVrsPdu final : public IVrsPdu, public vrc::Cached {
  public:
   void release() override { delete this; }
 

@@ -43,7 +43,7 @@ CVrsSnmpTarget::~CVrsSnmpTarget() {
 
 namespace {
 
-class CVrsSnmpCTarget final : public IVrsSnmpCTarget, public CVrsSnmpTarget {
+class CVrsSnmpCTarget final : public IVrsSnmpCTarget, public CVrsSnmpTarget, public vrc::Cached {
  public:
   ECode accept(IVrsTargetVisitor* visitor) override {
     if (visitor == nullptr) return NVrcResult::eBadArgument;

@@ -86,7 +86,7 @@ class CVrsVarBind final : public IVrsVarBind, public vrc::Cached {
   int status_ = 0;
 };
 
-class CVrsVarBindList final : public IVrsVarBindList {
+class CVrsVarBindList final : public IVrsVarBindList, public vrc::Cached {
  public:
   void release() override { delete this; }
 

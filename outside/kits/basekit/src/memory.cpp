@@ -32,9 +32,9 @@ void block_free(uint8_t* block) { delete[] block; }
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kUseCache = false;
+std::atomic<bool> g_use_cache{false};
 #else
-constexpr bool kUseCache = true;
+std::atomic<bool> g_use_cache{true};
 #endif
 
 constexpr size_t kGranule = 16;
@@ -70,10 +70,10 @@ pthread_key_t drain_key() {
 }
 
 // The calling thread's cache, or NULL once it is gone.
-BlockCache* thread_cache() {
+inline __attribute__((always_inline)) BlockCache* thread_cache() {
   BlockCache* cache = &t_cache;
   if (cache->gone) return nullptr;
-  if (!cache->registered) {
+  if (__builtin_expect(!cache->registered, 0)) {
     cache->registered = true;
     pthread_setspecific(drain_key(), cache);
   }
@@ -87,19 +87,20 @@ size_t class_of(size_t n) { return (n + kGranule - 1) / kGranule - 1; }
 void* cached_allocate(size_t n) noexcept {
   if (!allocation_allowed()) return nullptr;
   size_t c = class_of(n);
-  if (kUseCache && c < kClasses) {
+  if (c >= kClasses) return std::malloc(n);
+  if (g_use_cache.load(std::memory_order_relaxed)) {
     if (BlockCache* cache = thread_cache()) {
       if (cache->counts[c] != 0) return cache->blocks[c][--cache->counts[c]];
-      return std::malloc((c + 1) * kGranule);
     }
   }
-  return std::malloc(n);
+  // Always the whole size class: the block may be cached when it is freed.
+  return std::malloc((c + 1) * kGranule);
 }
 
 void cached_free(void* block, size_t n) noexcept {
   if (block == nullptr) return;
   size_t c = class_of(n);
-  if (kUseCache && c < kClasses) {
+  if (c < kClasses && g_use_cache.load(std::memory_order_relaxed)) {
     BlockCache* cache = thread_cache();
     if (cache != nullptr && cache->counts[c] < kPerClass) {
       cache->blocks[c][cache->counts[c]++] = block;
@@ -108,6 +109,8 @@ void cached_free(void* block, size_t n) noexcept {
   }
   std::free(block);
 }
+
+bool use_block_cache(bool on) { return g_use_cache.exchange(on); }
 
 void* heap_allocate(size_t n) {
   if (!allocation_allowed()) return nullptr;

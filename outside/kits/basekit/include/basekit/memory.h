@@ -36,6 +36,9 @@ void* heap_allocate(size_t n);
 // on any thread. Builds with a sanitizer go to the heap every time, so that
 // the sanitizer sees every use.
 void* cached_allocate(size_t n) noexcept;
+// Turns the cache on or off for the whole process (for tests); gives the
+// previous setting.
+bool use_block_cache(bool on);
 void cached_free(void* block, size_t n) noexcept;
 
 // Base of a class whose objects use the cache.
