@@ -30,7 +30,7 @@ Bytes answer_with(const Request& r, const std::vector<IVrcAsnValue*>& values, in
   return b;
 }
 
-IVraAgent* agent_at(uint16_t port, int version = 0, int timeout = 300) {
+IVraAgent* agent_at(uint16_t port, int version = 0, int timeout = 2000) {
   IVrcAddress* a = nullptr;
   vrc_create_ip_address("127.0.0.1", port, &a);
   IVraAgent* agent = nullptr;

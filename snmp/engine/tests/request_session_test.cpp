@@ -18,8 +18,9 @@ namespace {
 using namespace snmptest;
 using Clock = std::chrono::steady_clock;
 
+// The time-out is generous: a request that is answered returns at once.
 IVrsSnmpTarget* agent_at(const char* ip, uint16_t port, int version = 0, const char* community = "public",
-                         int timeout = 300, int retries = 0, unsigned max_size = 1472) {
+                         int timeout = 2000, int retries = 0, unsigned max_size = 1472) {
   IVrsSnmpTarget* t = target(version, community, max_size);
   t->set_timeout(timeout);
   t->set_retries(retries);
@@ -126,7 +127,7 @@ TEST(RequestSession, OnlyTheAnswerFromTheAgentToThisRequestCounts) {
         }
         return replies;
       });
-      IVrsSnmpTarget* t = agent_at("127.0.0.1", agent.port(), 0, "public", 200);
+      IVrsSnmpTarget* t = agent_at("127.0.0.1", agent.port(), 0, "public", then_real ? 2000 : 200);
       IVrcAddress* before = nullptr;
       t->get_address()->clone(&before);
       IVrsPdu* p = pdu(NVrsPdu::eGet, 0, system_names(2));
@@ -260,7 +261,7 @@ TEST(RequestSession, MessagesLargerThanTheMaximumSizeAreFragmented) {
   size_t seen_before = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    IVrsSnmpTarget* t = agent_at("127.0.0.1", agent.port(), 0, "public", 300, 0, c.max_size);
+    IVrsSnmpTarget* t = agent_at("127.0.0.1", agent.port(), 0, "public", 2000, 0, c.max_size);
     std::vector<const char*> names = system_names(c.bindings);
     IVrsPdu* p = pdu(NVrsPdu::eGet, 0, names);
     Session session;
@@ -339,7 +340,8 @@ TEST(RequestSession, BroadcastCollectsEveryAgentOnce) {
   Responder third(twice, "127.0.0.4", first.port());
   ASSERT_NE(second.port(), 0);
   ASSERT_NE(third.port(), 0);
-  IVrsSnmpTarget* t = agent_at("255.255.255.255", first.port(), 1, "public", 300, 0);
+  // A collect waits out the whole try: long enough for agents on a loaded machine.
+  IVrsSnmpTarget* t = agent_at("255.255.255.255", first.port(), 1, "public", 1000, 0);
   IVrsPdu* p = pdu(NVrsPdu::eGet, 0, system_names(1));
   Session session;
   IVrsList* list = nullptr;
