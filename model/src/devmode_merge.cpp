@@ -140,6 +140,15 @@ void ResetPaperModelLacks(MODELDB* model, DRVDEVMODE* pdm, PRINTERDATA* ppd, DWO
   }
 }
 
+// A paper taken over without a form name would otherwise sit beside the old
+// paper's name, and the form name is what names the paper first. The name
+// is cleared; matching the new paper with the spooler's forms then gives it
+// its form's name, and a size no form has keeps the empty name.
+bool ClearFormName(DRVDEVMODE* pdm) {
+  ITEMVALUE empty = ItemText(u"");
+  return SetItemValueChecked(19, pdm, nullptr, -1, ITEMTYPE_WTEXT, &empty) != FALSE;
+}
+
 }  // namespace
 
 BOOL GetSupportedDevmodeFields(MODELDB* model, DWORD* mask, WORD supportBit) {
@@ -185,10 +194,16 @@ BOOL MergeDevmode(MODELDB* model, DRVDEVMODE* pdm, const DEVMODEW* source, PRINT
   if (flags & MERGE_PUBLIC) {
     DWORD merged = 0;
     GetSupportedDevmodeFields(model, &merged, FIELD_MERGED);
+    DWORD taken = 0;
     for (const FieldRow& row : kFieldMap) {
       if ((row.bit & source_fields & merged) == 0) continue;
       if (!CopyItem(row.item, &src, pdm)) return FALSE;
-      fields |= row.bit;
+      taken |= row.bit;
+    }
+    fields |= taken;
+    if ((taken & (DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH)) != 0 && (taken & DM_FORMNAME) == 0 &&
+        !ClearFormName(pdm)) {
+      return FALSE;
     }
     if (!WriteNumber(6, pdm, nullptr, static_cast<LONG>(fields))) return FALSE;
   }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "kernel/locale.h"
+#include "kernel/os_version.h"
 #include "model/custom_forms.h"
 #include "model/defaults.h"
 #include "model/model_query.h"
@@ -159,6 +160,56 @@ TEST_F(SampleModelTest, MergeKeepsWhatIsValidAndMendsTheRest) {
     EXPECT_TRUE(IsItemValueSupported(&model_, 264, &dst, &pd));
     EXPECT_LE(Text(258, &dst).size(), 31u);
     EXPECT_EQ(Text(1, &dst), u"Office Laser") << "the device name is not taken over";
+  }
+}
+
+// A caller that sets its paper without a form name gets the form name of
+// that paper, or none for a size no form has: never the name of the paper
+// the settings held before, which would name the paper first. Where the
+// system does not honour the form name, it never stands in for the paper.
+TEST_F(SampleModelTest, MergedFormNameFollowsTheCallersPaper) {
+  struct Case {
+    const char* what;
+    bool formNameHonoured;  // the running system's column takes dmFormName
+    DWORD fields;
+    SHORT paper, width, length;
+    const char16_t* form;  // the caller's dmFormName
+    SHORT want_paper, want_width, want_length;
+    std::u16string want_form;
+  };
+  constexpr DWORD kSize = DM_PAPERLENGTH | DM_PAPERWIDTH;
+  const Case cases[] = {
+      {"user size", true, DM_PAPERSIZE | kSize, 256, 2500, 3000, u"Letter", 256, 2500, 3000, u""},
+      {"size alone", true, kSize, 0, 2500, 3000, u"Letter", 1, 2500, 3000, u""},
+      {"code alone", true, DM_PAPERSIZE, 9, 2159, 2794, u"Letter", 9, 2100, 2970, u"A4"},
+      {"name alone", true, DM_FORMNAME, 1, 2159, 2794, u"Legal", 5, 2159, 3556, u"Legal"},
+      {"user size, name not honoured", false, DM_PAPERSIZE | kSize | DM_FORMNAME, 256, 2500, 3000,
+       u"Legal", 256, 2500, 3000, u""},
+      {"code, name not honoured", false, DM_PAPERSIZE | DM_FORMNAME, 9, 0, 0, u"Legal", 9, 2100,
+       2970, u"A4"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    pxl::OsVersion previous = pxl::SetOsVersion(
+        c.formNameHonoured ? pxl::OsVersion{VER_PLATFORM_WIN32_NT, 5, 1, 2600, false}
+                           : pxl::OsVersion{VER_PLATFORM_WIN32_WINDOWS, 4, 0, 950, false});
+    DRVDEVMODE dst;
+    PRINTERDATA pd;
+    ASSERT_TRUE(BuildDefaultSettings(&model_, &dst, &pd, u"Office Laser"));
+    ASSERT_EQ(Text(19, &dst), u"Letter");
+    DRVDEVMODE src = dst;
+    src.dm.dmFields = c.fields;
+    src.dm.dmPaperSize = c.paper;
+    src.dm.dmPaperWidth = c.width;
+    src.dm.dmPaperLength = c.length;
+    ITEMVALUE name = ItemText(c.form);
+    ASSERT_TRUE(SetItemValueChecked(19, &src, nullptr, -1, ITEMTYPE_WTEXT, &name));
+    ASSERT_TRUE(MergeDevmode(&model_, &dst, &src.dm, &pd, printer_, MERGE_ALL));
+    pxl::SetOsVersion(previous);
+    EXPECT_EQ(dst.dm.dmPaperSize, c.want_paper);
+    EXPECT_EQ(dst.dm.dmPaperWidth, c.want_width);
+    EXPECT_EQ(dst.dm.dmPaperLength, c.want_length);
+    EXPECT_EQ(Text(19, &dst), c.want_form);
   }
 }
 
