@@ -4,7 +4,7 @@ set -euo pipefail
 pkgs=(cmake ninja-build g++ clang pkg-config
       libgtest-dev libgmock-dev libbenchmark-dev
       libjpeg62-turbo-dev libfreetype-dev libsqlite3-dev libsodium-dev
-      snmp snmpd libsnmp-dev)
+      snmp snmpd snmptrapd libsnmp-dev)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -17,6 +17,6 @@ sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq
 $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
-# The tests start their own snmpd; the packaged service is not wanted.
-if command -v systemctl >/dev/null 2>&1; then $sudo systemctl disable --now snmpd >/dev/null 2>&1 || true; fi
+# The tests start their own snmpd and snmptrapd; the packaged services are not wanted.
+if command -v systemctl >/dev/null 2>&1; then $sudo systemctl disable --now snmpd snmptrapd >/dev/null 2>&1 || true; fi
 pkill -x snmpd >/dev/null 2>&1 || true

@@ -10,6 +10,7 @@
 
 #include "model/custom_forms.h"
 #include "kernel/last_error.h"
+#include "model/model_query.h"
 #include "model_access.h"
 
 namespace {
@@ -39,14 +40,36 @@ size_t TextLength(LPCWSTR text) {
   return n;
 }
 
+// A key that tells loaded models apart: two loads of the same model file
+// share their names, another file gets its own.
+unsigned long long ModelKey(const MODELDB* model) {
+  if (model->named.buffer == nullptr) return 0;
+  unsigned long long hash = 1469598103934665603ull;  // FNV-1a over the named file
+  for (DWORD i = 0; i < model->named.size; ++i) {
+    hash = (hash ^ model->named.buffer[i]) * 1099511628211ull;
+  }
+  return hash;
+}
+
+// Every option of the paper-size feature that refers to paper 262-266 names
+// that custom size; at most five names are taken.
 void RefreshLocked(NameCache& cache, MODELDB* model) {
   cache.any_model = true;
   cache.model_key = ModelKey(model);
+  MODELREC* feature = nullptr;
+  WORD count = 0;
+  if (!ReadFeatureRecord(model, 8, nullptr, &count, nullptr, &feature)) return;
   int taken = 0;
-  WCHAR* text = nullptr;
-  WORD paper = 0;
-  for (WORD n = 1; taken < 5 && ModelPaperOption(model, n, &text, &paper); ++n) {
-    if (paper >= CUSTOM_SIZE_FIRST_PAPER && paper < CUSTOM_SIZE_FIRST_PAPER + 5 && text != nullptr) {
+  for (WORD n = 1; taken < 5 && n <= count; ++n) {
+    MODELREC* option = nullptr;
+    if (ReadFeatureOption(FALSE, FALSE, &model->named, &model->linked, feature, n, nullptr,
+                          &option) != MODEL_OK) {
+      break;
+    }
+    const WORD paper = option->option.ref_id;
+    const WCHAR* text = GetModelRecordText(option);
+    if (option->option.ref_type == MODELREC_PAPER && paper >= CUSTOM_SIZE_FIRST_PAPER &&
+        paper < CUSTOM_SIZE_FIRST_PAPER + 5 && text != nullptr) {
       WCHAR* slot = cache.names[paper - CUSTOM_SIZE_FIRST_PAPER];
       size_t length = TextLength(text);
       if (length > CUSTOM_SIZE_NAME_CHARS) length = CUSTOM_SIZE_NAME_CHARS;
@@ -54,9 +77,9 @@ void RefreshLocked(NameCache& cache, MODELDB* model) {
       slot[length] = u'\0';
       ++taken;
     }
-    FreeModelText(text);
-    text = nullptr;
+    FreeModelRecord(&option, -1);
   }
+  FreeFeatureRecord(&feature);
 }
 
 void EnsureFresh(NameCache& cache, MODELDB* model) {
@@ -104,21 +127,35 @@ void RefreshCustomSizeNames(MODELDB* model) {
   RefreshLocked(cache, model);
 }
 
-bool IsCustomSizeName(MODELDB* model, LPCWSTR name) {
-  LPCWSTR first = GetCustomSizeName(model, 1);
-  size_t base = TextLength(first);
+namespace {
+// A custom-size name is custom size 1's name without its last character,
+// followed by one of "12345".
+bool MatchesCustomBase(const std::u16string& first, LPCWSTR name) {
+  size_t base = first.size();
   if (base == 0 || name == nullptr) return false;
   --base;  // the base name is custom size 1's name without its last character
   if (TextLength(name) != base + 1) return false;
-  if (std::memcmp(name, first, base * 2) != 0) return false;
+  if (std::memcmp(name, first.data(), base * 2) != 0) return false;
   return name[base] >= u'1' && name[base] <= u'5';
+}
+
+std::u16string FirstCustomName(MODELDB* model) {
+  NameCache& cache = Cache();
+  std::lock_guard<std::mutex> guard(cache.lock);
+  EnsureFresh(cache, model);
+  return cache.names[0];
+}
+}  // namespace
+
+bool IsCustomSizeName(MODELDB* model, LPCWSTR name) {
+  return MatchesCustomBase(FirstCustomName(model), name);
 }
 
 BOOL MakeFormPrefix(MODELDB* model, WCHAR prefix[FORM_PREFIX_CHARS]) {
   if (prefix == nullptr) return FALSE;
   prefix[0] = u'\0';
   char ansi[10] = {};
-  if (!ModelFormPrefix(model, ansi)) return FALSE;
+  if (model == nullptr || ReadModelFormPrefix(&model->named, ansi) != MODEL_OK) return FALSE;
   int n = 0;
   for (; n < FORM_PREFIX_CHARS - 1 && ansi[n] != '\0'; ++n) {
     prefix[n] = static_cast<WCHAR>(static_cast<unsigned char>(ansi[n]));
@@ -167,11 +204,12 @@ BOOL EnumDriverForms(HANDLE hPrinter, DWORD level, BYTE* forms, DWORD size, DWOR
   if (!EnumFormsW(hPrinter, level, forms, size, needed, count)) return FALSE;
   if (forms == nullptr || count == nullptr || level != 1) return TRUE;
   std::u16string prefix = Prefix(model);
+  std::u16string first = FirstCustomName(model);  // once for the whole list
   auto* list = reinterpret_cast<FORM_INFO_1W*>(forms);
   for (DWORD i = 0; i < *count; ++i) {
     WCHAR* name = list[i].pName;
     if (name == nullptr) continue;
-    if (IsCustomSizeName(model, name)) {
+    if (MatchesCustomBase(first, name)) {
       name[0] = 0x81;  // a form of that name from elsewhere never matches ours
     } else {
       StripPrefix(name, prefix);

@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "model/defaults.h"
+#include "model/model_query.h"
 #include "model_access.h"
 
 namespace {
@@ -53,7 +54,7 @@ int GetItemDefault(MODELDB* model, ITEMID item, WORD* type, LONG* size, ITEMVALU
 }
 
 void FreeItemDefault(ITEMID /*item*/, ITEMVALUE value, WORD type) {
-  if (type == ITEMTYPE_WTEXT) FreeModelText(const_cast<WCHAR*>(value.psz));
+  if (type == ITEMTYPE_WTEXT) FreeModelText(value.psz);
 }
 
 BOOL ResetItemToDefault(MODELDB* model, DRVDEVMODE* pdm, ITEMID item, PRINTERDATA* ppd) {
@@ -72,7 +73,7 @@ BOOL IsItemValueSupported(MODELDB* model, ITEMID item, DRVDEVMODE* pdm, PRINTERD
   WORD type = 0;
   ITEMVALUE value{};
   if (!ReadItem(item, pdm, ppd, &type, &value)) return FALSE;
-  if (row->desc == nullptr) return ModelHasOption(model, item, value) ? TRUE : FALSE;
+  if (row->desc == nullptr) return HasOptionForValue(model, item, &value);
   if (row->desc->provider == nullptr) return TRUE;
   PROVIDERFRAME frame{};
   frame.value = &value;

@@ -10,8 +10,9 @@
 #include <initializer_list>
 
 #include "model/custom_forms.h"
+#include "model/conversions.h"
 #include "model/defaults.h"
-#include "model_access.h"
+#include "model/model_query.h"
 
 namespace {
 
@@ -42,7 +43,10 @@ constexpr FieldRow kFieldMap[] = {
     {DM_DITHERTYPE, 25, true, {0, 3, 0, 3}},
 };
 
-int OsColumn(int kind) {
+// The column of the running system's kind (GetOsKind), or -1 for none.
+int RunningOsColumn() {
+  WORD kind = 0;
+  if (GetOsKind(&kind) != 0) return -1;
   switch (kind) {
     case 1: case 255: return 0;
     case 2: return 1;
@@ -108,7 +112,10 @@ void ResetUnlistedPrivateItems(MODELDB* model, DRVDEVMODE* pdm, PRINTERDATA* ppd
   for (int i = 0; i < ITEMENTRY_COUNT; ++i) {
     const ITEMENTRY& row = rows[i];
     if (row.desc != nullptr || row.id < 257 || row.id > 544) continue;
-    int kind = ModelListKind(model, row.id);
+    BYTE kind = 0;
+    MODELREC* feature = nullptr;
+    if (!ReadFeatureRecord(model, row.id, &kind, nullptr, nullptr, &feature)) continue;
+    FreeFeatureRecord(&feature);
     if (kind != LISTKIND_BOOL && kind != LISTKIND_FIXED && kind != LISTKIND_SINGLE) continue;
     if (!IsItemValueSupported(model, row.id, pdm, ppd)) ResetItemToDefault(model, pdm, row.id, ppd);
   }
@@ -123,7 +130,8 @@ void ResetPaperModelLacks(MODELDB* model, DRVDEVMODE* pdm, PRINTERDATA* ppd, DWO
   if (paper >= CUSTOM_SIZE_FIRST_PAPER && paper < CUSTOM_SIZE_FIRST_PAPER + GetCustomSizeCount()) {
     return;
   }
-  if (ModelHasOption(model, 8, ItemShort(static_cast<SHORT>(paper)))) return;
+  const ITEMVALUE code = ItemShort(static_cast<SHORT>(paper));
+  if (HasOptionForValue(model, 8, &code)) return;
   bool sized = (sourceFields & (DM_PAPERLENGTH | DM_PAPERWIDTH)) != 0 &&
                ReadNumber(9, pdm, ppd) > 0 && ReadNumber(10, pdm, ppd) > 0;
   if (sized) return;
@@ -132,15 +140,25 @@ void ResetPaperModelLacks(MODELDB* model, DRVDEVMODE* pdm, PRINTERDATA* ppd, DWO
   }
 }
 
+// A paper taken over without a form name would otherwise sit beside the old
+// paper's name, and the form name is what names the paper first. The name
+// is cleared; matching the new paper with the spooler's forms then gives it
+// its form's name, and a size no form has keeps the empty name.
+bool ClearFormName(DRVDEVMODE* pdm) {
+  ITEMVALUE empty = ItemText(u"");
+  return SetItemValueChecked(19, pdm, nullptr, -1, ITEMTYPE_WTEXT, &empty) != FALSE;
+}
+
 }  // namespace
 
 BOOL GetSupportedDevmodeFields(MODELDB* model, DWORD* mask, WORD supportBit) {
   if (mask == nullptr) return FALSE;
   *mask = 0;
-  int column = OsColumn(RunningOsKind());
+  int column = RunningOsColumn();
   if (column < 0) return FALSE;
-  int byte7 = ModelExtendedFieldsByte(model);
-  bool extended = byte7 != 0 && byte7 != -1;
+  // The byte is signed in the model: 0xFF is its -1, as is an unreadable one.
+  int byte7 = GetHeaderByte7(model);
+  bool extended = byte7 != 0 && byte7 != -1 && byte7 != 0xFF;
   for (const FieldRow& row : kFieldMap) {
     if ((row.support[column] & supportBit) == 0) continue;
     if (row.extended && !extended) continue;
@@ -176,10 +194,16 @@ BOOL MergeDevmode(MODELDB* model, DRVDEVMODE* pdm, const DEVMODEW* source, PRINT
   if (flags & MERGE_PUBLIC) {
     DWORD merged = 0;
     GetSupportedDevmodeFields(model, &merged, FIELD_MERGED);
+    DWORD taken = 0;
     for (const FieldRow& row : kFieldMap) {
       if ((row.bit & source_fields & merged) == 0) continue;
       if (!CopyItem(row.item, &src, pdm)) return FALSE;
-      fields |= row.bit;
+      taken |= row.bit;
+    }
+    fields |= taken;
+    if ((taken & (DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH)) != 0 && (taken & DM_FORMNAME) == 0 &&
+        !ClearFormName(pdm)) {
+      return FALSE;
     }
     if (!WriteNumber(6, pdm, nullptr, static_cast<LONG>(fields))) return FALSE;
   }

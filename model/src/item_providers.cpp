@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "model/custom_forms.h"
+#include "model/model_query.h"
 #include "model_access.h"
 #include "user_calls.h"
 
@@ -22,6 +23,7 @@ BOOL GiveText(LPCWSTR text, size_t max_chars, LONG size, PROVIDERFRAME* frame) {
   return TRUE;
 }
 
+// A text a model query handed out: given as the default, then released.
 BOOL GiveOwnedText(WCHAR* text, size_t max_chars, PROVIDERFRAME* frame) {
   if (text == nullptr) return FALSE;
   BOOL ok = GiveText(text, max_chars, -1, frame);
@@ -54,19 +56,32 @@ DWORD ModelDefaultNumber(MODELDB* model, ITEMID item, bool* found) {
   *found = ModelDefault(model, item, &type, &size, &value) == DEFAULT_OK;
   if (!*found) return 0;
   if (type == ITEMTYPE_WTEXT) {
-    FreeModelText(const_cast<WCHAR*>(value.psz));
+    FreeModelText(value.psz);
     *found = false;
     return 0;
   }
   return size == 2 ? value.w : value.dw;
 }
 
+// The text of option 1 of an item's feature (a new text), or null.
+WCHAR* FirstOptionText(MODELDB* model, ITEMID item) {
+  LPWSTR text = nullptr;
+  ITEMVALUE value{};
+  WORD type = 0;
+  int error = MODELERR_NONE;
+  if (!ReadFeatureOptionValue(model, item, 1, &text, &value, &type, &error)) return nullptr;
+  FreeItemModelDefault(value, type);  // only the text is wanted
+  return text;
+}
+
 // Default paper dimensions for items 9, 10, 1033-1042 and 1082-1091.
 // No default paper: the model does not describe it (status 2 of the row).
 int PaperDefault(MODELDB* model, ITEMID item, PROVIDERFRAME* frame) {
-  WORD width = 0;
-  WORD length = 0;
-  if (!ModelDefaultPaperSize(model, &width, &length)) return DEFAULT_NONE;
+  MODELPAPERSIZE paper{};
+  int error = MODELERR_NONE;
+  if (!GetDefaultPaperDimensions(model, 8, &paper, &error)) return DEFAULT_NONE;
+  const auto width = static_cast<WORD>(paper.width);
+  const auto length = static_cast<WORD>(paper.length);
   if (item == 9) return GiveShort(static_cast<SHORT>(length), frame);
   if (item == 10) return GiveShort(static_cast<SHORT>(width), frame);
   if (item >= 1033 && item <= 1037) return GiveWord(width, frame);
@@ -119,7 +134,7 @@ int Default(MODELDB* model, ITEMID item, PROVIDERFRAME* frame) {
     case 11: return GiveShort(100, frame);
     case 12: return GiveShort(1, frame);
     case 15: {
-      int kind = ModelColourKind(model);
+      int kind = GetHeaderByteKind(model);
       if (kind < 0) return DEFAULT_NONE;
       return GiveShort(static_cast<SHORT>(kind), frame);
     }
@@ -129,12 +144,14 @@ int Default(MODELDB* model, ITEMID item, PROVIDERFRAME* frame) {
       return GiveShort(tt != 0 ? 3 : 1, frame);
     }
     case 19: {
-      WCHAR* name = ModelDefaultPaperName(model);
+      int error = MODELERR_NONE;
+      WCHAR* name = GetDefaultPaperName(model, 8, &error);
       if (name == nullptr) return DEFAULT_NONE;
       return GiveOwnedText(name, Chars(sizeof(DEVMODEW::dmFormName)), frame);
     }
     case 258: {
-      WCHAR* name = ModelName(model);
+      int error = MODELERR_NONE;
+      WCHAR* name = GetModelName(model, &error);
       if (name == nullptr) return DEFAULT_NONE;
       return GiveOwnedText(name, Chars(sizeof(DRVDEVMODE::szModelName)), frame);
     }
@@ -144,7 +161,10 @@ int Default(MODELDB* model, ITEMID item, PROVIDERFRAME* frame) {
     case 312: case 313: return GiveBool(true, frame);
     case 1048: return GiveWord(PRINTERDATA_SIZE, frame);
     case 1027: case 1095: case 1068: {
-      WCHAR* text = ModelString(model, item == 1068 ? 4001 : 4000);
+      WCHAR* text = nullptr;
+      if (model != nullptr) {
+        GetModelStringById(&model->named, &model->linked, item == 1068 ? 4001 : 4000, &text);
+      }
       if (text == nullptr) return DEFAULT_NONE;
       return GiveOwnedText(text, TextEntryLimit(item), frame);
     }
@@ -152,7 +172,7 @@ int Default(MODELDB* model, ITEMID item, PROVIDERFRAME* frame) {
     case 366: return GiveWord(1, frame);
     case 358: case 372: return GiveText(u"", 0, -1, frame);
     case 360: case 374: {
-      WCHAR* face = ModelOptionText(model, 360, 1);
+      WCHAR* face = FirstOptionText(model, 360);
       if (face == nullptr) return DEFAULT_NONE;
       return GiveOwnedText(face, TextEntryLimit(item), frame);
     }
@@ -190,8 +210,8 @@ BOOL Check(MODELDB* model, ITEMID item, PROVIDERFRAME* frame) {
     case 3: case 257: case 1049: return v.w == 4611;
     case 4: return v.w == 220 || v.w == 2040;
     case 5: return v.w == 1820;
-    case 12: return v.s >= 1 && v.s <= static_cast<LONG>(ModelMaxCopies(model));
-    case 15: return v.s == ModelColourKind(model);
+    case 12: return v.s >= 1 && v.s <= static_cast<LONG>(ReadModelHeaderWordOf(model));
+    case 15: return v.s == GetHeaderByteKind(model);
     case 17: return v.s == 1 || v.s == 3;
     case 22:
       if (frame->pdm != nullptr) SyncIcmMethod(frame->pdm, frame->ppd);
@@ -217,7 +237,7 @@ BOOL ListKind(ITEMID item, PROVIDERFRAME* frame) {
 
 BOOL Entry(MODELDB* model, ITEMID item, PROVIDERFRAME* frame) {
   if (item == 12) {
-    SetRangeEntry(1, ModelMaxCopies(model), 1, ITEMTYPE_I16, frame);
+    SetRangeEntry(1, ReadModelHeaderWordOf(model), 1, ITEMTYPE_I16, frame);
     return TRUE;
   }
   if (item == 278) {
@@ -240,7 +260,7 @@ BOOL Entry(MODELDB* model, ITEMID item, PROVIDERFRAME* frame) {
   if (Default(model, item, &scratch) != DEFAULT_OK || type != ITEMTYPE_WTEXT) return FALSE;
   SetTextEntry(0, limit, value.psz, frame);
   // SetTextEntry copied the text into the frame.
-  FreeModelText(const_cast<WCHAR*>(value.psz));
+  FreeModelText(value.psz);
   return TRUE;
 }
 

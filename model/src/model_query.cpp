@@ -287,11 +287,14 @@ WORD ReadItemModelDefault(MODELFILE* named, MODELFILE* linked, WORD item, void**
   WORD s = ReadModelRecordByKey(FALSE, named, linked, kind, id, 0, &feature);
   // The default option is read with the one option decoder, as every option is.
   if (!s) s = ReadFeatureOption(FALSE, TRUE, named, linked, feature, 0, nullptr, &option);
-  FreeModelRecord(&feature, -1);
-  if (s) return s;
+  if (s) {
+    FreeModelRecord(&feature, -1);
+    return s;
+  }
   MODELVALUE& v = option->option.value;
   if (v.data == nullptr) {
     FreeModelRecord(&option, -1);
+    FreeModelRecord(&feature, -1);
     return MODEL_NOT_FOUND;
   }
   *type = v.type;
@@ -300,9 +303,16 @@ WORD ReadItemModelDefault(MODELFILE* named, MODELFILE* linked, WORD item, void**
   v.data = nullptr;
   FreeModelRecord(&option, -1);
   if (item == 8 && *type == MODELVAL_I16) {
-    const SHORT paper = CountryDefaultPaper(GetModelCountryCode());
-    std::memcpy(*value, &paper, sizeof paper);
+    // The locale's paper takes the place of the model's default only when
+    // the model has that paper; otherwise the model's default stands.
+    ITEMVALUE country{};
+    country.s = CountryDefaultPaper(GetModelCountryCode());
+    MODELREC* match = nullptr;
+    if (FindOptionByValue(named, linked, feature, &country, nullptr, &match) == MODEL_OK)
+      std::memcpy(*value, &country.s, sizeof country.s);
+    FreeModelRecord(&match, -1);
   }
+  FreeModelRecord(&feature, -1);
   return MODEL_OK;
 }
 

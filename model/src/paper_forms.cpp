@@ -7,12 +7,12 @@
 
 #include "model/custom_forms.h"
 #include "model/defaults.h"
+#include "model/model_query.h"
 #include "model_access.h"
 
 namespace {
 
 constexpr size_t kFormNameChars = sizeof(DEVMODEW::dmFormName) / 2 - 1;
-constexpr int kByIdentifier = 1;  // model paper lookup by record identifier
 
 size_t TextLength(LPCWSTR text) {
   size_t n = 0;
@@ -92,18 +92,18 @@ bool FindIn(MODELDB* model, const PRINTERDATA* ppd, const Forms& forms, int mode
   }
   if (first < 0) return false;
   if (by_code >= 0) return Fill(forms, static_cast<DWORD>(by_code), match);
-  WCHAR* model_name = nullptr;
-  SHORT model_paper = 0;
-  if (ModelFindPaper(model, FORM_BY_SIZE, 0, static_cast<WORD>(key.width),
-                     static_cast<WORD>(key.length), &model_name, &model_paper)) {
+  PAPERKEY size_key{0, key.width, key.length, nullptr};
+  PAPEROPTION model_paper{};
+  int error = MODELERR_NONE;
+  if (FindPaperOption(model, 8, PAPERFIND_BY_SIZE, &size_key, &model_paper, &error)) {
     for (DWORD i = static_cast<DWORD>(first); i < forms.count; ++i) {
       if (forms.Usable(i) && forms.SizeIs(i, key.width, key.length) &&
-          SameText(forms.list[i].pName, model_name)) {
-        FreeModelText(model_name);
+          SameText(forms.list[i].pName, model_paper.name)) {
+        FreePaperOptionName(&model_paper);
         return Fill(forms, i, match);
       }
     }
-    FreeModelText(model_name);
+    FreePaperOptionName(&model_paper);
   }
   for (int n = 1; n <= GetCustomSizeCount(); ++n) {
     LPCWSTR custom = CustomName(model, ppd, n);
@@ -237,10 +237,14 @@ BOOL ResolvePaperSize(MODELDB* model, DRVDEVMODE* pdm, PRINTERDATA* ppd, HANDLE 
   if (IsCustomPaper(paper)) {
     PAPERMATCH custom{};
     if (MatchPaperToForm(paper, ppd, &custom)) name = custom.name;
-  } else {
-    SHORT value = 0;
-    ModelFindPaper(model, kByIdentifier, static_cast<WORD>(paper), 0, 0,
-                   &name, &value);
+  } else if (paper > 0) {
+    PAPERKEY id_key{static_cast<WORD>(paper), 0, 0, nullptr};
+    PAPEROPTION model_paper{};
+    int error = MODELERR_NONE;
+    if (FindPaperOption(model, 8, PAPERFIND_BY_ID, &id_key, &model_paper, &error)) {
+      name = CopyText(model_paper.name, kFormNameChars);
+      FreePaperOptionName(&model_paper);
+    }
   }
   if (name != nullptr) {
     ITEMVALUE text = ItemText(name);

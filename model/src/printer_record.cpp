@@ -7,6 +7,7 @@
 
 #include "kernel/last_error.h"
 #include "model/defaults.h"
+#include "model/model_query.h"
 #include "model/modeldb.h"
 #include "model_access.h"
 #include "model/printer_record.h"
@@ -88,10 +89,11 @@ BOOL SavePrinterData(HANDLE hPrinter, const PRINTERDATA* ppd) {
 }
 
 WCHAR* GetModelStringForPrinter(HANDLE hPrinter) {
-  MODELDB* model = OpenModelForPrinter(hPrinter);
+  MODELDB* model = OpenPrinterModelData(hPrinter);
   if (model == nullptr) return nullptr;
-  WCHAR* text = ModelString(model, 3501);
-  CloseModel(model);
+  WCHAR* text = nullptr;
+  GetModelStringById(&model->named, &model->linked, 3501, &text);
+  ClosePrinterModelData(model);
   return text;
 }
 

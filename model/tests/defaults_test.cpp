@@ -4,11 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sstream>
 #include <string>
 
+#include "kernel/locale.h"
+#include "kernel/os_version.h"
 #include "model/custom_forms.h"
 #include "model/defaults.h"
+#include "model/model_query.h"
 #include "model/modeldb.h"
+#include "modeldb_fixture.h"
 #include "printer_fixture.h"
 
 namespace {
@@ -156,6 +161,125 @@ TEST_F(SampleModelTest, MergeKeepsWhatIsValidAndMendsTheRest) {
     EXPECT_LE(Text(258, &dst).size(), 31u);
     EXPECT_EQ(Text(1, &dst), u"Office Laser") << "the device name is not taken over";
   }
+}
+
+// A caller that sets its paper without a form name gets the form name of
+// that paper, or none for a size no form has: never the name of the paper
+// the settings held before, which would name the paper first. Where the
+// system does not honour the form name, it never stands in for the paper.
+TEST_F(SampleModelTest, MergedFormNameFollowsTheCallersPaper) {
+  struct Case {
+    const char* what;
+    bool formNameHonoured;  // the running system's column takes dmFormName
+    DWORD fields;
+    SHORT paper, width, length;
+    const char16_t* form;  // the caller's dmFormName
+    SHORT want_paper, want_width, want_length;
+    std::u16string want_form;
+  };
+  constexpr DWORD kSize = DM_PAPERLENGTH | DM_PAPERWIDTH;
+  const Case cases[] = {
+      {"user size", true, DM_PAPERSIZE | kSize, 256, 2500, 3000, u"Letter", 256, 2500, 3000, u""},
+      {"size alone", true, kSize, 0, 2500, 3000, u"Letter", 1, 2500, 3000, u""},
+      {"code alone", true, DM_PAPERSIZE, 9, 2159, 2794, u"Letter", 9, 2100, 2970, u"A4"},
+      {"name alone", true, DM_FORMNAME, 1, 2159, 2794, u"Legal", 5, 2159, 3556, u"Legal"},
+      {"user size, name not honoured", false, DM_PAPERSIZE | kSize | DM_FORMNAME, 256, 2500, 3000,
+       u"Legal", 256, 2500, 3000, u""},
+      {"code, name not honoured", false, DM_PAPERSIZE | DM_FORMNAME, 9, 0, 0, u"Legal", 9, 2100,
+       2970, u"A4"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    pxl::OsVersion previous = pxl::SetOsVersion(
+        c.formNameHonoured ? pxl::OsVersion{VER_PLATFORM_WIN32_NT, 5, 1, 2600, false}
+                           : pxl::OsVersion{VER_PLATFORM_WIN32_WINDOWS, 4, 0, 950, false});
+    DRVDEVMODE dst;
+    PRINTERDATA pd;
+    ASSERT_TRUE(BuildDefaultSettings(&model_, &dst, &pd, u"Office Laser"));
+    ASSERT_EQ(Text(19, &dst), u"Letter");
+    DRVDEVMODE src = dst;
+    src.dm.dmFields = c.fields;
+    src.dm.dmPaperSize = c.paper;
+    src.dm.dmPaperWidth = c.width;
+    src.dm.dmPaperLength = c.length;
+    ITEMVALUE name = ItemText(c.form);
+    ASSERT_TRUE(SetItemValueChecked(19, &src, nullptr, -1, ITEMTYPE_WTEXT, &name));
+    ASSERT_TRUE(MergeDevmode(&model_, &dst, &src.dm, &pd, printer_, MERGE_ALL));
+    pxl::SetOsVersion(previous);
+    EXPECT_EQ(dst.dm.dmPaperSize, c.want_paper);
+    EXPECT_EQ(dst.dm.dmPaperWidth, c.want_width);
+    EXPECT_EQ(dst.dm.dmPaperLength, c.want_length);
+    EXPECT_EQ(Text(19, &dst), c.want_form);
+  }
+}
+
+// Two papers each, neither model the sample: one without Letter (its
+// default A3), one without A4 (its default Legal).
+std::string TwoPaperModel(const char* first, const char* second) {
+  std::string text = R"([model]
+title = Two papers
+version = TEST:1.0.0
+name = Two Paper Printer
+max-copies = 9
+
+[feature 8]
+text = Paper Size
+default = 2
+options = 81 82
+)";
+  auto paper = [](const char* which) -> std::string {
+    std::string w = which;
+    if (w == "A4") return "9 A4 2100 2970";
+    if (w == "A3") return "8 A3 2970 4200";
+    if (w == "Letter") return "1 Letter 2159 2794";
+    return "5 Legal 2159 3556";
+  };
+  int option = 81;
+  for (const char* which : {first, second}) {
+    std::string id, name, width, length;
+    std::istringstream in(paper(which));
+    in >> id >> name >> width >> length;
+    text += "[option " + std::to_string(option++) + "]\ntext = " + name + "\nrefers = 10 " + id +
+            "\nvalue = i16 " + id + "\n[paper " + id + "]\ntext = " + name + "\nsize = " + width +
+            " " + length + "\nimageable = " + width + " " + length + "\n";
+  }
+  return text;
+}
+
+TEST(CountryPaper, TakesThePlaceOfTheDefaultOnlyWhenTheModelHasIt) {
+  struct Case {
+    const char* first;
+    const char* second;  // the model's default
+    int country;
+    SHORT paper, width, length;
+    const char16_t* name;
+  } cases[] = {
+      {"A4", "A3", 1, 8, 2970, 4200, u"A3"},        // no Letter: the model's default
+      {"A4", "A3", 49, 9, 2100, 2970, u"A4"},
+      {"Letter", "Legal", 49, 5, 2159, 3556, u"Legal"},  // no A4: the model's default
+      {"Letter", "Legal", 1, 1, 2159, 2794, u"Letter"},
+  };
+  pxl::LocaleSetting saved = pxl::SetLocale({0x0409, 1});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.first) + "+" + c.second + ", country " + std::to_string(c.country));
+    modeltest::WrittenModel written(TwoPaperModel(c.first, c.second));
+    pxl::SetLocale({0x0409, c.country});
+    ReloadModelCountryCode();
+    std::u16string path = modeltest::Wide(written.path);
+    MODELDB* model = OpenModelData(path.c_str());
+    ASSERT_NE(model, nullptr);
+    DRVDEVMODE dm;
+    PRINTERDATA pd;
+    ASSERT_TRUE(BuildDefaultSettings(model, &dm, &pd, u"Two"));
+    EXPECT_EQ(dm.dm.dmPaperSize, c.paper);
+    EXPECT_EQ(dm.dm.dmPaperWidth, c.width);
+    EXPECT_EQ(dm.dm.dmPaperLength, c.length);
+    EXPECT_EQ(std::u16string(dm.dm.dmFormName), c.name);
+    EXPECT_EQ(pd.awCustomWidth[0], static_cast<WORD>(c.width)) << "custom sizes start there too";
+    ClosePrinterModelData(model);
+  }
+  pxl::SetLocale(saved);
+  ReloadModelCountryCode();
 }
 
 TEST(DerivedItems, AdjustMaskTrueTypeAndCollateFollowTheirItems) {

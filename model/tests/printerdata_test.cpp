@@ -15,9 +15,41 @@
 #include <vector>
 
 #include "model/items.h"
+#include "model/model_query.h"
 #include "model/printer_record.h"
 #include "printer_fixture.h"
 #include "win/winreg.h"
+
+// The USER calls of the library, answered here so that tests can read the
+// warnings it shows: while a test records, string n loads as "string n" and
+// every box is kept; otherwise no string loads, as without a USER layer.
+namespace {
+struct Box {
+  std::u16string text;
+  std::u16string caption;
+  UINT type;
+};
+bool g_recording = false;
+std::vector<Box> g_boxes;
+}  // namespace
+
+int LoadStringW(HINSTANCE, UINT id, LPWSTR buffer, int chars) {
+  if (buffer == nullptr || chars <= 0) return 0;
+  buffer[0] = u'\0';
+  if (!g_recording) return 0;
+  std::string text = "string " + std::to_string(id);
+  int n = 0;
+  for (; n < chars - 1 && n < static_cast<int>(text.size()); ++n) buffer[n] = text[n];
+  buffer[n] = u'\0';
+  return n;
+}
+
+int MessageBoxW(HWND, LPCWSTR text, LPCWSTR caption, UINT type) {
+  if (g_recording) g_boxes.push_back({text ? text : u"", caption ? caption : u"", type});
+  return 1;
+}
+
+HWND GetActiveWindow() { return nullptr; }
 
 namespace {
 
@@ -248,6 +280,99 @@ TEST_F(PrinterTest, MissingUserModeMarkerWarnsTwice) {
                             static_cast<DWORD>(text.size() * 2)),
             ERROR_SUCCESS);
   EXPECT_EQ(CheckUserModeDriverValue(printer_, nullptr, USERMODE_CHECK), 0u);
+}
+
+// Both warnings name what the user may do about the missing marker.
+TEST_F(PrinterTest, MarkerWarningsSuitTheUsersRights) {
+  struct Case {
+    bool administrator;
+    const char16_t* first;
+    const char16_t* second;
+  } cases[] = {{true, u"string 399", u"string 400"}, {false, u"string 397", u"string 398"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.administrator ? "administrator" : "user");
+    pxl::SetUserIsAdministrator(c.administrator);
+    g_boxes.clear();
+    g_recording = true;
+    DWORD result = CheckUserModeDriverValue(printer_, nullptr, USERMODE_CHECK);
+    g_recording = false;
+    EXPECT_EQ(result, USERMODE_CHECK);
+    ASSERT_EQ(g_boxes.size(), 2u);
+    EXPECT_EQ(g_boxes[0].text, c.first);
+    EXPECT_EQ(g_boxes[1].text, c.second);
+    for (const Box& box : g_boxes) {
+      EXPECT_EQ(box.caption, u"string 265");
+      EXPECT_EQ(box.type & 0xF0u, 0x30u) << "a warning icon";
+    }
+  }
+}
+
+// A save the stand-ins refuse in part: the identity values and the marker
+// do not stop it; a password that cannot be protected stops it before the
+// stored record changes.
+TEST_F(PrinterTest, SaveGoesOnWithoutIdentityValuesButNotWithoutProtection) {
+  struct Case {
+    const char* what;
+    pxl::PlatformCall call;
+    bool saved;
+    bool marker;
+  } cases[] = {
+      {"the current user's keys", pxl::PlatformCall::kRegOpenKey, true, true},
+      {"the current user's values", pxl::PlatformCall::kRegSetValue, true, true},
+      {"the driver query for the marker", pxl::PlatformCall::kGetPrinterDriver, true, false},
+      {"protecting the password", pxl::PlatformCall::kCryptProtect, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::u16string marker = USERMODE_DRIVER_VALUE;
+    DeletePrinterDataW(printer_, marker.data());
+    PRINTERDATA before{};
+    before.wSize = PRINTERDATA_SIZE;
+    SetText(&before, 1027, u"before");
+    ASSERT_TRUE(SavePrinterData(printer_, &before));
+    DeletePrinterDataW(printer_, marker.data());
+
+    PRINTERDATA after = before;
+    SetText(&after, 1027, u"after");
+    SetText(&after, 1096, u"Alt#Refused");
+    pxl::FailCall(c.call, ERROR_ACCESS_DENIED, 0, 0);
+    EXPECT_EQ(SavePrinterData(printer_, &after) != FALSE, c.saved);
+    pxl::ClearFailures();
+    EXPECT_EQ(HasPrinterValue(printer_, marker), c.marker);
+
+    PRINTERDATA loaded{};
+    ASSERT_TRUE(LoadPrinterData(printer_, &loaded, nullptr));
+    EXPECT_EQ(GetText(&loaded, 1027), c.saved ? u"after" : u"before");
+    EXPECT_EQ(GetText(&loaded, 1096), c.saved ? u"Alt#Refused" : u"");
+  }
+}
+
+// No stored record, or one the spooler will not give: the model's defaults.
+TEST_F(PrinterTest, RecordThatCannotBeReadGivesTheModelsDefaults) {
+  MODELDB* model = OpenPrinterModelData(printer_);
+  ASSERT_NE(model, nullptr);
+  struct Case {
+    const char* what;
+    bool refuse;
+  } cases[] = {{"value missing", false}, {"access denied", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.refuse) {
+      PRINTERDATA stored{};
+      stored.wSize = PRINTERDATA_SIZE;
+      SetText(&stored, 1027, u"stored");
+      ASSERT_TRUE(SavePrinterData(printer_, &stored));
+      pxl::FailCall(pxl::PlatformCall::kGetPrinterData, ERROR_ACCESS_DENIED, 0, 0);
+    }
+    PRINTERDATA pd;
+    std::memset(&pd, 0xEE, sizeof(pd));
+    EXPECT_TRUE(LoadPrinterData(printer_, &pd, model));
+    pxl::ClearFailures();
+    EXPECT_EQ(GetText(&pd, 1027), u"Guest");
+    EXPECT_EQ(pd.wSize, PRINTERDATA_SIZE);
+    EXPECT_EQ(GetText(&pd, 1043), u"Custom Size 1");
+  }
+  ClosePrinterModelData(model);
 }
 
 // Written in this process, read in a child through the same state folder.

@@ -278,7 +278,7 @@ BOOL DrvStartPage(SURFOBJ* pso) {
     pdev->wLayoutOrientation =
         SHORT(layoutOrientation == 1 || layoutOrientation == 2 ? layoutOrientation : pdev->dmJob.dm.dmOrientation);
     if (PdevGetItemValue(pdev, 414) != 0) {
-      FreePaperRecord(&pdev->separatorPaper);
+      ReleasePaperRecord(&pdev->separatorPaper);
       pdev->separatorPaper = pdev->sheetPaper;
       pdev->separatorPaper.pPaperRecord = nullptr;
       if (pdev->sheetPaper.pPaperRecord != nullptr) {

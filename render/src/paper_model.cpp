@@ -1,60 +1,37 @@
 #include "paper_model.h"
 
-#include <cstring>
-
-#include "kernel/locale.h"
+#include "model/model_query.h"
 
 namespace {
 
-constexpr WORD kPaperFeature = 8;
+// The pseudo-item of the paper records (the record identifier is the paper
+// code) and the paper-size item.
+constexpr WORD kPaperRecords = 0x8001;
+constexpr WORD kPaperItem = 8;
 
-MODELREC* ReadRecord(MODELDB* model, int kind, WORD id, WORD option) {
+}  // namespace
+
+MODELREC* ReadPaperRecord(MODELDB* model, WORD id) {
   if (model == nullptr) return nullptr;
+  ITEMVALUE value = ItemWord(id);
+  int type = 0;
   MODELREC* rec = nullptr;
-  if (ReadModelRecordByKey(FALSE, &model->named, &model->linked, kind, id, option, &rec) !=
-      MODEL_OK) {
+  if (ReadModelRecordForItem(FALSE, &model->named, &model->linked, kPaperRecords, &value, &type,
+                             &rec) != MODEL_OK ||
+      rec == nullptr || rec->type != MODELREC_PAPER) {
     FreeModelRecord(&rec, -1);
     return nullptr;
   }
   return rec;
 }
 
-// 1 Letter or 9 A4, from the user's country code.
-SHORT CountryPaper() {
-  WCHAR text[16] = {};
-  if (GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_ICOUNTRY, text, 16) <= 0) return 9;
-  int country = 0;
-  for (int i = 0; i < 15 && text[i] >= u'0' && text[i] <= u'9'; ++i) country = country * 10 + (text[i] - u'0');
-  bool letter = country == 1 || country == 2 || (country >= 50 && country <= 59) ||
-                (country >= 500 && country <= 599);
-  return letter ? 1 : 9;
-}
-
-// The paper that option n of the paper-size feature refers to, when its
-// value is `wanted` (any value with 0).
-MODELREC* PaperOfOption(MODELDB* model, WORD n, SHORT wanted) {
-  MODELREC* option = ReadRecord(model, MODELREC_FEATURE, kPaperFeature, n);
-  if (option == nullptr) return nullptr;
-  MODELREC* paper = nullptr;
-  const MODELVALUE& v = option->option.value;
-  SHORT value = 0;
-  if (v.data && v.size >= 2 && v.type != MODELVAL_TEXT) std::memcpy(&value, v.data, 2);
-  if ((wanted == 0 || value == wanted) && option->option.ref_type == MODELREC_PAPER) {
-    paper = ReadRecord(model, MODELREC_PAPER, option->option.ref_id, 0);
-  }
-  FreeModelRecord(&option, -1);
-  return paper;
-}
-
-}  // namespace
-
-MODELREC* ReadPaperRecord(MODELDB* model, WORD id) { return ReadRecord(model, MODELREC_PAPER, id, 0); }
-
 MODELREC* ReadPaperRecordAt(MODELDB* model, WORD n) {
   if (model == nullptr || n == 0) return nullptr;
+  int type = 0;
   MODELREC* rec = nullptr;
-  if (ReadModelRecordByIndex(FALSE, &model->named, &model->linked, MODELREC_PAPER, n, &rec) !=
-      MODEL_OK) {
+  if (ReadItemOptionRecord(FALSE, &model->named, &model->linked, kPaperRecords, n, &type, &rec) !=
+          MODEL_OK ||
+      rec == nullptr || rec->type != MODELREC_PAPER) {
     FreeModelRecord(&rec, -1);
     return nullptr;
   }
@@ -62,23 +39,20 @@ MODELREC* ReadPaperRecordAt(MODELDB* model, WORD n) {
 }
 
 MODELREC* ReadDefaultPaper(MODELDB* model) {
-  MODELREC* feature = ReadRecord(model, MODELREC_FEATURE, kPaperFeature, 0);
-  if (feature == nullptr) return nullptr;
-  const WORD count = feature->feature.options.count;
-  const WORD fallback = feature->feature.default_index;
-  FreeModelRecord(&feature, -1);
-  const SHORT country = CountryPaper();
-  for (WORD n = 1; n <= count; ++n) {
-    if (MODELREC* paper = PaperOfOption(model, n, country)) return paper;
-  }
-  return PaperOfOption(model, fallback, 0);
+  if (model == nullptr) return nullptr;
+  ITEMVALUE value{};
+  WORD type = 0;
+  int error = 0;
+  if (!GetItemModelDefault(model, kPaperItem, &value, &type, &error)) return nullptr;
+  MODELREC* paper = nullptr;
+  BOOL found = ReadPaperRecordForValue(model, kPaperItem, &value, &paper, &error);
+  FreeItemModelDefault(value, type);
+  return found ? paper : nullptr;
 }
 
 WCHAR* ReadModelString(MODELDB* model, WORD id) {
-  MODELREC* rec = ReadRecord(model, MODELREC_STRING, id, 0);
-  if (rec == nullptr) return nullptr;
-  WCHAR* text = rec->string.text;
-  rec->string.text = nullptr;
-  FreeModelRecord(&rec, -1);
+  if (model == nullptr) return nullptr;
+  WCHAR* text = nullptr;
+  if (GetModelStringById(&model->named, &model->linked, id, &text) != MODEL_OK) return nullptr;
   return text;
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "model/custom_forms.h"
+#include "model/model_query.h"
 #include "paper_model.h"
 #include "render/pdev.h"
 #include "render/units.h"
@@ -27,7 +28,10 @@ DWORD UnitsToTenthsMm(DWORD units) {
                             (UNITS_PER_INCH * 100ull));
 }
 
-Paper01 RecordSize(const MODELREC* rec) { return {rec->paper.pairs[0].a, rec->paper.pairs[0].b}; }
+Paper01 RecordSize(const MODELREC* rec) {
+  const MODELPAIR* size = GetPaperRecordSize(rec);
+  return size ? Paper01{size->a, size->b} : Paper01{0, 0};
+}
 
 void SetName(PAPERINFO* paper, LPCWSTR name, int maxChars) {
   int i = 0;
@@ -60,11 +64,12 @@ bool SetArea(PAPERINFO* paper, Paper01 size, DWORD left, DWORD top, DWORD rightM
 
 // The margins of a record's pairs, optionally with the wide-paper rule.
 bool RecordMargins(PAPERINFO* paper, const MODELREC* rec, Paper01 size, bool wideRule) {
-  if (rec == nullptr || rec->type != MODELREC_PAPER) return false;
-  DWORD left = rec->paper.pairs[2].a;
-  DWORD top = rec->paper.pairs[2].b;
-  DWORD right = rec->paper.pairs[3].a;
-  DWORD bottom = rec->paper.pairs[3].b;
+  const MODELPAIR* margins = rec ? GetPaperRecordMargins(rec) : nullptr;
+  if (margins == nullptr) return false;
+  DWORD left = margins[0].a;
+  DWORD top = margins[0].b;
+  DWORD right = margins[1].a;
+  DWORD bottom = margins[1].b;
   if (wideRule && size.width > kWidePaper) left = right = kWideMargin;
   return SetArea(paper, size, left, top, right, bottom);
 }
@@ -101,7 +106,7 @@ bool FillAndRelease(MODELREC* rec, PAPERINFO* paper) {
 
 }  // namespace
 
-void FreePaperRecord(PAPERINFO* paper) {
+void ReleasePaperRecord(PAPERINFO* paper) {
   if (paper->pPaperRecord) FreeModelRecord(&paper->pPaperRecord, -1);
   paper->pPaperRecord = nullptr;
 }
@@ -109,14 +114,14 @@ void FreePaperRecord(PAPERINFO* paper) {
 bool IsPaperRange(const MODELREC* rec) {
   // A range record's second pair is the largest size; a paper whose second
   // pair is smaller describes its printable size, and is one fixed size.
-  const MODELPAIR low = rec->paper.pairs[0];
-  const MODELPAIR high = rec->paper.pairs[1];
+  const MODELPAIR low = *GetPaperRecordSize(rec);
+  const MODELPAIR high = *GetPaperRecordImageable(rec);
   return (low.a != high.a || low.b != high.b) && high.a >= low.a && high.b >= low.b;
 }
 
 bool FitsPaperRange(const MODELREC* rec, DWORD width, DWORD length) {
-  const MODELPAIR low = rec->paper.pairs[0];
-  const MODELPAIR high = rec->paper.pairs[1];
+  const MODELPAIR low = *GetPaperRecordSize(rec);
+  const MODELPAIR high = *GetPaperRecordImageable(rec);
   return width >= low.a && length >= low.b && width <= high.a && length <= high.b;
 }
 
@@ -127,15 +132,15 @@ BOOL MarginsFromRecord(PAPERINFO* paper, const MODELREC* record, DWORD width, DW
 BOOL CustomRecordMargins(PAPERMARGINS* margins, PDEV* pdev) {
   MODELREC* rec = ReadPaperRecord(PdevModel(pdev), PAPER_CUSTOM_FIRST);
   if (rec == nullptr) return FALSE;
-  *margins = {rec->paper.pairs[2].a, rec->paper.pairs[2].b, rec->paper.pairs[3].a,
-              rec->paper.pairs[3].b};
+  const MODELPAIR* pairs = GetPaperRecordMargins(rec);
+  *margins = {pairs[0].a, pairs[0].b, pairs[1].a, pairs[1].b};
   FreeModelRecord(&rec, -1);
   return TRUE;
 }
 
 BOOL FillPaperFromRecord(const MODELREC* record, PAPERINFO* paper) {
   if (record == nullptr || record->type != MODELREC_PAPER) return FALSE;
-  SetName(paper, record->paper.text, 32);
+  SetName(paper, GetModelRecordText(record), 32);
   paper->bRotated = 0;
   if (!RecordMargins(paper, record, RecordSize(record), true)) return FALSE;
   paper->pPaperRecord = const_cast<MODELREC*>(record);
@@ -146,7 +151,7 @@ WORD FindPaperRecordByName(MODELDB* model, LPCWSTR name, MODELREC** record) {
   *record = nullptr;
   if (name == nullptr || name[0] == 0) return MODEL_NOT_FOUND;
   for (WORD n = 1; MODELREC* rec = ReadPaperRecordAt(model, n); ++n) {
-    if (SameName(rec->paper.text, name)) {
+    if (SameName(GetModelRecordText(rec), name)) {
       *record = rec;
       return MODEL_OK;
     }
@@ -160,7 +165,8 @@ WORD FindPaperRecordBySize(MODELDB* model, DWORD width, DWORD length, MODELREC**
   auto near = [](DWORD a, DWORD b) { return (a > b ? a - b : b - a) <= kSizeTolerance; };
   for (WORD n = 1; MODELREC* rec = ReadPaperRecordAt(model, n); ++n) {
     bool custom = rec->id >= PAPER_CUSTOM_FIRST && rec->id <= PAPER_CUSTOM_LAST;
-    if (!custom && near(rec->paper.pairs[0].a, width) && near(rec->paper.pairs[0].b, length)) {
+    const Paper01 size = RecordSize(rec);
+    if (!custom && near(size.width, width) && near(size.length, length)) {
       *record = rec;
       return MODEL_OK;
     }
@@ -177,7 +183,7 @@ WORD ReadDefaultPaperRecord(MODELDB* model, MODELREC** record) {
 BOOL DefaultModelPaper(PDEV* pdev, PAPERINFO* paper) {
   MODELREC* rec = nullptr;
   if (ReadDefaultPaperRecord(PdevModel(pdev), &rec) != MODEL_OK) return FALSE;
-  SetName(paper, rec->paper.text, 32);
+  SetName(paper, GetModelRecordText(rec), 32);
   bool ok = RecordMargins(paper, rec, RecordSize(rec), false);
   FreeModelRecord(&rec, -1);
   return ok ? TRUE : FALSE;
@@ -236,8 +242,8 @@ BOOL SetupSheetPaper(PDEV* pdev, PAPERINFO* sheet, const PAPERINFO* form) {
     if (MODELREC* rec = ReadPaperRecord(model, output)) {
       FORMRECT spooled{};
       int status = 0;
-      if (FormRectByName(pdev, rec->paper.text, &spooled, &status)) {
-        SetName(sheet, rec->paper.text, 32);
+      if (FormRectByName(pdev, GetModelRecordText(rec), &spooled, &status)) {
+        SetName(sheet, GetModelRecordText(rec), 32);
         if (!MarginsFromRecord(sheet, rec, spooled.width, spooled.length)) {
           FreeModelRecord(&rec, -1);
           return FALSE;
@@ -285,8 +291,8 @@ void RotatePaperLandscape(PDEV* pdev, PAPERINFO* paper) {
 }
 
 BOOL SetupPaper(PDEV* pdev) {
-  FreePaperRecord(&pdev->formPaper);
-  FreePaperRecord(&pdev->sheetPaper);
+  ReleasePaperRecord(&pdev->formPaper);
+  ReleasePaperRecord(&pdev->sheetPaper);
   if (!SetupFormPaper(pdev, &pdev->formPaper)) return FALSE;
   if (!SetupSheetPaper(pdev, &pdev->sheetPaper, &pdev->formPaper)) return FALSE;
   RotatePaperLandscape(pdev, &pdev->formPaper);

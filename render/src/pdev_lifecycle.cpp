@@ -8,6 +8,7 @@
 #include "kernel/heap.h"
 #include "kernel/last_error.h"
 #include "model/defaults.h"
+#include "model/model_query.h"
 #include "model/modeldb.h"
 #include "model/printer_record.h"
 #include "paper_model.h"
@@ -53,8 +54,8 @@ void CheckCustomSize(PDEV* pdev) {
   if (!(pdev->dmJob.dm.dmFields & (DM_PAPERWIDTH | DM_PAPERLENGTH))) return;
   MODELREC* custom = ReadPaperRecord(PdevModel(pdev), PAPER_CUSTOM_FIRST);
   if (custom == nullptr) return;
-  const MODELPAIR low = custom->paper.pairs[0];
-  const MODELPAIR high = custom->paper.pairs[1];
+  const MODELPAIR low = *GetPaperRecordSize(custom);
+  const MODELPAIR high = *GetPaperRecordImageable(custom);
   FreeModelRecord(&custom, MODELREC_PAPER);
   const SHORT w = pdev->dmJob.dm.dmPaperWidth;
   const SHORT l = pdev->dmJob.dm.dmPaperLength;
@@ -174,9 +175,9 @@ void FreePdevResources(PDEV* pdev) {
   if (pdev->pModelFile) CloseModelFiles(pdev->pModelFile, pdev->pLinkedModelFile);
   PdevFree(pdev, pdev->pModelFile);
   pdev->pModelFile = pdev->pLinkedModelFile = nullptr;
-  FreePaperRecord(&pdev->formPaper);
-  FreePaperRecord(&pdev->sheetPaper);
-  FreePaperRecord(&pdev->separatorPaper);
+  ReleasePaperRecord(&pdev->formPaper);
+  ReleasePaperRecord(&pdev->sheetPaper);
+  ReleasePaperRecord(&pdev->separatorPaper);
   if (pdev->hpal) EngDeletePalette(pdev->hpal);
   pdev->hpal = nullptr;
   if (pdev->hDriverModule) EngFreeModule(pdev->hDriverModule);

@@ -41,7 +41,7 @@ void TakePaperFields(PDEV* pdevOld, PDEV* pdevNew) {
 }
 
 void MovePaper(PAPERINFO* from, PAPERINFO* to) {
-  FreePaperRecord(to);
+  ReleasePaperRecord(to);
   *to = *from;
   from->pPaperRecord = nullptr;
 }

@@ -131,8 +131,33 @@ BOOL DeleteTempSpool(TEMPSPOOL* spool) {
   return deleted;
 }
 
+namespace {
+
+// Writes at the offset, asking the user to retry while the disk refuses.
+bool WriteThrough(TEMPSPOOL* spool, ULONGLONG offset, const void* buffer, DWORD count) {
+  WCHAR drive[3] = {spool->wszName[0], spool->wszName[0] ? spool->wszName[1] : WCHAR{0}, 0};
+  for (;;) {
+    if (!SeekTo(spool->hFile, offset)) return false;
+    DWORD done = 0;
+    bool ok = !pxlrend::TakeTempWriteFault() &&
+              WriteFile(spool->hFile, buffer, count, &done, nullptr) && done == count;
+    if (ok) return true;
+    if (ShowSpoolWriteError(drive) != IDOK) return false;
+  }
+}
+
+}  // namespace
+
+bool FlushTempSpool(TEMPSPOOL* spool) {
+  if (spool == nullptr) return false;
+  if (spool->cbPending == 0) return true;
+  bool ok = WriteThrough(spool, spool->ullPendingOffset, spool->pending, spool->cbPending);
+  spool->cbPending = 0;
+  return ok;
+}
+
 LONG ReadTempSpool(TEMPSPOOL* spool, ULONGLONG offset, void* buffer, DWORD count) {
-  if (spool == nullptr || !SeekTo(spool->hFile, offset)) return -1;
+  if (spool == nullptr || !FlushTempSpool(spool) || !SeekTo(spool->hFile, offset)) return -1;
   if (pxlrend::TakeTempReadFault()) return -1;
   DWORD done = 0;
   if (!ReadFile(spool->hFile, buffer, count, &done, nullptr)) return -1;
@@ -140,14 +165,19 @@ LONG ReadTempSpool(TEMPSPOOL* spool, ULONGLONG offset, void* buffer, DWORD count
 }
 
 LONG WriteTempSpool(TEMPSPOOL* spool, ULONGLONG offset, const void* buffer, DWORD count) {
-  if (spool == nullptr) return -1;
-  WCHAR drive[3] = {spool->wszName[0], spool->wszName[0] ? spool->wszName[1] : WCHAR{0}, 0};
-  for (;;) {
-    if (!SeekTo(spool->hFile, offset)) return -1;
-    DWORD done = 0;
-    bool ok = !pxlrend::TakeTempWriteFault() &&
-              WriteFile(spool->hFile, buffer, count, &done, nullptr) && done == count;
-    if (ok) return static_cast<LONG>(count);
-    if (ShowSpoolWriteError(drive) != IDOK) return -1;
+  if (spool == nullptr || count > 0x7FFFFFFFu) return -1;
+  const bool continues = spool->cbPending != 0 && offset == spool->ullPendingOffset + spool->cbPending;
+  if (continues && count <= TEMPSPOOL_PENDING_BYTES - spool->cbPending) {
+    std::memcpy(spool->pending + spool->cbPending, buffer, count);
+    spool->cbPending += count;
+    return static_cast<LONG>(count);
   }
+  if (!FlushTempSpool(spool)) return -1;
+  if (count < TEMPSPOOL_PENDING_BYTES) {
+    std::memcpy(spool->pending, buffer, count);
+    spool->ullPendingOffset = offset;
+    spool->cbPending = count;
+    return static_cast<LONG>(count);
+  }
+  return WriteThrough(spool, offset, buffer, count) ? static_cast<LONG>(count) : -1;
 }

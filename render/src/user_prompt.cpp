@@ -1,5 +1,7 @@
 #include "user_prompt.h"
 
+#include <dlfcn.h>
+
 #include <string>
 
 #include "render/temp_spool.h"
@@ -20,13 +22,21 @@ constexpr DriverStringEntry kDriverStrings[] = {
     {IDS_CONTINUE_WITHOUT_COLOR, u"Continue printing without color correction ?"},
 };
 
+// MessageBoxW(HWND, LPCWSTR, LPCWSTR, UINT) as the platform layer exports it.
+constexpr char kMessageBoxSymbol[] = "_Z11MessageBoxWP6HWND__PKDsS2_j";
+
 int AskOkCancel(const std::u16string& text) {
-  if (MessageBoxW == nullptr) return IDCANCEL;
-  return MessageBoxW(nullptr, text.c_str(), DriverString(IDS_WARNING),
-                     MB_OKCANCEL | MB_ICONINFORMATION | MB_SETFOREGROUND);
+  MessageBoxFn show = FindMessageBox();
+  if (show == nullptr) return IDCANCEL;
+  return show(nullptr, text.c_str(), DriverString(IDS_WARNING),
+              MB_OKCANCEL | MB_ICONINFORMATION | MB_SETFOREGROUND);
 }
 
 }  // namespace
+
+MessageBoxFn FindMessageBox() {
+  return reinterpret_cast<MessageBoxFn>(dlsym(RTLD_DEFAULT, kMessageBoxSymbol));
+}
 
 LPCWSTR DriverString(UINT id) {
   for (const auto& entry : kDriverStrings) {

@@ -10,10 +10,11 @@ inline constexpr UINT MB_SETFOREGROUND = 0x00010000;
 inline constexpr int IDOK = 1;
 inline constexpr int IDCANCEL = 2;
 
-// Resolved when a user-interface stand-in is linked in; without one nobody
-// can answer, which counts as Cancel.
-int MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType)
-    __attribute__((weak));
+// The platform's message box, found in the process at run time: a printing
+// process may have no user interface at all, and then nobody can answer,
+// which counts as Cancel (a full disk must end the job, not hang it).
+using MessageBoxFn = int (*)(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType);
+MessageBoxFn FindMessageBox();
 
 // Strings of the driver's own table; empty for an unknown id.
 LPCWSTR DriverString(UINT id);

@@ -270,3 +270,38 @@ TEST_F(PdevLife, PrintingThroughTheEngineLoadsAndUnloadsTheDriverCleanly) {
 
 }  // namespace
 }  // namespace rendertest
+
+namespace rendertest {
+namespace {
+
+// A reset in the middle of a reversed document: the recording moves to the
+// new PDEV, the old one goes, and the end removes the recording.
+TEST_F(PdevLife, AResetThroughTheEngineKeepsTheDocumentAndItsRecording) {
+  HDC dc = CreateDCW(nullptr, kPrinter, nullptr, nullptr);
+  ASSERT_NE(dc, nullptr) << GetLastError();
+  DOCINFOW doc{sizeof(DOCINFOW), u"Reset document", nullptr, nullptr, 0};
+  ASSERT_GT(StartDocW(dc, &doc), 0);
+  ASSERT_GT(StartPage(dc), 0);
+  ASSERT_GT(EndPage(dc), 0);
+  EXPECT_EQ(pxl::TempFolderFileCount(), 1u) << "the sample model's side tray takes pages face up";
+  DRVDEVMODE dm = Defaults();
+  dm.dm.dmFields |= DM_ORIENTATION;
+  dm.dm.dmOrientation = DMORIENT_LANDSCAPE;
+  ASSERT_EQ(ResetDCW(dc, &dm.dm), dc);
+  gdi::DcRecord record{};
+  ASSERT_TRUE(gdi::GetDcRecord(dc, &record));
+  auto* pdev = reinterpret_cast<PDEV*>(record.dhpdev);
+  EXPECT_EQ(pdev->nPagesStarted, 1);
+  EXPECT_NE(pdev->reorder.pFile, nullptr);
+  EXPECT_EQ(std::u16string(pdev->pwszDocName), u"Reset document");
+  EXPECT_EQ(pdev->formPaper.bRotated, 1u);
+  EXPECT_EQ(pxl::TempFolderFileCount(), 1u);
+  ASSERT_GT(StartPage(dc), 0);
+  ASSERT_GT(EndPage(dc), 0);
+  EXPECT_GT(EndDocW(dc), 0);
+  EXPECT_TRUE(DeleteDC(dc));
+  ExpectNothingLeft();
+}
+
+}  // namespace
+}  // namespace rendertest

@@ -52,6 +52,25 @@ constexpr Paper kA5{1480, 2100, 42, 42, 1480 - 42, 2100 - 42};
 
 class PaperSetup : public RenderTest {};
 
+// What a job asks of its paper: the paper fields of the DEVMODE.
+struct PaperAsk {
+  DWORD fields;
+  const char16_t* form;
+  SHORT paper, width, length;
+};
+
+// The merged settings with only the paper fields of `ask`.
+void AskPaper(PDEV* pdev, const DRVDEVMODE& merged, const PaperAsk& ask) {
+  pdev->dmJob = merged;
+  DEVMODEW& dm = pdev->dmJob.dm;
+  dm.dmFields = (dm.dmFields & ~(DM_FORMNAME | DM_PAPERSIZE | DM_PAPERWIDTH | DM_PAPERLENGTH)) | ask.fields;
+  std::fill(std::begin(dm.dmFormName), std::end(dm.dmFormName), u'\0');
+  std::copy(ask.form, ask.form + std::char_traits<char16_t>::length(ask.form), dm.dmFormName);
+  dm.dmPaperSize = ask.paper;
+  dm.dmPaperWidth = ask.width;
+  dm.dmPaperLength = ask.length;
+}
+
 TEST_F(PaperSetup, DocumentPaperSheetAndImageableAreaFollowTheSettings) {
   struct Case {
     const char* what;
@@ -144,14 +163,7 @@ TEST_F(PaperSetup, DocumentPaperRulesFallThroughInOrder) {
   ASSERT_NE(pdev, nullptr);
   const DRVDEVMODE merged = pdev->dmJob;
   for (const Case& c : cases) {
-    pdev->dmJob = merged;
-    DEVMODEW& dm = pdev->dmJob.dm;
-    dm.dmFields = (dm.dmFields & ~(DM_FORMNAME | DM_PAPERSIZE | DM_PAPERWIDTH | DM_PAPERLENGTH)) | c.fields;
-    std::fill(std::begin(dm.dmFormName), std::end(dm.dmFormName), u'\0');
-    std::copy(c.form, c.form + std::char_traits<char16_t>::length(c.form), dm.dmFormName);
-    dm.dmPaperSize = c.paper;
-    dm.dmPaperWidth = c.width;
-    dm.dmPaperLength = c.length;
+    AskPaper(pdev, merged, {c.fields, c.form, c.paper, c.width, c.length});
     EXPECT_EQ(SetupPaper(pdev), c.ok ? TRUE : FALSE) << c.what;
     if (c.ok) {
       ExpectPaper(pdev->formPaper, c.document, c.what);
@@ -195,6 +207,161 @@ TEST(PaperMargins, MarginsThatLeaveNoImageableAreaAreRefused) {
     }
     FreeModelRecord(&rec, -1);
   }
+}
+
+}  // namespace
+}  // namespace rendertest
+
+namespace rendertest {
+namespace {
+
+TEST_F(PaperSetup, SpoolerFormsAnswerByNameAndPosition) {
+  struct Case {
+    const char* what;
+    const char16_t* name;
+    DWORD index;
+    bool failSpooler;
+    int status;
+    DWORD width, length;
+  };
+  const Case cases[] = {
+      {"by name", u"A4", 0, false, FORMRECT_FOUND, 2100, 2970},
+      {"by position", nullptr, 9, false, FORMRECT_FOUND, 2100, 2970},
+      {"unknown name", u"No Such Form", 0, false, FORMRECT_NONE, 0, 0},
+      {"past the last form", nullptr, 60000, false, FORMRECT_NONE, 0, 0},
+      {"neither name nor position", nullptr, 0, false, FORMRECT_BAD_ARGUMENT, 0, 0},
+      {"the spooler fails", u"A4", 0, true, FORMRECT_FAILED, 0, 0},
+  };
+  for (const Case& c : cases) {
+    if (c.failSpooler) pxl::FailCall(pxl::PlatformCall::kGetForm, ERROR_NOT_ENOUGH_MEMORY, 0, 0);
+    FORMRECT rect{};
+    EXPECT_EQ(GetSpoolerFormRect(printer_, c.name, c.index, &rect, nullptr), c.status) << c.what;
+    pxl::ClearFailures();
+    if (c.status == FORMRECT_FOUND) {
+      EXPECT_EQ(rect.width, c.width) << c.what;
+      EXPECT_EQ(rect.length, c.length) << c.what;
+      EXPECT_LT(rect.left, rect.right) << c.what;
+      EXPECT_LT(rect.top, rect.bottom) << c.what;
+    }
+  }
+  FORMRECT rect{};
+  EXPECT_EQ(GetSpoolerFormRect(nullptr, u"A4", 0, &rect, nullptr), FORMRECT_BAD_ARGUMENT);
+}
+
+TEST_F(PaperSetup, ResetKeepsTheSheetOnlyForTheSameTrayAndSize) {
+  struct Case {
+    const char* what;
+    SHORT oldSource, newSource;
+    WORD newPrivateSource;  // item 264
+    SHORT newPaper;
+    bool sameTray, sameSheet;
+  };
+  const Case cases[] = {
+      {"same tray, same paper", 1, 1, 258, 9, true, true},
+      {"other tray", 1, 2, 258, 9, false, false},
+      {"private source overrides the tray", 1, 2, 3, 9, true, true},
+      {"private source equal to the new tray", 1, 2, 2, 9, false, false},
+      {"same tray, other sheet", 1, 1, 258, 8, true, false},
+  };
+  for (const Case& c : cases) {
+    PDEV* oldPdev = Enable();
+    PDEV* newPdev = Enable();
+    ASSERT_TRUE(oldPdev && newPdev);
+    oldPdev->dmJob.dm.dmDefaultSource = c.oldSource;
+    newPdev->dmJob.dm.dmDefaultSource = c.newSource;
+    SetItem(newPdev, 264, c.newPrivateSource);
+    SetItem(newPdev, 261, static_cast<WORD>(c.newPaper));
+    ASSERT_TRUE(SetupPaper(newPdev));
+    SetItem(oldPdev, 261, 9);
+    ASSERT_TRUE(SetupPaper(oldPdev));
+    EXPECT_EQ(IsSameTray(newPdev, oldPdev), c.sameTray) << c.what;
+    EXPECT_EQ(IsSameSheet(newPdev, oldPdev), c.sameSheet) << c.what;
+    DrvDisablePDEV(reinterpret_cast<DHPDEV>(newPdev));
+    DrvDisablePDEV(reinterpret_cast<DHPDEV>(oldPdev));
+  }
+  ExpectNothingLeft();
+}
+
+}  // namespace
+}  // namespace rendertest
+
+namespace rendertest {
+namespace {
+
+// The sample model with a custom-size record (range 90 x 148 mm to
+// 330 x 480 mm, margins 3, 4, 5 and 6 mm), a 330 mm wide paper (code 30)
+// and default-font strings.
+class FixtureModel : public RenderTest {
+ protected:
+  std::u16string ModelPath() override { return Wide(PXLREND_FIXTURE_MODEL); }
+};
+
+TEST_F(FixtureModel, CustomSizesTakeTheCustomRecordsMarginsAndWidePapersFiveMillimetres) {
+  struct Case {
+    const char* what;
+    DWORD fields;
+    SHORT paper, width, length;
+    Paper document;
+    const char16_t* name;
+  };
+  const Case cases[] = {
+      {"custom size matching no paper", DM_PAPERWIDTH | DM_PAPERLENGTH, 0, 2500, 3000,
+       {2500, 3000, 30, 40, 2500 - 50, 3000 - 60}, u""},
+      {"wide custom size: no wide-paper rule", DM_PAPERWIDTH | DM_PAPERLENGTH, 0, 3300, 4000,
+       {3300, 4000, 30, 40, 3300 - 50, 4000 - 60}, u""},
+      {"wide model paper: 5 mm sides", DM_PAPERSIZE, 30, 0, 0,
+       {3300, 4800, 50, 42, 3300 - 50, 4800 - 42}, u"Wide 330"},
+  };
+  PDEV* pdev = Enable();
+  ASSERT_NE(pdev, nullptr);
+  const DRVDEVMODE merged = pdev->dmJob;
+  for (const Case& c : cases) {
+    AskPaper(pdev, merged, {c.fields, u"", c.paper, c.width, c.length});
+    ASSERT_TRUE(SetupPaper(pdev)) << c.what;
+    ExpectPaper(pdev->formPaper, c.document, c.what);
+    EXPECT_EQ(std::u16string(pdev->formPaper.wszFormName), c.name) << c.what;
+  }
+  // An unnamed custom document paper finds no sheet of its name: the sheet
+  // is the model's default paper.
+  AskPaper(pdev, merged, {DM_PAPERWIDTH | DM_PAPERLENGTH, u"", 0, 2500, 3000});
+  SetItem(pdev, 261, 267);
+  ASSERT_TRUE(SetupPaper(pdev));
+  ExpectPaper(pdev->sheetPaper, kLetter, "default sheet");
+  DrvDisablePDEV(reinterpret_cast<DHPDEV>(pdev));
+  ExpectNothingLeft();
+}
+
+TEST_F(FixtureModel, ACustomSizeOutsideTheCustomRangePrintsOnA4) {
+  struct Case {
+    SHORT width, length;
+    WORD outputSize;
+  };
+  for (const Case& c : {Case{2500, 3000, 267}, Case{3400, 3000, 9}, Case{2500, 1400, 9},
+                        Case{3300, 4800, 267}}) {
+    DRVDEVMODE dm = Defaults();
+    dm.dm.dmFields = (dm.dm.dmFields & ~(DM_PAPERSIZE | DM_FORMNAME)) | DM_PAPERWIDTH | DM_PAPERLENGTH;
+    dm.dm.dmPaperWidth = c.width;
+    dm.dm.dmPaperLength = c.length;
+    SetItem(&dm, 261, 267);
+    PDEV* pdev = Enable(&dm.dm);
+    ASSERT_NE(pdev, nullptr) << c.width << "x" << c.length;
+    if (pdev->dmJob.dm.dmPaperWidth != c.width || pdev->dmJob.dm.dmPaperLength != c.length) {
+      ADD_FAILURE() << "the merge did not keep " << c.width << "x" << c.length << ": "
+                    << pdev->dmJob.dm.dmPaperWidth << "x" << pdev->dmJob.dm.dmPaperLength;
+    }
+    EXPECT_EQ(PdevGetItemValue(pdev, 261), c.outputSize) << c.width << "x" << c.length;
+    DrvDisablePDEV(reinterpret_cast<DHPDEV>(pdev));
+  }
+  ExpectNothingLeft();
+}
+
+TEST_F(FixtureModel, TheDefaultFontComesFromTheModelStrings) {
+  PDEV* pdev = Enable();
+  ASSERT_NE(pdev, nullptr);
+  EXPECT_EQ(std::u16string(devinfo_.lfDefaultFont.lfFaceName), u"Courier New");
+  EXPECT_EQ(devinfo_.lfDefaultFont.lfCharSet, 0) << "\"0\" is read";
+  EXPECT_EQ(devinfo_.lfDefaultFont.lfPitchAndFamily, 34) << "\"4x9\" is not a number";
+  DrvDisablePDEV(reinterpret_cast<DHPDEV>(pdev));
 }
 
 }  // namespace

@@ -9,6 +9,8 @@ PromptScript& Prompts() {
 }
 }  // namespace rendertest
 
+// Exported by the test program, as a user-interface layer would export it.
+int MessageBoxW(HWND, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType);
 int MessageBoxW(HWND, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType) {
   auto& script = rendertest::Prompts();
   EXPECT_EQ(uType, MB_OKCANCEL | MB_ICONINFORMATION | MB_SETFOREGROUND);

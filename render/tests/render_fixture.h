@@ -55,7 +55,7 @@ class RenderTest : public ::testing::Test {
     driver.pName = const_cast<LPWSTR>(u"Render Test Driver");
     std::u16string library = Wide(PXLREND_LIBRARY);
     driver.pDriverPath = library.data();
-    model_ = SampleModelPath();
+    model_ = ModelPath();
     driver.pDataFile = model_.data();
     driver.pConfigFile = library.data();
     ASSERT_TRUE(AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&driver)));
@@ -72,6 +72,9 @@ class RenderTest : public ::testing::Test {
     ASSERT_TRUE(DrvEnableDriver(DDI_DRIVER_VERSION_NT5_01, sizeof(ded), &ded));
     hdev_ = gdi::CreateDevice();
   }
+
+  // The model the printer's driver names as its data file.
+  virtual std::u16string ModelPath() { return SampleModelPath(); }
 
   void TearDown() override {
     pxlrend::ClearTempFaults();

@@ -137,28 +137,28 @@ TEST_F(OutputBuffer, AFailureBeforeAResetStaysWithTheNewPdev) {
 
 TEST_F(OutputBuffer, AFullTempDiskAsksToRetryAndCancelFailsTheJob) {
   SetItem(pdev_, 265, 15);
-  // Two refusals, then the disk takes the write: two questions, no loss.
+  // Two refusals, then the disk takes the bytes: two questions, no loss.
   Prompts().answers = {IDOK, IDOK};
-  RecordJob(1);
-  pxlrend::FailTempWrites(0, 2);
-  ASSERT_TRUE(RecordReorderPage(pdev_, FALSE));
-  EXPECT_EQ(Write(PageBytes(2)), static_cast<LONG>(PageBytes(2).size()));
-  ASSERT_EQ(Prompts().texts.size(), 2u);
+  RecordJob(2);
   const std::u16string drive = std::u16string(pdev_->reorder.pFile->wszName).substr(0, 2);
+  pxlrend::FailTempWrites(0, 2);
+  EXPECT_EQ(Finish(), Expected({2, 1}));
+  ASSERT_EQ(Prompts().texts.size(), 2u);
   EXPECT_EQ(Prompts().texts[0],
             u"Failed to write printing operation file.\n" + drive +
                 u"Disk drive may not have enough space. \n Press [OK] to retry.\n Press [Cancel] to abort.");
   EXPECT_EQ(Prompts().captions[0], u"Warning");
-  EXPECT_EQ(Finish(), Expected({2, 1}));
 
   // Cancel: the recorded job is dropped, and with it the rest of the job.
   so_ = StartJob(pdev_);
   RecordJob(1);
   pxlrend::FailTempWrites(0, 1);
-  EXPECT_EQ(Write(PageBytes(2)), -1);
+  ASSERT_TRUE(RecordReorderPage(pdev_, FALSE));
+  EXPECT_EQ(Write(PageBytes(3)), -1) << "a page larger than the write-behind buffer meets the disk";
+  EXPECT_EQ(Prompts().texts.size(), 3u);
   EXPECT_TRUE(PdevWriteFailed(pdev_));
   EXPECT_EQ(pxl::TempFolderFileCount(), 0u);
-  EXPECT_EQ(Write(PageBytes(3)), -1);
+  EXPECT_EQ(Write(PageBytes(1)), -1);
   bool ok = true;
   EXPECT_EQ(Finish(&ok), "");
   EXPECT_FALSE(ok);

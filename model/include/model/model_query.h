@@ -86,7 +86,8 @@ WORD GetStringListItem(const MODELREC* record, WORD n, const WCHAR** text);
 WORD GetModelStringById(MODELFILE* named, MODELFILE* linked, WORD id, WCHAR** text);
 
 // The user's country code, read once from the locale; the default paper of
-// item 8 follows it (Letter for 1, 2, 50-59 and 500-599, else A4).
+// item 8 follows it (Letter for 1, 2, 50-59 and 500-599, else A4) when the
+// model has that paper.
 int GetModelCountryCode();
 // Reads the country code again (after the locale changed).
 void ReloadModelCountryCode();

@@ -77,4 +77,4 @@ bool IsSameTray(PDEV* pdevNew, PDEV* pdevOld);
 bool IsSameSheet(PDEV* pdevNew, PDEV* pdevOld);
 
 // Frees the record a paper owns.
-void FreePaperRecord(PAPERINFO* paper);
+void ReleasePaperRecord(PAPERINFO* paper);

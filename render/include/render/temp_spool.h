@@ -10,11 +10,17 @@
 struct PDEV;
 
 inline constexpr DWORD TEMPSPOOL_NAME_CHARS = 260;
+inline constexpr DWORD TEMPSPOOL_PENDING_BYTES = 64 * 1024;
 
-// One temp spool file (global memory).
+// One temp spool file (global memory). The stream arrives a few bytes at a
+// time, so writes that continue one another wait in `pending` and reach the
+// file together: before any read, before a write elsewhere, and at the end.
 struct TEMPSPOOL {
   HANDLE hFile;
   WCHAR wszName[TEMPSPOOL_NAME_CHARS];
+  ULONGLONG ullPendingOffset;
+  DWORD cbPending;
+  BYTE pending[TEMPSPOOL_PENDING_BYTES];
 };
 
 // A page table row. Reorder file: where a page starts and 1 for the back
@@ -71,6 +77,9 @@ TEMPSPOOL* CreateTempSpool();
 BOOL DeleteTempSpool(TEMPSPOOL* spool);
 LONG ReadTempSpool(TEMPSPOOL* spool, ULONGLONG offset, void* buffer, DWORD count);
 LONG WriteTempSpool(TEMPSPOOL* spool, ULONGLONG offset, const void* buffer, DWORD count);
+// Puts the waiting bytes into the file; false when the disk refuses them
+// and the user gives up.
+bool FlushTempSpool(TEMPSPOOL* spool);
 // A unique name, its file already made (empty, owner-only); 0 when no
 // folder takes one. *reserved tells whether the file exists yet.
 BOOL MakeTempSpoolName(WCHAR name[TEMPSPOOL_NAME_CHARS], BOOL* reserved);

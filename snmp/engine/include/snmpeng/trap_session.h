@@ -1,0 +1,56 @@
+// Trap sessions: a receiver thread reads SNMP datagrams from one socket and
+// decodes each into a packet whose target holds the sender's address; a
+// dispatcher thread hands the packets, in arrival order, to the listeners.
+//
+// The session is a thread object of destroy type 1: after `stop` it ends
+// within about a second and destroys itself, so the caller must not use it
+// once it has called `stop`. `release` is for a session never started.
+#pragma once
+
+#include <cstdint>
+
+#include "snmpeng/objects.h"
+#include "threadkit/thread.h"
+
+class IVrsSnmpTrapListener {
+ public:
+  // Called on the dispatcher thread; the packet is lent for the call.
+  virtual void on_packet(IVrsSnmpPacket* packet) = 0;
+
+ protected:
+  ~IVrsSnmpTrapListener() = default;
+};
+
+// Counts kept by a session, for monitoring.
+struct VrsTrapSessionStatistics {
+  uint64_t received;     // datagrams read from the socket
+  uint64_t undecodable;  // of those, dropped because they did not decode
+  uint64_t dispatched;   // packets handed to the listeners
+  uint64_t queued;       // packets waiting for the dispatcher
+};
+
+class IVrsSnmpTrapSession : public virtual IVrcThread {
+ public:
+  // The socket's local address; a socket bound to every interface reports
+  // this host's address rather than 0.0.0.0. -2 for a NULL out.
+  virtual NVrcResult::ECode get_local_address(IVrcAddress** out) = 0;
+  // -2 for NULL; the same listener may be added more than once.
+  virtual NVrcResult::ECode add_listener(IVrsSnmpTrapListener* listener) = 0;
+  // Removes every entry of the listener (0 also when there was none). Once
+  // it returns, the listener is not called again; while a delivery is under
+  // way on another thread it waits for that delivery to end.
+  virtual NVrcResult::ECode remove_listener(IVrsSnmpTrapListener* listener) = 0;
+  // The local address a peer at `peer` sees: this host's address on the
+  // route to it, with the session's port.
+  virtual NVrcResult::ECode get_local_address_toward(const IVrcAddress* peer, IVrcAddress** out) = 0;
+  virtual VrsTrapSessionStatistics get_statistics() const = 0;
+
+ protected:
+  ~IVrsSnmpTrapSession() = default;
+};
+
+extern "C" {
+// Ordinal 101. Transport 1 (IP) or 2 (IPX); port 0 binds a port the system
+// chooses. The dispatcher runs at once; the receiver runs after `start`.
+IVrsSnmpTrapSession* vrs_create_snmp_trap_session(int transport, int port, NVrcResult::ECode* err = nullptr);
+}

@@ -1,0 +1,232 @@
+#include "snmp_peer.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace snmptest {
+
+namespace {
+
+std::string find_program(const char* name) {
+  std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+  path += ":/usr/sbin:/usr/bin:/sbin";
+  std::istringstream dirs(path);
+  std::string dir;
+  while (std::getline(dirs, dir, ':')) {
+    std::string candidate = dir + "/" + name;
+    if (!dir.empty() && ::access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return "";
+}
+
+// net-snmp's programs quietly, without MIB files and the user's settings.
+std::vector<std::string> quiet_env(const std::string& dir) {
+  return {"MIBS=", "MIBDIRS=/nonexistent", "SNMPCONFPATH=" + dir, "SNMP_PERSISTENT_DIR=" + dir, "HOME=" + dir};
+}
+
+sockaddr_in loopback(uint16_t port) {
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_port = htons(port);
+  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return sa;
+}
+
+}  // namespace
+
+bool have_program(const char* name) { return !find_program(name).empty(); }
+
+uint16_t free_udp_port() {
+  int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in sa = loopback(0);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+  socklen_t len = sizeof sa;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
+  ::close(fd);
+  return ntohs(sa.sin_port);
+}
+
+Child::Child(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& out_path) {
+  std::string program = find_program(argv[0].c_str());
+  if (program.empty()) return;
+  std::vector<std::string> envs;
+  for (char** e = environ; *e != nullptr; ++e) envs.emplace_back(*e);
+  envs.insert(envs.end(), env.begin(), env.end());
+  std::vector<char*> args, envp;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  for (const std::string& e : envs) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  const char* out = out_path.empty() ? "/dev/null" : out_path.c_str();
+  posix_spawn_file_actions_addopen(&actions, 1, out, O_WRONLY | O_CREAT | O_APPEND, 0600);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, args.data(), envp.data()) == 0) pid_ = pid;
+  posix_spawn_file_actions_destroy(&actions);
+}
+
+int Child::wait(std::chrono::milliseconds limit) {
+  if (pid_ <= 0) return -1;
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    int status = 0;
+    pid_t r = ::waitpid(pid_, &status, WNOHANG);
+    if (r == pid_) {
+      pid_ = -1;
+      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+Child::~Child() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGTERM);
+  if (wait(std::chrono::seconds(3)) == -1 && pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+}
+
+int run_tool(const std::vector<std::string>& argv, std::chrono::milliseconds limit) {
+  TempDir dir;
+  Child child(argv, quiet_env(dir.path()), "");
+  return child.wait(limit);
+}
+
+TempDir::TempDir() {
+  std::string tmpl = (std::filesystem::temp_directory_path() / "pxlsnmp-XXXXXX").string();
+  if (::mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = tmpl;
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+void TempDir::write(const std::string& name, const std::string& text) const {
+  std::ofstream(file(name)) << text;
+}
+
+std::string TempDir::read(const std::string& name) const {
+  std::ifstream in(file(name));
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+Bytes exchange(const Bytes& request, uint16_t port, std::chrono::milliseconds limit) {
+  int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in to = loopback(port);
+  ::sendto(fd, request.data(), request.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+  Bytes answer;
+  pollfd p{fd, POLLIN, 0};
+  if (::poll(&p, 1, static_cast<int>(limit.count())) == 1) {
+    uint8_t buf[65536];
+    ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    if (n > 0) answer.assign(buf, buf + n);
+  }
+  ::close(fd);
+  return answer;
+}
+
+Agent::Agent() {
+  if (!have_program("snmpd")) return;
+  dir_.write("snmpd.conf",
+             "rocommunity public 127.0.0.1\n"
+             "rwcommunity private 127.0.0.1\n"
+             "sysdescr pxl test agent\n"
+             "sysobjectid 1.3.6.1.4.1.32473.42\n"
+             "syslocation lab\n"
+             "sysservices 72\n");
+  // A few tries in case another process takes the port in between.
+  for (int attempt = 0; attempt < 3 && !ready_; ++attempt) {
+    delete child_;
+    port_ = free_udp_port();
+    child_ = new Child({"snmpd", "-f", "-Lo", "-C", "-c", dir_.file("snmpd.conf"), "-I", "-smux",
+                        "udp:127.0.0.1:" + std::to_string(port_)},
+                       quiet_env(dir_.path()), dir_.file("snmpd.log"));
+    // Ready when it answers a GetRequest for sysDescr.0.
+    IVrsPdu* get = pdu(NVrsPdu::eGet, 1, {"1.3.6.1.2.1.1.1.0"});
+    IVrsSnmpTarget* t = target(0, "public");
+    Bytes request = encode(get, t);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (!ready_ && std::chrono::steady_clock::now() < deadline && child_->started()) {
+      ready_ = !exchange(request, port_, std::chrono::milliseconds(200)).empty();
+    }
+    t->release();
+    get->release();
+  }
+}
+
+Agent::~Agent() { delete child_; }
+
+TrapReceiver::TrapReceiver() {
+  if (!have_program("snmptrapd")) return;
+  dir_.write("snmptrapd.conf", "disableAuthorization yes\n");
+  port_ = free_udp_port();
+  child_ = new Child({"snmptrapd", "-f", "-C", "-c", dir_.file("snmptrapd.conf"), "-Lf", dir_.file("traps.log"),
+                      "-On", "-F", "TRAP|%a|%N|%w|%q|%T|%v\n", "udp:127.0.0.1:" + std::to_string(port_)},
+                     quiet_env(dir_.path()), dir_.file("snmptrapd.out"));
+  // It logs its version line once it listens.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  while (!ready_ && std::chrono::steady_clock::now() < deadline && child_->started()) {
+    ready_ = dir_.read("traps.log").find("NET-SNMP version") != std::string::npos;
+    if (!ready_) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+TrapReceiver::~TrapReceiver() { delete child_; }
+
+std::vector<std::string> TrapReceiver::traps() const {
+  std::vector<std::string> lines;
+  std::istringstream in(dir_.read("traps.log"));
+  std::string line;
+  while (std::getline(in, line)) {
+    size_t at = line.find("TRAP|");
+    if (at != std::string::npos) lines.push_back(line.substr(at));
+  }
+  return lines;
+}
+
+Catcher::Catcher() {
+  fd_ = ::socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in sa = loopback(0);
+  ::bind(fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+  socklen_t len = sizeof sa;
+  ::getsockname(fd_, reinterpret_cast<sockaddr*>(&sa), &len);
+  port_ = ntohs(sa.sin_port);
+}
+
+Catcher::~Catcher() { ::close(fd_); }
+
+Bytes Catcher::next(std::chrono::milliseconds limit) {
+  pollfd p{fd_, POLLIN, 0};
+  if (::poll(&p, 1, static_cast<int>(limit.count())) != 1) return {};
+  uint8_t buf[65536];
+  ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+  return n > 0 ? Bytes(buf, buf + n) : Bytes{};
+}
+
+}  // namespace snmptest

@@ -1,0 +1,357 @@
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "snmp_peer.h"
+#include "snmp_test_util.h"
+#include "snmpeng/trap_session.h"
+
+namespace {
+
+using namespace snmptest;
+using namespace std::chrono_literals;
+
+bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(2ms);
+  }
+  return true;
+}
+
+// What a listener saw of one packet.
+struct Seen {
+  std::string listener;
+  std::thread::id thread;
+  int type;
+  std::string enterprise;
+  std::string sender;
+  std::vector<std::string> bindings;  // name=value
+};
+
+class Log {
+ public:
+  void add(Seen s) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    seen_.push_back(std::move(s));
+  }
+  std::vector<Seen> all() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return seen_;
+  }
+  size_t size() const { return all().size(); }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<Seen> seen_;
+};
+
+class Recorder : public IVrsSnmpTrapListener {
+ public:
+  Recorder(const char* name, Log* log, std::function<void(IVrsSnmpPacket*)> also = nullptr)
+      : name_(name), log_(log), also_(std::move(also)) {}
+  void on_packet(IVrsSnmpPacket* packet) override {
+    Seen s{name_, std::this_thread::get_id(), packet->get_pdu()->get_type(),
+           text_of(packet->get_pdu()->get_enterprise()), address_text(packet->get_target()->get_address()), {}};
+    if (const IVrsVarBindList* l = packet->get_pdu()->get_var_bind_list()) {
+      for (size_t i = 0; i < l->count(); ++i) {
+        s.bindings.push_back(text_of(l->get(i)->get_oid()) + "=" + text_of(l->get(i)->get_value()));
+      }
+    }
+    log_->add(std::move(s));
+    if (also_) also_(packet);
+  }
+
+ private:
+  std::string name_;
+  Log* log_;
+  std::function<void(IVrsSnmpPacket*)> also_;
+};
+
+Bytes v1_trap(const char* enterprise, uint32_t ticks, int version = 0) {
+  IVrsPdu* p = vrs_create_pdu();
+  p->set_type(NVrsPdu::eTrap);
+  p->set_enterprise(oid(enterprise));
+  p->set_timestamp(vrc_create_asn_value(static_cast<long>(ticks), NVrcAsnValue::eTimeTicks));
+  IVrsSnmpTarget* t = target(version, "public");
+  Bytes b = encode(p, t);
+  t->release();
+  p->release();
+  return b;
+}
+
+// A sender of datagrams to 127.0.0.1:port.
+class Sender {
+ public:
+  explicit Sender(uint16_t port) : fd_(::socket(AF_INET, SOCK_DGRAM, 0)) {
+    to_.sin_family = AF_INET;
+    to_.sin_port = htons(port);
+    to_.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  }
+  ~Sender() { ::close(fd_); }
+  void send(const Bytes& b) {
+    ::sendto(fd_, b.data(), b.size(), 0, reinterpret_cast<const sockaddr*>(&to_), sizeof to_);
+  }
+
+ private:
+  int fd_;
+  sockaddr_in to_{};
+};
+
+uint16_t port_of(IVrsSnmpTrapSession* s) {
+  IVrcAddress* a = nullptr;
+  EXPECT_EQ(s->get_local_address(&a), NVrcResult::eOk);
+  uint16_t port = a->get_port();
+  a->release();
+  return port;
+}
+
+bool port_is_free(uint16_t port) {
+  IVrcSocket* s = nullptr;
+  if (vrc_create_bound_socket(NVrcSocket::eUdp, port, &s) != NVrcResult::eOk) return false;
+  s->release();
+  return true;
+}
+
+// Stops the session and waits until it is gone (its port is free again).
+void stop_and_wait(IVrsSnmpTrapSession* session, uint16_t port) {
+  session->stop();
+  auto t0 = std::chrono::steady_clock::now();
+  EXPECT_TRUE(eventually([&] { return port_is_free(port); }, 3s));
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 2500ms) << "a stop takes about one receive slice of 1 s";
+}
+
+IVrsSnmpTrapSession* started_session() {
+  NVrcResult::ECode err = NVrcResult::eBadArgument;
+  IVrsSnmpTrapSession* s = vrs_create_snmp_trap_session(NVrcSocket::eIp, 0, &err);
+  EXPECT_EQ(err, NVrcResult::eOk);
+  EXPECT_EQ(s->start(), NVrcResult::eOk);
+  return s;
+}
+
+TEST(TrapSession, CreationAndLocalAddress) {
+  NVrcResult::ECode err = NVrcResult::eOk;
+  EXPECT_EQ(vrs_create_snmp_trap_session(3, 0, &err), nullptr);
+  EXPECT_EQ(err, NVrcResult::eBadArgument);
+  EXPECT_EQ(vrs_create_snmp_trap_session(NVrcSocket::eIpxTransport, 0, &err), nullptr);
+  EXPECT_EQ(err, NVrcResult::eNotSupported);
+
+  uint16_t port = free_udp_port();
+  IVrsSnmpTrapSession* s = vrs_create_snmp_trap_session(NVrcSocket::eIp, port, &err);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(vrs_create_snmp_trap_session(NVrcSocket::eIp, port, &err), nullptr);
+  EXPECT_EQ(err, NVrcResult::eAddressInUse);
+  IVrcAddress* local = nullptr;
+  EXPECT_EQ(s->get_local_address(nullptr), NVrcResult::eBadArgument);
+  ASSERT_EQ(s->get_local_address(&local), NVrcResult::eOk);
+  EXPECT_EQ(local->get_port(), port);
+  EXPECT_EQ(address_text(local).rfind("0.0.0.0", 0), std::string::npos) << "a real address, not the any-address";
+  IVrcAddress* printer = nullptr;
+  vrc_create_ip_address("127.0.0.1", 161, &printer);
+  IVrcAddress* toward = nullptr;
+  ASSERT_EQ(s->get_local_address_toward(printer, &toward), NVrcResult::eOk);
+  EXPECT_EQ(address_text(toward), "127.0.0.1:" + std::to_string(port));
+  EXPECT_EQ(s->add_listener(nullptr), NVrcResult::eBadArgument);
+  EXPECT_EQ(s->remove_listener(nullptr), NVrcResult::eBadArgument);
+  toward->release();
+  printer->release();
+  local->release();
+  s->release();  // never started
+  EXPECT_TRUE(port_is_free(port));
+}
+
+TEST(TrapSession, TrapsReachEveryListenerInOrderOnTheDispatcherThread) {
+  if (!have_program("snmptrap")) GTEST_SKIP() << "snmptrap not installed";
+  Log log;
+  Recorder a("A", &log), b("B", &log);
+  IVrsSnmpTrapSession* s = started_session();
+  uint16_t port = port_of(s);
+  ASSERT_EQ(s->add_listener(&a), NVrcResult::eOk);
+  ASSERT_EQ(s->add_listener(&b), NVrcResult::eOk);
+  ASSERT_EQ(s->add_listener(&a), NVrcResult::eOk);
+  std::string to = "127.0.0.1:" + std::to_string(port);
+  ASSERT_EQ(run_tool({"snmptrap", "-v1", "-c", "public", to, "1.3.6.1.4.1.9", "127.0.0.1", "6", "12", "",
+                      "1.3.6.1.2.1.1.5.0", "s", "x"}),
+            0);
+  ASSERT_TRUE(eventually([&] { return log.size() == 3; }));
+  std::vector<Seen> seen = log.all();
+  EXPECT_EQ(seen[0].listener + seen[1].listener + seen[2].listener, "ABA");
+  for (const Seen& x : seen) {
+    EXPECT_EQ(x.type, NVrsPdu::eTrap);
+    EXPECT_EQ(x.enterprise, "1.3.6.1.4.1.9.0.12");
+    EXPECT_EQ(x.bindings, (std::vector<std::string>{"1.3.6.1.2.1.1.5.0=x"}));
+    EXPECT_EQ(x.sender.rfind("127.0.0.1:", 0), 0u);
+    EXPECT_EQ(x.thread, seen[0].thread);
+    EXPECT_NE(x.thread, std::this_thread::get_id());
+  }
+
+  // Removing A removes both of its entries.
+  ASSERT_EQ(s->remove_listener(&a), NVrcResult::eOk);
+  ASSERT_EQ(run_tool({"snmptrap", "-v1", "-c", "public", to, "1.3.6.1.4.1.9", "127.0.0.1", "0", "0", ""}), 0);
+  ASSERT_TRUE(eventually([&] { return log.size() == 4; }));
+  EXPECT_EQ(log.all()[3].listener, "B");
+  EXPECT_EQ(log.all()[3].enterprise, "1.3.6.1.6.3.1.1.5.0.1");
+
+  // An SNMPv2c trap and a datagram that is not SNMP are dropped; the v1 trap after them arrives alone.
+  ASSERT_EQ(run_tool({"snmptrap", "-v2c", "-c", "public", to, "", "1.3.6.1.6.3.1.1.5.1"}), 0);
+  Sender(port).send(hex("DE AD BE EF"));
+  Sender(port).send(v1_trap("1.3.6.1.4.1.32473.0.7", 1));
+  ASSERT_TRUE(eventually([&] { return log.size() == 5; }));
+  EXPECT_EQ(log.all()[4].enterprise, "1.3.6.1.4.1.32473.0.7");
+  VrsTrapSessionStatistics stats = s->get_statistics();
+  EXPECT_EQ(stats.received, 5u);
+  EXPECT_EQ(stats.undecodable, 2u);
+  EXPECT_EQ(stats.dispatched, 3u);
+  stop_and_wait(s, port);
+  // After the stop nobody is called.
+  Sender(port).send(v1_trap("1.3.6.1.4.1.32473.0.8", 1));
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(log.size(), 5u);
+}
+
+TEST(TrapSession, ListenerRemovedDuringDispatchIsNotCalledAgain) {
+  Log log;
+  IVrsSnmpTrapSession* s = started_session();
+  uint16_t port = port_of(s);
+  Recorder b("B", &log);
+  int a_calls = 0;
+  Recorder* a_ptr = nullptr;
+  // A removes B on the first trap and itself on the second.
+  Recorder a("A", &log, [&](IVrsSnmpPacket*) {
+    ++a_calls;
+    s->remove_listener(a_calls == 1 ? static_cast<IVrsSnmpTrapListener*>(&b) : a_ptr);
+  });
+  a_ptr = &a;
+  Recorder c("C", &log);
+  s->add_listener(&a);
+  s->add_listener(&b);
+  s->add_listener(&c);
+  Sender sender(port);
+  for (uint32_t i = 1; i <= 3; ++i) sender.send(v1_trap("1.3.6.1.4.1.32473.0.1", i));
+  ASSERT_TRUE(eventually([&] { return s->get_statistics().dispatched == 3; }));
+  std::string order;
+  for (const Seen& x : log.all()) order += x.listener;
+  EXPECT_EQ(order, "ACACC");
+
+  // From another thread, a removal waits for the delivery under way.
+  std::mutex m;
+  std::condition_variable cv;
+  bool entered = false, release = false;
+  Recorder blocker("D", &log, [&](IVrsSnmpPacket*) {
+    std::unique_lock<std::mutex> lock(m);
+    entered = true;
+    cv.notify_all();
+    cv.wait(lock, [&] { return release; });
+  });
+  s->remove_listener(&c);
+  s->add_listener(&blocker);
+  sender.send(v1_trap("1.3.6.1.4.1.32473.0.2", 4));
+  {
+    std::unique_lock<std::mutex> lock(m);
+    ASSERT_TRUE(cv.wait_for(lock, 10s, [&] { return entered; }));
+  }
+  std::atomic<bool> removed{false};
+  std::thread remover([&] {
+    s->remove_listener(&blocker);
+    removed = true;
+  });
+  std::this_thread::sleep_for(100ms);
+  EXPECT_FALSE(removed.load()) << "the removal waits for the delivery";
+  {
+    std::lock_guard<std::mutex> lock(m);
+    release = true;
+  }
+  cv.notify_all();
+  remover.join();
+  size_t before = log.size();
+  sender.send(v1_trap("1.3.6.1.4.1.32473.0.3", 5));
+  ASSERT_TRUE(eventually([&] { return s->get_statistics().dispatched == 5; }));
+  EXPECT_EQ(log.size(), before);
+  stop_and_wait(s, port);
+}
+
+TEST(TrapSession, MoreThanTenQueuedTrapsAreAllServedAndStopStillWorks) {
+  Log log;
+  std::mutex m;
+  std::condition_variable cv;
+  bool release = false;
+  Recorder slow("S", &log, [&](IVrsSnmpPacket*) {
+    std::unique_lock<std::mutex> lock(m);
+    cv.wait(lock, [&] { return release; });
+  });
+  IVrsSnmpTrapSession* s = started_session();
+  uint16_t port = port_of(s);
+  s->add_listener(&slow);
+  Sender sender(port);
+  for (uint32_t i = 0; i < 50; ++i) sender.send(v1_trap("1.3.6.1.4.1.32473.0.1", i));
+  ASSERT_TRUE(eventually([&] { return s->get_statistics().received == 50; }));
+  EXPECT_GE(s->get_statistics().queued, 40u) << "the listener holds the first one";
+  {
+    std::lock_guard<std::mutex> lock(m);
+    release = true;
+  }
+  cv.notify_all();
+  ASSERT_TRUE(eventually([&] { return s->get_statistics().dispatched == 50; }));
+  EXPECT_EQ(log.size(), 50u);
+  EXPECT_EQ(s->get_statistics().queued, 0u);
+  stop_and_wait(s, port);
+}
+
+TEST(TrapSession, BurstOfTenThousandTrapsIsDispatchedWhole) {
+  constexpr uint32_t kTraps = 10000;
+  std::atomic<uint64_t> calls{0};
+  struct Counting : IVrsSnmpTrapListener {
+    std::atomic<uint64_t>* n;
+    void on_packet(IVrsSnmpPacket*) override { n->fetch_add(1); }
+  } listener;
+  listener.n = &calls;
+  IVrsSnmpTrapSession* s = started_session();
+  uint16_t port = port_of(s);
+  s->add_listener(&listener);
+  Bytes trap = v1_trap("1.3.6.1.4.1.32473.0.9", 1);
+  Sender sender(port);
+  auto t0 = std::chrono::steady_clock::now();
+  for (uint32_t i = 0; i < kTraps; ++i) sender.send(trap);
+  // Done when nothing more arrives and everything that arrived is dispatched.
+  uint64_t last = 0;
+  auto quiet_since = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() - t0 < 60s) {
+    VrsTrapSessionStatistics st = s->get_statistics();
+    if (st.received != last) {
+      last = st.received;
+      quiet_since = std::chrono::steady_clock::now();
+    } else if (st.dispatched == st.received && std::chrono::steady_clock::now() - quiet_since > 300ms) {
+      break;
+    }
+    std::this_thread::sleep_for(5ms);
+  }
+  VrsTrapSessionStatistics st = s->get_statistics();
+  std::printf("traps sent %u, received %llu, dispatched %llu, lost in the session %llu, dropped by the kernel %llu\n",
+              kTraps, static_cast<unsigned long long>(st.received), static_cast<unsigned long long>(st.dispatched),
+              static_cast<unsigned long long>(st.received - st.dispatched),
+              static_cast<unsigned long long>(kTraps - st.received));
+  RecordProperty("received", static_cast<int>(st.received));
+  RecordProperty("dispatched", static_cast<int>(st.dispatched));
+  EXPECT_GT(st.received, 0u);
+  EXPECT_EQ(st.undecodable, 0u);
+  EXPECT_EQ(st.dispatched, st.received);
+  EXPECT_EQ(st.queued, 0u);
+  EXPECT_EQ(calls.load(), st.dispatched);
+  stop_and_wait(s, port);
+}
+
+}  // namespace
