@@ -442,8 +442,8 @@ int xl_SetFont(PDEV* p, const char* name, FLOAT size, WORD symbolSet) {
               gs.fontName[n] == '\0' && gs.charSize == size && gs.symbolSet == symbolSet;
   if (!gs.bTextDirty && same) return 0;
   DWORD kept = n < GS_FONTNAME_MAX - 1 ? n : GS_FONTNAME_MAX - 1;
-  std::memset(gs.fontName, 0, sizeof gs.fontName);
   std::memcpy(gs.fontName, name, kept);
+  gs.fontName[kept] = '\0';
   gs.charSize = size;
   gs.symbolSet = symbolSet;
   return XlEmit(p, [&](XlOut& o) {

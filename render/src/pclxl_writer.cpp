@@ -1,5 +1,6 @@
 #include "pclxl_writer.h"
 
+#include <bit>
 #include <cstring>
 
 #include "render/pdev.h"
@@ -29,6 +30,8 @@ XlOut& XlOut::Bytes(const void* bytes, size_t count) {
 }
 
 XlOut& XlOut::ArrayWords(const WORD* elements, DWORD count) {
+  // The stream is low byte first, as the words are in memory here.
+  if constexpr (std::endian::native == std::endian::little) return Bytes(elements, size_t(count) * 2);
   for (DWORD i = 0; i < count; ++i) Word(elements[i]);
   return *this;
 }
