@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "doc_control.h"
 #include "pclxl_operators.h"
 #include "render_fixture.h"
 #include "setting_helpers.h"
@@ -180,6 +181,53 @@ TEST_F(SessionTest, TheStateCacheStartsAgainOnEveryPage) {
     EXPECT_EQ(page.body.Count("SetClipToPage"), 0u) << "the page starts with the page clip";
   }
   EXPECT_EQ(job.xl.Pages().size(), 3u);
+}
+
+// In the automatic colour mode a sheet is held back until its end (or its
+// first coloured drawing): its BeginPage then comes with the colour comment
+// the page earned, before the drawing it held.
+TEST_F(SessionTest, AnAutomaticColourPageIsWrittenWhenItsColourIsKnown) {
+  std::string out = Print(
+      [](DRVDEVMODE* dm) {
+        SetNumber(dm, nullptr, 478, 1);
+        SetNumber(dm, nullptr, 275, 2);
+      },
+      2, u"doc", [](PDEV* pdev, int) { xl_SetPenWidth(pdev, 7); });
+  Job job = pxltest::pclxl::DecodeJob(out);
+  auto pages = job.xl.Pages();
+  ASSERT_EQ(pages.size(), 2u) << job.Dump();
+  for (const auto& page : pages) {
+    std::vector<std::string> comments = CommentsBefore(job.xl, page.begin);
+    ASSERT_GE(comments.size(), 3u);
+    EXPECT_EQ(comments[comments.size() - 2], "QZPC=01");
+    EXPECT_EQ(page.body.Count("SetPenWidth"), 1u) << "the held drawing follows its BeginPage";
+  }
+  EXPECT_EQ(pxl::TempFolderFileCount(), 0u);
+
+  // A page whose second drawing is coloured: the held first drawing comes
+  // back behind the BeginPage, then the coloured one.
+  out = Print(
+      [](DRVDEVMODE* dm) {
+        SetNumber(dm, nullptr, 478, 1);
+        SetNumber(dm, nullptr, 275, 2);
+      },
+      1, u"doc", [](PDEV* pdev, int) {
+        xl_SetPenWidth(pdev, 7);
+        UpdateColorMode(pdev, FALSE);
+        pdev->lPageColor = 1;
+        EnsurePageOpen(pdev);
+        xl_SetBrushRgb(pdev, 255, 0, 0);
+      });
+  Job colour = pxltest::pclxl::DecodeJob(out);
+  const auto colour_pages = colour.xl.Pages();
+  ASSERT_EQ(colour_pages.size(), 1u);
+  const auto& page = colour_pages[0];
+  EXPECT_EQ(CommentsBefore(colour.xl, page.begin).rbegin()[1], "QZPC=03");
+  std::vector<std::string> body;
+  for (const Operator& op : page.body) {
+    if (op.name != "Comment") body.emplace_back(op.name);
+  }
+  EXPECT_THAT(body, ElementsAre("SetPenWidth", "SetBrushSource"));
 }
 
 // The unsafe point: a document name is outside text. Whatever it holds, the
