@@ -40,6 +40,8 @@ LONG LogicalPagesPerSheet(PDEV* pdev);
 // The PCL XL value the model gives for the item's current value in the tray
 // (0x8002) or bin (0x8003) section, or -1.
 LONG MapItemToXlCode(PDEV* pdev, ITEMID item, WORD section);
+// The same for a tray or bin code itself.
+LONG ModelXlCode(PDEV* pdev, WORD section, WORD id);
 // The MediaSize value of a paper record, 0 for any other record; 81: the
 // size has none.
 WORD GetPaperXlCode(const MODELREC* record);

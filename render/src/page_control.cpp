@@ -119,7 +119,11 @@ LONG LogicalPagesPerSheet(PDEV* pdev) {
 }
 
 LONG MapItemToXlCode(PDEV* pdev, ITEMID item, WORD section) {
-  ITEMVALUE value = ItemWord(PdevGetItemValue(pdev, item));
+  return ModelXlCode(pdev, section, PdevGetItemValue(pdev, item));
+}
+
+LONG ModelXlCode(PDEV* pdev, WORD section, WORD id) {
+  ITEMVALUE value = ItemWord(id);
   int type = 0;
   MODELREC* record = nullptr;
   LONG code = -1;
@@ -206,15 +210,7 @@ int EmitBeginBookletPage(PDEV* pdev, int side, LONG colorMode, LONG sheetIndex) 
   if (colorMode >= 1 && colorMode <= 3 && xl_ColorComment(pdev, DWORD(colorMode)) != 0) return 0;
   XLPAGEINFO page = PageBase(pdev, pdev->sheetPaper);
   if (PdevGetItemValue(pdev, kItemPaperSource) == 258) {
-    ITEMVALUE source = ItemWord(WORD(pdev->dmJob.dm.dmDefaultSource));
-    int type = 0;
-    MODELREC* record = nullptr;
-    page.mediaSource = -1;
-    if (ReadModelRecordForItem(FALSE, pdev->pModelFile, pdev->pLinkedModelFile, MODELKEY_TRAY, &source,
-                               &type, &record) == MODEL_OK && record != nullptr) {
-      if (record->type == MODELREC_TRAY) page.mediaSource = SHORT(record->range.value & 0xFF);
-      FreeModelRecord(&record, type);
-    }
+    page.mediaSource = SHORT(ModelXlCode(pdev, MODELKEY_TRAY, WORD(pdev->dmJob.dm.dmDefaultSource)));
   }
   if (PdevGetItemValue(pdev, kItemFrontCover) == 1 && (sheetIndex == 0 || sheetIndex == 1)) {
     page.mediaSource = SHORT(MapItemToXlCode(pdev, kItemFrontCoverTray, MODELKEY_TRAY));
