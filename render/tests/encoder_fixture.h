@@ -41,17 +41,19 @@ class EncoderTest : public RenderTest {
   }
 
   // The bytes written since the last call, read as the body of one page
-  // (wrapped in a session and a page, decoded strictly).
-  pxltest::pclxl::Stream DecodeAsPage() {
+  // (wrapped in a session and a page, decoded strictly); with `inPage`
+  // false, as the body of a session.
+  pxltest::pclxl::Stream DecodeAsPage(bool inPage = true) {
     using namespace std::string_literals;
-    static const std::string head =
+    static const std::string session =
         ") HP-PCL XL;2;0;test\n"s +
         "\xD1\x58\x02\x58\x02\xF8\x89\xC0\x00\xF8\x86\xC0\x00\xF8\x8F\x41"s +  // BeginSession
-        "\xC0\x00\xF8\x88\xC0\x01\xF8\x82\x48"s +                               // OpenDataSource
-        "\xC0\x00\xF8\x28\xC0\x02\xF8\x25\x43"s;                                // BeginPage A4
-    static const std::string tail =
-        "\xC1\x01\x00\xF8\x31\x44"s +  // EndPage
-        "\x49\x42"s;                   // CloseDataSource, EndSession
+        "\xC0\x00\xF8\x88\xC0\x01\xF8\x82\x48"s;                                // OpenDataSource
+    static const std::string page = "\xC0\x00\xF8\x28\xC0\x02\xF8\x25\x43"s;      // BeginPage A4
+    static const std::string pageEnd = "\xC1\x01\x00\xF8\x31\x44"s;                 // EndPage
+    static const std::string sessionEnd = "\x49\x42"s;  // CloseDataSource, EndSession
+    const std::string head = inPage ? session + page : session;
+    const std::string tail = inPage ? pageEnd + sessionEnd : sessionEnd;
     std::vector<uint8_t> body = Bytes();
     std::vector<uint8_t> all(head.begin(), head.end());
     all.insert(all.end(), body.begin(), body.end());

@@ -7,7 +7,9 @@
 #include <functional>
 
 #include "pclxl_operators.h"
+#include "doc_control.h"
 #include "encoder_fixture.h"
+#include "render/units.h"
 
 namespace rendertest {
 namespace {
@@ -355,6 +357,27 @@ TEST_F(PclXlEmittersTest, PageAttributesFollowTheirConditions) {
       EXPECT_EQ(page.Text("MediaType"), "Plain");
     }
   }
+}
+
+// A sheet the model gives no MediaSize code for goes by its size in
+// millimetres; a model paper goes by its code.
+TEST_F(PclXlEmittersTest, ASheetWithoutAModelSizeGoesByItsMillimetres) {
+  ASSERT_EQ(EmitBeginPage(pdev()), 1);
+  ASSERT_EQ(EmitEndPage(pdev()), 1);
+  ReleasePaperRecord(&pdev()->sheetPaper);
+  pdev()->sheetPaper.ulWidth = MicrometresToUnits(150000);
+  pdev()->sheetPaper.ulLength = MicrometresToUnits(200000);
+  ASSERT_EQ(EmitBeginPage(pdev()), 1);
+  ASSERT_EQ(EmitEndPage(pdev()), 1);
+  auto stream = DecodeAsPage(false);
+  auto pages = stream.Pages();
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(pages[0].begin->Enum("MediaSize"), 0) << "the sample model's default paper, letter";
+  EXPECT_FALSE(pages[1].begin->Has("MediaSize"));
+  EXPECT_EQ(pages[1].begin->Enum("CustomMediaSizeUnits"), xl::eMillimeter);
+  std::vector<double> mm = pages[1].begin->Attr("CustomMediaSize").Reals();
+  EXPECT_NEAR(mm.at(0), 150.0, 0.01);
+  EXPECT_NEAR(mm.at(1), 200.0, 0.01);
 }
 
 TEST_F(PclXlEmittersTest, EndPageWritesOneCopyWhereThePrinterMakesNoneOrTheJobIsASample) {
