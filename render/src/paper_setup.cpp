@@ -259,18 +259,25 @@ BOOL SetupSheetPaper(PDEV* pdev, PAPERINFO* sheet, const PAPERINFO* form) {
       FreeModelRecord(&rec, -1);
     }
   }
+  // The sheet of the document's size: the model paper of its name, or, for
+  // an unnamed paper (a custom size no model paper matched), the custom-size
+  // range, so that the printer is asked for the custom size itself.
+  const DWORD width01 = UnitsToTenthsMm(form->ulWidth);
+  const DWORD length01 = UnitsToTenthsMm(form->ulLength);
   MODELREC* rec = nullptr;
+  bool fits = false;
   if (FindPaperRecordByName(model, form->wszFormName, &rec) == MODEL_OK) {
-    const DWORD width01 = UnitsToTenthsMm(form->ulWidth);
-    const DWORD length01 = UnitsToTenthsMm(form->ulLength);
-    if (!IsPaperRange(rec) || FitsPaperRange(rec, width01, length01)) {
-      *sheet = *form;
-      sheet->bRotated = 0;
-      sheet->pPaperRecord = rec;
-      return TRUE;
-    }
-    FreeModelRecord(&rec, -1);
+    fits = !IsPaperRange(rec) || FitsPaperRange(rec, width01, length01);
+  } else if (form->wszFormName[0] == 0 && (rec = ReadPaperRecord(model, PAPER_CUSTOM_FIRST))) {
+    fits = FitsPaperRange(rec, width01, length01);
   }
+  if (fits) {
+    *sheet = *form;
+    sheet->bRotated = 0;
+    sheet->pPaperRecord = rec;
+    return TRUE;
+  }
+  FreeModelRecord(&rec, -1);
   rec = ReadDefaultPaper(model);
   if (rec && FillPaperFromRecord(rec, sheet)) return TRUE;
   FreeModelRecord(&rec, -1);

@@ -1,18 +1,13 @@
 // The paper a job asks for in its DEVMODE, through the merge into the
 // printer's settings and the PDEV's paper set-up: the document paper is the
 // one asked for, never the paper the settings held before.
+#include <vector>
+
 #include "model/custom_forms.h"
 #include "render_fixture.h"
 
 namespace rendertest {
 namespace {
-
-// The sample model with a custom-size record (range 90 x 148 mm to
-// 330 x 480 mm, margins 3, 4, 5 and 6 mm), so that sizes of no form print.
-class JobPaper : public RenderTest {
- protected:
-  std::u16string ModelPath() override { return Wide(PXLREND_FIXTURE_MODEL); }
-};
 
 // A paper in 0.1 mm: size and imageable area from the top-left corner.
 struct Area {
@@ -21,9 +16,67 @@ struct Area {
 
 DWORD U(DWORD tenths) { return static_cast<DWORD>(ULONGLONG{tenths} * 100 * 18432 / 25400); }
 
+void ExpectArea(const PAPERINFO& p, const Area& want) {
+  EXPECT_EQ(p.ulWidth, U(want.width));
+  EXPECT_EQ(p.ulLength, U(want.length));
+  EXPECT_EQ(p.ulLeft, U(want.left));
+  EXPECT_EQ(p.ulTop, U(want.top));
+  EXPECT_EQ(p.ulRight, U(want.width) - U(want.width - want.right));
+  EXPECT_EQ(p.ulBottom, U(want.length) - U(want.length - want.bottom));
+}
+
 constexpr Area kA4{2100, 2970, 42, 42, 2100 - 42, 2970 - 42};
 constexpr Area kLegal{2159, 3556, 42, 42, 2159 - 42, 3556 - 42};
 constexpr Area kCustom{2500, 3000, 30, 40, 2500 - 50, 3000 - 60};
+
+// The sheet a custom size is fed on, as the caller's DEVMODE asks it with the
+// output size "as the document".
+struct SheetCase {
+  const char* what;
+  SHORT width, length, orientation;
+  bool enabled;      // false: no paper can be made of the size
+  WORD outputSize;   // item 261 after the custom-range check
+  Area sheet;
+  const char16_t* sheetName;
+  WORD sheetRecord;  // the paper record the page start reads its media size from
+  bool range;        // that record is a size range: a custom media size
+};
+
+class PaperJob : public RenderTest {
+ protected:
+  // Enables a PDEV for each case and checks its sheet.
+  void ExpectSheets(const std::vector<SheetCase>& cases) {
+    const DRVDEVMODE defaults = Defaults();
+    for (const SheetCase& c : cases) {
+      SCOPED_TRACE(c.what);
+      DRVDEVMODE dm = defaults;
+      dm.dm.dmFields = DM_PAPERWIDTH | DM_PAPERLENGTH | DM_ORIENTATION;
+      dm.dm.dmPaperWidth = c.width;
+      dm.dm.dmPaperLength = c.length;
+      dm.dm.dmOrientation = c.orientation;
+      SetItem(&dm, 261, PAPER_SAME_AS_DOCUMENT);
+      PDEV* pdev = Enable(&dm.dm);
+      ASSERT_EQ(pdev != nullptr, c.enabled);
+      if (pdev == nullptr) continue;
+      EXPECT_EQ(PdevGetItemValue(pdev, 261), c.outputSize);
+      const PAPERINFO& sheet = pdev->sheetPaper;
+      ExpectArea(sheet, c.sheet);
+      EXPECT_EQ(sheet.bRotated, 0u);
+      EXPECT_EQ(std::u16string(sheet.wszFormName), c.sheetName);
+      ASSERT_NE(sheet.pPaperRecord, nullptr);
+      EXPECT_EQ(sheet.pPaperRecord->id, c.sheetRecord);
+      EXPECT_EQ(IsPaperRange(sheet.pPaperRecord), c.range);
+      DrvDisablePDEV(reinterpret_cast<DHPDEV>(pdev));
+    }
+  }
+};
+
+// The sample model with a custom-size record (range 90 x 148 mm to
+// 330 x 480 mm, margins 3, 4, 5 and 6 mm), so that sizes of no form print.
+class JobPaper : public PaperJob {
+ protected:
+  std::u16string ModelPath() override { return Wide(PXLREND_FIXTURE_MODEL); }
+};
 
 TEST_F(JobPaper, TheDocumentPaperIsThePaperTheCallerAsked) {
   struct Case {
@@ -78,16 +131,45 @@ TEST_F(JobPaper, TheDocumentPaperIsThePaperTheCallerAsked) {
     EXPECT_EQ(merged.dmPaperWidth, c.mergedWidth);
     EXPECT_EQ(merged.dmPaperLength, c.mergedLength);
     EXPECT_EQ(std::u16string(merged.dmFormName), c.mergedForm);
-    const PAPERINFO& p = pdev->formPaper;
-    EXPECT_EQ(std::u16string(p.wszFormName), c.documentName);
-    EXPECT_EQ(p.ulWidth, U(c.document.width));
-    EXPECT_EQ(p.ulLength, U(c.document.length));
-    EXPECT_EQ(p.ulLeft, U(c.document.left));
-    EXPECT_EQ(p.ulTop, U(c.document.top));
-    EXPECT_EQ(p.ulRight, U(c.document.width) - U(c.document.width - c.document.right));
-    EXPECT_EQ(p.ulBottom, U(c.document.length) - U(c.document.length - c.document.bottom));
+    EXPECT_EQ(std::u16string(pdev->formPaper.wszFormName), c.documentName);
+    ExpectArea(pdev->formPaper, c.document);
     DrvDisablePDEV(reinterpret_cast<DHPDEV>(pdev));
   }
+  ExpectNothingLeft();
+}
+
+// Custom size 1 takes 90 x 148 mm to 330 x 480 mm: a size inside is fed as
+// itself, a size outside on A4.
+TEST_F(JobPaper, ACustomSizeIsFedAsItselfInsideTheCustomRangeAndOnA4Outside) {
+  auto custom = [](DWORD w, DWORD l) { return Area{w, l, 30, 40, w - 50, l - 60}; };
+  const std::vector<SheetCase> cases = {
+      {"inside the range", 2500, 3000, 1, true, 267, kCustom, u"", 262, true},
+      {"landscape: the sheet stays portrait", 2500, 3000, 2, true, 267, kCustom, u"", 262, true},
+      {"smallest width and length", 900, 1480, 1, true, 267, custom(900, 1480), u"", 262, true},
+      {"largest width, smallest length", 3300, 1480, 1, true, 267, custom(3300, 1480), u"", 262,
+       true},
+      {"smallest width, largest length", 900, 4800, 1, true, 267, custom(900, 4800), u"", 262,
+       true},
+      {"a little too narrow", 899, 3000, 1, true, 9, kA4, u"A4", 9, false},
+      {"a little too wide", 3301, 3000, 1, true, 9, kA4, u"A4", 9, false},
+      {"a little too short", 2500, 1479, 1, true, 9, kA4, u"A4", 9, false},
+      {"a little too long", 2500, 4801, 1, true, 9, kA4, u"A4", 9, false},
+      {"within 1 mm of Legal: the model paper", 2162, 3550, 1, true, 267, kLegal, u"Legal", 5,
+       false},
+  };
+  ExpectSheets(cases);
+  ExpectNothingLeft();
+}
+
+class JobPaperWithoutCustomRange : public PaperJob {};
+
+// A model without a custom-size record knows only its own papers.
+TEST_F(JobPaperWithoutCustomRange, OnlyASizeNearAModelPaperHasASheet) {
+  const std::vector<SheetCase> cases = {
+      {"within 1 mm of Legal", 2162, 3550, 1, true, 267, kLegal, u"Legal", 5, false},
+      {"a size of no model paper", 2500, 3000, 1, false, 0, {}, u"", 0, false},
+  };
+  ExpectSheets(cases);
   ExpectNothingLeft();
 }
 

@@ -321,9 +321,13 @@ TEST_F(FixtureModel, CustomSizesTakeTheCustomRecordsMarginsAndWidePapersFiveMill
     ExpectPaper(pdev->formPaper, c.document, c.what);
     EXPECT_EQ(std::u16string(pdev->formPaper.wszFormName), c.name) << c.what;
   }
-  // An unnamed custom document paper finds no sheet of its name: the sheet
-  // is the model's default paper.
+  // An unnamed custom document paper inside the custom range is fed as
+  // itself; outside it the sheet is the model's default paper.
   AskPaper(pdev, merged, {DM_PAPERWIDTH | DM_PAPERLENGTH, u"", 0, 2500, 3000});
+  SetItem(pdev, 261, 267);
+  ASSERT_TRUE(SetupPaper(pdev));
+  ExpectPaper(pdev->sheetPaper, cases[0].document, "custom sheet");
+  AskPaper(pdev, merged, {DM_PAPERWIDTH | DM_PAPERLENGTH, u"", 0, 3400, 3000});
   SetItem(pdev, 261, 267);
   ASSERT_TRUE(SetupPaper(pdev));
   ExpectPaper(pdev->sheetPaper, kLetter, "default sheet");
