@@ -35,7 +35,10 @@ function(pxl_test name)
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE
     PXL_SOURCE_DIR="${CMAKE_SOURCE_DIR}" PXL_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  set(labels ${A_LABELS})
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS "${labels}" ENVIRONMENT "PXL_SOURCE_DIR=${CMAKE_SOURCE_DIR};PXL_BINARY_DIR=${CMAKE_BINARY_DIR}")
+  # A suite's labels (e.g. `threads`) select it for the ThreadSanitizer run.
+  if(A_LABELS)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS "${A_LABELS}")
+  else()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
+  endif()
 endfunction()
