@@ -136,13 +136,9 @@ class CVrsRawPacket final : public IVrsRawPacket, public vrc::Cached {
 }  // namespace
 
 IVrsSnmpPacket* vrs_create_snmp_packet(ECode* err) {
-  IVrsSnmpPacket* p = vrc::create<CVrsSnmpPacket>();
-  vrc_set_result(err, p != nullptr ? NVrcResult::eOk : NVrcResult::eOutOfMemory);
-  return p;
+  return vrc::create_reporting<CVrsSnmpPacket>(err);
 }
 
 IVrsRawPacket* vrs_create_raw_packet(ECode* err) {
-  IVrsRawPacket* r = vrc::create<CVrsRawPacket>();
-  vrc_set_result(err, r != nullptr ? NVrcResult::eOk : NVrcResult::eOutOfMemory);
-  return r;
+  return vrc::create_reporting<CVrsRawPacket>(err);
 }

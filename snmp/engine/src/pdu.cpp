@@ -193,7 +193,5 @@ class CVrsPdu final : public IVrsPdu, public vrc::Cached {
 }  // namespace
 
 IVrsPdu* vrs_create_pdu(ECode* err) {
-  IVrsPdu* p = vrc::create<CVrsPdu>();
-  vrc_set_result(err, p != nullptr ? NVrcResult::eOk : NVrcResult::eOutOfMemory);
-  return p;
+  return vrc::create_reporting<CVrsPdu>(err);
 }
