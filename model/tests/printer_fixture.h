@@ -7,6 +7,7 @@
 #include <string>
 
 #include "registry/platform_control.h"
+#include "testing/printer.h"
 #include "testing/state_dir.h"
 #include "win/winspool.h"
 
@@ -30,13 +31,7 @@ inline void AddSamplePrinter(const char16_t* printer = kPrinter) {
   driver.pDataFile = model.data();
   driver.pConfigFile = const_cast<LPWSTR>(u"libpxlui.so");
   AddPrinterDriverW(nullptr, 2, reinterpret_cast<LPBYTE>(&driver));
-  PRINTER_INFO_2W info{};
-  info.pPrinterName = const_cast<LPWSTR>(printer);
-  info.pPortName = const_cast<LPWSTR>(u"LPT1:");
-  info.pDriverName = const_cast<LPWSTR>(kDriver);
-  HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
-  ASSERT_NE(h, nullptr);
-  ClosePrinter(h);
+  pxltest::AddPrinterOnDriver(printer, kDriver);
 }
 
 class PrinterTest : public ::testing::Test {

@@ -2,6 +2,7 @@
 #include "pclxl_operators.h"
 
 #include <cstring>
+#include <utility>
 
 #include "render/pdev.h"
 
@@ -311,12 +312,18 @@ int xl_SetPageDefaultCTM(PDEV* p) {
   return 0;
 }
 
-int xl_SetPageOrigin(PDEV* p, SHORT x, SHORT y) {
-  if (XlEmit(p, [&](XlOut& o) { o.SInt16XY(x, y).Attr(Attr::kPageOrigin).Op(xl::kSetPageOrigin); })) {
-    return -1;
-  }
+namespace {
+// Emits an operator that moves the page off the default transform.
+template <class F>
+int PageTransformOp(PDEV* p, F&& write) {
+  if (XlEmit(p, std::forward<F>(write))) return -1;
   PageTransformChanged(&p->gs, 0);
   return 0;
+}
+}  // namespace
+
+int xl_SetPageOrigin(PDEV* p, SHORT x, SHORT y) {
+  return PageTransformOp(p, [&](XlOut& o) { o.SInt16XY(x, y).Attr(Attr::kPageOrigin).Op(xl::kSetPageOrigin); });
 }
 
 int xl_SetPageRotation(PDEV* p, LONG angle) {
@@ -325,21 +332,11 @@ int xl_SetPageRotation(PDEV* p, LONG angle) {
   } else if (angle > 360) {
     angle = ((angle - 1) % 360) + 1;
   }
-  if (XlEmit(p, [&](XlOut& o) {
-        o.SInt16(SHORT(angle)).Attr(Attr::kPageAngle).Op(xl::kSetPageRotation);
-      })) {
-    return -1;
-  }
-  PageTransformChanged(&p->gs, 0);
-  return 0;
+  return PageTransformOp(p, [&](XlOut& o) { o.SInt16(SHORT(angle)).Attr(Attr::kPageAngle).Op(xl::kSetPageRotation); });
 }
 
 int xl_SetPageScale(PDEV* p, FLOAT x, FLOAT y) {
-  if (XlEmit(p, [&](XlOut& o) { o.Real32XY(x, y).Attr(Attr::kPageScale).Op(xl::kSetPageScale); })) {
-    return -1;
-  }
-  PageTransformChanged(&p->gs, 0);
-  return 0;
+  return PageTransformOp(p, [&](XlOut& o) { o.Real32XY(x, y).Attr(Attr::kPageScale).Op(xl::kSetPageScale); });
 }
 
 namespace {

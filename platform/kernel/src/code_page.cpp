@@ -12,6 +12,7 @@
 #include <string>
 
 #include "kernel/last_error.h"
+#include "kernel/utf.h"
 #include "win/errors.h"
 
 namespace {
@@ -102,76 +103,21 @@ bool Decode932(const BYTE* src, std::size_t n, std::size_t& i, std::u16string& o
   return false;
 }
 
-void AppendUtf16(std::u16string& out, char32_t cp) {
-  if (cp >= 0x10000) {
-    cp -= 0x10000;
-    out += static_cast<char16_t>(0xD800 + (cp >> 10));
-    out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-  } else {
-    out += static_cast<char16_t>(cp);
-  }
-}
-
-bool DecodeUtf8(const BYTE* src, std::size_t n, std::size_t& i, std::u16string& out) {
-  BYTE b = src[i];
-  if (b < 0x80) {
-    out += static_cast<char16_t>(b);
-    ++i;
-    return true;
-  }
-  std::size_t extra = (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : 0;
-  if (extra == 0) {
-    out += u'\xFFFD';
-    ++i;
-    return false;
-  }
-  char32_t cp = b & (0x3F >> extra);
-  std::size_t k = 1;
-  for (; k <= extra && i + k < n && (src[i + k] & 0xC0) == 0x80; ++k) {
-    cp = (cp << 6) | (src[i + k] & 0x3F);
-  }
-  static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
-  i += k;
-  if (k <= extra || cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-    out += u'\xFFFD';
-    return false;
-  }
-  AppendUtf16(out, cp);
-  return true;
-}
-
 // Encodes one UTF-16 character (a surrogate pair counts as one) into page
-// `page`; returns false when the page lacks it.
-bool Encode(UINT page, const char16_t* src, std::size_t n, std::size_t& i, std::string& out) {
-  char16_t c = src[i];
-  bool pair = c >= 0xD800 && c <= 0xDBFF && i + 1 < n && src[i + 1] >= 0xDC00 && src[i + 1] <= 0xDFFF;
-  std::size_t units = pair ? 2 : 1;
-  i += units;
+// `page`; returns false when the page lacks it. UTF-8 writes U+FFFD for a
+// lone surrogate and reports it.
+bool Encode(UINT page, std::u16string_view src, std::size_t& i, std::string& out) {
+  char32_t c = pxl::NextUtf16(src, i);
   if (page == CP_UTF8) {
-    char32_t cp = pair ? 0x10000 + ((c - 0xD800) << 10) + (src[i - 1] - 0xDC00) : c;
-    if (!pair && c >= 0xD800 && c <= 0xDFFF) cp = 0xFFFD;
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-    return cp != 0xFFFD || c == 0xFFFD;
+    bool lone = c >= 0xD800 && c <= 0xDFFF;
+    pxl::AppendUtf8(out, lone ? 0xFFFD : c);
+    return !lone;
   }
   if (c < 0x80) {
     out += static_cast<char>(c);
     return true;
   }
-  if (pair) return false;
+  if (c >= 0x10000) return false;
   if (page == 1252) {
     if (c >= 0xA0 && c <= 0xFF) {
       out += static_cast<char>(c);
@@ -191,9 +137,10 @@ bool Encode(UINT page, const char16_t* src, std::size_t n, std::size_t& i, std::
   }
   char bytes[4];
   std::size_t len = sizeof bytes;
+  char16_t unit = static_cast<char16_t>(c);
   Converter& conv = converter932();
   std::lock_guard lock(conv.mutex);
-  if (!Iconv(conv.toMulti, &c, 2, bytes, &len) || len == 0) return false;
+  if (!Iconv(conv.toMulti, &unit, 2, bytes, &len) || len == 0) return false;
   out.append(bytes, len);
   return true;
 }
@@ -229,7 +176,10 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR src, int srcBytes, LP
     } else if (page == 932) {
       clean &= Decode932(bytes, n, i, out);
     } else {
-      clean &= DecodeUtf8(bytes, n, i, out);
+      char32_t cp;
+      bool ok = pxl::NextUtf8(std::string_view(src, n), i, cp);
+      pxl::AppendUtf16(out, ok ? cp : 0xFFFD);
+      clean &= ok;
     }
   }
   if (!clean && (flags & MB_ERR_INVALID_CHARS)) {
@@ -265,7 +215,7 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR src, int srcChars, L
   std::string out;
   bool usedDefault = false;
   for (std::size_t i = 0; i < n;) {
-    if (!Encode(page, src, n, i, out)) {
+    if (!Encode(page, std::u16string_view(src, n), i, out)) {
       if (page == CP_UTF8) {
         if (flags & WC_ERR_INVALID_CHARS) {
           SetLastError(ERROR_NO_UNICODE_TRANSLATION);

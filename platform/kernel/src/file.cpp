@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "kernel/last_error.h"
+#include "kernel/utf.h"
 #include "win/errors.h"
 
 namespace pxl {
@@ -53,24 +54,6 @@ ViewTable& Views() {
 // An empty file cannot be mapped by mmap; its views share this address.
 const char kEmptyView[1] = {0};
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 DWORD ErrorFromErrno(int err) {
   switch (err) {
     case ENOENT: return ERROR_FILE_NOT_FOUND;
@@ -95,16 +78,10 @@ std::shared_ptr<FileObject> FileOf(HANDLE h) {
 }  // namespace
 
 std::string HostPath(LPCWSTR name) {
-  std::string out;
-  if (name == nullptr) return out;
-  for (const WCHAR* p = name; *p; ++p) {
-    char32_t c = *p;
-    if (c >= 0xD800 && c < 0xDC00 && p[1] >= 0xDC00 && p[1] < 0xE000) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (p[1] - 0xDC00);
-      ++p;
-    }
-    if (c == u'\\') c = u'/';
-    AppendUtf8(out, c);
+  if (name == nullptr) return {};
+  std::string out = Utf16ToUtf8(name, LoneSurrogate::kKeep);
+  for (char& c : out) {
+    if (c == '\\') c = '/';
   }
   return out;
 }

@@ -13,6 +13,7 @@
 #include "kernel/file.h"
 #include "kernel/last_error.h"
 #include "kernel/state_dir.h"
+#include "kernel/utf.h"
 #include "win/errors.h"
 
 namespace pxl {
@@ -27,29 +28,6 @@ std::string TempFolder() {
   struct stat st {};
   if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
   return dir + "/";
-}
-
-std::u16string Widen(const std::string& utf8) {
-  std::u16string out;
-  for (std::size_t i = 0; i < utf8.size();) {
-    unsigned char c = static_cast<unsigned char>(utf8[i]);
-    char32_t cp;
-    int extra;
-    if (c < 0x80) { cp = c; extra = 0; }
-    else if ((c >> 5) == 6) { cp = c & 0x1F; extra = 1; }
-    else if ((c >> 4) == 14) { cp = c & 0x0F; extra = 2; }
-    else { cp = c & 0x07; extra = 3; }
-    ++i;
-    for (int k = 0; k < extra && i < utf8.size(); ++k, ++i) cp = (cp << 6) | (utf8[i] & 0x3F);
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out += static_cast<char16_t>(0xD800 + (cp >> 10));
-      out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-    } else {
-      out += static_cast<char16_t>(cp);
-    }
-  }
-  return out;
 }
 
 }  // namespace
@@ -82,7 +60,7 @@ DWORD GetTempPathW(DWORD nBufferLength, LPWSTR lpBuffer) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return 0;
   }
-  std::u16string wide = pxl::Widen(dir);
+  std::u16string wide = pxl::Utf8ToUtf16(dir, pxl::LoneSurrogate::kKeep);
   if (lpBuffer == nullptr || nBufferLength <= wide.size()) return static_cast<DWORD>(wide.size() + 1);
   wide.copy(lpBuffer, wide.size());
   lpBuffer[wide.size()] = 0;

@@ -14,6 +14,7 @@
 #include "handles.h"
 #include "kernel/last_error.h"
 #include "kernel/state_dir.h"
+#include "kernel/utf.h"
 #include "packer.h"
 #include "spooler/spooler_control.h"
 
@@ -43,15 +44,15 @@ std::u16string OwnerName() {
     std::lock_guard<std::mutex> guard(c.lock);
     if (c.owner) return *c.owner;
   }
-  if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_name) return sysdb::FromUtf8(pw->pw_name);
-  if (const char* user = std::getenv("USER")) return sysdb::FromUtf8(user);
+  if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_name) return Utf8ToUtf16(pw->pw_name);
+  if (const char* user = std::getenv("USER")) return Utf8ToUtf16(user);
   return u"UNKNOWN";
 }
 
 std::u16string MachineName() {
   char host[256] = {};
   if (::gethostname(host, sizeof host - 1) != 0) return u"";
-  return u"\\\\" + sysdb::FromUtf8(host);
+  return u"\\\\" + Utf8ToUtf16(host);
 }
 
 // How many of `wanted` bytes the write limit lets through; false when the
@@ -120,7 +121,7 @@ std::string OutputQuery(const char* sql, std::int64_t arg, bool bind) {
   Transaction txn(Transaction::Kind::kRead);
   Statement st(txn, sql);
   if (bind) st.Bind(1, arg);
-  return st.Step() ? sysdb::ToUtf8(st.Text(0)) : std::string();
+  return st.Step() ? Utf16ToUtf8(st.Text(0)) : std::string();
 }
 
 }  // namespace
@@ -190,12 +191,12 @@ DWORD StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo) {
     ::mkdir(dir.c_str(), 0700);
     output = dir + "/job-" + std::to_string(job) + ".prn";
   } else {
-    output = pxl::sysdb::ToUtf8(WideView(doc->pOutputFile));
+    output = pxl::Utf16ToUtf8(WideView(doc->pOutputFile));
   }
   int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return FailWith(errno == ENOENT ? ERROR_PATH_NOT_FOUND : ERROR_ACCESS_DENIED);
   Statement path(txn, "UPDATE spl_jobs SET output = ? WHERE id = ?");
-  if (!path.Bind(1, pxl::sysdb::FromUtf8(output)).Bind(2, job).Run() || !txn.Commit()) {
+  if (!path.Bind(1, pxl::Utf8ToUtf16(output)).Bind(2, job).Run() || !txn.Commit()) {
     ::close(fd);
     if (default_output) ::unlink(output.c_str());
     return FailWith(txn.Error() ? txn.Error() : ERROR_CANTWRITE);

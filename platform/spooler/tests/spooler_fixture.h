@@ -9,6 +9,7 @@
 #include "kernel/last_error.h"
 #include "registry/platform_control.h"
 #include "spooler/spooler_control.h"
+#include "testing/printer.h"
 #include "testing/state_dir.h"
 #include "win/winspool.h"
 
@@ -27,13 +28,7 @@ inline void AddDriverAndPrinter(const char16_t* printer = kPrinter) {
   driver.pHelpFile = const_cast<LPWSTR>(u"/opt/pxl/help/modelx.hlp");
   driver.pDependentFiles = const_cast<LPWSTR>(u"a.dll\0b.dll\0");
   ASSERT_TRUE(AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&driver)));
-  PRINTER_INFO_2W info{};
-  info.pPrinterName = const_cast<LPWSTR>(printer);
-  info.pPortName = const_cast<LPWSTR>(u"LPT1:");
-  info.pDriverName = const_cast<LPWSTR>(kDriver);
-  HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
-  ASSERT_NE(h, nullptr);
-  ClosePrinter(h);
+  pxltest::AddPrinterOnDriver(printer, kDriver);
 }
 
 class SpoolerTest : public ::testing::Test {

@@ -352,7 +352,5 @@ class CVrsTransStreamDecoder final : public IVrsSnmpDecoder, public IVrsAsnVisit
 }  // namespace
 
 IVrsSnmpDecoder* vrs_make_trans_stream_decoder(ECode* err) {
-  IVrsSnmpDecoder* d = vrc::create<CVrsTransStreamDecoder>();
-  vrc_set_result(err, d != nullptr ? NVrcResult::eOk : NVrcResult::eOutOfMemory);
-  return d;
+  return vrc::create_reporting<CVrsTransStreamDecoder>(err);
 }

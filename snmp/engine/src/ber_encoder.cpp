@@ -190,7 +190,5 @@ class CVrsTransStreamEncoder final : public IVrsSnmpEncoder, public IVrsAsnVisit
 }  // namespace
 
 IVrsSnmpEncoder* vrs_make_trans_stream_encoder(ECode* err) {
-  IVrsSnmpEncoder* e = vrc::create<CVrsTransStreamEncoder>();
-  vrc_set_result(err, e != nullptr ? NVrcResult::eOk : NVrcResult::eOutOfMemory);
-  return e;
+  return vrc::create_reporting<CVrsTransStreamEncoder>(err);
 }

@@ -58,9 +58,7 @@ class CVrsList final : public IVrsList {
   size_t size() const override { return items_.size(); }
 
   Iterator* begin(ECode* err) override {
-    Iterator* it = vrc::create<Iterator>(Iterator{&items_, items_.begin()});
-    vrc_set_result(err, it != nullptr ? NVrcResult::eOk : NVrcResult::eOutOfMemory);
-    return it;
+    return vrc::create_reporting<Iterator>(err, Iterator{&items_, items_.begin()});
   }
 
   void free_iterator(Iterator* it) override { delete it; }
@@ -102,9 +100,7 @@ class CVrsList final : public IVrsList {
 };
 
 IVrsList* make_list(IVrsListTraits* traits, ECode* err) {
-  IVrsList* l = vrc::create<CVrsList>(traits);
-  vrc_set_result(err, l != nullptr ? NVrcResult::eOk : NVrcResult::eOutOfMemory);
-  return l;
+  return vrc::create_reporting<CVrsList>(err, traits);
 }
 
 COwningTraits<IVrsSnmpPacket> g_packet_traits;

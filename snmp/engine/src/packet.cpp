@@ -1,5 +1,6 @@
 // Packets (a PDU with its target) and raw packets (the bytes of one message).
 #include <cstdlib>
+#include <utility>
 
 #include "basekit/memory.h"
 #include "snmpeng/objects.h"
@@ -45,16 +46,8 @@ class CVrsSnmpPacket final : public IVrsSnmpPacket, public vrc::Cached {
     if (pdu_ != nullptr && pdu_ != pdu) pdu_->release();
     pdu_ = pdu;
   }
-  IVrsSnmpTarget* detach_target() override {
-    IVrsSnmpTarget* t = target_;
-    target_ = nullptr;
-    return t;
-  }
-  IVrsPdu* detach_pdu() override {
-    IVrsPdu* p = pdu_;
-    pdu_ = nullptr;
-    return p;
-  }
+  IVrsSnmpTarget* detach_target() override { return std::exchange(target_, nullptr); }
+  IVrsPdu* detach_pdu() override { return std::exchange(pdu_, nullptr); }
   IVrsSnmpTarget* get_target() const override { return target_; }
   IVrsPdu* get_pdu() const override { return pdu_; }
 
@@ -136,13 +129,9 @@ class CVrsRawPacket final : public IVrsRawPacket, public vrc::Cached {
 }  // namespace
 
 IVrsSnmpPacket* vrs_create_snmp_packet(ECode* err) {
-  IVrsSnmpPacket* p = vrc::create<CVrsSnmpPacket>();
-  vrc_set_result(err, p != nullptr ? NVrcResult::eOk : NVrcResult::eOutOfMemory);
-  return p;
+  return vrc::create_reporting<CVrsSnmpPacket>(err);
 }
 
 IVrsRawPacket* vrs_create_raw_packet(ECode* err) {
-  IVrsRawPacket* r = vrc::create<CVrsRawPacket>();
-  vrc_set_result(err, r != nullptr ? NVrcResult::eOk : NVrcResult::eOutOfMemory);
-  return r;
+  return vrc::create_reporting<CVrsRawPacket>(err);
 }

@@ -1,4 +1,6 @@
 // PDUs: type, request fields, trap fields and the binding list.
+#include <utility>
+
 #include "basekit/memory.h"
 #include "snmpeng/objects.h"
 
@@ -94,11 +96,7 @@ class CVrsPdu final : public IVrsPdu, public vrc::Cached {
     if (list != list_) drop(list_);
     list_ = list;
   }
-  IVrsVarBindList* detach_var_bind_list() override {
-    IVrsVarBindList* l = list_;
-    list_ = nullptr;
-    return l;
-  }
+  IVrsVarBindList* detach_var_bind_list() override { return std::exchange(list_, nullptr); }
 
   ECode add(IVrcAsnObjectID* oid, IVrcAsnValue* value) override {
     ECode rc = ensure_list();
@@ -135,16 +133,8 @@ class CVrsPdu final : public IVrsPdu, public vrc::Cached {
   void set_error_index(int index) override { index_ = index; }
   IVrcAsnValue* get_timestamp() const override { return timestamp_; }
   IVrcAsnObjectID* get_enterprise() const override { return enterprise_; }
-  IVrcAsnValue* detach_timestamp() override {
-    IVrcAsnValue* t = timestamp_;
-    timestamp_ = nullptr;
-    return t;
-  }
-  IVrcAsnObjectID* detach_enterprise() override {
-    IVrcAsnObjectID* e = enterprise_;
-    enterprise_ = nullptr;
-    return e;
-  }
+  IVrcAsnValue* detach_timestamp() override { return std::exchange(timestamp_, nullptr); }
+  IVrcAsnObjectID* detach_enterprise() override { return std::exchange(enterprise_, nullptr); }
 
   ECode set_timestamp(IVrcAsnValue* value) override {
     if (value == nullptr || value->type() != NVrcAsnValue::eTimeTicks) return NVrcResult::eBadArgument;
@@ -193,7 +183,5 @@ class CVrsPdu final : public IVrsPdu, public vrc::Cached {
 }  // namespace
 
 IVrsPdu* vrs_create_pdu(ECode* err) {
-  IVrsPdu* p = vrc::create<CVrsPdu>();
-  vrc_set_result(err, p != nullptr ? NVrcResult::eOk : NVrcResult::eOutOfMemory);
-  return p;
+  return vrc::create_reporting<CVrsPdu>(err);
 }

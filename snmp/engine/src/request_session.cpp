@@ -379,9 +379,7 @@ class CVrsSnmpRequestSession final : public IVrsSnmpRequestSession {
 }  // namespace
 
 IVrsSnmpRequestSession* vrs_create_snmp_request_session(ECode* err) {
-  IVrsSnmpRequestSession* s = vrc::create<CVrsSnmpRequestSession>();
-  vrc_set_result(err, s != nullptr ? NVrcResult::eOk : NVrcResult::eOutOfMemory);
-  return s;
+  return vrc::create_reporting<CVrsSnmpRequestSession>(err);
 }
 
 bool vrs_collect_accepts(const IVrcAddress* target, const IVrcAddress* sender) {

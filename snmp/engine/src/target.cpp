@@ -151,7 +151,5 @@ IVrsSnmpTarget* vrs_create_snmp_target(int type, ECode* err) {
 }
 
 IVrsSnmpCTarget* vrs_create_snmp_c_target(ECode* err) {
-  CVrsSnmpCTarget* t = vrc::create<CVrsSnmpCTarget>();
-  vrc_set_result(err, t != nullptr ? NVrcResult::eOk : NVrcResult::eOutOfMemory);
-  return t;
+  return vrc::create_reporting<CVrsSnmpCTarget>(err);
 }

@@ -92,9 +92,7 @@ class CVrsVarBindList final : public IVrsVarBindList, public vrc::Cached {
 
   IVrsVarBindList* clone(ECode* err) const override {
     if (!items_.empty()) return sublist(0, items_.size(), err);
-    IVrsVarBindList* l = vrc::create<CVrsVarBindList>();
-    vrc_set_result(err, l != nullptr ? NVrcResult::eOk : NVrcResult::eOutOfMemory);
-    return l;
+    return vrc::create_reporting<CVrsVarBindList>(err);
   }
 
   bool equals(const IVrsVarBindList* other) const override {
@@ -236,13 +234,9 @@ class CVrsVarBindList final : public IVrsVarBindList, public vrc::Cached {
 }  // namespace
 
 IVrsVarBind* vrs_create_var_bind(ECode* err) {
-  IVrsVarBind* b = vrc::create<CVrsVarBind>();
-  vrc_set_result(err, b != nullptr ? NVrcResult::eOk : NVrcResult::eOutOfMemory);
-  return b;
+  return vrc::create_reporting<CVrsVarBind>(err);
 }
 
 IVrsVarBindList* vrs_create_var_bind_list(ECode* err) {
-  IVrsVarBindList* l = vrc::create<CVrsVarBindList>();
-  vrc_set_result(err, l != nullptr ? NVrcResult::eOk : NVrcResult::eOutOfMemory);
-  return l;
+  return vrc::create_reporting<CVrsVarBindList>(err);
 }

@@ -15,13 +15,14 @@
 
 #include "kernel/last_error.h"
 #include "kernel/state_dir.h"
+#include "kernel/utf.h"
 #include "registry/system_db.h"
 #include "win/winspool.h"
 
 namespace {
 
-using pxl::sysdb::FromUtf8;
-using pxl::sysdb::ToUtf8;
+using pxl::Utf8ToUtf16;
+using pxl::Utf16ToUtf8;
 
 const char kUsage[] =
     "usage: addprinter --name NAME --model MODEL.DDD --driver LIBPXLREND.so\n"
@@ -70,8 +71,8 @@ int List() {
     return Fail("cannot list the printers: " + ErrorText(GetLastError()));
   const auto* printers = reinterpret_cast<const PRINTER_INFO_2W*>(buf.data());
   for (DWORD i = 0; i < count; ++i) {
-    std::printf("%s\t%s\t%s\n", ToUtf8(printers[i].pPrinterName).c_str(), ToUtf8(printers[i].pPortName).c_str(),
-                ToUtf8(printers[i].pDriverName).c_str());
+    std::printf("%s\t%s\t%s\n", Utf16ToUtf8(printers[i].pPrinterName).c_str(), Utf16ToUtf8(printers[i].pPortName).c_str(),
+                Utf16ToUtf8(printers[i].pDriverName).c_str());
   }
   return 0;
 }
@@ -110,8 +111,8 @@ int main(int argc, char** argv) {
   std::string driver_name = options["--driver-name"].empty() ? BaseNameWithoutExtension(model) : options["--driver-name"];
   std::string port = options["--port"].empty() ? "FILE:" : options["--port"];
 
-  std::u16string name16 = FromUtf8(options["--name"]), port16 = FromUtf8(port), driver_name16 = FromUtf8(driver_name);
-  std::u16string driver16 = FromUtf8(driver), model16 = FromUtf8(model), ui16 = FromUtf8(ui), help16 = FromUtf8(help);
+  std::u16string name16 = Utf8ToUtf16(options["--name"]), port16 = Utf8ToUtf16(port), driver_name16 = Utf8ToUtf16(driver_name);
+  std::u16string driver16 = Utf8ToUtf16(driver), model16 = Utf8ToUtf16(model), ui16 = Utf8ToUtf16(ui), help16 = Utf8ToUtf16(help);
 
   DRIVER_INFO_3W info{};
   info.cVersion = 3;

@@ -9,30 +9,11 @@
 
 #include "gdi/dc.h"
 #include "kernel/last_error.h"
+#include "kernel/utf.h"
 #include "win/winspool.h"
 
 namespace pxlprint {
 namespace {
-
-std::u16string Wide(const std::string& s) {
-  std::u16string out;
-  for (size_t i = 0; i < s.size();) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    char32_t cp = c;
-    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-    cp = extra == 0 ? c : c & (0x3F >> extra);
-    for (int k = 1; k <= extra && i + k < s.size(); ++k) cp = (cp << 6) | (s[i + k] & 0x3F);
-    i += 1 + extra;
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out += char16_t(0xD800 + (cp >> 10));
-      out += char16_t(0xDC00 + (cp & 0x3FF));
-    } else {
-      out += char16_t(cp);
-    }
-  }
-  return out;
-}
 
 std::string Narrow(const std::u16string& s) {
   std::string out;
@@ -96,7 +77,8 @@ bool EnsureSamplePrinter(const std::string& programDir, std::string* error) {
     *error = "the driver or the sample model is not built beside " + programDir;
     return false;
   }
-  std::u16string driver16 = Wide(driver), model16 = Wide(model);
+  std::u16string driver16 = pxl::Utf8ToUtf16(driver, pxl::LoneSurrogate::kKeep);
+  std::u16string model16 = pxl::Utf8ToUtf16(model, pxl::LoneSurrogate::kKeep);
   HANDLE printer = nullptr;
   PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
   bool exists = OpenPrinterW(const_cast<LPWSTR>(kSamplePrinter), &printer, &defaults);
@@ -144,7 +126,8 @@ bool PrintDocument(const std::u16string& printer, const Document& doc, const Set
     return false;
   }
   std::unique_ptr<std::remove_pointer_t<HDC>, BOOL (*)(HDC)> dc(hdc, DeleteDC);
-  std::u16string name = Wide(doc.name), out = Wide(output);
+  std::u16string name = pxl::Utf8ToUtf16(doc.name);
+  std::u16string out = pxl::Utf8ToUtf16(output, pxl::LoneSurrogate::kKeep);
   DOCINFOW info{sizeof(DOCINFOW), name.c_str(), out.c_str(), nullptr, 0};
   if (StartDocW(hdc, &info) <= 0) {
     *error = "cannot start the document: " + ErrorText(GetLastError());

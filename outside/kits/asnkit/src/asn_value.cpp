@@ -321,9 +321,7 @@ IVrcAsnValue* vrc_create_asn_value(EAsnType type, ECode* err) {
     vrc_set_result(err, NVrcResult::eBadArgument);
     return nullptr;
   }
-  CAsnValue* v = vrc::create<CAsnValue>(type);
-  vrc_set_result(err, v != nullptr ? NVrcResult::eOk : NVrcResult::eOutOfMemory);
-  return v;
+  return vrc::create_reporting<CAsnValue>(err, type);
 }
 
 IVrcAsnValue* vrc_create_asn_value(long value, EAsnType type, ECode* err) {
@@ -360,9 +358,7 @@ IVrcAsnValue* vrc_create_asn_value(const char* text, EAsnType type, ECode* err) 
 }
 
 IVrcAsnObjectID* vrc_create_asn_object_id(ECode* err) {
-  CAsnValue* v = vrc::create<CAsnValue>(NVrcAsnValue::eObjectId);
-  vrc_set_result(err, v != nullptr ? NVrcResult::eOk : NVrcResult::eOutOfMemory);
-  return v;
+  return vrc::create_reporting<CAsnValue>(err, NVrcAsnValue::eObjectId);
 }
 
 IVrcAsnObjectID* vrc_create_asn_object_id(const char* dotted, ECode* err) {

@@ -8,9 +8,7 @@ using NVrcResult::ECode;
 
 CVrsOctetBuffer* CVrsOctetBuffer::create(ECode* err) {
   struct Made : CVrsOctetBuffer {};
-  CVrsOctetBuffer* b = vrc::create<Made>();
-  vrc_set_result(err, b != nullptr ? NVrcResult::eOk : NVrcResult::eOutOfMemory);
-  return b;
+  return vrc::create_reporting<Made>(err);
 }
 
 CVrsOctetBuffer::~CVrsOctetBuffer() { vrc::block_free(data_); }

@@ -171,9 +171,7 @@ class CVraMib final : public IVraMib {
 }  // namespace
 
 IVraMib* vra_create_mib(ECode* err) {
-  IVraMib* m = vrc::create<CVraMib>();
-  vrc_set_result(err, m != nullptr ? NVrcResult::eOk : NVrcResult::eOutOfMemory);
-  return m;
+  return vrc::create_reporting<CVraMib>(err);
 }
 
 ECode vra_create_agent(const IVrcAddress* address, const char* community, int version, int timeout_ms, int retries,

@@ -287,9 +287,7 @@ class CVraTrapName final : public IVraTrapName {
 }  // namespace
 
 IVraMibUtility* vra_create_mib_utility(ECode* err) {
-  IVraMibUtility* u = vrc::create<CVraMibUtility>();
-  vrc_set_result(err, u != nullptr ? NVrcResult::eOk : NVrcResult::eOutOfMemory);
-  return u;
+  return vrc::create_reporting<CVraMibUtility>(err);
 }
 
 IVraTrapName* vra_get_trap_name(const IVraMibUtility* utility, const IVrsSnmpPacket* packet, ECode* err) {

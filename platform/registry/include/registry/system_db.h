@@ -83,11 +83,6 @@ class Statement {
 // upper-cased, everything else unchanged.
 std::u16string Fold(std::u16string_view name);
 
-// UTF-16 and UTF-8 (file paths, program arguments). Unpaired surrogates
-// become U+FFFD.
-std::string ToUtf8(std::u16string_view text);
-std::u16string FromUtf8(std::string_view text);
-
 // The length of a NUL-terminated wide text (0 for null).
 std::size_t WideLength(const WCHAR* text);
 inline std::u16string_view WideView(const WCHAR* text) {

@@ -7,6 +7,8 @@
 #include <new>
 #include <utility>
 
+#include "basekit/result.h"
+
 namespace vrc {
 
 // Lets the next n allocations succeed and fails every one after them, until
@@ -21,6 +23,14 @@ template <class T, class... A>
 T* create(A&&... args) {
   if (!allocation_allowed()) return nullptr;
   return new (std::nothrow) T(std::forward<A>(args)...);
+}
+
+// create, reporting eOk or eOutOfMemory through err (when not null).
+template <class T, class... A>
+T* create_reporting(NVrcResult::ECode* err, A&&... args) {
+  T* made = create<T>(std::forward<A>(args)...);
+  vrc_set_result(err, made != nullptr ? NVrcResult::eOk : NVrcResult::eOutOfMemory);
+  return made;
 }
 
 // The block allocator (raw packet owner kind 1). Blocks from here are freed
