@@ -78,7 +78,7 @@ TEST_F(Sample, EveryRecordTypeDecodes) {
   // Spot checks of the decoded fields.
   ASSERT_EQ(Read(MODELREC_FEATURE, 8), MODEL_OK);
   EXPECT_EQ(rec->feature.default_index, 5);
-  EXPECT_EQ(rec->feature.options.count, 10);
+  EXPECT_EQ(rec->feature.options.count, 15);
   EXPECT_EQ(rec->feature.range_id, 16384);
   ASSERT_EQ(Read(MODELREC_PAIRS, 16384), MODEL_OK);  // the custom-size range
   EXPECT_EQ(rec->pairs.first.a, 900);

@@ -27,7 +27,9 @@ void ExpectArea(const PAPERINFO& p, const Area& want) {
 
 constexpr Area kA4{2100, 2970, 42, 42, 2100 - 42, 2970 - 42};
 constexpr Area kLegal{2159, 3556, 42, 42, 2159 - 42, 3556 - 42};
-constexpr Area kCustom{2500, 3000, 30, 40, 2500 - 50, 3000 - 60};
+// Custom sizes take the margins of the sample's custom size 1: 4 mm left,
+// 6 mm top, 4.5 mm right, 4.2 mm bottom.
+constexpr Area kCustom{2500, 3000, 40, 60, 2500 - 45, 3000 - 42};
 
 // The sheet a custom size is fed on, as the caller's DEVMODE asks it with the
 // output size "as the document".
@@ -71,12 +73,9 @@ class PaperJob : public RenderTest {
   }
 };
 
-// The sample model with a custom-size record (range 90 x 148 mm to
-// 330 x 480 mm, margins 3, 4, 5 and 6 mm), so that sizes of no form print.
-class JobPaper : public PaperJob {
- protected:
-  std::u16string ModelPath() override { return Wide(PXLREND_FIXTURE_MODEL); }
-};
+// The sample model, whose custom-size record (range 90 x 148 mm to
+// 297 x 431.8 mm) lets sizes of no form print.
+class JobPaper : public PaperJob {};
 
 TEST_F(JobPaper, TheDocumentPaperIsThePaperTheCallerAsked) {
   struct Case {
@@ -138,22 +137,22 @@ TEST_F(JobPaper, TheDocumentPaperIsThePaperTheCallerAsked) {
   ExpectNothingLeft();
 }
 
-// Custom size 1 takes 90 x 148 mm to 330 x 480 mm: a size inside is fed as
+// Custom size 1 takes 90 x 148 mm to 297 x 431.8 mm: a size inside is fed as
 // itself, a size outside on A4.
 TEST_F(JobPaper, ACustomSizeIsFedAsItselfInsideTheCustomRangeAndOnA4Outside) {
-  auto custom = [](DWORD w, DWORD l) { return Area{w, l, 30, 40, w - 50, l - 60}; };
+  auto custom = [](DWORD w, DWORD l) { return Area{w, l, 40, 60, w - 45, l - 42}; };
   const std::vector<SheetCase> cases = {
       {"inside the range", 2500, 3000, 1, true, 267, kCustom, u"", 262, true},
       {"landscape: the sheet stays portrait", 2500, 3000, 2, true, 267, kCustom, u"", 262, true},
       {"smallest width and length", 900, 1480, 1, true, 267, custom(900, 1480), u"", 262, true},
-      {"largest width, smallest length", 3300, 1480, 1, true, 267, custom(3300, 1480), u"", 262,
+      {"largest width, smallest length", 2970, 1480, 1, true, 267, custom(2970, 1480), u"", 262,
        true},
-      {"smallest width, largest length", 900, 4800, 1, true, 267, custom(900, 4800), u"", 262,
+      {"smallest width, largest length", 900, 4318, 1, true, 267, custom(900, 4318), u"", 262,
        true},
       {"a little too narrow", 899, 3000, 1, true, 9, kA4, u"A4", 9, false},
-      {"a little too wide", 3301, 3000, 1, true, 9, kA4, u"A4", 9, false},
+      {"a little too wide", 2971, 3000, 1, true, 9, kA4, u"A4", 9, false},
       {"a little too short", 2500, 1479, 1, true, 9, kA4, u"A4", 9, false},
-      {"a little too long", 2500, 4801, 1, true, 9, kA4, u"A4", 9, false},
+      {"a little too long", 2500, 4319, 1, true, 9, kA4, u"A4", 9, false},
       {"within 1 mm of Legal: the model paper", 2162, 3550, 1, true, 267, kLegal, u"Legal", 5,
        false},
   };
@@ -161,7 +160,11 @@ TEST_F(JobPaper, ACustomSizeIsFedAsItselfInsideTheCustomRangeAndOnA4Outside) {
   ExpectNothingLeft();
 }
 
-class JobPaperWithoutCustomRange : public PaperJob {};
+// A model of three papers without a custom-size record.
+class JobPaperWithoutCustomRange : public PaperJob {
+ protected:
+  std::u16string ModelPath() override { return PlainModelPath(); }
+};
 
 // A model without a custom-size record knows only its own papers.
 TEST_F(JobPaperWithoutCustomRange, OnlyASizeNearAModelPaperHasASheet) {

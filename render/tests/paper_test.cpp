@@ -156,8 +156,8 @@ TEST_F(PaperSetup, DocumentPaperRulesFallThroughInOrder) {
       {"a code neither the model nor the spooler has", DM_PAPERSIZE, u"", 999, 0, 0, true, kLetter,
        u"Letter"},
       {"nothing asked: the model's default", 0, u"", 0, 0, 0, true, kLetter, u"Letter"},
-      {"a custom size the model has no custom range for", DM_PAPERWIDTH | DM_PAPERLENGTH, u"", 0,
-       1000, 1000, false, {}, u""},
+      {"a custom size of no paper: the custom record's margins", DM_PAPERWIDTH | DM_PAPERLENGTH,
+       u"", 0, 1000, 1000, true, {1000, 1000, 40, 60, 1000 - 45, 1000 - 42}, u""},
   };
   PDEV* pdev = Enable();
   ASSERT_NE(pdev, nullptr);
@@ -288,9 +288,8 @@ TEST_F(PaperSetup, ResetKeepsTheSheetOnlyForTheSameTrayAndSize) {
 namespace rendertest {
 namespace {
 
-// The sample model with a custom-size record (range 90 x 148 mm to
-// 330 x 480 mm, margins 3, 4, 5 and 6 mm), a 330 mm wide paper (code 30)
-// and default-font strings.
+// The sample model (custom size 1: 90 x 148 mm to 297 x 431.8 mm, margins
+// 4, 6, 4.5 and 4.2 mm) with a 330 mm wide paper (code 30) added.
 class FixtureModel : public RenderTest {
  protected:
   std::u16string ModelPath() override { return Wide(PXLREND_FIXTURE_MODEL); }
@@ -306,9 +305,9 @@ TEST_F(FixtureModel, CustomSizesTakeTheCustomRecordsMarginsAndWidePapersFiveMill
   };
   const Case cases[] = {
       {"custom size matching no paper", DM_PAPERWIDTH | DM_PAPERLENGTH, 0, 2500, 3000,
-       {2500, 3000, 30, 40, 2500 - 50, 3000 - 60}, u""},
+       {2500, 3000, 40, 60, 2500 - 45, 3000 - 42}, u""},
       {"wide custom size: no wide-paper rule", DM_PAPERWIDTH | DM_PAPERLENGTH, 0, 3300, 4000,
-       {3300, 4000, 30, 40, 3300 - 50, 4000 - 60}, u""},
+       {3300, 4000, 40, 60, 3300 - 45, 4000 - 42}, u""},
       {"wide model paper: 5 mm sides", DM_PAPERSIZE, 30, 0, 0,
        {3300, 4800, 50, 42, 3300 - 50, 4800 - 42}, u"Wide 330"},
   };
@@ -335,13 +334,13 @@ TEST_F(FixtureModel, CustomSizesTakeTheCustomRecordsMarginsAndWidePapersFiveMill
   ExpectNothingLeft();
 }
 
-TEST_F(FixtureModel, ACustomSizeOutsideTheCustomRangePrintsOnA4) {
+TEST_F(PaperSetup, ACustomSizeOutsideTheCustomRangePrintsOnA4) {
   struct Case {
     SHORT width, length;
     WORD outputSize;
   };
   for (const Case& c : {Case{2500, 3000, 267}, Case{3400, 3000, 9}, Case{2500, 1400, 9},
-                        Case{3300, 4800, 267}}) {
+                        Case{2970, 4318, 267}}) {
     DRVDEVMODE dm = Defaults();
     dm.dm.dmFields = (dm.dm.dmFields & ~(DM_PAPERSIZE | DM_FORMNAME)) | DM_PAPERWIDTH | DM_PAPERLENGTH;
     dm.dm.dmPaperWidth = c.width;
@@ -359,7 +358,23 @@ TEST_F(FixtureModel, ACustomSizeOutsideTheCustomRangePrintsOnA4) {
   ExpectNothingLeft();
 }
 
-TEST_F(FixtureModel, TheDefaultFontComesFromTheModelStrings) {
+// The default font of the sample's strings, and of a model whose pitch and
+// family string is not a number.
+class PlainModel : public RenderTest {
+ protected:
+  std::u16string ModelPath() override { return PlainModelPath(); }
+};
+
+TEST_F(PaperSetup, TheDefaultFontComesFromTheModelStrings) {
+  PDEV* pdev = Enable();
+  ASSERT_NE(pdev, nullptr);
+  EXPECT_EQ(std::u16string(devinfo_.lfDefaultFont.lfFaceName), u"Arial");
+  EXPECT_EQ(devinfo_.lfDefaultFont.lfCharSet, 0) << "\"0\" is read";
+  EXPECT_EQ(devinfo_.lfDefaultFont.lfPitchAndFamily, 34);
+  DrvDisablePDEV(reinterpret_cast<DHPDEV>(pdev));
+}
+
+TEST_F(PlainModel, TheDefaultFontComesFromTheModelStrings) {
   PDEV* pdev = Enable();
   ASSERT_NE(pdev, nullptr);
   EXPECT_EQ(std::u16string(devinfo_.lfDefaultFont.lfFaceName), u"Courier New");

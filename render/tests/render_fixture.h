@@ -34,6 +34,9 @@ inline std::u16string SampleModelPath() {
   return Wide(pxltest::BinaryDir() + "/data/models/KVC4520.DDD");
 }
 
+// A small model of three papers (Letter, Legal, A4) without custom sizes.
+inline std::u16string PlainModelPath() { return Wide(PXLREND_PLAIN_MODEL); }
+
 inline constexpr char16_t kPrinter[] = u"Render Test Printer";
 
 // Answers the driver's message boxes from a script; Cancel once it runs out.

@@ -66,11 +66,54 @@ bool SplitWords(const std::string& line, std::vector<std::string>* words, std::s
   return true;
 }
 
+// "custom:WIDTHxLENGTH": millimetres with at most one decimal, as the
+// DEVMODE's custom paper size in 0.1 mm.
+constexpr short kUserPaper = 256;
+constexpr char kCustomPrefix[] = "custom:";
+
+// A length in millimetres with at most one decimal, in 0.1 mm (1 to 32767).
+bool ParseTenths(const std::string& text, short* tenths) {
+  long value = 0;
+  size_t i = 0, digits = 0, decimals = 0;
+  for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])) && value <= 32767; ++i, ++digits) {
+    value = value * 10 + (text[i] - '0');
+  }
+  value *= 10;
+  if (i < text.size() && text[i] == '.') {
+    for (++i; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) ++decimals;
+    if (decimals != 1) return false;
+    value += text[i - 1] - '0';
+  }
+  if (digits == 0 || i != text.size() || value < 1 || value > 32767) return false;
+  *tenths = short(value);
+  return true;
+}
+
+bool ParseCustomPaper(const std::string& value, Settings* s, std::string* error) {
+  const std::string size = value.substr(sizeof(kCustomPrefix) - 1);
+  const size_t x = Lower(size).find('x');
+  short width = 0, length = 0;
+  if (x == std::string::npos || !ParseTenths(size.substr(0, x), &width) ||
+      !ParseTenths(size.substr(x + 1), &length)) {
+    *error = "a custom paper is custom:WIDTHxLENGTH in millimetres (at most 3276.7, one decimal), not '" +
+             value + "'";
+    return false;
+  }
+  s->paper = kUserPaper;
+  s->paperWidth = width;
+  s->paperLength = length;
+  return true;
+}
+
 }  // namespace
 
 Settings Settings::With(const Settings& over) const {
   Settings s = *this;
-  if (over.paper) s.paper = over.paper;
+  if (over.paper) {  // a paper and its custom size go together
+    s.paper = over.paper;
+    s.paperWidth = over.paperWidth;
+    s.paperLength = over.paperLength;
+  }
   if (over.orientation) s.orientation = over.orientation;
   if (over.tray) s.tray = over.tray;
   if (over.duplex) s.duplex = over.duplex;
@@ -86,7 +129,12 @@ bool ParseSetting(const std::string& item, Settings* s, std::string* error) {
     return false;
   }
   std::string key = Lower(item.substr(0, eq)), value = item.substr(eq + 1);
-  if (key == "paper") return Lookup(kPapers, key, value, &s->paper, error);
+  if (key == "paper") {
+    if (Lower(value).rfind(kCustomPrefix, 0) == 0) return ParseCustomPaper(value, s, error);
+    s->paperWidth.reset();
+    s->paperLength.reset();
+    return Lookup(kPapers, key, value, &s->paper, error);
+  }
   if (key == "orientation") return Lookup(kOrientations, key, value, &s->orientation, error);
   if (key == "tray") return Lookup(kTrays, key, value, &s->tray, error);
   if (key == "duplex") return Lookup(kDuplex, key, value, &s->duplex, error);

@@ -12,7 +12,9 @@ namespace pxlprint {
 // Settings a document, a page or the command line may ask for; unset ones
 // come from the printer's defaults (or the level above).
 struct Settings {
-  std::optional<short> paper;        // DMPAPER code
+  std::optional<short> paper;        // DMPAPER code; DMPAPER_USER for a custom size
+  std::optional<short> paperWidth;   // a custom size, 0.1 mm (with paper)
+  std::optional<short> paperLength;
   std::optional<short> orientation;  // 1 portrait, 2 landscape
   std::optional<short> tray;         // dmDefaultSource code
   std::optional<short> duplex;       // 1 off, 2 long edge, 3 short edge
@@ -36,7 +38,8 @@ struct Document {
 };
 
 // Reads "key=value" (paper, orientation, tray, duplex, copies, collate) into
-// `settings`; false with a message for a key or value it does not know.
+// `settings`; false with a message for a key or value it does not know. A
+// paper is a name or "custom:WIDTHxLENGTH" in millimetres.
 bool ParseSetting(const std::string& item, Settings* settings, std::string* error);
 
 // Reads a description; false with "line N: what" in `error`.

@@ -60,6 +60,8 @@ DEVMODEW DevmodeFor(const Settings& s) {
     }
   };
   set(s.paper, &dm.dmPaperSize, DM_PAPERSIZE);
+  set(s.paperWidth, &dm.dmPaperWidth, DM_PAPERWIDTH);
+  set(s.paperLength, &dm.dmPaperLength, DM_PAPERLENGTH);
   set(s.orientation, &dm.dmOrientation, DM_ORIENTATION);
   set(s.tray, &dm.dmDefaultSource, DM_DEFAULTSOURCE);
   set(s.duplex, &dm.dmDuplex, DM_DUPLEX);

@@ -17,6 +17,7 @@
 namespace pxlprint {
 namespace {
 
+using ::testing::DoubleNear;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
@@ -28,14 +29,16 @@ TEST(DocumentFormat, ReadsDocumentAndPageSettings) {
       "document \"Two pages\" duplex=short copies=3 collate=on\n"
       "\n"
       "page paper=A4 orientation=landscape   # trailing comment\n"
-      "page tray=manual paper=letter\n",
+      "page tray=manual paper=letter\n"
+      "page paper=custom:250x300\n"
+      "page paper=Custom:215.9X279.4\n",
       &doc, &error))
       << error;
   EXPECT_EQ(doc.name, "Two pages");
   EXPECT_EQ(doc.settings.duplex, 3);
   EXPECT_EQ(doc.settings.copies, 3);
   EXPECT_EQ(doc.settings.collate, 1);
-  ASSERT_EQ(doc.pages.size(), 2u);
+  ASSERT_EQ(doc.pages.size(), 4u);
   EXPECT_EQ(doc.pages[0].settings.paper, 9);
   EXPECT_EQ(doc.pages[0].settings.orientation, 2);
   EXPECT_FALSE(doc.pages[0].settings.tray.has_value());
@@ -45,6 +48,18 @@ TEST(DocumentFormat, ReadsDocumentAndPageSettings) {
   Settings merged = doc.settings.With(doc.pages[1].settings);
   EXPECT_EQ(merged.copies, 3);
   EXPECT_EQ(merged.paper, 1);
+  // A custom size: the user paper code with its width and length (0.1 mm),
+  // which a named paper over it takes away again.
+  const Settings& custom = doc.pages[2].settings;
+  EXPECT_EQ(custom.paper, 256);
+  EXPECT_EQ(custom.paperWidth, 2500);
+  EXPECT_EQ(custom.paperLength, 3000);
+  EXPECT_EQ(doc.pages[3].settings.paperWidth, 2159);
+  EXPECT_EQ(doc.pages[3].settings.paperLength, 2794);
+  Settings named = custom.With(doc.pages[1].settings);
+  EXPECT_EQ(named.paper, 1);
+  EXPECT_FALSE(named.paperWidth.has_value());
+  EXPECT_FALSE(named.paperLength.has_value());
 }
 
 TEST(DocumentFormat, RefusesWhatItDoesNotKnowWithTheLine) {
@@ -58,6 +73,12 @@ TEST(DocumentFormat, RefusesWhatItDoesNotKnowWithTheLine) {
       {"document \"only\"\n", "the document has no page"},
       {"page colour=red\n", "line 1: unknown setting 'colour'"},
       {"page paper\n", "line 1: 'paper' is not key=value"},
+      {"page paper=custom:250\n", "line 1: a custom paper is custom:WIDTHxLENGTH"},
+      {"page paper=custom:0x300\n", "line 1: a custom paper is custom:WIDTHxLENGTH"},
+      {"page paper=custom:250x300.25\n", "line 1: a custom paper is custom:WIDTHxLENGTH"},
+      {"page paper=custom:3276.8x300\n", "line 1: a custom paper is custom:WIDTHxLENGTH"},
+      {"page paper=custom:x300\n", "line 1: a custom paper is custom:WIDTHxLENGTH"},
+      {"page paper=custom:-250x300\n", "line 1: a custom paper is custom:WIDTHxLENGTH"},
   };
   for (auto [text, message] : cases) {
     Document doc;
@@ -96,28 +117,39 @@ TEST(PrintHost, PrintsTheSampleDocumentIntoAJobThePrinterReads) {
   HostRun run = RunHost("--document " + sample + " --output " + output + " --copies 1 --collate off");
   ASSERT_EQ(run.status, 0) << run.out;
   std::string job = ReadFile(output);
-  EXPECT_EQ(run.out, "wrote " + output + ": 6 pages, " + std::to_string(job.size()) + " bytes\n");
+  EXPECT_EQ(run.out, "wrote " + output + ": 7 pages, " + std::to_string(job.size()) + " bytes\n");
   pxltest::pclxl::Job decoded = pxltest::pclxl::DecodeJob(job);
   EXPECT_EQ(decoded.header.Comment("DNAME"), "Quarterly report");
   EXPECT_EQ(decoded.xl.ops().Count("BeginSession"), 1u);
   std::vector<int64_t> sizes, sources, sides;
+  std::vector<std::vector<double>> customSizes;
   for (const auto& page : decoded.xl.Pages()) {
-    sizes.push_back(page.begin->Enum("MediaSize"));
+    // A custom size goes by its millimetres, a paper of the model by its name.
+    if (page.begin->Has("CustomMediaSize")) {
+      EXPECT_FALSE(page.begin->Has("MediaSize"));
+      EXPECT_EQ(page.begin->Enum("CustomMediaSizeUnits"), 1) << "millimetres";
+      customSizes.push_back(page.begin->Attr("CustomMediaSize").Reals());
+      sizes.push_back(-1);
+    } else {
+      sizes.push_back(page.begin->Enum("MediaSize"));
+    }
     sources.push_back(page.begin->Has("MediaSource") ? page.begin->Enum("MediaSource") : -1);
     sides.push_back(page.begin->Enum("DuplexPageSide"));
     EXPECT_EQ(page.begin->Enum("DuplexPageMode"), 1);
     EXPECT_EQ(page.end->Int("PageCopies"), 1);
   }
   // The side tray takes the sheets face up: the pages come out last first.
-  EXPECT_THAT(sizes, ElementsAre(2, 16, 5, 0, 2, 2));
-  EXPECT_THAT(sources, ElementsAre(-1, 3, 7, 5, 4, 4));
-  EXPECT_EQ(sides.size(), 6u);
+  EXPECT_THAT(sizes, ElementsAre(-1, 2, 16, 5, 0, 2, 2));
+  // 250 x 300 mm, within the driver's internal unit of 1/18432 inch.
+  EXPECT_THAT(customSizes, ElementsAre(ElementsAre(DoubleNear(250, 0.01), DoubleNear(300, 0.01))));
+  EXPECT_THAT(sources, ElementsAre(3, -1, 3, 7, 5, 4, 4));
+  EXPECT_EQ(sides.size(), 7u);
   EXPECT_EQ(decoded.trailer.size(), 2u);
   EXPECT_TRUE(decoded.xl.nonstandard.empty());
 
   HostRun again = RunHost("--document " + sample + " --output " + output + " --copies 3");
   ASSERT_EQ(again.status, 0) << again.out;
-  EXPECT_THAT(again.out, HasSubstr(": 6 pages, "));
+  EXPECT_THAT(again.out, HasSubstr(": 7 pages, "));
 }
 
 TEST(PrintHost, ReportsWhatKeepsItFromPrinting) {
