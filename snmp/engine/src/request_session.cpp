@@ -115,7 +115,9 @@ class CVrsSnmpRequestSession final : public IVrsSnmpRequestSession {
       list->release();
       return rc;
     }
-    for (int attempt = 0; attempt <= target->get_retries() && rc == NVrcResult::eOk; ++attempt) {
+    // Each try ends when its time-out runs out; only an error ends the collection early.
+    for (int attempt = 0; attempt <= target->get_retries() && (rc == NVrcResult::eOk || rc == NVrcResult::eTimeout);
+         ++attempt) {
       rc = socket_->send_to(message->get_cursor(), message->remaining(), sa);
       if (rc == NVrcResult::eOk) rc = gather(target, list);
     }

@@ -1,3 +1,4 @@
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -5,6 +6,7 @@
 #include <vector>
 
 #include "basekit/memory.h"
+#include "kernel/ordinals.h"
 #include "snmp_test_util.h"
 #include "snmpeng/objects.h"
 
@@ -49,6 +51,39 @@ TEST(Factories, OutOfMemoryGivesNullAndMinusThree) {
     EXPECT_EQ(make(&err), nullptr);
     EXPECT_EQ(err, NVrcResult::eOutOfMemory);
   }
+}
+
+// Programs built against the library reach its factories by number.
+TEST(Factories, OrdinalsNameTheirExports) {
+  void* library = dlopen(SNMPENG_PATH, RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(library, nullptr) << dlerror();
+  const std::pair<unsigned, const char*> exports[] = {
+      {1, "vrs_create_var_bind"},
+      {2, "vrs_create_var_bind_list"},
+      {3, "vrs_create_pdu"},
+      {4, "vrs_create_snmp_target"},
+      {5, "vrs_create_snmp_c_target"},
+      {6, "vrs_create_snmp_packet"},
+      {7, "vrs_create_snmp_packet_list"},
+      {8, "vrs_create_pdu_list"},
+      {100, "vrs_create_snmp_request_session"},
+      {101, "vrs_create_snmp_trap_session"},
+      {200, "vrs_get_snmp_translator"},
+      {201, "vrs_create_raw_packet"},
+      {9, nullptr},
+      {202, nullptr},
+  };
+  for (const auto& [ordinal, name] : exports) {
+    SCOPED_TRACE(ordinal);
+    void* found = PxlProcByOrdinal(library, ordinal);
+    if (name == nullptr) {
+      EXPECT_EQ(found, nullptr);
+    } else {
+      ASSERT_NE(found, nullptr);
+      EXPECT_EQ(found, dlsym(library, name)) << name;
+    }
+  }
+  dlclose(library);
 }
 
 TEST(Factories, TargetTypesAndDefaults) {

@@ -55,6 +55,12 @@ std::vector<size_t> sizes_of(const std::vector<Request>& requests) {
   return s;
 }
 
+// Every try sent the same datagram (same request id) again.
+void expect_tries_of_one_datagram(const std::vector<Request>& seen, size_t tries) {
+  ASSERT_EQ(seen.size(), tries);
+  for (const Request& r : seen) EXPECT_EQ(r.bytes, seen[0].bytes);
+}
+
 struct Session {
   IVrsSnmpRequestSession* s = vrs_create_snmp_request_session();
   ~Session() { s->release(); }
@@ -71,10 +77,7 @@ TEST(RequestSession, RetriesResendTheSameDatagramAndThenTimeOut) {
   auto elapsed = Clock::now() - t0;
   EXPECT_GE(elapsed, std::chrono::milliseconds(295));
   EXPECT_LT(elapsed, std::chrono::seconds(3));
-  std::vector<Request> seen = silent.requests();
-  ASSERT_EQ(seen.size(), 3u);
-  EXPECT_EQ(seen[1].bytes, seen[0].bytes);
-  EXPECT_EQ(seen[2].bytes, seen[0].bytes);
+  expect_tries_of_one_datagram(silent.requests(), 3);
   p->release();
   t->release();
 }
@@ -371,6 +374,22 @@ TEST(RequestSession, BroadcastCollectsEveryAgentOnce) {
   ASSERT_EQ(session->request(p, t), NVrcResult::eOk);
   expect_answered_in_order(p, system_names(1));
   vrc_set_broadcast_addresses(nullptr);
+  p->release();
+  t->release();
+}
+
+// Every try of a collection sends the one message again and waits out its
+// time-out; an agent that answers each try is still listed once.
+TEST(RequestSession, CollectMakesEveryTryAndListsEachAgentOnce) {
+  Responder agent([](const Request& r, size_t) { return std::vector<Reply>{{answer(r)}}; });
+  IVrsSnmpTarget* t = agent_at("127.0.0.1", agent.port(), 0, "public", 150, 2);
+  IVrsPdu* p = pdu(NVrsPdu::eGet, 0, system_names(1));
+  Session session;
+  IVrsList* list = nullptr;
+  ASSERT_EQ(session->collect(p, t, &list), NVrcResult::eOk);
+  EXPECT_EQ(list->size(), 1u);
+  list->release();
+  expect_tries_of_one_datagram(agent.requests(), 3);
   p->release();
   t->release();
 }
