@@ -9,14 +9,16 @@
 namespace modeldb {
 namespace {
 
-// n bytes at the cursor into a new block with two zero bytes behind them.
+// n bytes at the cursor into a new block with zeros behind them that end
+// both a byte text and a wide text, also when n is odd (a wide text value of
+// a damaged file may stop half way through a character).
 BYTE* Block(Reader& r, DWORD n) {
   if (!r.ok()) return nullptr;
   if (n > r.left()) {
     r.Fail(MODEL_NOT_FOUND);
     return nullptr;
   }
-  auto* block = static_cast<BYTE*>(Alloc(static_cast<std::size_t>(n) + 2));
+  auto* block = static_cast<BYTE*>(Alloc(static_cast<std::size_t>(n) + 2 + (n & 1)));
   if (block == nullptr) {
     r.Fail(MODEL_NO_MEMORY);
     return nullptr;
