@@ -272,8 +272,10 @@ void DecodeFields(Reader& r, bool full, MODELFILE* named, MODELFILE* linked, MOD
       r.Skip(r.U16());
       if (full) {
         p.total = r.U32();
-        // T counts the embedded file's 14-byte header, which is skipped.
-        if (r.ok() && p.total < 14) return r.Fail(MODEL_NOT_FOUND);
+        // T counts the embedded file's 14-byte header, which is skipped; the
+        // data behind it must hold at least its 40-byte BITMAPINFOHEADER,
+        // which every reader of the picture reads first.
+        if (r.ok() && p.total < 14 + 40) return r.Fail(MODEL_NOT_FOUND);
         r.Skip(14);
         p.bits = SizedBytes(r, p.total - 14);
       }
