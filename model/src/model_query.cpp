@@ -268,6 +268,8 @@ WORD GetOptionRecord(BOOL full, MODELFILE* named, MODELFILE* linked, const MODEL
   if (!IsOption(option)) return MODEL_BAD_ARGUMENT;
   WORD s = ReadModelRecordByKey(full, named, linked, option->option.ref_type, option->option.ref_id,
                                 0, out);
+  // The file names the type: a string record without text yields no record.
+  if (!s && *out == nullptr) s = MODEL_NOT_FOUND;
   if (!s && type) *type = (*out)->type;
   return s;
 }

@@ -9,14 +9,16 @@
 namespace modeldb {
 namespace {
 
-// n bytes at the cursor into a new block with two zero bytes behind them.
+// n bytes at the cursor into a new block with zeros behind them that end
+// both a byte text and a wide text, also when n is odd (a wide text value of
+// a damaged file may stop half way through a character).
 BYTE* Block(Reader& r, DWORD n) {
   if (!r.ok()) return nullptr;
   if (n > r.left()) {
     r.Fail(MODEL_NOT_FOUND);
     return nullptr;
   }
-  auto* block = static_cast<BYTE*>(Alloc(static_cast<std::size_t>(n) + 2));
+  auto* block = static_cast<BYTE*>(Alloc(static_cast<std::size_t>(n) + 2 + (n & 1)));
   if (block == nullptr) {
     r.Fail(MODEL_NO_MEMORY);
     return nullptr;
@@ -270,8 +272,10 @@ void DecodeFields(Reader& r, bool full, MODELFILE* named, MODELFILE* linked, MOD
       r.Skip(r.U16());
       if (full) {
         p.total = r.U32();
-        // T counts the embedded file's 14-byte header, which is skipped.
-        if (r.ok() && p.total < 14) return r.Fail(MODEL_NOT_FOUND);
+        // T counts the embedded file's 14-byte header, which is skipped; the
+        // data behind it must hold at least its 40-byte BITMAPINFOHEADER,
+        // which every reader of the picture reads first.
+        if (r.ok() && p.total < 14 + 40) return r.Fail(MODEL_NOT_FOUND);
         r.Skip(14);
         p.bits = SizedBytes(r, p.total - 14);
       }

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "model/conversions.h"
+#include "model/model_query.h"
 #include "modeldb_fixture.h"
 
 using modeltest::OpenModel;
@@ -176,6 +177,9 @@ TEST(ModelDamage, OffsetsCountsAndLengthsPastTheEndAreRefused) {
       {"picture size below its header", nullptr,
        [](WrittenModel& m) { WrittenModel::PutU32(m.out.named, m.Span(12, 1).offset + 13, 13); },
        MODELREC_PICTURE, 1, 0, MODEL_NOT_FOUND},
+      {"picture data shorter than its bitmap header", nullptr,
+       [](WrittenModel& m) { WrittenModel::PutU32(m.out.named, m.Span(12, 1).offset + 13, 14 + 39); },
+       MODELREC_PICTURE, 1, 0, MODEL_NOT_FOUND},
       {"picture of an unknown kind", nullptr,
        [](WrittenModel& m) { m.out.named.at(m.Span(12, 1).offset + 6) = 3; },
        MODELREC_PICTURE, 1, 0, MODEL_BAD_ARGUMENT},
@@ -217,4 +221,64 @@ TEST(ModelDamage, AnEntryNamingAMissingLinkedFileIsNotFound) {
   EXPECT_EQ(ReadModelRecordByKey(FALSE, &db.named, &db.linked, MODELREC_STRING, 4000, 0, &rec),
             MODEL_NOT_FOUND);
   EXPECT_EQ(rec, nullptr);
+}
+
+// Fields a file gives that the queries follow further: an option may refer to
+// a record of any type, and a text value may have any byte size.
+TEST(ModelDamage, WhatAnOptionNamesIsFollowedSafely) {
+  std::string text = SmallModel();
+  text.replace(text.find("options = 81 82"), 15, "options = 81 82 83");
+  text += R"(
+[option 83]
+text = Odd
+refers = 19 4001
+value = i16 5
+
+[feature 360]
+text = Stamp Font
+default = 1
+options = 3601
+
+[option 3601]
+text = Arial
+value = text Arial
+)";
+  WrittenModel m(text);
+  // The text value "Arial" with its NUL takes 12 bytes; state 9, so that the
+  // value ends half way through a character, with no NUL of its own.
+  WrittenModel::PutU16(m.out.named, m.Span(14, 3601).end - 12 - 2, 9);
+  m.Write();
+  std::u16string path = modeltest::Wide(m.path);
+  MODELDB* db = OpenModelData(path.c_str());
+  ASSERT_NE(db, nullptr);
+  const long blocks = LiveBlockCount();
+
+  // Option 83 refers to a string record whose text is empty: no record.
+  MODELREC* option = nullptr;
+  ASSERT_EQ(ReadModelRecordByKey(FALSE, &db->named, &db->linked, MODELREC_FEATURE, 8, 3, &option), MODEL_OK);
+  MODELREC* target = nullptr;
+  int type = 0;
+  EXPECT_EQ(GetOptionRecord(FALSE, &db->named, &db->linked, option, &type, &target), MODEL_NOT_FOUND);
+  EXPECT_EQ(target, nullptr);
+  FreeModelRecord(&option, -1);
+  LONG w = 0, l = 0, iw = 0, il = 0;
+  int error = -1;
+  ITEMVALUE odd = ItemShort(5);
+  EXPECT_FALSE(GetPaperDimensions(db, 8, &odd, &w, &l, &iw, &il, &error));
+  EXPECT_EQ(error, MODELERR_NOT_FOUND);
+
+  // The odd-sized text value ends inside its own block: the half character
+  // is completed with a zero byte, and a NUL follows.
+  ITEMVALUE v{};
+  WORD vtype = 0;
+  ASSERT_TRUE(GetItemModelDefault(db, 360, &v, &vtype, &error));
+  EXPECT_EQ(std::u16string(v.psz), u"Arial");
+  FreeItemModelDefault(v, vtype);
+  LPWSTR name = nullptr;
+  ASSERT_TRUE(ReadFeatureOptionValue(db, 360, 1, &name, &v, &vtype, &error));
+  EXPECT_EQ(std::u16string(v.psz), u"Arial");
+  FreeOptionPair(name, v, vtype);
+
+  EXPECT_EQ(LiveBlockCount(), blocks);
+  ClosePrinterModelData(db);
 }

@@ -414,3 +414,38 @@ TEST(ModelQueryMemory, EveryFailedAllocationIsUndoneAndReported) {
     }
   }
 }
+
+// The default option index of a feature is a 1-based position in its option
+// list: 0 or a position past the list gives no model default.
+TEST(ModelQueryDefault, TheDefaultIndexMustNameAnOption) {
+  struct Case {
+    const char* index;
+    bool found;
+    SHORT value;
+  } cases[] = {{"0", false, 0}, {"1", true, 9}, {"2", true, 1}, {"3", false, 0}, {"65535", false, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.index);
+    std::string text = SmallModel();
+    text.replace(text.find("default = 1"), 11, std::string("default = ") + c.index);
+    // Item 16 shares the paper options, so the country rule for item 8 stays out.
+    text.replace(text.find("[feature 8]"), 11, "[feature 16]");
+    WrittenModel m(text);
+    std::u16string w = modeltest::Wide(m.path);
+    MODELDB* db = OpenModelData(w.c_str());
+    ASSERT_NE(db, nullptr);
+    void* block = nullptr;
+    WORD type = 0;
+    EXPECT_EQ(ReadItemModelDefault(&db->named, &db->linked, 16, &block, &type, nullptr),
+              c.found ? MODEL_OK : MODEL_BAD_ARGUMENT);
+    EXPECT_EQ(block != nullptr, c.found);
+    FreeModelMemory(block);
+    ITEMVALUE v{};
+    int error = -1;
+    EXPECT_EQ(GetItemModelDefault(db, 16, &v, &type, &error), c.found);
+    EXPECT_EQ(error, c.found ? MODELERR_NONE : MODELERR_FAILED);
+    if (c.found) {
+      EXPECT_EQ(v.s, c.value);
+    }
+    ClosePrinterModelData(db);
+  }
+}
