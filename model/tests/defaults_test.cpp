@@ -141,6 +141,10 @@ TEST_F(SampleModelTest, MergeKeepsWhatIsValidAndMendsTheRest) {
        1, 1, 1, 0, true},
       {"paper the model lacks", [](DRVDEVMODE* s) { sbase(s); s->dm.dmPaperSize = 3; }, 2, 3, 1, 0,
        true},
+      {"copies at the model's maximum", [](DRVDEVMODE* s) { sbase(s); s->dm.dmCopies = 999; }, 2,
+       999, 5, 0, true},
+      {"copies past the model's maximum", [](DRVDEVMODE* s) { sbase(s); s->dm.dmCopies = 1000; }, 2,
+       1, 5, 0, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -280,6 +284,78 @@ TEST(CountryPaper, TakesThePlaceOfTheDefaultOnlyWhenTheModelHasIt) {
   }
   pxl::SetLocale(saved);
   ReloadModelCountryCode();
+}
+
+// Which public fields a merge takes over depends on the running system and,
+// for the extended fields, on the model: the scale never, the form name on
+// the NT systems only, the media type on the two newer systems of each
+// family and only when the model allows the extended fields.
+TEST_F(SampleModelTest, MergedFieldsFollowTheSystemAndTheModel) {
+  constexpr pxl::OsVersion kWin95{VER_PLATFORM_WIN32_WINDOWS, 4, 0, 950, false};
+  constexpr pxl::OsVersion kWin98{VER_PLATFORM_WIN32_WINDOWS, 4, 10, 1998, false};
+  constexpr pxl::OsVersion kNt4{VER_PLATFORM_WIN32_NT, 4, 0, 1381, false};
+  constexpr pxl::OsVersion kNt5{VER_PLATFORM_WIN32_NT, 5, 1, 2600, false};
+  modeltest::WrittenModel written(TwoPaperModel("A4", "Letter"));  // no extended fields
+  std::u16string path = modeltest::Wide(written.path);
+  MODELDB* plain = OpenModelData(path.c_str());
+  ASSERT_NE(plain, nullptr);
+  struct Case {
+    const char* what;
+    pxl::OsVersion os;
+    bool extended_model;
+    SHORT media;                // 1 when not taken over
+    const char16_t* form;       // "Letter" when not taken over
+  } cases[] = {
+      {"column 0", kWin95, true, 1, u"Letter"},
+      {"column 1", kWin98, true, 5, u"Letter"},
+      {"column 2", kNt4, true, 1, u"A4"},
+      {"column 3", kNt5, true, 5, u"A4"},
+      {"column 1, model without extended fields", kWin98, false, 1, u"Letter"},
+      {"column 3, model without extended fields", kNt5, false, 1, u"A4"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MODELDB* model = c.extended_model ? &model_ : plain;
+    pxl::OsVersion previous = pxl::SetOsVersion(c.os);
+    DRVDEVMODE dst;
+    PRINTERDATA pd;
+    ASSERT_TRUE(BuildDefaultSettings(model, &dst, &pd, u"Office Laser"));
+    ASSERT_EQ(std::u16string(dst.dm.dmFormName), u"Letter");
+    DRVDEVMODE src = dst;
+    src.dm.dmFields = DM_SCALE | DM_MEDIATYPE | DM_FORMNAME;
+    src.dm.dmScale = 50;
+    src.dm.dmMediaType = 5;
+    ITEMVALUE name = ItemText(u"A4");
+    ASSERT_TRUE(SetItemValueChecked(19, &src, nullptr, -1, ITEMTYPE_WTEXT, &name));
+    EXPECT_TRUE(MergeDevmode(model, &dst, &src.dm, &pd, printer_, MERGE_ALL));
+    pxl::SetOsVersion(previous);
+    EXPECT_EQ(dst.dm.dmScale, 100);
+    EXPECT_EQ(static_cast<SHORT>(dst.dm.dmMediaType), c.media);
+    EXPECT_EQ(std::u16string(dst.dm.dmFormName), c.form);
+  }
+  ClosePrinterModelData(plain);
+}
+
+// The colour taken over is checked against the model, unless the debug flag
+// "Change dmColor according to application" (item 476, set by default)
+// lets any of the two colour modes stand.
+TEST_F(SampleModelTest, MergedColourFollowsTheModelUnlessTheDebugFlagIsSet) {
+  struct Case {
+    bool flag;
+    SHORT color, want;
+  } cases[] = {{true, 1, 1}, {true, 2, 2}, {true, 3, 2}, {false, 1, 2}, {false, 2, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "flag " << c.flag << ", dmColor " << c.color);
+    DRVDEVMODE dst = dm_;
+    PRINTERDATA pd = pd_;
+    DRVDEVMODE src = dst;
+    ITEMVALUE flag = ItemDword(c.flag ? 1 : 0);
+    ASSERT_TRUE(SetItemValueChecked(476, &src, nullptr, -1, ITEMTYPE_BOOL, &flag));
+    src.dm.dmFields = DM_COLOR;
+    src.dm.dmColor = c.color;
+    ASSERT_TRUE(MergeDevmode(&model_, &dst, &src.dm, &pd, printer_, MERGE_ALL));
+    EXPECT_EQ(dst.dm.dmColor, c.want);
+  }
 }
 
 TEST(DerivedItems, AdjustMaskTrueTypeAndCollateFollowTheirItems) {

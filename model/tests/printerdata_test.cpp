@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "model/model_query.h"
 #include "model/printer_record.h"
 #include "printer_fixture.h"
+#include "win/wincrypt.h"
 #include "win/winreg.h"
 
 // The USER calls of the library, answered here so that tests can read the
@@ -96,6 +98,58 @@ std::u16string GetText(const PRINTERDATA* pd, ITEMID id) {
   ITEMVALUE v{};
   if (GetItemValue(id, nullptr, pd, &type, &size, &v) != ITEM_OK) return u"<unreadable>";
   return v.psz;
+}
+
+// A record holding the three passwords.
+PRINTERDATA WithPasswords() {
+  PRINTERDATA pd{};
+  pd.wSize = PRINTERDATA_SIZE;
+  pd.wVersion = PRINTERDATA_VERSION;
+  SetText(&pd, 1096, u"Alt#Secret42");
+  SetText(&pd, 1118, u"Login#Secret42");
+  SetText(&pd, 1119, u"User#Secret42");
+  return pd;
+}
+
+// The value of the current user's key "Printers\<printer><suffix>", named
+// as the key's path; empty when there is none.
+std::vector<BYTE> UserValue(const char16_t* suffix, DWORD* type) {
+  std::u16string path = u"Printers\\";
+  path += printertest::kPrinter;
+  path += suffix;
+  std::vector<BYTE> data;
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
+    return data;
+  }
+  DWORD bytes = 0;
+  if (RegQueryValueExW(key, path.c_str(), nullptr, type, nullptr, &bytes) == ERROR_SUCCESS) {
+    data.resize(bytes);
+    if (bytes > 0) RegQueryValueExW(key, path.c_str(), nullptr, type, data.data(), &bytes);
+  }
+  RegCloseKey(key);
+  return data;
+}
+
+// Every byte the stand-ins stored in the state folder, database and journal
+// files alike, holds none of the secrets, as UTF-16 or as bytes.
+void ExpectNoSecretStored(const std::string& folder, std::initializer_list<const char*> secrets) {
+  std::string stored;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    stored.append(std::istreambuf_iterator<char>(in), {});
+  }
+  ASSERT_FALSE(stored.empty());
+  for (const char* secret : secrets) {
+    std::string wide;
+    for (const char* p = secret; *p != '\0'; ++p) {
+      wide.push_back(*p);
+      wide.push_back('\0');
+    }
+    EXPECT_EQ(stored.find(wide), std::string::npos) << secret << " stored as UTF-16";
+    EXPECT_EQ(stored.find(secret), std::string::npos) << secret << " stored as bytes";
+  }
 }
 
 TEST_F(PrinterTest, BlobsAreChunkedAt768BytesBelowOneHundredChunks) {
@@ -179,46 +233,17 @@ TEST_F(PrinterTest, ReadRefusesBadSizesAndOverlongChunks) {
 // The record saved carries no password in clear anywhere the spooler or the
 // registry keeps it, and loading gives back what the readers saw before.
 TEST_F(PrinterTest, SavedRecordHoldsNoPasswordInClear) {
-  PRINTERDATA pd{};
-  pd.wSize = PRINTERDATA_SIZE;
-  pd.wVersion = PRINTERDATA_VERSION;
+  PRINTERDATA pd = WithPasswords();
   SetText(&pd, 1027, u"alice");
-  SetText(&pd, 1096, u"Alt#Secret42");
-  SetText(&pd, 1118, u"Login#Secret42");
-  SetText(&pd, 1119, u"User#Secret42");
   ASSERT_TRUE(SavePrinterData(printer_, &pd));
   EXPECT_TRUE(HasPrinterValue(printer_, PRINTERDATA_ALTPASSWORD_VALUE));
 
-  // Every byte the stand-ins stored, database and journal files alike.
-  std::string stored;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(state_.path())) {
-    if (!entry.is_regular_file()) continue;
-    std::ifstream in(entry.path(), std::ios::binary);
-    stored.append(std::istreambuf_iterator<char>(in), {});
-  }
-  ASSERT_FALSE(stored.empty());
-  for (const char* secret : {"Alt#Secret42", "Login#Secret42", "User#Secret42"}) {
-    std::string wide;
-    for (const char* p = secret; *p != '\0'; ++p) {
-      wide.push_back(*p);
-      wide.push_back('\0');
-    }
-    EXPECT_EQ(stored.find(wide), std::string::npos) << secret << " stored as UTF-16";
-    EXPECT_EQ(stored.find(secret), std::string::npos) << secret << " stored as bytes";
-  }
+  ExpectNoSecretStored(state_.path(), {"Alt#Secret42", "Login#Secret42", "User#Secret42"});
 
   // The user name went to the current user's key as text without its NUL.
-  HKEY key = nullptr;
-  std::u16string path = u"Printers\\";
-  path += printertest::kPrinter;
-  path += u"\\USERNAME";
-  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
   DWORD type = 0;
-  DWORD bytes = 0;
-  ASSERT_EQ(RegQueryValueExW(key, path.c_str(), nullptr, &type, nullptr, &bytes), ERROR_SUCCESS);
-  RegCloseKey(key);
+  EXPECT_EQ(UserValue(u"\\USERNAME", &type), (std::vector<BYTE>{'a', 0, 'l', 0, 'i', 0, 'c', 0, 'e', 0}));
   EXPECT_EQ(type, REG_SZ);
-  EXPECT_EQ(bytes, 10u);
 
   PRINTERDATA loaded{};
   ASSERT_TRUE(LoadPrinterData(printer_, &loaded, nullptr));
@@ -226,6 +251,97 @@ TEST_F(PrinterTest, SavedRecordHoldsNoPasswordInClear) {
   EXPECT_EQ(GetText(&loaded, 1096), u"Alt#Secret42");
   EXPECT_EQ(GetText(&loaded, 1118), u"") << "reloaded from the protected user values";
   EXPECT_EQ(GetText(&loaded, 1119), u"");
+}
+
+// Saves that stop half-way or store less than the whole record leave no
+// password in clear either: the blanked copy is what reaches the spooler.
+TEST_F(PrinterTest, NoSaveThatFailsOrFallsShortLeavesAPasswordInClear) {
+  PRINTERDATA pd = WithPasswords();
+  struct Case {
+    const char* what;
+    bool refuse;
+    pxl::PlatformCall call;
+    unsigned skip;  // calls that pass before the refused ones
+    DWORD size;     // bytes of the record written
+    bool stored;
+  } cases[] = {
+      {"the identity values refused", true, pxl::PlatformCall::kRegSetValue, 0, sizeof(pd), true},
+      // The alternate password, the size and chunks 1 and 2 are written; chunk
+      // 2 holds the first characters of the alternate password's field.
+      {"the third chunk refused", true, pxl::PlatformCall::kSetPrinterData, 4, sizeof(pd), false},
+      {"protecting the alternate password refused", true, pxl::PlatformCall::kCryptProtect, 0,
+       sizeof(pd), false},
+      // Ends inside the user password's field, after the whole password.
+      {"an older, shorter record", false, pxl::PlatformCall::kCount, 0, 1700, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.refuse) pxl::FailCall(c.call, ERROR_ACCESS_DENIED, c.skip, 0);
+    EXPECT_EQ(WritePrinterDataBlob(printer_, &pd, c.size, BLOB_PRINTERDATA, 0) != FALSE, c.stored);
+    pxl::ClearFailures();
+    ExpectNoSecretStored(state_.path(), {"Alt#", "Login#Secret42", "User#Secret42"});
+  }
+}
+
+// The login and user passwords reach the current user's keys in protected
+// form, each under its own name, and come back only from the bytes as they
+// were stored: a changed byte gives nothing, not a wrong password.
+TEST_F(PrinterTest, IdentityPasswordsAreStoredProtectedAndUnchangedOnly) {
+  auto unprotect = [](std::vector<BYTE> sealed, std::u16string* text) {
+    DATA_BLOB in{static_cast<DWORD>(sealed.size()), sealed.data()};
+    DATA_BLOB out{0, nullptr};
+    if (!CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN,
+                            &out)) {
+      return false;
+    }
+    text->assign(reinterpret_cast<const char16_t*>(out.pbData), out.cbData / 2);
+    LocalFree(out.pbData);
+    return true;
+  };
+
+  PRINTERDATA pd = WithPasswords();
+  ASSERT_TRUE(SavePrinterData(printer_, &pd));
+  struct Case {
+    const char16_t* suffix;
+    const char16_t* password;
+  } cases[] = {{u"\\USERPASSWORD", u"User#Secret42"}, {u"\\LOGINPASSWORD", u"Login#Secret42"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.suffix, c.suffix + std::char_traits<char16_t>::length(c.suffix)));
+    DWORD type = 0;
+    std::vector<BYTE> sealed = UserValue(c.suffix, &type);
+    ASSERT_FALSE(sealed.empty());
+    EXPECT_EQ(type, REG_BINARY);
+    std::u16string text;
+    ASSERT_TRUE(unprotect(sealed, &text));
+    EXPECT_EQ(text, c.password);
+    for (size_t at : {size_t{0}, sealed.size() / 2, sealed.size() - 1}) {
+      std::vector<BYTE> changed = sealed;
+      changed[at] ^= 0x20;
+      EXPECT_FALSE(unprotect(changed, &text)) << "byte " << at;
+    }
+  }
+
+  // A changed alternate password value is not put back into the record.
+  std::vector<BYTE> sealed = PrinterValue(printer_, PRINTERDATA_ALTPASSWORD_VALUE);
+  ASSERT_FALSE(sealed.empty());
+  sealed[sealed.size() / 2] ^= 0x20;
+  std::u16string name = PRINTERDATA_ALTPASSWORD_VALUE;
+  ASSERT_EQ(SetPrinterDataW(printer_, name.data(), REG_BINARY, sealed.data(),
+                            static_cast<DWORD>(sealed.size())),
+            ERROR_SUCCESS);
+  PRINTERDATA loaded{};
+  ASSERT_TRUE(LoadPrinterData(printer_, &loaded, nullptr));
+  EXPECT_EQ(GetText(&loaded, 1096), u"");
+
+  // Empty passwords are stored as empty values.
+  PRINTERDATA empty{};
+  empty.wSize = PRINTERDATA_SIZE;
+  ASSERT_TRUE(SavePrinterData(printer_, &empty));
+  for (const Case& c : cases) {
+    DWORD type = 0;
+    EXPECT_TRUE(UserValue(c.suffix, &type).empty());
+  }
+  EXPECT_TRUE(PrinterValue(printer_, PRINTERDATA_ALTPASSWORD_VALUE).empty());
 }
 
 TEST_F(PrinterTest, ShorterStoredRecordLoadsWithZeroTail) {
