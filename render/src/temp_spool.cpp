@@ -46,17 +46,21 @@ struct FaultCounter {
 
 FaultCounter g_write_faults;
 FaultCounter g_read_faults;
+FaultCounter g_number_faults;
 
 }  // namespace
 
 void FailTempWrites(unsigned skip, unsigned times) { g_write_faults.Arm(skip, times); }
 void FailTempReads(unsigned skip, unsigned times) { g_read_faults.Arm(skip, times); }
+void FailTempFileNumbers(unsigned times) { g_number_faults.Arm(0, times); }
 void ClearTempFaults() {
   g_write_faults.Clear();
   g_read_faults.Clear();
+  g_number_faults.Clear();
 }
 bool TakeTempWriteFault() { return g_write_faults.Take(); }
 bool TakeTempReadFault() { return g_read_faults.Take(); }
+bool TakeTempNumberFault() { return g_number_faults.Take(); }
 
 }  // namespace pxlrend
 
@@ -84,7 +88,7 @@ BOOL MakeTempSpoolName(WCHAR name[TEMPSPOOL_NAME_CHARS], BOOL* reserved) {
   name[0] = 0;
   DWORD chars = GetTempPathW(TEMPSPOOL_NAME_CHARS, folder);
   if (chars == 0 || chars >= TEMPSPOOL_NAME_CHARS) return FALSE;
-  if (GetTempFileNameW(folder, u"~QZ", 0, name) != 0) {
+  if (!pxlrend::TakeTempNumberFault() && GetTempFileNameW(folder, u"~QZ", 0, name) != 0) {
     *reserved = TRUE;
     return TRUE;
   }

@@ -1,6 +1,7 @@
 // Reordered jobs give the same page bytes as forward ones, in the order the
 // settings ask for, and leave no temp file behind.
 #include "job_output_fixture.h"
+#include "temp_spool_faults.h"
 #include "kernel/file.h"
 #include "kernel/state_dir.h"
 
@@ -79,28 +80,40 @@ TEST_F(PageReorder, TheDriversOwnPageCallsRecordAndReplay) {
 }
 
 TEST_F(PageReorder, TempFilesAreUniqueOwnerOnlyAndInTheTempFolder) {
-  SetItem(pdev_, 265, 15);
-  RecordJob(1);
-  TEMPSPOOL* first = pdev_->reorder.pFile;
-  ASSERT_NE(first, nullptr);
-  ASSERT_TRUE(OpenPageStore(pdev_));
-  TEMPSPOOL* second = pdev_->pageStore.pFile;
-  ASSERT_NE(second, nullptr);
-  const std::string folder = pxl::StateDir() + "/temp/";
-  for (TEMPSPOOL* file : {first, second}) {
-    std::string path = pxl::HostPath(file->wszName);
-    EXPECT_EQ(path.rfind(folder, 0), 0u) << path;
-    struct stat st {};
-    ASSERT_EQ(::lstat(path.c_str(), &st), 0) << path;
-    EXPECT_TRUE(S_ISREG(st.st_mode));
-    EXPECT_EQ(st.st_mode & 0777, 0600u) << path;
+  // A numbered name, and the name of the job's own that stands in when the
+  // folder has no free number: never one fixed name that two jobs share.
+  for (bool numbersTaken : {false, true}) {
+    SCOPED_TRACE(numbersTaken ? "no free number" : "numbered");
+    if (numbersTaken) pxlrend::FailTempFileNumbers(0);
+    SetItem(pdev_, 265, 15);
+    RecordJob(1);
+    TEMPSPOOL* first = pdev_->reorder.pFile;
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(OpenPageStore(pdev_));
+    TEMPSPOOL* second = pdev_->pageStore.pFile;
+    ASSERT_NE(second, nullptr);
+    const std::string folder = pxl::StateDir() + "/temp/";
+    for (TEMPSPOOL* file : {first, second}) {
+      std::string path = pxl::HostPath(file->wszName);
+      EXPECT_EQ(path.rfind(folder, 0), 0u) << path;
+      EXPECT_EQ(path.find("~QZ", folder.size()) == folder.size(), !numbersTaken) << path;
+      struct stat st {};
+      ASSERT_EQ(::lstat(path.c_str(), &st), 0) << path;
+      EXPECT_TRUE(S_ISREG(st.st_mode));
+      EXPECT_EQ(st.st_mode & 0777, 0600u) << path;
+    }
+    EXPECT_NE(std::u16string(first->wszName), std::u16string(second->wszName));
+    EXPECT_EQ(pxl::TempFolderFileCount(), 2u);
+    // A document never ended: disabling the PDEV still removes both.
+    DrvDisablePDEV(reinterpret_cast<DHPDEV>(pdev_));
+    pdev_ = nullptr;
+    EXPECT_EQ(pxl::TempFolderFileCount(), 0u);
+    pxlrend::ClearTempFaults();
+    EndJob();
+    pdev_ = Enable();
+    ASSERT_NE(pdev_, nullptr);
+    so_ = StartJob(pdev_);
   }
-  EXPECT_NE(std::u16string(first->wszName), std::u16string(second->wszName));
-  EXPECT_EQ(pxl::TempFolderFileCount(), 2u);
-  // A document never ended: disabling the PDEV still removes both.
-  DrvDisablePDEV(reinterpret_cast<DHPDEV>(pdev_));
-  pdev_ = nullptr;
-  EXPECT_EQ(pxl::TempFolderFileCount(), 0u);
 }
 
 TEST_F(PageReorder, AbortedDocumentLeavesNoTempFile) {

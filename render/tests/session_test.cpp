@@ -36,6 +36,7 @@ class SessionTest : public RenderTest {
     PDEV* pdev = Enable(&dm.dm);
     EXPECT_NE(pdev, nullptr);
     if (pdev == nullptr) return {};
+    if (printerChange_) printerChange_(pdev);
     SURFOBJ so = StartJob(pdev);
     EXPECT_TRUE(DrvStartDoc(&so, const_cast<LPWSTR>(docName), job_));
     // With `ended` given the job may fail: the calls are not checked.
@@ -54,6 +55,9 @@ class SessionTest : public RenderTest {
     DrvDisablePDEV(reinterpret_cast<DHPDEV>(pdev));
     return EndJob();
   }
+
+  // Printer-level settings of the next jobs, set on the enabled PDEV.
+  std::function<void(PDEV*)> printerChange_;
 };
 
 std::vector<std::string> CommentsBefore(const pxltest::pclxl::Stream& xl, const Operator* page) {
@@ -80,6 +84,8 @@ TEST_F(SessionTest, OneSessionAndAPagePerSideWithTheSettingsAttributes) {
     std::function<void(DRVDEVMODE*)> change;
     int pages;
     std::vector<Side> sides;
+    const char* units = "uint16_xy(600,600)";  // UnitsPerMeasure of BeginSession
+    bool reportErrors = false;                  // the printer setting that asks for error reports
   };
   const Case cases[] = {
       {"defaults: letter from the automatic tray", nullptr, 2,
@@ -123,17 +129,24 @@ TEST_F(SessionTest, OneSessionAndAPagePerSideWithTheSettingsAttributes) {
       {"stapled jobs print one copy a page",
        [](DRVDEVMODE* dm) { dm->dm.dmCopies = 2; SetNumber(dm, nullptr, 407, 1); }, 1,
        {{0, -1, 0, -1, -1, 1}}},
+      {"the session measures in the job's resolution and reports errors when asked",
+       [](DRVDEVMODE* dm) {
+         dm->dm.dmPrintQuality = 1200;
+         dm->dm.dmYResolution = 1200;
+       },
+       1, {{0, -1, 0, -1, -1, 1}}, "uint16_xy(1200,1200)", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    printerChange_ = [&](PDEV* pdev) { SetItem(pdev, 1031, c.reportErrors ? 1 : 0); };
     std::string out = Print(c.change, c.pages);
     Job job = pxltest::pclxl::DecodeJob(out);
     const auto ops = job.xl.ops();
     ASSERT_EQ(ops.Count("BeginSession"), 1u);
     const Operator& session = ops.Get("BeginSession");
-    EXPECT_EQ(session.Attr("UnitsPerMeasure").ToString(), "uint16_xy(600,600)");
+    EXPECT_EQ(session.Attr("UnitsPerMeasure").ToString(), c.units);
     EXPECT_EQ(session.Enum("Measure"), 0);
-    EXPECT_EQ(session.Enum("ErrorReport"), 0);
+    EXPECT_EQ(session.Enum("ErrorReport"), c.reportErrors ? 3 : 0);
     EXPECT_EQ(ops.Get("OpenDataSource").Enum("DataOrg"), 1);
     const std::vector<std::string> names = ops.Names();
     EXPECT_EQ(names.front(), "BeginSession");
@@ -261,6 +274,9 @@ TEST_F(SessionTest, AFailedWriteEndsTheJobFailedWithNothingAfterTheGap) {
       // A large drawing on each page pushes the job past the limit.
       std::vector<BYTE> data(6000, BYTE(page));
       if (xl_EmbeddedData(pdev, data.data(), DWORD(data.size())) != 0) ++page_calls_failed;
+      // Once the spooler has refused, it would take bytes again: only the
+      // job's own failure keeps the rest of the job out.
+      if (PdevWriteFailed(pdev)) pxl::spooler::ClearWriteLimit();
     }, &ended);
     pxl::spooler::ClearWriteLimit();
     EXPECT_FALSE(ended);
