@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 
@@ -33,6 +34,7 @@ class PjlHeaderTest : public RenderTest {
     ASSERT_EQ(OpenModelFile(model_.c_str(), &db.named, &db.linked), MODEL_OK);
     ASSERT_TRUE(BuildDefaultSettings(&db, &dm_, &pd_, kPrinter));
     CloseModelFiles(&db.named, &db.linked);
+    who_ = Who{};
     SYSTEMTIME now{};
     now.wYear = 2026;
     now.wMonth = 3;
@@ -55,7 +57,9 @@ class PjlHeaderTest : public RenderTest {
   // quote), and the stream header line behind them.
   std::vector<std::string> Header(const char* doc = "Editor - Quarterly report.doc") {
     std::vector<char> buffer(PJL_BUFFER_SIZE);
-    size_t n = WritePjlJobHeader(&dm_, &pd_, doc, "alice", "wks01", "alice", "", buffer.data(), buffer.size());
+    size_t n = WritePjlJobHeader(&dm_, &pd_, doc, who_.user.c_str(), who_.host.c_str(), who_.userId.c_str(),
+                                 who_.clientId.c_str(), buffer.data(), buffer.size());
+    raw_.assign(buffer.data(), n);
     std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(buffer.data()), n);
     pxltest::pjl::ReadResult pjl = pxltest::pjl::Read(bytes, 0, true);
     std::vector<std::string> lines = pjl.pjl.Texts();
@@ -66,8 +70,15 @@ class PjlHeaderTest : public RenderTest {
     return lines;
   }
 
+  // Who the job comes from, as the job identity hands it to the header.
+  struct Who {
+    std::string user = "alice", host = "wks01", userId = "alice", clientId;
+  };
+
   DRVDEVMODE dm_{};
   PRINTERDATA pd_{};
+  Who who_;
+  std::string raw_;  // the bytes of the last header built
 };
 
 // The sample model's settings as they come: every line, in its order.
@@ -338,6 +349,87 @@ TEST_F(PjlHeaderTest, OutsideTextCannotAddALine) {
   EXPECT_NE(std::find(secure.begin(), secure.end(), "@PJL SET USERNAME=\"eve__@PJL RESET\""), secure.end());
   EXPECT_NE(std::find(secure.begin(), secure.end(), "@PJL SET HOLDKEY=\"1__2\""), secure.end());
   EXPECT_EQ(plain.size() + 4, secure_plain.size()) << "USERNAME, JOBNAME, HOLDTYPE, HOLDKEY, HOLD less RESOLUTION";
+}
+
+// Every text from outside the driver, one field at a time, carrying line
+// ends, an escape, a form feed, a quote and a PJL command of its own: the
+// header still reads strictly, has the lines a harmless value gives, the
+// field's lines hold its text with only the unsafe bytes replaced, and the
+// UEL is the only escape.
+TEST_F(PjlHeaderTest, EveryOutsideFieldStaysInsideItsLine) {
+  const std::string hostile = "h\r\n\x1b\f\"@PJL SET X=Y";
+  const std::string bare = "h____\"@PJL SET X=Y";   // in an unquoted value
+  const std::string quoted = "h_____@PJL SET X=Y";  // in a quoted value
+  using Lines = std::vector<std::string>;
+  struct Row {
+    const char* field;
+    std::function<void(PjlHeaderTest*, const std::string&)> set;
+    // The field's lines for its text as it stands unquoted and quoted.
+    std::function<Lines(const std::string& bare, const std::string& quoted)> lines;
+  };
+  auto text = [](ITEMID id) {
+    return [id](PjlHeaderTest* t, const std::string& v) { t->SetText(id, Wide(v).c_str()); };
+  };
+  auto login = [](LONG mode, ITEMID id) {
+    return [mode, id](PjlHeaderTest* t, const std::string& v) { t->Set(1051, mode); t->SetText(id, Wide(v).c_str()); };
+  };
+  auto attr = [](const std::string& name, const std::string& v) { return "@PJL SET JOBATTR=\"" + name + v + "\""; };
+  const Row rows[] = {
+      {"user name", [](PjlHeaderTest* t, const std::string& v) { t->who_.user = v; },
+       [&](const std::string& b, const std::string& q) {
+         return Lines{"@PJL COMMENT UNAME=" + b, attr("@JOAU=@", q + "\\wks01")};
+       }},
+      {"host name", [](PjlHeaderTest* t, const std::string& v) { t->who_.host = v; },
+       [&](const std::string& b, const std::string& q) {
+         return Lines{"@PJL COMMENT HNAME=" + b, attr("@JOAU=@", "alice\\" + q)};
+       }},
+      {"user id", [](PjlHeaderTest* t, const std::string& v) { t->who_.userId = v; },
+       [](const std::string& b, const std::string&) { return Lines{"@PJL COMMENT UID=" + b}; }},
+      {"client id", [](PjlHeaderTest* t, const std::string& v) { t->who_.clientId = v; },
+       [](const std::string& b, const std::string&) { return Lines{"@PJL COMMENT JOBCLIENTID=" + b}; }},
+      {"job name",
+       [](PjlHeaderTest* t, const std::string& v) { t->Set(413, 3); t->Set(429, 1); t->SetText(430, Wide(v).c_str()); },
+       [](const std::string&, const std::string& q) { return Lines{"@PJL SET JOBNAME=\"" + q + "\""}; }},
+      {"client request",
+       [](PjlHeaderTest* t, const std::string& v) { t->Set(1061, 1); t->SetText(1065, Wide(v).c_str()); },
+       [&](const std::string&, const std::string& q) { return Lines{attr("@JCRQ=", q)}; }},
+      {"stored login name", login(1, 1027), [&](const std::string&, const std::string& q) { return Lines{attr("@JOAU=@", q)}; }},
+      {"printer login name", login(2, 1095), [&](const std::string&, const std::string& q) { return Lines{attr("@JOAU=@", q)}; }},
+      {"job owner's password", text(1118), [&](const std::string&, const std::string& q) { return Lines{attr("@JOAP=", q)}; }},
+      {"stored password", login(1, 1119), [&](const std::string&, const std::string& q) { return Lines{attr("@JOAP=", q)}; }},
+      {"printer password", login(2, 1096), [&](const std::string&, const std::string& q) { return Lines{attr("@JOAP=", q)}; }},
+      {"device name",
+       [](PjlHeaderTest* t, const std::string& v) {
+         std::u16string name = Wide(v);
+         std::fill(std::begin(t->dm_.dm.dmDeviceName), std::end(t->dm_.dm.dmDeviceName), u'\0');
+         std::copy(name.begin(), name.end(), t->dm_.dm.dmDeviceName);
+       },
+       [](const std::string& b, const std::string&) { return Lines{") HP-PCL XL;2;0;WINDOWS-401,XLDRV-1.2.3-0," + b}; }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.field);
+    Reset();
+    row.set(this, "plain");
+    Lines want = Header();
+    const Lines plain = row.lines("plain", "plain"), safe = row.lines(bare, quoted);
+    for (size_t i = 0; i < plain.size(); ++i) {
+      auto at = std::find(want.begin(), want.end(), plain[i]);
+      ASSERT_NE(at, want.end()) << plain[i];
+      *at = safe[i];
+    }
+    Reset();
+    row.set(this, hostile);
+    Lines got;
+    try {
+      got = Header();
+    } catch (const pxltest::DecodeError& e) {
+      ADD_FAILURE() << e.what();
+      continue;
+    }
+    EXPECT_THAT(got, ElementsAreArray(want));
+    EXPECT_EQ(std::count(raw_.begin(), raw_.end(), '\x1b'), 1);
+    EXPECT_EQ(raw_.rfind(pxltest::pjl::kUel, 0), 0u);
+  }
 }
 
 TEST(PjlText, SanitizingReplacesOnlyWhatCouldEndALineOrAQuote) {
