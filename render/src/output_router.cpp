@@ -1,5 +1,6 @@
 // The byte router: every byte of the job goes to the page being stored, else
-// to the reorder file, else to the output buffer.
+// to the reorder file, else to the output buffer. BufferOutput (pdev.h)
+// takes the common case inline: keep the two in step.
 #include "render/pdev.h"
 
 LONG WriteOutput(PDEV* pdev, const void* bytes, DWORD count) {

@@ -26,6 +26,7 @@ int MoveOrigin(PDEV* p, LONGLONG dx, LONGLONG dy) {
 }
 
 bool IsIdentityScale(const XLTRANSFORM* t) { return t->scaleX == 1.0f && t->scaleY == 1.0f; }
+bool IsIdentity(const XLTRANSFORM* t) { return t->x == 0 && t->y == 0 && t->angle == 0 && IsIdentityScale(t); }
 
 // Point types a coordinate fits, one bit each.
 enum : unsigned { kFitS16 = 1, kFitU16 = 2, kFitS8 = 4, kFitU8 = 8 };
@@ -46,11 +47,13 @@ LONGLONG Scaled(LONG v, LONG offset, FLOAT scale) {
   return d;
 }
 
-// Draws with the points fitted into 16 bits: the transform around it.
+// Draws with the points fitted into 16 bits: the transform around it. Most
+// drawings fit as they are, and the identity transform writes nothing.
 template <class F>
 int Fitted(PDEV* p, XLPOINT* pts, DWORD n, F&& write) {
   XLTRANSFORM t;
   xl_FitPoints(pts, n, &t);
+  if (IsIdentity(&t)) return write(pts);
   if (xl_PushTransform(p, &t) != 0 || write(pts) != 0) return -1;
   return xl_PopTransform(p, &t);
 }

@@ -49,6 +49,9 @@ XlOut& XlOut::PointBox(LONG l, LONG t, LONG r, LONG b) {
 
 void XlOut::Write(const void* bytes, size_t count) {
   if (failed_) return;
+  // An operator's bytes mostly fit the output buffer: straight in, as the
+  // router would put them, without the calls through it.
+  if (count <= sizeof buf_ && BufferOutput(pdev_, bytes, DWORD(count))) return;
   const BYTE* p = static_cast<const BYTE*>(bytes);
   while (count > 0) {
     DWORD piece = count > 0x40000000u ? 0x40000000u : DWORD(count);

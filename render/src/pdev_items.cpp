@@ -87,7 +87,6 @@ LPCWSTR PdevPortName(PDEV* pdev) { return pdev->wszPortName; }
 LPCWSTR PdevPrinterName(PDEV* pdev) { return pdev->wszPrinterName; }
 HANDLE PdevMonitorJob(PDEV* pdev) { return pdev->hWendleJob; }
 void PdevSetMonitorJob(PDEV* pdev, HANDLE job) { pdev->hWendleJob = job; }
-bool PdevWriteFailed(const PDEV* pdev) { return (pdev->dwFlags & PDEVF_WRITEFAILED) != 0; }
 void PdevSetWriteFailed(PDEV* pdev) { pdev->dwFlags |= PDEVF_WRITEFAILED; }
 
 int PdevWriteBytes(PDEV* pdev, const void* bytes, DWORD count) {

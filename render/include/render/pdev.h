@@ -3,6 +3,8 @@
 // heap and dies with it. GDI calls one PDEV from one thread at a time.
 #pragma once
 
+#include <cstring>
+
 #include "model/drvdevmode.h"
 #include "model/items.h"
 #include "model/printerdata.h"
@@ -170,7 +172,23 @@ LPCWSTR PdevPortName(PDEV* pdev);
 LPCWSTR PdevPrinterName(PDEV* pdev);
 HANDLE PdevMonitorJob(PDEV* pdev);
 void PdevSetMonitorJob(PDEV* pdev, HANDLE job);
-bool PdevWriteFailed(const PDEV* pdev);
+inline bool PdevWriteFailed(const PDEV* pdev) { return (pdev->dwFlags & PDEVF_WRITEFAILED) != 0; }
 void PdevSetWriteFailed(PDEV* pdev);
+// WriteOutput's common case, inline for the encoder's one write per
+// operator: while no page is being stored or reordered and the job has not
+// failed, bytes that fit the output buffer's free room are copied straight
+// in. Answers false, having done nothing, when WriteOutput must take them.
+inline bool BufferOutput(PDEV* pdev, const void* bytes, DWORD count) {
+  SPOOLBUF& buf = pdev->spool;
+  if (PdevWriteFailed(pdev) || (pdev->pageStore.pFile && pdev->pageStore.bActive) ||
+      pdev->reorder.pFile || count > buf.cbCapacity - buf.cbUsed) {
+    return false;
+  }
+  if (count == 0) return true;
+  std::memcpy(buf.pWrite, bytes, count);
+  buf.pWrite += count;
+  buf.cbUsed += count;
+  return true;
+}
 // Hands bytes to the stream (the encoder's raw-byte writer): 0 or -1.
 int PdevWriteBytes(PDEV* pdev, const void* bytes, DWORD count);
