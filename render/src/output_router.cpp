@@ -1,9 +1,11 @@
 // The byte router: every byte of the job goes to the page being stored, else
-// to the reorder file, else to the output buffer. BufferOutput (pdev.h)
-// takes the common case inline: keep the two in step.
+// to the reorder file, else to the output buffer. The common case (straight
+// into the output buffer's free room) is BufferOutput, inline in pdev.h so
+// the encoder can take it without the call.
 #include "render/pdev.h"
 
 LONG WriteOutput(PDEV* pdev, const void* bytes, DWORD count) {
+  if (BufferOutput(pdev, bytes, count)) return static_cast<LONG>(count);
   if (PdevWriteFailed(pdev)) return -1;
   TEMPSPOOL* file = nullptr;
   ULONGLONG* offset = nullptr;
