@@ -3,7 +3,9 @@
 set -euo pipefail
 pkgs=(cmake ninja-build g++ clang pkg-config
       libgtest-dev libgmock-dev libbenchmark-dev
-      libjpeg62-turbo-dev libfreetype-dev libsqlite3-dev libsodium-dev
+      libjpeg62-turbo-dev libpng-dev libfreetype-dev libfontconfig-dev
+      libsqlite3-dev libsodium-dev liblcms2-dev
+      fonts-dejavu-core fonts-liberation fonts-urw-base35 icc-profiles-free
       snmp snmpd snmptrapd libsnmp-dev)
 missing=()
 for p in "${pkgs[@]}"; do
@@ -15,8 +17,18 @@ fi
 echo "installing: ${missing[*]}"
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
+# The tests start their own snmpd and snmptrapd on free loopback ports, so
+# the packaged services are not wanted: a policy-rc.d that refuses every
+# start keeps the installation from starting them. A service that was
+# already running on the machine is left alone; nothing here ends a process.
+policy=/usr/sbin/policy-rc.d
+own_policy=0
+if [ ! -e "$policy" ]; then
+  printf '#!/bin/sh\nexit 101\n' | $sudo tee "$policy" >/dev/null
+  $sudo chmod 755 "$policy"
+  own_policy=1
+fi
+cleanup() { if [ "$own_policy" -eq 1 ]; then $sudo rm -f "$policy"; fi; }
+trap cleanup EXIT
 $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq
 $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
-# The tests start their own snmpd and snmptrapd; the packaged services are not wanted.
-if command -v systemctl >/dev/null 2>&1; then $sudo systemctl disable --now snmpd snmptrapd >/dev/null 2>&1 || true; fi
-pkill -x snmpd >/dev/null 2>&1 || true
