@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "gdi/engine_state.h"
-#include "pclxl_operators.h"
+#include "pclxl/pclxl_operators.h"
 #include "render/driver.h"
 #include "render/pdev.h"
 #include "win/winspool.h"

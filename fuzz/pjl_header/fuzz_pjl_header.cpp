@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "model/items.h"
-#include "pjl_header.h"
+#include "job/pjl_header.h"
 
 namespace {
 

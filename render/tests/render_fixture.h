@@ -22,7 +22,7 @@
 #include "render/driver.h"
 #include "render/pdev.h"
 #include "spooler/spooler_control.h"
-#include "temp_spool_faults.h"
+#include "page/temp_spool_faults.h"
 #include "testing/state_dir.h"
 #include "win/winspool.h"
 

@@ -1,0 +1,200 @@
+// Reordered jobs give the same page bytes as forward ones, in the order the
+// settings ask for, and leave no temp file behind.
+#include "job_output_fixture.h"
+#include "page/temp_spool_faults.h"
+#include "kernel/file.h"
+#include "kernel/state_dir.h"
+
+namespace rendertest {
+namespace {
+
+class PageReorder : public JobOutputTest {};
+
+TEST_F(PageReorder, PagesComeOutInTheOrderTheSettingsAsk) {
+  struct Case {
+    const char* what;
+    WORD bin, collate, layout, separator, printerSorts;
+    SHORT copies, duplex;
+    int pages;
+    std::vector<bool> backs;
+    std::vector<int> order;
+  };
+  const Case cases[] = {
+      {"forward", 0, 0, 0, 0, 0, 1, 1, 3, {}, {1, 2, 3}},
+      {"face-up bin 15", 15, 0, 0, 0, 0, 1, 1, 3, {}, {3, 2, 1}},
+      {"face-up bin 2", 2, 0, 0, 0, 0, 1, 1, 3, {}, {3, 2, 1}},
+      {"face-up bin 12", 12, 0, 0, 0, 0, 1, 1, 3, {}, {3, 2, 1}},
+      {"reverse duplex, four sides", 15, 0, 0, 0, 0, 1, 2, 4, {0, 1, 0, 1}, {3, 4, 1, 2}},
+      {"reverse duplex, three sides", 15, 0, 0, 0, 0, 1, 2, 3, {0, 1, 0}, {3, 1, 2}},
+      {"reverse duplex, leading back", 15, 0, 0, 0, 0, 1, 2, 3, {1, 0, 1}, {2, 3, 1}},
+      {"collated copies", 0, 1, 0, 0, 0, 2, 1, 3, {}, {1, 2, 3, 1, 2, 3}},
+      {"collated and reversed", 15, 1, 0, 0, 0, 2, 1, 2, {}, {2, 1, 2, 1}},
+      {"separator before, reversed: recorded last, out last", 15, 0, 0, 1, 0, 1, 1, 3, {}, {2, 1, 3}},
+      {"separator before, forward copies: once, first", 0, 1, 0, 1, 0, 2, 1, 3, {}, {1, 2, 3, 2, 3}},
+      {"separator after, forward copies: once, last", 0, 1, 0, 2, 0, 2, 1, 3, {}, {1, 2, 1, 2, 3}},
+      {"separator after, reversed: recorded first, out first", 15, 0, 0, 2, 0, 1, 1, 3, {}, {1, 3, 2}},
+      {"repeat layout records but keeps the order", 0, 0, 2, 0, 0, 1, 1, 2, {}, {1, 2}},
+      {"printer sorts itself", 15, 1, 0, 0, 1, 2, 1, 3, {}, {1, 2, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetItem(pdev_, 265, c.bin);
+    SetItem(pdev_, 334, c.collate);
+    SetItem(pdev_, 341, c.layout);
+    SetItem(pdev_, 414, c.separator);
+    SetItem(pdev_, 771, c.printerSorts);
+    pdev_->dmJob.dm.dmCopies = c.copies;
+    pdev_->dmJob.dm.dmDuplex = c.duplex;
+    RecordJob(c.pages, c.backs);
+    const bool recorded = pdev_->reorder.pFile != nullptr;
+    const bool faceUp = c.bin == 15 || c.bin == 2 || c.bin == 12;
+    EXPECT_EQ(recorded, (!c.printerSorts && (faceUp || c.collate)) || c.layout == 2);
+    EXPECT_EQ(pxl::TempFolderFileCount(), recorded ? 1u : 0u);
+    EXPECT_EQ(Finish(), Expected(c.order));
+    EXPECT_EQ(pxl::TempFolderFileCount(), 0u);
+    so_ = StartJob(pdev_);
+  }
+}
+
+TEST_F(PageReorder, TheDriversOwnPageCallsRecordAndReplay) {
+  SetItem(pdev_, 265, 15);
+  for (int k = 1; k <= 3; ++k) {
+    ASSERT_TRUE(DrvStartPage(&so_));
+    EXPECT_TRUE(DrvStartPage(&so_)) << "a second start of an open page does nothing";
+    Write(PageBytes(k));
+    ASSERT_TRUE(DrvSendPage(&so_));
+  }
+  // The job's own header and sheets now surround the pages' bytes: the
+  // pages come out last first, each once.
+  bool ok = false;
+  std::string job = Finish(&ok);
+  EXPECT_TRUE(ok);
+  size_t at = 0;
+  for (int k : {3, 2, 1}) {
+    size_t found = job.find(PageBytes(k), at);
+    ASSERT_NE(found, std::string::npos) << "page " << k;
+    EXPECT_EQ(job.find(PageBytes(k), found + 1), std::string::npos) << "page " << k << " once";
+    at = found + PageBytes(k).size();
+  }
+  EXPECT_EQ(pxl::TempFolderFileCount(), 0u);
+}
+
+TEST_F(PageReorder, TempFilesAreUniqueOwnerOnlyAndInTheTempFolder) {
+  // A numbered name, and the name of the job's own that stands in when the
+  // folder has no free number: never one fixed name that two jobs share.
+  for (bool numbersTaken : {false, true}) {
+    SCOPED_TRACE(numbersTaken ? "no free number" : "numbered");
+    if (numbersTaken) pxlrend::FailTempFileNumbers(0);
+    SetItem(pdev_, 265, 15);
+    RecordJob(1);
+    TEMPSPOOL* first = pdev_->reorder.pFile;
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(OpenPageStore(pdev_));
+    TEMPSPOOL* second = pdev_->pageStore.pFile;
+    ASSERT_NE(second, nullptr);
+    const std::string folder = pxl::StateDir() + "/temp/";
+    for (TEMPSPOOL* file : {first, second}) {
+      std::string path = pxl::HostPath(file->wszName);
+      EXPECT_EQ(path.rfind(folder, 0), 0u) << path;
+      EXPECT_EQ(path.find("~QZ", folder.size()) == folder.size(), !numbersTaken) << path;
+      struct stat st {};
+      ASSERT_EQ(::lstat(path.c_str(), &st), 0) << path;
+      EXPECT_TRUE(S_ISREG(st.st_mode));
+      EXPECT_EQ(st.st_mode & 0777, 0600u) << path;
+    }
+    EXPECT_NE(std::u16string(first->wszName), std::u16string(second->wszName));
+    EXPECT_EQ(pxl::TempFolderFileCount(), 2u);
+    // A document never ended: disabling the PDEV still removes both.
+    DrvDisablePDEV(reinterpret_cast<DHPDEV>(pdev_));
+    pdev_ = nullptr;
+    EXPECT_EQ(pxl::TempFolderFileCount(), 0u);
+    pxlrend::ClearTempFaults();
+    EndJob();
+    pdev_ = Enable();
+    ASSERT_NE(pdev_, nullptr);
+    so_ = StartJob(pdev_);
+  }
+}
+
+TEST_F(PageReorder, AbortedDocumentLeavesNoTempFile) {
+  SetItem(pdev_, 265, 0);
+  SetItem(pdev_, 334, 1);
+  pdev_->dmJob.dm.dmCopies = 3;
+  RecordJob(2);
+  EXPECT_EQ(pxl::TempFolderFileCount(), 1u);
+  EXPECT_TRUE(DrvEndDoc(&so_, ED_ABORTDOC));
+  EXPECT_EQ(EndJob(), "");
+  EXPECT_EQ(pxl::TempFolderFileCount(), 0u);
+}
+
+TEST_F(PageReorder, StoredPagesReplayIntoTheRecordedJob) {
+  SetItem(pdev_, 265, 15);
+  RecordJob(0);
+  ASSERT_TRUE(OpenPageStore(pdev_));
+  // Two stored pages, replayed as sheets 2, 1, 2 into the reversed job.
+  for (DWORD i : {0u, 1u}) {
+    ASSERT_EQ(xl_BeginStoredPage(pdev_, i), 0);
+    Write(PageBytes(static_cast<int>(i) + 1));
+    ASSERT_EQ(xl_EndStoredPage(pdev_), 0);
+  }
+  for (DWORD i : {1u, 0u, 1u}) {
+    ASSERT_EQ(xl_RecordReorderPage(pdev_, FALSE), 0);
+    ASSERT_EQ(xl_ReplayStoredPage(pdev_, i), 0);
+  }
+  ASSERT_EQ(xl_ClosePageStore(pdev_), 0);
+  EXPECT_EQ(pxl::TempFolderFileCount(), 1u);
+  EXPECT_EQ(Finish(), Expected({2, 1, 2}));
+  EXPECT_EQ(pxl::TempFolderFileCount(), 0u);
+}
+
+TEST_F(PageReorder, PageTablesGrowPastTheirFirstCapacity) {
+  SetItem(pdev_, 265, 15);
+  ASSERT_TRUE(OpenReorderSpool(pdev_));
+  std::string expected;
+  for (int k = 0; k < 1100; ++k) {
+    ASSERT_TRUE(RecordReorderPage(pdev_, FALSE));
+    std::string page = "<" + std::to_string(k) + ">";
+    Write(page);
+    expected = page + expected;
+  }
+  EXPECT_GE(pdev_->reorder.cCapacity, 1101u);
+  EXPECT_EQ(Finish(), expected);
+}
+
+}  // namespace
+}  // namespace rendertest
+
+namespace rendertest {
+namespace {
+
+TEST_F(PageReorder, AResetCarriesTheRecordedJobToTheNewPdev) {
+  SetItem(pdev_, 265, 15);
+  RecordJob(2);
+  PDEV* next = Enable();
+  ASSERT_NE(next, nullptr);
+  SetItem(next, 265, 15);
+  ASSERT_TRUE(DrvResetPDEV(reinterpret_cast<DHPDEV>(pdev_), reinterpret_cast<DHPDEV>(next)));
+  EXPECT_EQ(pdev_->reorder.pFile, nullptr) << "the old PDEV keeps nothing of the recording";
+  DrvDisablePDEV(reinterpret_cast<DHPDEV>(pdev_));
+  EXPECT_EQ(pxl::TempFolderFileCount(), 1u) << "disabling the old PDEV keeps the moved file";
+  pdev_ = next;
+  so_.dhpdev = reinterpret_cast<DHPDEV>(pdev_);
+  ASSERT_TRUE(RecordReorderPage(pdev_, FALSE));
+  Write(PageBytes(3));
+  EXPECT_EQ(Finish(), Expected({3, 2, 1}));
+  EXPECT_EQ(pxl::TempFolderFileCount(), 0u);
+}
+
+TEST_F(PageReorder, NoTempFolderMeansNoRecordingAndAFailedJob) {
+  SetItem(pdev_, 265, 15);
+  pxl::FailNextTempPath();
+  EXPECT_FALSE(DrvStartPage(&so_));
+  EXPECT_TRUE(PdevWriteFailed(pdev_));
+  EXPECT_EQ(pxl::TempFolderFileCount(), 0u);
+  bool ok = true;
+  EXPECT_EQ(Finish(&ok), "");
+  EXPECT_FALSE(ok);
+}
+
+}  // namespace
+}  // namespace rendertest
