@@ -60,7 +60,7 @@ void Multiply(const Matrix3 a, const Matrix3 b, Matrix3 out) {
   }
 }
 
-void AdaptationToSrgb(const double white[3], Matrix3 out) {
+bool AdaptationToSrgb(const double white[3], Matrix3 out) {
   // Both whites as XYZ with Y = 1, from their chromaticities.
   const double sum = white[0] + white[1] + white[2];
   const double xw = white[0] / sum, yw = white[1] / sum;
@@ -75,6 +75,12 @@ void AdaptationToSrgb(const double white[3], Matrix3 out) {
   Matrix3 adapt;
   Multiply(kPrimaries, inverse, adapt);
   Multiply(kXyzToSrgb, adapt, out);
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) {
+      if (!std::isfinite(out[i][j])) return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace colour

@@ -19,8 +19,9 @@ extern const Matrix3 kXyzToSrgb;
 const BYTE* OutputCurve();
 
 // A = C x P x (P^-1 with row k scaled): the adaptation of a white with XYZ
-// `white` to D65 followed by the XYZ-to-sRGB matrix.
-void AdaptationToSrgb(const double white[3], Matrix3 out);
+// `white` to D65 followed by the XYZ-to-sRGB matrix. False when a profile's
+// white is so far off that the adaptation is not a finite matrix.
+bool AdaptationToSrgb(const double white[3], Matrix3 out);
 
 void Multiply(const Matrix3 a, const Matrix3 b, Matrix3 out);
 

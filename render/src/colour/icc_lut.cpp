@@ -78,7 +78,10 @@ LONG LoadLutProfile(const Buffer& lut, const double white[3], bool labPcs, COLOR
     Resample16(l.outputTables + c * l.outputs * eb, l.entryBytes, l.outputs, kOutputEntries, out + c * kOutputEntries);
   }
   colour::Matrix3 a;
-  colour::AdaptationToSrgb(white, a);
+  if (!colour::AdaptationToSrgb(white, a)) {
+    GlobalFree(table);
+    return ICC_READ_ERROR;
+  }
   const double toWhite[3] = {white[0] / kD50[0], white[1] / kD50[1], white[2] / kD50[2]};
 
   const ULONGLONG g = l.grid;
@@ -120,8 +123,10 @@ LONG LoadLutProfile(const Buffer& lut, const double white[3], bool labPcs, COLOR
         }
         for (int k = 0; k < 3; ++k) xyz[k] *= toWhite[k];
         for (int k = 0; k < 3; ++k) {
+          // Written so that a value that is not a number (a white far off
+          // the locus) becomes 0 rather than undefined.
           const double s = std::round((a[k][0] * xyz[0] + a[k][1] * xyz[1] + a[k][2] * xyz[2]) * 65535);
-          node[k] = WORD(s < 0 ? 0 : (s > 65535 ? 65535 : s));
+          node[k] = WORD(!(s > 0) ? 0 : (s > 65535 ? 65535 : s));
         }
       }
     }

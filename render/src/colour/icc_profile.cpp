@@ -145,7 +145,7 @@ LONG LoadMatrixShaper(const icc::Source& source, const icc::TagEntry tags[kTagNa
     for (int c = 0; c < 3; ++c) m[row][c] = colorant[c][row] * white[row] / sum;
   }
   colour::Matrix3 a, out;
-  colour::AdaptationToSrgb(white, a);
+  if (!colour::AdaptationToSrgb(white, a)) return ICC_READ_ERROR;
   colour::Multiply(a, m, out);
   for (int i = 0; i < 3; ++i) {
     for (int j = 0; j < 3; ++j) {
