@@ -5,6 +5,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -16,6 +18,8 @@
 // After the driver's own types: lcms2 defines TRUE and FALSE only when
 // they are not defined.
 #include <lcms2.h>
+
+#include "colour/icc_fixtures.h"
 
 namespace {
 
@@ -42,7 +46,20 @@ const std::vector<BYTE>& Photo() {
   return pixels;
 }
 
-std::string Profile(const char* name) { return std::string("/usr/share/color/icc/") + name; }
+// A system profile by name, or "scanner": a look-up-table scanner profile
+// (16-bit table, Lab) made with lcms2, as the colour tests make it.
+std::string Profile(const char* name) {
+  if (std::string(name) != "scanner") return colourtest::SystemProfile(name);
+  static const std::string path = [] {
+    std::string p = "/tmp/pxl-bench-scanner-XXXXXX";
+    int fd = ::mkstemp(p.data());
+    if (fd < 0) std::abort();
+    ::close(fd);
+    colourtest::WriteBytes(p, colourtest::MakeLutProfile({false, true, 17}));
+    return p;
+  }();
+  return path;
+}
 
 void MatchRows(benchmark::State& state, const char* name) {
   COLORMATCH cm{};
@@ -88,7 +105,15 @@ BENCHMARK_CAPTURE(MatchRows, sRGB, "sRGB.icc")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(LcmsRows, sRGB, "sRGB.icc")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(MatchRows, AdobeCompatible, "compatibleWithAdobeRGB1998.icc")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(LcmsRows, AdobeCompatible, "compatibleWithAdobeRGB1998.icc")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(MatchRows, ScannerTable, "scanner")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LcmsRows, ScannerTable, "scanner")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  ::unlink(Profile("scanner").c_str());
+  return 0;
+}
