@@ -2,7 +2,8 @@
 //
 //   pxlprint --document FILE --output FILE [--printer NAME]
 //            [--paper P] [--orientation O] [--tray T] [--duplex D]
-//            [--copies N] [--collate on|off]
+//            [--copies N] [--collate on|off] [--colormatch M] [--whitepoint K]
+//            [--gamma G] [--profile PATH] [--imageprofile PATH|same]
 #include <unistd.h>
 
 #include <climits>
@@ -17,6 +18,7 @@ namespace {
 const char kUsage[] =
     "usage: pxlprint --document FILE --output FILE [--printer NAME]\n"
     "                [--paper P] [--orientation O] [--tray T] [--duplex D] [--copies N] [--collate on|off]\n"
+    "                [--colormatch M] [--whitepoint K] [--gamma G] [--profile PATH] [--imageprofile PATH]\n"
     "Prints a document description (see data/samples/README.md) through the driver into FILE.\n"
     "  --printer      a printer of the spooler (default: the sample printer, set up on first use)\n"
     "  --paper        letter, legal, executive, a3, a4, a5, b5, envelope10, dl, c5,\n"
@@ -26,6 +28,11 @@ const char kUsage[] =
     "  --duplex       off, long, short\n"
     "  --copies       1 to 999\n"
     "  --collate      on, off\n"
+    "  --colormatch   off, preset (white point and gamma), profile (ICC profiles)\n"
+    "  --whitepoint   5000, 6500, 9300 (kelvin)\n"
+    "  --gamma        1.0, 1.4, 1.8, 2.2, 2.6\n"
+    "  --profile      the ICC profile of text and graphics (a path of at most 128 characters)\n"
+    "  --imageprofile the ICC profile of images, or 'same' for the profile of text and graphics\n"
     "The settings given here override those of the document and its pages.\n";
 
 int Fail(const std::string& message) {

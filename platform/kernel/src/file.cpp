@@ -9,6 +9,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "kernel/code_page.h"
 #include "kernel/last_error.h"
 #include "kernel/utf.h"
 #include "win/errors.h"
@@ -118,19 +119,50 @@ HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD /*share*/, LPSECURITY_ATTRI
     return INVALID_HANDLE_VALUE;
   }
   const std::string path = pxl::HostPath(name);
-  int fd = ::open(path.c_str(), flags, 0600);
+  // A FIFO opened for reading would wait here for a writer; the caller asks
+  // GetFileType instead, and reads block as usual once it is open.
+  const bool readOnly = !writes;
+  int fd = ::open(path.c_str(), flags | (readOnly ? O_NONBLOCK : 0), 0600);
   if (fd < 0) {
     SetLastError(pxl::ErrorFromErrno(errno));
     return INVALID_HANDLE_VALUE;
   }
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) ||
+      (readOnly && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)) {
     ::close(fd);
     SetLastError(ERROR_ACCESS_DENIED);
     return INVALID_HANDLE_VALUE;
   }
   SetLastError(ERROR_SUCCESS);
   return pxl::RegisterHandle(std::make_shared<pxl::FileObject>(fd, access));
+}
+
+HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                   DWORD disposition, DWORD flags, HANDLE template_file) {
+  if (name == nullptr || name[0] == 0) {
+    SetLastError(ERROR_INVALID_NAME);
+    return INVALID_HANDLE_VALUE;
+  }
+  int chars = MultiByteToWideChar(CP_ACP, 0, name, -1, nullptr, 0);
+  if (chars <= 0) {
+    SetLastError(ERROR_INVALID_NAME);
+    return INVALID_HANDLE_VALUE;
+  }
+  std::u16string wide(static_cast<std::size_t>(chars), u'\0');
+  MultiByteToWideChar(CP_ACP, 0, name, -1, wide.data(), chars);
+  return CreateFileW(wide.c_str(), access, share, security, disposition, flags, template_file);
+}
+
+DWORD GetFileType(HANDLE file) {
+  auto f = pxl::FileOf(file);
+  struct stat st {};
+  if (!f || ::fstat(f->fd(), &st) != 0) return FILE_TYPE_UNKNOWN;
+  SetLastError(ERROR_SUCCESS);
+  if (S_ISREG(st.st_mode)) return FILE_TYPE_DISK;
+  if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) return FILE_TYPE_PIPE;
+  if (S_ISCHR(st.st_mode)) return FILE_TYPE_CHAR;
+  return FILE_TYPE_UNKNOWN;
 }
 
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD to_read, LPDWORD read, LPOVERLAPPED /*overlapped*/) {

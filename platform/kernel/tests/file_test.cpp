@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <string>
 
+#include "kernel/code_page.h"
 #include "kernel/file.h"
+#include "kernel/handles.h"
 #include "kernel/last_error.h"
 #include "testing/state_dir.h"
 #include "win/errors.h"
@@ -103,4 +107,41 @@ TEST(KernelFile, MapsAnEmptyFile) {
   EXPECT_EQ(pxl::LiveViewCount(), before);
   CloseHandle(mapping);
   CloseHandle(file);
+}
+
+TEST(KernelFile, TellsWhatKindOfFileWasOpenedWithoutWaitingOnAPipe) {
+  pxltest::ScopedStateDir dir;
+  WriteHostFile(dir.path() + "/plain.bin", "x");
+  const std::string fifo = dir.path() + "/pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    std::string path;
+    DWORD type;
+  };
+  // A FIFO opened for reading with no writer would wait for one; here it
+  // opens at once and says it is a pipe.
+  const Case cases[] = {
+      {dir.path() + "/plain.bin", FILE_TYPE_DISK}, {fifo, FILE_TYPE_PIPE}, {"/dev/null", FILE_TYPE_CHAR}};
+  for (const Case& c : cases) {
+    HANDLE file = CreateFileA(c.path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << c.path;
+    EXPECT_EQ(GetFileType(file), c.type) << c.path;
+    EXPECT_TRUE(CloseHandle(file));
+  }
+  EXPECT_EQ(GetFileType(nullptr), FILE_TYPE_UNKNOWN);
+}
+
+TEST(KernelFile, TakesAnAnsiNameInTheAnsiCodePage) {
+  pxltest::ScopedStateDir dir;
+  pxl::ScopedAnsiCodePage page(1252);
+  WriteHostFile(dir.path() + "/caf\xc3\xa9.bin", "abc");  // the host's name in UTF-8
+  const std::string ansi = dir.path() + "/caf\xe9.bin";   // the same name in code page 1252
+  HANDLE file = CreateFileA(ansi.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  char buf[4] = {};
+  DWORD got = 0;
+  ASSERT_TRUE(ReadFile(file, buf, 3, &got, nullptr));
+  EXPECT_EQ(std::string(buf, got), "abc");
+  EXPECT_TRUE(CloseHandle(file));
+  EXPECT_EQ(CreateFileA("", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
 }

@@ -1,6 +1,6 @@
 // Least bodies of the hooks in renderer_hooks.h and driver_state.h. Each is
-// replaced by its own code (device fonts, colour matching, font
-// substitution, document monitor) as that code is built.
+// replaced by its own code (device fonts, font substitution, document
+// monitor) as that code is built; the colour objects have theirs in colour/.
 #include "driver/driver_state.h"
 #include "driver/renderer_hooks.h"
 
@@ -15,9 +15,6 @@ void FreeDeviceFonts(PDEV* pdev) {
   pdev->pDevFonts = nullptr;
   pdev->cDevFonts = 0;
 }
-
-void BuildColorObjects(PDEV*) {}
-void FreeColorObjects(PDEV*) {}
 
 namespace {
 // An empty table: no face is substituted.

@@ -25,11 +25,14 @@ constexpr DriverStringEntry kDriverStrings[] = {
 // MessageBoxW(HWND, LPCWSTR, LPCWSTR, UINT) as the platform layer exports it.
 constexpr char kMessageBoxSymbol[] = "_Z11MessageBoxWP6HWND__PKDsS2_j";
 
-int AskOkCancel(const std::u16string& text) {
+// `unanswered` stands for the user when there is none: no message box in
+// the process, or one that cannot be shown (it answers 0).
+int AskOkCancel(const std::u16string& text, int unanswered) {
   MessageBoxFn show = FindMessageBox();
-  if (show == nullptr) return IDCANCEL;
-  return show(nullptr, text.c_str(), DriverString(IDS_WARNING),
-              MB_OKCANCEL | MB_ICONINFORMATION | MB_SETFOREGROUND);
+  if (show == nullptr) return unanswered;
+  int answer = show(nullptr, text.c_str(), DriverString(IDS_WARNING),
+                    MB_OKCANCEL | MB_ICONINFORMATION | MB_SETFOREGROUND);
+  return answer == 0 ? unanswered : answer;
 }
 
 }  // namespace
@@ -49,12 +52,14 @@ int ShowSpoolWriteError(LPCWSTR drive) {
   std::u16string text = DriverString(IDS_SPOOL_WRITE_FAILED);
   text += drive ? drive : u"";
   text += DriverString(IDS_DISK_RETRY);
-  return AskOkCancel(text);
+  // Nobody can free the disk: the job ends rather than waits.
+  return AskOkCancel(text, IDCANCEL);
 }
 
 int ShowProfileWarning(LPCWSTR profile) {
   std::u16string text = DriverString(IDS_PROFILE_UNUSABLE);
   text += profile ? profile : u"";
   text += DriverString(IDS_CONTINUE_WITHOUT_COLOR);
-  return AskOkCancel(text);
+  // An unattended job prints, without colour matching.
+  return AskOkCancel(text, IDOK);
 }

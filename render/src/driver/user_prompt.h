@@ -11,8 +11,9 @@ inline constexpr int IDOK = 1;
 inline constexpr int IDCANCEL = 2;
 
 // The platform's message box, found in the process at run time: a printing
-// process may have no user interface at all, and then nobody can answer,
-// which counts as Cancel (a full disk must end the job, not hang it).
+// process may have no user interface at all, and then nobody can answer.
+// Each prompt states what that means: Cancel for a full disk (the job must
+// end, not hang), OK for an unusable profile (print without matching).
 using MessageBoxFn = int (*)(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType);
 MessageBoxFn FindMessageBox();
 

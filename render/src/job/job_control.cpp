@@ -2,6 +2,7 @@
 // and data source at the first page; session end, UEL and trailer at the end
 // of the document.
 #include "job/doc_control.h"
+#include "colour/colour_match.h"
 #include "layout/imposition_hooks.h"
 #include "kernel/last_error.h"
 #include "pclxl/pclxl_operators.h"
@@ -26,6 +27,7 @@ BOOL CopyDocName(PDEV* pdev, LPCWSTR name) {
 void EndDocumentState(PDEV* pdev) {
   ClosePageStore(pdev);
   CloseReorderSpool(pdev);
+  FreeColorObjects(pdev);
   pdev->dwFlags &= ~(PDEVF_DOCSTARTED | PDEVF_SESSIONOPEN | PDEVF_RESUMED | PDEVF_PAGEOPEN);
 }
 

@@ -1,6 +1,6 @@
 // Least bodies of the hooks in imposition_hooks.h: plain pages, one logical
 // page to a sheet side unless N-up or a grid asks for more, no downloaded
-// fonts, no colour matching, no document monitor.
+// fonts, no document monitor.
 #include "layout/imposition_hooks.h"
 
 #include "job/doc_control.h"
@@ -50,5 +50,4 @@ int PrintBookletSheets(PDEV* pdev) {
 
 void ResetDownloadedFonts(PDEV*) {}
 int RemoveDownloadedFonts(PDEV*) { return 1; }
-int SetupColorMatching(PDEV*) { return 1; }
 void RunMonitorJob(PDEV* pdev) { ReleaseMonitorJob(pdev); }

@@ -1,5 +1,5 @@
-// Where the page code calls on the imposition, the downloaded-font, colour
-// matching and document-monitor code. Each has a body in
+// Where the page code calls on the imposition, the downloaded-font and
+// document-monitor code. Each has a body in
 // imposition_hooks.cpp that does the least a job of plain pages needs until
 // that code stands.
 #pragma once
@@ -19,9 +19,6 @@ int PrintBookletSheets(PDEV* pdev);
 // the printer at a sheet's end (unless kept) and at the job's end.
 void ResetDownloadedFonts(PDEV* pdev);
 int RemoveDownloadedFonts(PDEV* pdev);
-
-// Colour matching for the job: 1 / 0.
-int SetupColorMatching(PDEV* pdev);
 
 // The document monitor's session of the job: run and released, or released.
 void RunMonitorJob(PDEV* pdev);

@@ -20,6 +20,23 @@ constexpr Name kOrientations[] = {{"portrait", 1}, {"landscape", 2}};
 constexpr Name kTrays[] = {{"auto", 7}, {"1", 1}, {"2", 2}, {"3", 3}, {"4", 8}, {"5", 9}, {"manual", 4}};
 constexpr Name kDuplex[] = {{"off", 1}, {"long", 2}, {"short", 3}};
 constexpr Name kOnOff[] = {{"off", 0}, {"on", 1}};
+constexpr Name kColorMatch[] = {{"off", 0}, {"preset", 1}, {"profile", 2}};
+constexpr Name kWhitePoints[] = {{"5000", 0}, {"6500", 1}, {"9300", 2}};
+constexpr Name kGammas[] = {{"1.0", 0}, {"1.4", 1}, {"1.8", 2}, {"2.2", 3}, {"2.6", 4}};
+// The settings' profile fields hold 128 characters and a NUL.
+constexpr size_t kProfileChars = 128;
+
+bool ParseProfile(const std::string& key, const std::string& value, std::optional<std::string>* out,
+                  std::string* error) {
+  size_t chars = 0;
+  for (unsigned char c : value) chars += (c & 0xC0) != 0x80 ? 1 : 0;
+  if (value.empty() || chars > kProfileChars) {
+    *error = key + " must be a path of 1 to 128 characters, not '" + value + "'";
+    return false;
+  }
+  *out = value;
+  return true;
+}
 
 std::string Lower(std::string s) {
   for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
@@ -119,6 +136,11 @@ Settings Settings::With(const Settings& over) const {
   if (over.duplex) s.duplex = over.duplex;
   if (over.copies) s.copies = over.copies;
   if (over.collate) s.collate = over.collate;
+  if (over.colorMatch) s.colorMatch = over.colorMatch;
+  if (over.whitePoint) s.whitePoint = over.whitePoint;
+  if (over.gamma) s.gamma = over.gamma;
+  if (over.profile) s.profile = over.profile;
+  if (over.imageProfile) s.imageProfile = over.imageProfile;
   return s;
 }
 
@@ -139,6 +161,11 @@ bool ParseSetting(const std::string& item, Settings* s, std::string* error) {
   if (key == "tray") return Lookup(kTrays, key, value, &s->tray, error);
   if (key == "duplex") return Lookup(kDuplex, key, value, &s->duplex, error);
   if (key == "collate") return Lookup(kOnOff, key, value, &s->collate, error);
+  if (key == "colormatch") return Lookup(kColorMatch, key, value, &s->colorMatch, error);
+  if (key == "whitepoint") return Lookup(kWhitePoints, key, value, &s->whitePoint, error);
+  if (key == "gamma") return Lookup(kGammas, key, value, &s->gamma, error);
+  if (key == "profile") return ParseProfile(key, value, &s->profile, error);
+  if (key == "imageprofile") return ParseProfile(key, value, &s->imageProfile, error);
   if (key == "copies") {
     char* end = nullptr;
     errno = 0;
@@ -150,7 +177,9 @@ bool ParseSetting(const std::string& item, Settings* s, std::string* error) {
     s->copies = short(n);
     return true;
   }
-  *error = "unknown setting '" + key + "' (paper, orientation, tray, duplex, copies, collate)";
+  *error = "unknown setting '" + key +
+           "' (paper, orientation, tray, duplex, copies, collate, colormatch, whitepoint, gamma, profile, "
+           "imageprofile)";
   return false;
 }
 
@@ -187,6 +216,7 @@ bool ParseDocument(const std::string& text, Document* doc, std::string* error) {
         if (page.settings.duplex || page.settings.copies || page.settings.collate) {
           return fail("duplex, copies and collate belong to the whole document");
         }
+        if (page.settings.HasColorMatching()) return fail("colour matching belongs to the whole document");
       }
       doc->pages.push_back(page);
     } else {

@@ -20,6 +20,18 @@ struct Settings {
   std::optional<short> duplex;       // 1 off, 2 long edge, 3 short edge
   std::optional<short> copies;
   std::optional<short> collate;      // 0 off, 1 on
+  // Colour matching of the job: mode 0 off, 1 white point and gamma, 2 ICC
+  // profiles; the white point 0-2 (5000, 6500, 9300 K); the gamma 0-4 (1.0
+  // to 2.6); the profile of text and graphics and that of images (for images
+  // "same" takes the text profile).
+  std::optional<short> colorMatch;
+  std::optional<short> whitePoint;
+  std::optional<short> gamma;
+  std::optional<std::string> profile;
+  std::optional<std::string> imageProfile;
+
+  // Whether any colour-matching setting is asked for.
+  bool HasColorMatching() const { return colorMatch || whitePoint || gamma || profile || imageProfile; }
 
   // `over` where it is set, else this.
   Settings With(const Settings& over) const;
@@ -37,9 +49,11 @@ struct Document {
   std::vector<Page> pages;
 };
 
-// Reads "key=value" (paper, orientation, tray, duplex, copies, collate) into
-// `settings`; false with a message for a key or value it does not know. A
-// paper is a name or "custom:WIDTHxLENGTH" in millimetres.
+// Reads "key=value" (paper, orientation, tray, duplex, copies, collate,
+// colormatch, whitepoint, gamma, profile, imageprofile) into `settings`;
+// false with a message for a key or value it does not know. A paper is a
+// name or "custom:WIDTHxLENGTH" in millimetres; a profile is a path of at
+// most 128 characters.
 bool ParseSetting(const std::string& item, Settings* settings, std::string* error);
 
 // Reads a description; false with "line N: what" in `error`.

@@ -10,6 +10,9 @@
 #include "gdi/dc.h"
 #include "kernel/last_error.h"
 #include "kernel/utf.h"
+#include "model/defaults.h"
+#include "model/item_ids.h"
+#include "model/modeldb.h"
 #include "win/winspool.h"
 
 namespace pxlprint {
@@ -48,11 +51,65 @@ std::u16string InstalledDriverPath(HANDLE printer, std::u16string* dataFile) {
   return info->pDriverPath ? info->pDriverPath : u"";
 }
 
-// The DEVMODE of an application that asks for these settings.
-DEVMODEW DevmodeFor(const Settings& s) {
-  DEVMODEW dm{};
-  dm.dmSpecVersion = DM_SPECVERSION;
-  dm.dmSize = sizeof(DEVMODEW);
+// The printer model's whole settings record, private part included: an
+// application asks for a driver's own settings (colour matching) in it.
+bool ModelDefaults(const std::u16string& printer, DRVDEVMODE* dm, std::string* error) {
+  HANDLE handle = nullptr;
+  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
+  if (!OpenPrinterW(const_cast<LPWSTR>(printer.c_str()), &handle, &defaults)) {
+    *error = "cannot open printer '" + Narrow(printer) + "': " + ErrorText(GetLastError());
+    return false;
+  }
+  std::u16string dataFile;
+  InstalledDriverPath(handle, &dataFile);
+  ClosePrinter(handle);
+  MODELDB db{};
+  PRINTERDATA pd{};
+  bool ok = !dataFile.empty() && OpenModelFile(dataFile.c_str(), &db.named, &db.linked) == MODEL_OK;
+  ok = ok && BuildDefaultSettings(&db, dm, &pd, printer.c_str());
+  CloseModelFiles(&db.named, &db.linked);
+  if (!ok) *error = "cannot read the model of printer '" + Narrow(printer) + "'";
+  return ok;
+}
+
+bool SetSettingItem(DRVDEVMODE* dm, ITEMID id, WORD type, ITEMVALUE value) {
+  LONG size = type == ITEMTYPE_WTEXT ? GetValueSize(&value, type, -1) : (type == ITEMTYPE_U16 ? 2 : 4);
+  return SetItemValue(id, dm, nullptr, type, size, &value) == ITEM_OK;
+}
+
+// The colour-matching settings into the private part of `dm`.
+bool SetColorMatching(const Settings& s, DRVDEVMODE* dm, std::string* error) {
+  bool ok = true;
+  if (s.colorMatch) ok = ok && SetSettingItem(dm, kItemColorMatchMode, ITEMTYPE_U16, ItemWord(WORD(*s.colorMatch)));
+  if (s.whitePoint) ok = ok && SetSettingItem(dm, kItemWhitePoint, ITEMTYPE_U16, ItemWord(WORD(*s.whitePoint)));
+  if (s.gamma) ok = ok && SetSettingItem(dm, kItemGamma, ITEMTYPE_U16, ItemWord(WORD(*s.gamma)));
+  if (s.profile) {
+    const std::u16string path = pxl::Utf8ToUtf16(*s.profile, pxl::LoneSurrogate::kKeep);
+    ok = ok && SetSettingItem(dm, kItemProfile, ITEMTYPE_WTEXT, ItemText(path.c_str())) &&
+         SetSettingItem(dm, kItemProfileMatching, ITEMTYPE_BOOL, ItemDword(1));
+  }
+  if (s.imageProfile) {
+    const bool same = *s.imageProfile == "same";
+    const std::u16string path = pxl::Utf8ToUtf16(same ? "" : *s.imageProfile, pxl::LoneSurrogate::kKeep);
+    ok = ok && SetSettingItem(dm, kItemImageProfileMatching, ITEMTYPE_BOOL, ItemDword(1)) &&
+         SetSettingItem(dm, kItemImageSameProfile, ITEMTYPE_BOOL, ItemDword(same ? 1 : 0)) &&
+         (same || SetSettingItem(dm, kItemImageProfile, ITEMTYPE_WTEXT, ItemText(path.c_str())));
+  }
+  if (!ok) *error = "the printer's settings do not take the colour-matching settings";
+  return ok;
+}
+
+// The DEVMODE of an application that asks for these settings: the public
+// part alone, or over `base` (the model's whole record) when the settings
+// reach into the driver's own part.
+DRVDEVMODE DevmodeFor(const Settings& s, const DRVDEVMODE* base) {
+  DRVDEVMODE full{};
+  if (base != nullptr) full = *base;
+  DEVMODEW& dm = full.dm;
+  if (base == nullptr) {
+    dm.dmSpecVersion = DM_SPECVERSION;
+    dm.dmSize = sizeof(DEVMODEW);
+  }
   auto set = [&](const std::optional<short>& v, SHORT* field, DWORD bit) {
     if (v) {
       *field = *v;
@@ -67,7 +124,7 @@ DEVMODEW DevmodeFor(const Settings& s) {
   set(s.duplex, &dm.dmDuplex, DM_DUPLEX);
   set(s.copies, &dm.dmCopies, DM_COPIES);
   set(s.collate, &dm.dmCollate, DM_COLLATE);
-  return dm;
+  return full;
 }
 
 }  // namespace
@@ -121,8 +178,14 @@ bool PrintDocument(const std::u16string& printer, const Document& doc, const Set
   const Settings job = doc.settings.With(overrides);
   auto pageSettings = [&](const Page& page) { return job.With(page.settings).With(overrides); };
   Settings current = pageSettings(doc.pages.front());
-  DEVMODEW dm = DevmodeFor(current);
-  HDC hdc = CreateDCW(nullptr, printer.c_str(), nullptr, &dm);
+  DRVDEVMODE model{};
+  const DRVDEVMODE* base = nullptr;
+  if (job.HasColorMatching()) {
+    if (!ModelDefaults(printer, &model, error) || !SetColorMatching(job, &model, error)) return false;
+    base = &model;
+  }
+  DRVDEVMODE dm = DevmodeFor(current, base);
+  HDC hdc = CreateDCW(nullptr, printer.c_str(), nullptr, &dm.dm);
   if (hdc == nullptr) {
     *error = "cannot open printer '" + Narrow(printer) + "': " + ErrorText(GetLastError());
     return false;
@@ -139,8 +202,8 @@ bool PrintDocument(const std::u16string& printer, const Document& doc, const Set
   for (const Page& page : doc.pages) {
     Settings wanted = pageSettings(page);
     if (!(wanted == current)) {
-      dm = DevmodeFor(wanted);
-      if (ResetDCW(hdc, &dm) == nullptr) {
+      dm = DevmodeFor(wanted, base);
+      if (ResetDCW(hdc, &dm.dm) == nullptr) {
         *error = "line " + std::to_string(page.line) + ": the printer refused the page's settings: " +
                  ErrorText(GetLastError());
         AbortDoc(hdc);

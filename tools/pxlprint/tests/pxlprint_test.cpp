@@ -62,6 +62,27 @@ TEST(DocumentFormat, ReadsDocumentAndPageSettings) {
   EXPECT_FALSE(named.paperLength.has_value());
 }
 
+TEST(DocumentFormat, ReadsTheJobsColourMatching) {
+  Document doc;
+  std::string error;
+  ASSERT_TRUE(ParseDocument("document \"Colour\" colormatch=profile whitepoint=9300 gamma=1.8 "
+                            "profile=/usr/share/color/icc/sRGB.icc imageprofile=same\npage\n",
+                            &doc, &error))
+      << error;
+  EXPECT_EQ(doc.settings.colorMatch, 2);
+  EXPECT_EQ(doc.settings.whitePoint, 2);
+  EXPECT_EQ(doc.settings.gamma, 2);
+  EXPECT_EQ(doc.settings.profile, "/usr/share/color/icc/sRGB.icc");
+  EXPECT_EQ(doc.settings.imageProfile, "same");
+  Settings over;
+  ASSERT_TRUE(ParseSetting("colormatch=preset", &over, &error)) << error;
+  Settings merged = doc.settings.With(over);
+  EXPECT_EQ(merged.colorMatch, 1);
+  EXPECT_EQ(merged.gamma, 2);
+  EXPECT_TRUE(merged.HasColorMatching());
+  EXPECT_FALSE(Settings{}.HasColorMatching());
+}
+
 TEST(DocumentFormat, RefusesWhatItDoesNotKnowWithTheLine) {
   const std::pair<const char*, const char*> cases[] = {
       {"page paper=tabloid\n", "line 1: unknown paper 'tabloid'"},
@@ -79,6 +100,11 @@ TEST(DocumentFormat, RefusesWhatItDoesNotKnowWithTheLine) {
       {"page paper=custom:3276.8x300\n", "line 1: a custom paper is custom:WIDTHxLENGTH"},
       {"page paper=custom:x300\n", "line 1: a custom paper is custom:WIDTHxLENGTH"},
       {"page paper=custom:-250x300\n", "line 1: a custom paper is custom:WIDTHxLENGTH"},
+      {"page\npage colormatch=preset\n", "line 2: colour matching belongs to the whole document"},
+      {"document \"x\" gamma=2.0\npage\n", "line 1: unknown gamma '2.0' (one of 1.0, 1.4, 1.8, 2.2, 2.6)"},
+      {"document \"x\" whitepoint=5500\npage\n", "line 1: unknown whitepoint '5500'"},
+      {"document \"x\" colormatch=icc\npage\n", "line 1: unknown colormatch 'icc' (one of off, preset, profile)"},
+      {"document \"x\" profile=\npage\n", "line 1: profile must be a path of 1 to 128 characters"},
   };
   for (auto [text, message] : cases) {
     Document doc;
@@ -150,6 +176,31 @@ TEST(PrintHost, PrintsTheSampleDocumentIntoAJobThePrinterReads) {
   HostRun again = RunHost("--document " + sample + " --output " + output + " --copies 3");
   ASSERT_EQ(again.status, 0) << again.out;
   EXPECT_THAT(again.out, HasSubstr(": 7 pages, "));
+}
+
+TEST(PrintHost, PrintsColourMatchedJobsAndCarriesOnWithoutAProfileItCannotRead) {
+  pxltest::ScopedStateDir state;
+  const std::string output = state.path() + "/colour.pxl";
+  const std::string sample = pxltest::SourceDir() + "/data/samples/sample.doc";
+  // Nobody is there to answer the profile warning: the job prints without
+  // colour matching rather than waits or fails.
+  const std::string cases[] = {
+      "--colormatch preset --whitepoint 5000 --gamma 2.2",
+      "--colormatch profile --profile /usr/share/color/icc/sRGB.icc --imageprofile same",
+      "--colormatch profile --profile " + state.path() + "/missing.icc",
+      "--colormatch profile --profile /dev/zero",
+  };
+  for (const std::string& colour : cases) {
+    HostRun run = RunHost("--document " + sample + " --output " + output + " --copies 1 --collate off " + colour);
+    ASSERT_EQ(run.status, 0) << colour << ": " << run.out;
+    EXPECT_THAT(run.out, HasSubstr(": 7 pages, ")) << colour;
+    pxltest::pclxl::Job decoded = pxltest::pclxl::DecodeJob(ReadFile(output));
+    EXPECT_EQ(decoded.xl.Pages().size(), 7u) << colour;
+    EXPECT_EQ(decoded.trailer.size(), 2u) << colour;
+  }
+  HostRun refused = RunHost("--document " + sample + " --output " + output + " --gamma 3.0");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_THAT(refused.out, HasSubstr("unknown gamma '3.0'"));
 }
 
 TEST(PrintHost, ReportsWhatKeepsItFromPrinting) {

@@ -1,0 +1,68 @@
+// Pieces of the ICC profile reader shared by its tag readers: big-endian
+// fields, reads bounded by the source's size, tag buffers in global memory.
+#pragma once
+
+#include <utility>
+
+#include "colour/colour_match.h"
+
+namespace icc {
+
+constexpr DWORD Sig(const char (&s)[5]) {
+  return (DWORD(BYTE(s[0])) << 24) | (DWORD(BYTE(s[1])) << 16) | (DWORD(BYTE(s[2])) << 8) | BYTE(s[3]);
+}
+inline DWORD Be32(const BYTE* p) { return (DWORD(p[0]) << 24) | (DWORD(p[1]) << 16) | (DWORD(p[2]) << 8) | p[3]; }
+inline WORD Be16(const BYTE* p) { return WORD((p[0] << 8) | p[1]); }
+
+// A source that refuses any read reaching past its end.
+class Source {
+ public:
+  explicit Source(const ICCSOURCE* src) : src_(src) {}
+  ULONGLONG size() const { return src_->size; }
+  bool Read(ULONGLONG offset, void* buffer, ULONGLONG count) const;
+
+ private:
+  const ICCSOURCE* src_;
+};
+
+// A zero-filled block of global memory, freed with the object.
+class Buffer {
+ public:
+  Buffer() = default;
+  explicit Buffer(ULONGLONG bytes);
+  ~Buffer();
+  Buffer(Buffer&& other) noexcept { *this = std::move(other); }
+  Buffer& operator=(Buffer&& other) noexcept {
+    std::swap(data_, other.data_);
+    std::swap(size_, other.size_);
+    return *this;
+  }
+  BYTE* data() const { return data_; }
+  ULONGLONG size() const { return size_; }
+
+ private:
+  BYTE* data_ = nullptr;
+  ULONGLONG size_ = 0;
+};
+
+struct TagEntry {
+  bool present;
+  ULONGLONG offset;
+  ULONGLONG size;
+};
+
+// The whole tag; ICC_OK, ICC_NO_MEMORY or ICC_READ_ERROR.
+LONG ReadTag(const Source& source, const TagEntry& tag, Buffer* out);
+// A 'curv' tag as 256 entries; false when the tag is not a curve or its
+// entries pass its end.
+bool CurveFromTag(const Buffer& tag, WORD out[256]);
+// An 'XYZ ' tag's first value.
+bool XyzFromTag(const Buffer& tag, double out[3]);
+// `m` entries at positions i x (n - 1) / (m - 1) of a table of n >= 1
+// big-endian 16-bit entries (entryBytes 2) or bytes widened by 256 (1).
+void Resample16(const BYTE* entries, int entryBytes, ULONGLONG n, int m, WORD* out);
+
+// The look-up table mode from an 'A2B0' of type 'mft1' or 'mft2'.
+LONG LoadLutProfile(const Buffer& lut, const double white[3], bool labPcs, COLORMATCH* cm);
+
+}  // namespace icc
