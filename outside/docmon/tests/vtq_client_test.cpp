@@ -17,14 +17,6 @@ namespace {
 using ::testing::ElementsAre;
 using namespace pxltest::docmon;
 
-constexpr const char* kEntryPoints[] = {
-    "VtqSetGroupStyle",      "VtqCreateJobId",         "VtqSetJobId",
-    "VtqUnInitializeWendle", "VtqInitializeWendle",    "VtqSetDestinationCount",
-    "VtqSetPortName",        "VtqSetFriendlyName",     "VtqSetParamStyle",
-    "VtqCreateClientId",     "VtqExecWendle",          "VtqExecWendlePreferences",
-    "VtqSetJobDestinations", "VtqSetVtqData",          "VtqExecWendleWithStatus",
-    "VtqExecWendlePreferencesWithStatus", "VtqSetVtqDataEx"};
-
 HMODULE Load(const char* build) {
   std::string path = LibraryPath(build);
   return LoadLibraryW(std::u16string(path.begin(), path.end()).c_str());
@@ -46,7 +38,7 @@ TEST(DocmonClient, EachBuildExportsItsEntryPoints) {
     ASSERT_NE(lib, nullptr);
     for (int i = 1; i <= 17; ++i) {
       bool wanted = std::find(c.missing.begin(), c.missing.end(), i) == c.missing.end();
-      EXPECT_EQ(GetProcAddress(lib, kEntryPoints[i - 1]) != nullptr, wanted) << kEntryPoints[i - 1];
+      EXPECT_EQ(GetProcAddress(lib, VTQ_ENTRY_NAMES[i - 1]) != nullptr, wanted) << VTQ_ENTRY_NAMES[i - 1];
     }
     FreeLibrary(lib);
   }
@@ -78,14 +70,11 @@ TEST_F(DocmonSession, LogsEveryCallWithTheRecordItWasGiven) {
   EXPECT_STREQ(buffer, "WDL01");
   ASSERT_TRUE(jobId(session, buffer));
   EXPECT_STREQ(buffer, "J0001");
-  struct {
-    VTQJOBDATA job;
-    VTQDESTINATION entry;
-  } record{};
+  VTQJOBRECORD record{};
   record.job.cbSize = sizeof record.job;
   record.job.cDestinations = 1;
   record.job.dwFirstDestination = sizeof record.job;
-  std::strcpy(record.entry.szDocName, "doc");
+  std::strcpy(record.destination.szDocName, "doc");
   ASSERT_TRUE(setData(session, &record.job));
   record.job.dwFirstDestination = 4;  // not where the entry is: refused
   EXPECT_FALSE(setData(session, &record.job));

@@ -87,6 +87,23 @@ static_assert(offsetof(VTQDESTINATION_V1, szJobId) == 272 && offsetof(VTQDESTINA
 
 // The entry points, in the order a driver binds them. 1-14 every client
 // exports; 15-17 are optional.
+inline constexpr int VTQ_ENTRY_COUNT = 17;
+inline constexpr int VTQ_REQUIRED_ENTRY_COUNT = 14;
+inline constexpr const char* VTQ_ENTRY_NAMES[VTQ_ENTRY_COUNT] = {
+    "VtqSetGroupStyle",      "VtqCreateJobId",          "VtqSetJobId",
+    "VtqUnInitializeWendle", "VtqInitializeWendle",     "VtqSetDestinationCount",
+    "VtqSetPortName",        "VtqSetFriendlyName",      "VtqSetParamStyle",
+    "VtqCreateClientId",     "VtqExecWendle",           "VtqExecWendlePreferences",
+    "VtqSetJobDestinations", "VtqSetVtqData",           "VtqExecWendleWithStatus",
+    "VtqExecWendlePreferencesWithStatus", "VtqSetVtqDataEx"};
+
+// A job record with its one destination, as one block.
+struct VTQJOBRECORD {
+  VTQJOBDATA job;
+  VTQDESTINATION destination;
+};
+static_assert(sizeof(VTQJOBRECORD) == 600 + 812);
+
 extern "C" {
 using PFN_VtqSetGroupStyle = BOOL (*)(HANDLE session, DWORD style);
 using PFN_VtqCreateJobId = BOOL (*)(HANDLE session, LPSTR buffer);
