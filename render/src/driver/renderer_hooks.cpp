@@ -36,4 +36,3 @@ void FreePdevFontSubstitution(PDEV* pdev) {
   pdev->pFontSubTable = nullptr;
 }
 
-void ReleaseMonitorJob(PDEV* pdev) { pdev->hWendleJob = nullptr; }

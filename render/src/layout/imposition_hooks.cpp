@@ -51,4 +51,3 @@ int PrintBookletSheets(PDEV* pdev) {
 void ResetDownloadedFonts(PDEV*) {}
 int RemoveDownloadedFonts(PDEV*) { return 1; }
 int SetupColorMatching(PDEV*) { return 1; }
-void RunMonitorJob(PDEV* pdev) { ReleaseMonitorJob(pdev); }

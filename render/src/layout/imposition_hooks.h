@@ -23,5 +23,6 @@ int RemoveDownloadedFonts(PDEV* pdev);
 // Colour matching for the job: 1 / 0.
 int SetupColorMatching(PDEV* pdev);
 
-// The document monitor's session of the job: run and released, or released.
+// The document monitor's session of the job: run and released (the job
+// identity code, job/job_monitor.cpp).
 void RunMonitorJob(PDEV* pdev);
