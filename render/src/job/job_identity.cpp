@@ -13,6 +13,7 @@
 #include "kernel/sync.h"
 #include "kernel/system_identity.h"
 #include "model/identity_values.h"
+#include "model/item_ids.h"
 #include "model/model_query.h"
 #include "model/modeldb.h"
 #include "model/printer_record.h"
@@ -22,13 +23,6 @@
 
 namespace {
 
-constexpr ITEMID kItemAuthMode = 1051;
-constexpr ITEMID kItemStoredUser = 1027;
-constexpr ITEMID kItemLoginPassword = 1118;
-constexpr ITEMID kItemUserPassword = 1119;
-constexpr ITEMID kItemHostMode = 1067;
-constexpr ITEMID kItemHostName = 1068;
-constexpr ITEMID kItemOutputBin = 265;
 constexpr WORD kBinSection = 0x8003;
 
 constexpr WCHAR kWinlogonKey[] = u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon";
@@ -121,10 +115,10 @@ void GetAuthUserInfo(PDEV* pdev, char* user, size_t size) {
       break;
     case 1:
       // The stored user name, else the one the record holds.
-      LoadIdentityValue(pdev->wszPrinterName, IDENTITY_USERNAME, false, kItemStoredUser, ppd);
+      LoadIdentityValue(pdev->wszPrinterName, IDENTITY_USERNAME, false, kItemStoredUserName, ppd);
       SecureZeroMemory(ppd->szUserPassword, sizeof ppd->szUserPassword);
       LoadIdentityValue(pdev->wszPrinterName, IDENTITY_USERPASSWORD, true, kItemUserPassword, ppd);
-      ToAnsi(PdevGetItemString(pdev, kItemStoredUser), user, size);
+      ToAnsi(PdevGetItemString(pdev, kItemStoredUserName), user, size);
       break;
     default:
       user[0] = '\0';
@@ -134,6 +128,9 @@ void GetAuthUserInfo(PDEV* pdev, char* user, size_t size) {
 
 void ForgetJobCredentials(PDEV* pdev) {
   if (pdev->pPrinterData != nullptr) SecureZeroMemory(pdev->pPrinterData, sizeof *pdev->pPrinterData);
+  // The output buffer keeps the last bytes it passed on, the header's
+  // authentication line among them for a short job.
+  SecureZeroMemory(pdev->spool.data, sizeof pdev->spool.data);
 }
 
 void GetJobHostName(PDEV* pdev, char* name, size_t size) {

@@ -31,7 +31,8 @@ void GetJobUserName(PDEV* pdev, char* name, size_t size);
 void GetJobHostName(PDEV* pdev, char* name, size_t size);
 void GetJobUserId(PDEV* pdev, char* id, size_t size);
 void GetTrayName(PDEV* pdev, char* name, size_t size);
-// Wipes the credentials of the PDEV's PRINTERDATA copy.
+// Wipes the credentials from the PDEV's memory: its PRINTERDATA copy and
+// the output buffer the header passed through.
 void ForgetJobCredentials(PDEV* pdev);
 
 // Registers the job when the monitor is on for it, setting hWendleJob and

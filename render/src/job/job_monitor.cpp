@@ -13,12 +13,9 @@
 #include "kernel/clock.h"
 #include "layout/imposition_hooks.h"
 #include "model/docmon_loader.h"
+#include "model/item_ids.h"
 
 namespace {
-
-constexpr ITEMID kItemMonitorEnabled = 1025;
-constexpr ITEMID kItemMonitorThisJob = 331;
-constexpr ITEMID kItemSavedClientId = 357;
 
 // Values the client keeps with the job; their meaning is the client's.
 constexpr uint32_t kJobStyle = 3;
