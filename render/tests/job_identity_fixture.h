@@ -25,14 +25,7 @@ class IdentityTest : public RenderTest {
  public:
   void SetUp() override {
     RenderTest::SetUp();
-    SYSTEMTIME now{};
-    now.wYear = 2026;
-    now.wMonth = 3;
-    now.wDay = 14;
-    now.wHour = 9;
-    now.wMinute = 5;
-    now.wSecond = 7;
-    pxl::FreezeClock(now, 5000);
+    FreezeClockAtTestTime();
     pxl::SetComputerName(u"WKS01");
   }
   void TearDown() override {

@@ -179,6 +179,10 @@ void GatherJobIdentity(PDEV* pdev, JOBIDENTITY* id) {
   ToAnsi(pdev->wszPortName, id->szPortName, sizeof id->szPortName);
   ToAnsi(pdev->wszPrinterName, id->szPrinterName, sizeof id->szPrinterName);
   GetTrayName(pdev, id->szTrayName, sizeof id->szTrayName);
-  RegisterJobWithWendle(pdev, id->szUserName, id->szPrinterName, id->szTrayName, id->szDocName, id->szPortName,
+  // The monitor is given the whole name: one too long for its record leaves
+  // the job unregistered rather than registered under a cut name.
+  std::string document(pdev->pwszDocName ? std::u16string_view(pdev->pwszDocName).size() * 2 + 1 : 1, '\0');
+  ToAnsi(pdev->pwszDocName, document.data(), document.size());
+  RegisterJobWithWendle(pdev, id->szUserName, id->szPrinterName, id->szTrayName, document.c_str(), id->szPortName,
                         id->szJobClientId);
 }

@@ -122,9 +122,9 @@ void ConvertVtqJobData(const VTQJOBDATA* job, VTQJOBDATA_V1* older) {
 
 int CreateWendleJob(HANDLE* session, char* jobClientId, const char* port, const char* document, const char* tray,
                     const char* printer, const char* user) {
+  if (session) *session = nullptr;
+  if (jobClientId) jobClientId[0] = '\0';
   if (!session || !jobClientId || !port || !document || !tray || !printer || !user) return WENDLE_MISSING_ARGUMENT;
-  *session = nullptr;
-  jobClientId[0] = '\0';
   if (std::strlen(port) >= 260 || std::strlen(document) >= 260 || std::strlen(tray) >= 80 ||
       std::strlen(printer) >= 256 || std::strlen(user) >= 64) {
     return WENDLE_TEXT_TOO_LONG;

@@ -135,12 +135,9 @@ class CredentialTest : public IdentityTest {
     PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
     HANDLE admin = nullptr;
     ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kPrinter), &admin, &all));
-    MODELDB db{};
-    ASSERT_EQ(OpenModelFile(model_.c_str(), &db.named, &db.linked), MODEL_OK);
     DRVDEVMODE dm{};
     PRINTERDATA pd{};
-    ASSERT_TRUE(BuildDefaultSettings(&db, &dm, &pd, kPrinter));
-    CloseModelFiles(&db.named, &db.linked);
+    DefaultSettings(&dm, &pd);
     SetText(nullptr, &pd, 1027, u"acct-7");
     SetText(nullptr, &pd, 1118, kLogin);
     SetText(nullptr, &pd, 1119, kUserPassword);
