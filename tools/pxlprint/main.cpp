@@ -2,7 +2,7 @@
 //
 //   pxlprint --document FILE --output FILE [--printer NAME]
 //            [--paper P] [--orientation O] [--tray T] [--duplex D]
-//            [--copies N] [--collate on|off]
+//            [--copies N] [--collate on|off] [--user NAME]
 #include <unistd.h>
 
 #include <climits>
@@ -17,6 +17,7 @@ namespace {
 const char kUsage[] =
     "usage: pxlprint --document FILE --output FILE [--printer NAME]\n"
     "                [--paper P] [--orientation O] [--tray T] [--duplex D] [--copies N] [--collate on|off]\n"
+    "                [--user NAME]\n"
     "Prints a document description (see data/samples/README.md) through the driver into FILE.\n"
     "  --printer      a printer of the spooler (default: the sample printer, set up on first use)\n"
     "  --paper        letter, legal, executive, a3, a4, a5, b5, envelope10, dl, c5,\n"
@@ -26,6 +27,8 @@ const char kUsage[] =
     "  --duplex       off, long, short\n"
     "  --copies       1 to 999\n"
     "  --collate      on, off\n"
+    "  --user         the job's owner as the spooler records it; \"\" for a job without an owner\n"
+    "                 (default: the user running pxlprint)\n"
     "The settings given here override those of the document and its pages.\n";
 
 int Fail(const std::string& message) {

@@ -119,6 +119,7 @@ Settings Settings::With(const Settings& over) const {
   if (over.duplex) s.duplex = over.duplex;
   if (over.copies) s.copies = over.copies;
   if (over.collate) s.collate = over.collate;
+  if (over.user) s.user = over.user;
   return s;
 }
 
@@ -139,6 +140,10 @@ bool ParseSetting(const std::string& item, Settings* s, std::string* error) {
   if (key == "tray") return Lookup(kTrays, key, value, &s->tray, error);
   if (key == "duplex") return Lookup(kDuplex, key, value, &s->duplex, error);
   if (key == "collate") return Lookup(kOnOff, key, value, &s->collate, error);
+  if (key == "user") {
+    s->user = value;
+    return true;
+  }
   if (key == "copies") {
     char* end = nullptr;
     errno = 0;
@@ -150,7 +155,7 @@ bool ParseSetting(const std::string& item, Settings* s, std::string* error) {
     s->copies = short(n);
     return true;
   }
-  *error = "unknown setting '" + key + "' (paper, orientation, tray, duplex, copies, collate)";
+  *error = "unknown setting '" + key + "' (paper, orientation, tray, duplex, copies, collate, user)";
   return false;
 }
 
@@ -184,8 +189,8 @@ bool ParseDocument(const std::string& text, Document* doc, std::string* error) {
       page.line = number;
       for (size_t i = 1; i < words.size(); ++i) {
         if (!ParseSetting(words[i], &page.settings, &why)) return fail(why);
-        if (page.settings.duplex || page.settings.copies || page.settings.collate) {
-          return fail("duplex, copies and collate belong to the whole document");
+        if (page.settings.duplex || page.settings.copies || page.settings.collate || page.settings.user) {
+          return fail("duplex, copies, collate and user belong to the whole document");
         }
       }
       doc->pages.push_back(page);

@@ -20,6 +20,9 @@ struct Settings {
   std::optional<short> duplex;       // 1 off, 2 long edge, 3 short edge
   std::optional<short> copies;
   std::optional<short> collate;      // 0 off, 1 on
+  // The user the spooler records as the job's owner; empty: a job without
+  // an owner. Unset: the user running the host.
+  std::optional<std::string> user;
 
   // `over` where it is set, else this.
   Settings With(const Settings& over) const;
@@ -37,7 +40,7 @@ struct Document {
   std::vector<Page> pages;
 };
 
-// Reads "key=value" (paper, orientation, tray, duplex, copies, collate) into
+// Reads "key=value" (paper, orientation, tray, duplex, copies, collate, user) into
 // `settings`; false with a message for a key or value it does not know. A
 // paper is a name or "custom:WIDTHxLENGTH" in millimetres.
 bool ParseSetting(const std::string& item, Settings* settings, std::string* error);
