@@ -3,8 +3,9 @@
 // document, or only released when the job was aborted or failed. A client
 // that is missing or refuses leaves the job without a JOBCLIENTID and
 // printing goes on.
-#include <ctime>
+#include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
