@@ -10,6 +10,7 @@
 
 #include "job/job_identity.h"
 #include "job_identity_fixture.h"
+#include "model/item_ids.h"
 #include "model/printer_record.h"
 #include "registry/platform_control.h"
 
@@ -17,10 +18,6 @@ namespace rendertest {
 namespace {
 
 using pxltest::pclxl::Job;
-
-constexpr ITEMID kAuthMode = 1051;
-constexpr ITEMID kHostMode = 1067;
-constexpr ITEMID kHostName = 1068;
 
 // Each case sets the sources; the header's UNAME, HNAME and UID lines must
 // read as given (null: no such line).
@@ -64,20 +61,20 @@ TEST_F(IdentityTest, TheHeaderNamesTheJobsOwnerHostAndUserId) {
        nullptr, "UnknownUser", "UIS_EDT_INITL_HOSTNAME_DEFAULT", "Unknown UserID"},
       {"the printer's host name", [](IdentityTest*) { pxl::spooler::SetJobOwnerName(u"alice"); },
        [](PDEV* p) {
-         SetPrinterItem(p, kHostMode, 1);
-         SetText(nullptr, p->pPrinterData, kHostName, u"print-gw");
+         SetPrinterItem(p, kItemHostMode, 1);
+         SetText(nullptr, p->pPrinterData, kItemHostName, u"print-gw");
        },
        "alice", "print-gw", "alice"},
       {"no host mode: no host", [](IdentityTest*) { pxl::spooler::SetJobOwnerName(u"alice"); },
-       [](PDEV* p) { SetPrinterItem(p, kHostMode, 2); }, "alice", nullptr, "alice"},
+       [](PDEV* p) { SetPrinterItem(p, kItemHostMode, 2); }, "alice", nullptr, "alice"},
       {"the stored user of authentication mode 1", [](IdentityTest*) { pxl::spooler::SetJobOwnerName(u"alice"); },
        [](PDEV* p) {
-         SetPrinterItem(p, kAuthMode, 1);
-         SetText(nullptr, p->pPrinterData, 1027, u"acct-7");
+         SetPrinterItem(p, kItemAuthMode, 1);
+         SetText(nullptr, p->pPrinterData, kItemStoredUserName, u"acct-7");
        },
        "acct-7", "WKS01", "alice"},
       {"no user under authentication mode 2", [](IdentityTest*) { pxl::spooler::SetJobOwnerName(u"alice"); },
-       [](PDEV* p) { SetPrinterItem(p, kAuthMode, 2); }, nullptr, "WKS01", "alice"},
+       [](PDEV* p) { SetPrinterItem(p, kItemAuthMode, 2); }, nullptr, "WKS01", "alice"},
       {"a long owner is cut to its field",
        [&](IdentityTest*) { pxl::spooler::SetJobOwnerName(std::u16string(longName.begin(), longName.end())); },
        nullptr, nullptr, "WKS01", nullptr},
@@ -138,9 +135,9 @@ class CredentialTest : public IdentityTest {
     DRVDEVMODE dm{};
     PRINTERDATA pd{};
     DefaultSettings(&dm, &pd);
-    SetText(nullptr, &pd, 1027, u"acct-7");
-    SetText(nullptr, &pd, 1118, kLogin);
-    SetText(nullptr, &pd, 1119, kUserPassword);
+    SetText(nullptr, &pd, kItemStoredUserName, u"acct-7");
+    SetText(nullptr, &pd, kItemLoginPassword, kLogin);
+    SetText(nullptr, &pd, kItemUserPassword, kUserPassword);
     ASSERT_TRUE(SavePrinterData(admin, &pd));
     ClosePrinter(admin);
     pxl::spooler::SetJobOwnerName(u"alice");
@@ -177,7 +174,7 @@ TEST_F(CredentialTest, StoredPasswordsReachOnlyTheAuthenticationLine) {
   };
   for (const Case& c : {Case{0, "@alice\\WKS01", "Login-Secret-91"}, Case{1, "@acct-7", "User-Secret-42"}}) {
     SCOPED_TRACE(c.mode);
-    std::string bytes = Print(OnPrinter([&](PDEV* p) { SetPrinterItem(p, kAuthMode, c.mode); }));
+    std::string bytes = Print(OnPrinter([&](PDEV* p) { SetPrinterItem(p, kItemAuthMode, c.mode); }));
     Job job = pxltest::pclxl::DecodeJob(bytes);
     EXPECT_EQ(job.header.JobAttr("@JOAU"), c.user);
     EXPECT_EQ(job.header.JobAttr("@JOAP"), c.password);
@@ -199,8 +196,8 @@ TEST_F(CredentialTest, StoredPasswordsReachOnlyTheAuthenticationLine) {
 TEST_F(CredentialTest, AnUnreadableStoreSendsAnEmptyPassword) {
   pxl::FailCall(pxl::PlatformCall::kCryptUnprotect, ERROR_ACCESS_DENIED, 0, 0);
   pxltest::pjl::Lines header = Header(OnPrinter([](PDEV* p) {
-    SetPrinterItem(p, kAuthMode, 0);
-    SetText(nullptr, p->pPrinterData, 1118, u"stale");
+    SetPrinterItem(p, kItemAuthMode, 0);
+    SetText(nullptr, p->pPrinterData, kItemLoginPassword, u"stale");
   }));
   EXPECT_EQ(header.JobAttr("@JOAP"), "");
 }

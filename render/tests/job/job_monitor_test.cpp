@@ -11,6 +11,7 @@
 #include "kernel/module.h"
 #include "job_identity_fixture.h"
 #include "model/docmon_loader.h"
+#include "model/item_ids.h"
 #include "testing/docmon_install.h"
 
 namespace rendertest {
@@ -38,13 +39,13 @@ bool Zero(const std::vector<uint8_t>& b, size_t from, size_t to) {
 void SetSavedClientId(DRVDEVMODE* dm, const char* id) {
   ITEMVALUE v{};
   v.pszA = id;
-  ASSERT_EQ(SetItemValue(357, dm, nullptr, ITEMTYPE_WTEXT, LONG(std::strlen(id) + 1), &v), ITEM_OK);
+  ASSERT_EQ(SetItemValue(kItemSavedClientId, dm, nullptr, ITEMTYPE_WTEXT, LONG(std::strlen(id) + 1), &v), ITEM_OK);
 }
 std::string SavedClientId(DRVDEVMODE* dm) {
   WORD type = 0;
   LONG size = 0;
   ITEMVALUE v{};
-  EXPECT_EQ(GetItemValue(357, dm, nullptr, &type, &size, &v), ITEM_OK);
+  EXPECT_EQ(GetItemValue(kItemSavedClientId, dm, nullptr, &type, &size, &v), ITEM_OK);
   return v.pszA ? std::string(v.pszA) : std::string();
 }
 
@@ -63,8 +64,8 @@ class MonitorTest : public IdentityTest {
   // A job with the monitor on for the printer and for the job.
   static Run Monitored() {
     Run run;
-    run.job = [](DRVDEVMODE* dm) { SetNumber(dm, nullptr, 331, 1); };
-    run.printer = [](PDEV* p) { SetPrinterItem(p, 1025, 1); };
+    run.job = [](DRVDEVMODE* dm) { SetNumber(dm, nullptr, kItemMonitorThisJob, 1); };
+    run.printer = [](PDEV* p) { SetPrinterItem(p, kItemMonitorEnabled, 1); };
     return run;
   }
   std::vector<Call> Log() { return ReadLog(state_.path() + "/docmon.log"); }
@@ -255,10 +256,10 @@ TEST_F(MonitorTest, ASavedClientIdIsNamedOnceWhenTheMonitorIsOffForTheJob) {
     SCOPED_TRACE(c.what);
     Run run;
     run.job = [&](DRVDEVMODE* dm) {
-      SetNumber(dm, nullptr, 331, c.thisJob);
+      SetNumber(dm, nullptr, kItemMonitorThisJob, c.thisJob);
       SetSavedClientId(dm, c.saved);
     };
-    run.printer = [&](PDEV* p) { SetPrinterItem(p, 1025, c.enabled); };
+    run.printer = [&](PDEV* p) { SetPrinterItem(p, kItemMonitorEnabled, c.enabled); };
     std::string left = "unread";
     run.afterEnd = [&](PDEV* p) { left = SavedClientId(&p->dmJob); };
     pxltest::pjl::Lines header = Header(run);
@@ -320,10 +321,10 @@ TEST_F(MonitorTest, ARunThatFailsStillReleasesTheSession) {
 // A PDEV disabled in the middle of a job gives its session back unrun.
 TEST_F(MonitorTest, ADisabledPdevReleasesItsSession) {
   DRVDEVMODE dm = Defaults();
-  SetNumber(&dm, nullptr, 331, 1);
+  SetNumber(&dm, nullptr, kItemMonitorThisJob, 1);
   PDEV* pdev = Enable(&dm.dm);
   ASSERT_NE(pdev, nullptr);
-  SetPrinterItem(pdev, 1025, 1);
+  SetPrinterItem(pdev, kItemMonitorEnabled, 1);
   SURFOBJ so = StartJob(pdev);
   ASSERT_TRUE(DrvStartPage(&so));
   EXPECT_NE(pdev->hWendleJob, nullptr);
