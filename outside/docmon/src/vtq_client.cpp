@@ -155,7 +155,8 @@ VTQ_EXPORT BOOL VtqExecWendlePreferences(HANDLE session) {
 VTQ_EXPORT BOOL VtqSetJobDestinations(HANDLE session, const VTQDESTINATION* entries, DWORD count) {
   if (entries == nullptr) return Answer("VtqSetJobDestinations", Session(session) + " bad", "");
   return Answer("VtqSetJobDestinations",
-                Session(session) + " count=" + std::to_string(count) + " bytes=" + Hex(entries, count * sizeof *entries));
+                Session(session) + " count=" + std::to_string(count) +
+                    " bytes=" + Hex(entries, count * sizeof *entries));
 }
 
 // The older record: a 532-byte header whose entries follow it directly.

@@ -80,7 +80,8 @@ TEST_F(SpoolerTest, EachJobKeepsItsOwner) {
   pxl::spooler::SetJobOwnerName(std::nullopt);
   const std::u16string expected[] = {u"bob", pxl::spooler::kNoJobOwner};
   for (size_t i = 0; i < jobs.size(); ++i) {
-    auto buf = spltest::TwoCall([&](LPBYTE out, DWORD size, LPDWORD needed) { return GetJobW(h, jobs[i], 1, out, size, needed); });
+    auto buf = spltest::TwoCall(
+        [&](LPBYTE out, DWORD size, LPDWORD needed) { return GetJobW(h, jobs[i], 1, out, size, needed); });
     EXPECT_EQ(std::u16string(reinterpret_cast<const JOB_INFO_1W*>(buf.data())->pUserName), expected[i]);
   }
   ClosePrinter(h);

@@ -67,7 +67,8 @@ bool WinlogonDefaultUser(std::u16string* user) {
   std::vector<WCHAR> text(kUserNameChars + 1, 0);
   DWORD bytes = kUserNameChars * sizeof(WCHAR);
   DWORD type = 0;
-  LSTATUS status = RegQueryValueExW(key, kDefaultUserValue, nullptr, &type, reinterpret_cast<BYTE*>(text.data()), &bytes);
+  LSTATUS status =
+      RegQueryValueExW(key, kDefaultUserValue, nullptr, &type, reinterpret_cast<BYTE*>(text.data()), &bytes);
   RegCloseKey(key);
   if (status != ERROR_SUCCESS || type != REG_SZ) return false;
   *user = std::u16string(text.data(), bytes / sizeof(WCHAR));
