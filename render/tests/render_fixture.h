@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "gdi/engine_state.h"
+#include "kernel/clock.h"
 #include "kernel/global_memory.h"
 #include "kernel/heap.h"
 #include "kernel/last_error.h"
@@ -91,13 +92,17 @@ class RenderTest : public ::testing::Test {
 
   // The sample model's defaults as a whole DRVDEVMODE, for a test to change.
   DRVDEVMODE Defaults() {
-    MODELDB db{};
-    EXPECT_EQ(OpenModelFile(model_.c_str(), &db.named, &db.linked), MODEL_OK);
     DRVDEVMODE dm{};
     PRINTERDATA pd{};
-    EXPECT_TRUE(BuildDefaultSettings(&db, &dm, &pd, kPrinter));
-    CloseModelFiles(&db.named, &db.linked);
+    DefaultSettings(&dm, &pd);
     return dm;
+  }
+  // Both records of the sample model's defaults.
+  void DefaultSettings(DRVDEVMODE* dm, PRINTERDATA* pd) {
+    MODELDB db{};
+    EXPECT_EQ(OpenModelFile(model_.c_str(), &db.named, &db.linked), MODEL_OK);
+    EXPECT_TRUE(BuildDefaultSettings(&db, dm, pd, kPrinter));
+    CloseModelFiles(&db.named, &db.linked);
   }
 
   PDEV* Enable(const DEVMODEW* dm = nullptr) {
@@ -151,6 +156,18 @@ class RenderTest : public ::testing::Test {
   DEVINFO devinfo_{};
   long global_blocks_ = 0;
 };
+
+// The clock of the header tests: 09:05:07 on 14 March 2026 (tick 5000).
+inline void FreezeClockAtTestTime() {
+  SYSTEMTIME now{};
+  now.wYear = 2026;
+  now.wMonth = 3;
+  now.wDay = 14;
+  now.wHour = 9;
+  now.wMinute = 5;
+  now.wSecond = 7;
+  pxl::FreezeClock(now, 5000);
+}
 
 inline void SetItem(DRVDEVMODE* dm, ITEMID id, WORD value, PRINTERDATA* pd = nullptr) {
   const ITEMDEF* def = LookupItem(id);

@@ -4,6 +4,7 @@
 //            [--paper P] [--orientation O] [--tray T] [--duplex D]
 //            [--copies N] [--collate on|off] [--colormatch M] [--whitepoint K]
 //            [--gamma G] [--profile PATH] [--imageprofile PATH|same]
+//            [--user NAME]
 #include <unistd.h>
 
 #include <climits>
@@ -19,6 +20,7 @@ const char kUsage[] =
     "usage: pxlprint --document FILE --output FILE [--printer NAME]\n"
     "                [--paper P] [--orientation O] [--tray T] [--duplex D] [--copies N] [--collate on|off]\n"
     "                [--colormatch M] [--whitepoint K] [--gamma G] [--profile PATH] [--imageprofile PATH]\n"
+    "                [--user NAME]\n"
     "Prints a document description (see data/samples/README.md) through the driver into FILE.\n"
     "  --printer      a printer of the spooler (default: the sample printer, set up on first use)\n"
     "  --paper        letter, legal, executive, a3, a4, a5, b5, envelope10, dl, c5,\n"
@@ -33,6 +35,8 @@ const char kUsage[] =
     "  --gamma        1.0, 1.4, 1.8, 2.2, 2.6\n"
     "  --profile      the ICC profile of text and graphics (a path of at most 128 characters)\n"
     "  --imageprofile the ICC profile of images, or 'same' for the profile of text and graphics\n"
+    "  --user         the job's owner as the spooler records it; \"\" for a job without an owner\n"
+    "                 (default: the user running pxlprint)\n"
     "The settings given here override those of the document and its pages.\n";
 
 int Fail(const std::string& message) {

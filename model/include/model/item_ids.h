@@ -25,8 +25,10 @@ inline constexpr ITEMID kItemImageSameProfile = 313;
 inline constexpr ITEMID kItemImageProfile = 314;
 inline constexpr ITEMID kItemProfile = 315;
 inline constexpr ITEMID kItemAdjustPerClass = 330;
+inline constexpr ITEMID kItemMonitorThisJob = 331;
 inline constexpr ITEMID kItemCollate = 334;
 inline constexpr ITEMID kItemLayout = 341;
+inline constexpr ITEMID kItemSavedClientId = 357;  // ANSI text
 inline constexpr ITEMID kItemFrontCover = 408;
 inline constexpr ITEMID kItemFrontCoverTray = 409;
 inline constexpr ITEMID kItemJobMode = 413;
@@ -37,6 +39,13 @@ inline constexpr ITEMID kItemMonochrome = 513;
 
 // Printer settings.
 inline constexpr ITEMID kItemPrinterSorts = 771;
+inline constexpr ITEMID kItemMonitorEnabled = 1025;
+inline constexpr ITEMID kItemStoredUserName = 1027;
+inline constexpr ITEMID kItemAuthMode = 1051;
+inline constexpr ITEMID kItemHostMode = 1067;
+inline constexpr ITEMID kItemHostName = 1068;
+inline constexpr ITEMID kItemLoginPassword = 1118;
+inline constexpr ITEMID kItemUserPassword = 1119;
 inline constexpr ITEMID kItemJournal = 1028;
 inline constexpr ITEMID kItemAllGray = 1063;
 inline constexpr ITEMID kItemOutputHandling = 1070;

@@ -243,3 +243,12 @@ UINT SetAnsiCodePage(UINT codePage) {
   return g_ansi.exchange(codePage);
 }
 }  // namespace pxl
+
+std::optional<std::u16string> pxl::AnsiToWide(LPCSTR text) {
+  int chars = text ? MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0) : 0;
+  if (chars <= 0) return std::nullopt;
+  std::u16string wide(static_cast<std::size_t>(chars), u'\0');
+  MultiByteToWideChar(CP_ACP, 0, text, -1, wide.data(), chars);
+  wide.pop_back();  // the NUL
+  return wide;
+}

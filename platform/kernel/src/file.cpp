@@ -257,6 +257,30 @@ BOOL DeleteFileW(LPCWSTR name) {
   return TRUE;
 }
 
+DWORD GetFileAttributesW(LPCWSTR name) {
+  if (name == nullptr || name[0] == 0) {
+    SetLastError(ERROR_INVALID_NAME);
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  struct stat st {};
+  if (::stat(pxl::HostPath(name).c_str(), &st) != 0) {
+    SetLastError(pxl::ErrorFromErrno(errno));
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  DWORD attributes = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
+  if (!(st.st_mode & S_IWUSR)) attributes |= FILE_ATTRIBUTE_READONLY;
+  return attributes;
+}
+
+DWORD GetFileAttributesA(LPCSTR name) {
+  std::optional<std::u16string> wide = pxl::AnsiToWide(name);
+  if (!wide) {
+    SetLastError(ERROR_INVALID_NAME);
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  return GetFileAttributesW(wide->c_str());
+}
+
 HANDLE CreateFileMappingW(HANDLE file, LPSECURITY_ATTRIBUTES /*security*/, DWORD protect,
                           DWORD size_high, DWORD size_low, LPCWSTR name) {
   auto f = pxl::FileOf(file);

@@ -38,6 +38,11 @@ std::atomic<std::size_t> g_left_at_destroy{0};
 // Fault hooks: -1 means none pending.
 std::atomic<long> g_fail_alloc_after{-1};
 std::atomic<bool> g_fail_create{false};
+std::atomic<pxl::heap::FreeObserver> g_free_observer{nullptr};
+
+void Observe(const void* block, std::size_t bytes) {
+  if (auto observer = g_free_observer.load()) observer(block, bytes);
+}
 
 bool TakeAllocationFault() {
   long n = g_fail_alloc_after.load();
@@ -102,7 +107,10 @@ BOOL HeapDestroy(HANDLE hHeap) {
       return FALSE;
     }
   }
-  for (auto& [block, size] : heap->blocks) std::free(block);
+  for (auto& [block, size] : heap->blocks) {
+    Observe(block, size);
+    std::free(block);
+  }
   g_blocks -= heap->blocks.size();
   g_bytes -= heap->bytes;
   g_left_at_destroy += heap->blocks.size();
@@ -171,6 +179,7 @@ BOOL HeapFree(HANDLE hHeap, DWORD, LPVOID lpMem) {
   heap->bytes -= it->second;
   g_bytes -= it->second;
   --g_blocks;
+  Observe(lpMem, it->second);
   heap->blocks.erase(it);
   std::free(lpMem);
   return TRUE;
@@ -218,5 +227,7 @@ void ClearFaults() {
   g_fail_alloc_after = -1;
   g_fail_create = false;
 }
+
+void SetFreeObserver(FreeObserver observer) { g_free_observer = observer; }
 
 }  // namespace pxl::heap

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 
+#include "kernel/code_page.h"
 #include "kernel/last_error.h"
 #include "kernel/utf.h"
 #include "win/errors.h"
@@ -72,6 +73,15 @@ HMODULE LoadLibraryW(LPCWSTR lpLibFileName) {
     return nullptr;
   }
   return module;
+}
+
+HMODULE LoadLibraryA(LPCSTR lpLibFileName) {
+  std::optional<std::u16string> wide = pxl::AnsiToWide(lpLibFileName);
+  if (!wide) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  return LoadLibraryW(wide->c_str());
 }
 
 BOOL FreeLibrary(HMODULE hLibModule) {

@@ -1,7 +1,9 @@
 #include "kernel/sync.h"
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -85,3 +87,5 @@ namespace pxl::sync {
 std::size_t LiveCriticalSections() { return g_live.load(); }
 void FailNextCriticalSectionInit() { g_fail_init = true; }
 }  // namespace pxl::sync
+
+void Sleep(DWORD dwMilliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(dwMilliseconds)); }

@@ -42,11 +42,11 @@ std::u16string OwnerName() {
   {
     JobControl& c = Control();
     std::lock_guard<std::mutex> guard(c.lock);
-    if (c.owner) return *c.owner;
+    if (c.owner) return c.owner->empty() ? kNoJobOwner : *c.owner;
   }
   if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_name) return Utf8ToUtf16(pw->pw_name);
   if (const char* user = std::getenv("USER")) return Utf8ToUtf16(user);
-  return u"UNKNOWN";
+  return kNoJobOwner;
 }
 
 std::u16string MachineName() {

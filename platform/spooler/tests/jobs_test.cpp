@@ -67,6 +67,26 @@ TEST_F(SpoolerTest, AJobAppendsItsBytesToItsOutputFile) {
   ClosePrinter(h);
 }
 
+// Each job keeps the owner it was submitted with; a job without one reads
+// as the spooler's word for none.
+TEST_F(SpoolerTest, EachJobKeepsItsOwner) {
+  HANDLE h = Open(PRINTER_ACCESS_USE);
+  std::vector<DWORD> jobs;
+  for (const char16_t* owner : {u"bob", u""}) {
+    pxl::spooler::SetJobOwnerName(std::u16string(owner));
+    jobs.push_back(StartDoc(h, u"Owned"));
+    ASSERT_TRUE(EndDocPrinter(h));
+  }
+  pxl::spooler::SetJobOwnerName(std::nullopt);
+  const std::u16string expected[] = {u"bob", pxl::spooler::kNoJobOwner};
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    auto buf = spltest::TwoCall(
+        [&](LPBYTE out, DWORD size, LPDWORD needed) { return GetJobW(h, jobs[i], 1, out, size, needed); });
+    EXPECT_EQ(std::u16string(reinterpret_cast<const JOB_INFO_1W*>(buf.data())->pUserName), expected[i]);
+  }
+  ClosePrinter(h);
+}
+
 TEST_F(SpoolerTest, WritesCanBeMadeToFailOrStopShort) {
   HANDLE h = Open(PRINTER_ACCESS_USE);
   struct Case {

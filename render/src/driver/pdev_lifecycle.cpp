@@ -16,6 +16,7 @@
 #include "render/driver.h"
 #include "render/pdev.h"
 #include "driver/renderer_hooks.h"
+#include "job/job_identity.h"
 #include "win/winspool.h"
 
 namespace {
@@ -168,6 +169,9 @@ void FreePdevResources(PDEV* pdev) {
   FreeColorObjects(pdev);
   FreeDeviceFonts(pdev);
   FreePdevFontSubstitution(pdev);
+  // The copy may hold the user's credentials in clear: a freed heap block
+  // keeps what was in it.
+  ForgetJobCredentials(pdev);
   PdevFree(pdev, pdev->pPrinterData);
   pdev->pPrinterData = nullptr;
   if (pdev->pModelFile) CloseModelFiles(pdev->pModelFile, pdev->pLinkedModelFile);

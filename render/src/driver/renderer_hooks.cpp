@@ -33,4 +33,3 @@ void FreePdevFontSubstitution(PDEV* pdev) {
   pdev->pFontSubTable = nullptr;
 }
 
-void ReleaseMonitorJob(PDEV* pdev) { pdev->hWendleJob = nullptr; }

@@ -20,6 +20,10 @@ constexpr DriverStringEntry kDriverStrings[] = {
     {IDS_DISK_RETRY,
      u"Disk drive may not have enough space. \n Press [OK] to retry.\n Press [Cancel] to abort."},
     {IDS_CONTINUE_WITHOUT_COLOR, u"Continue printing without color correction ?"},
+    {IDS_UNKNOWN_USER, u"UnknownUser"},
+    {IDS_DEFAULT_HOST, u"UIS_EDT_INITL_HOSTNAME_DEFAULT"},
+    {IDS_UNKNOWN_TRAY, u"UnknownTray"},
+    {IDS_UNKNOWN_USER_ID, u"Unknown UserID"},
 };
 
 // MessageBoxW(HWND, LPCWSTR, LPCWSTR, UINT) as the platform layer exports it.

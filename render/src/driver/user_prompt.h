@@ -25,3 +25,8 @@ inline constexpr UINT IDS_PROFILE_UNUSABLE = 1005;
 inline constexpr UINT IDS_WARNING = 1006;
 inline constexpr UINT IDS_DISK_RETRY = 1007;
 inline constexpr UINT IDS_CONTINUE_WITHOUT_COLOR = 1008;
+// The job identity's default texts.
+inline constexpr UINT IDS_UNKNOWN_USER = 1010;
+inline constexpr UINT IDS_DEFAULT_HOST = 1011;
+inline constexpr UINT IDS_UNKNOWN_TRAY = 1012;
+inline constexpr UINT IDS_UNKNOWN_USER_ID = 1013;

@@ -1,63 +1,189 @@
-// Who and where a job comes from, for its PJL header. The document name is
-// the job's own; the other values take their default texts until the job's
-// owner, host and monitor registration are looked up.
+// Who and where a job comes from. Every value starts as its default text
+// from the driver's string table and is replaced by the first source that
+// answers; every text is cut to its field.
+#include "job/job_identity.h"
+
 #include <cstring>
 #include <string>
+#include <vector>
 
-#include "kernel/code_page.h"
+#include "driver/user_prompt.h"
 #include "job/pjl_header.h"
-#include "render/pdev.h"
+#include "kernel/code_page.h"
+#include "kernel/sync.h"
+#include "kernel/system_identity.h"
+#include "model/identity_values.h"
+#include "model/item_ids.h"
+#include "model/model_query.h"
+#include "model/modeldb.h"
+#include "model/printer_record.h"
+#include "win/memory.h"
+#include "win/winreg.h"
+#include "win/winspool.h"
 
 namespace {
 
-void CopyText(char* out, size_t size, const char* text) {
-  std::strncpy(out, text, size - 1);
-  out[size - 1] = '\0';
-}
+constexpr WORD kBinSection = 0x8003;
 
+constexpr WCHAR kWinlogonKey[] = u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon";
+constexpr WCHAR kDefaultUserValue[] = u"DefaultUserName";
+constexpr DWORD kUserNameChars = 256;
+
+// Wide text into an ANSI field; too long a text gives its longest whole
+// prefix that fits.
 void ToAnsi(LPCWSTR text, char* out, size_t size) {
   out[0] = '\0';
   if (text == nullptr) return;
   if (WideCharToMultiByte(CP_ACP, 0, text, -1, out, int(size), nullptr, nullptr) <= 0) {
-    // Too long for the field: the longest whole prefix that fits.
     std::u16string cut(text);
     while (!cut.empty() &&
            WideCharToMultiByte(CP_ACP, 0, cut.c_str(), -1, out, int(size), nullptr, nullptr) <= 0) {
       cut.pop_back();
     }
+    if (cut.empty()) out[0] = '\0';
   }
+}
+
+void DefaultText(UINT id, char* out, size_t size) { ToAnsi(DriverString(id), out, size); }
+
+// The owner the spooler recorded for the job; "UNKNOWN" is its word for none.
+bool SpoolerJobOwner(PDEV* pdev, std::u16string* owner) {
+  DWORD needed = 0;
+  GetJobW(pdev->hPrinter, pdev->dwJobId, 1, nullptr, 0, &needed);
+  if (needed < sizeof(JOB_INFO_1W)) return false;
+  std::vector<BYTE> buffer(needed);
+  if (!GetJobW(pdev->hPrinter, pdev->dwJobId, 1, buffer.data(), needed, &needed)) return false;
+  const auto* info = reinterpret_cast<const JOB_INFO_1W*>(buffer.data());
+  if (info->pUserName == nullptr || info->pUserName[0] == 0 || std::u16string_view(info->pUserName) == u"UNKNOWN") {
+    return false;
+  }
+  *owner = info->pUserName;
+  return true;
+}
+
+bool WinlogonDefaultUser(std::u16string* user) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kWinlogonKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return false;
+  std::vector<WCHAR> text(kUserNameChars + 1, 0);
+  DWORD bytes = kUserNameChars * sizeof(WCHAR);
+  DWORD type = 0;
+  LSTATUS status =
+      RegQueryValueExW(key, kDefaultUserValue, nullptr, &type, reinterpret_cast<BYTE*>(text.data()), &bytes);
+  RegCloseKey(key);
+  if (status != ERROR_SUCCESS || type != REG_SZ) return false;
+  *user = std::u16string(text.data(), bytes / sizeof(WCHAR));
+  if (size_t nul = user->find(u'\0'); nul != std::u16string::npos) user->resize(nul);
+  return !user->empty();
+}
+
+// The process's user. A service may answer "SYSTEM" while it settles into
+// the user's context; it is asked again twice before that answer is taken.
+bool ProcessUser(std::u16string* user) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (attempt > 0) Sleep(1);
+    WCHAR name[kUserNameChars + 1] = {};
+    DWORD chars = kUserNameChars + 1;
+    if (!GetUserNameW(name, &chars) || name[0] == 0) continue;
+    *user = name;
+    if (*user != u"SYSTEM") return true;
+  }
+  return !user->empty();
 }
 
 }  // namespace
 
+void GetJobUserName(PDEV* pdev, char* name, size_t size) {
+  // A job the spooler names no owner for is attributed to the machine's
+  // default user, not to whoever submitted it; the header's owner and user
+  // authentication of such jobs rely on that, so it stays.
+  std::u16string owner;
+  if (SpoolerJobOwner(pdev, &owner) || WinlogonDefaultUser(&owner) || ProcessUser(&owner)) {
+    ToAnsi(owner.c_str(), name, size);
+  }
+}
+
+void GetAuthUserInfo(PDEV* pdev, char* user, size_t size) {
+  DefaultText(IDS_UNKNOWN_USER, user, size);
+  PRINTERDATA* ppd = pdev->pPrinterData;
+  if (ppd == nullptr) return;
+  // The credentials are unprotected only into the PDEV's copy, which goes
+  // no further than the job's header and is wiped when the PDEV is freed.
+  switch (PdevGetItemValue(pdev, kItemAuthMode)) {
+    case 0:
+      GetJobUserName(pdev, user, size);
+      SecureZeroMemory(ppd->szLoginPassword, sizeof ppd->szLoginPassword);
+      LoadIdentityValue(pdev->wszPrinterName, IDENTITY_LOGINPASSWORD, true, kItemLoginPassword, ppd);
+      break;
+    case 1:
+      // The stored user name, else the one the record holds.
+      LoadIdentityValue(pdev->wszPrinterName, IDENTITY_USERNAME, false, kItemStoredUserName, ppd);
+      SecureZeroMemory(ppd->szUserPassword, sizeof ppd->szUserPassword);
+      LoadIdentityValue(pdev->wszPrinterName, IDENTITY_USERPASSWORD, true, kItemUserPassword, ppd);
+      ToAnsi(PdevGetItemString(pdev, kItemStoredUserName), user, size);
+      break;
+    default:
+      user[0] = '\0';
+      break;
+  }
+}
+
+void ForgetJobCredentials(PDEV* pdev) {
+  if (pdev->pPrinterData != nullptr) SecureZeroMemory(pdev->pPrinterData, sizeof *pdev->pPrinterData);
+  // The output buffer keeps the last bytes it passed on, the header's
+  // authentication line among them for a short job.
+  SecureZeroMemory(pdev->spool.data, sizeof pdev->spool.data);
+}
+
+void GetJobHostName(PDEV* pdev, char* name, size_t size) {
+  DefaultText(IDS_DEFAULT_HOST, name, size);
+  switch (PdevGetItemValue(pdev, kItemHostMode)) {
+    case 0: {
+      WCHAR computer[MAX_COMPUTERNAME_LENGTH + 1] = {};
+      DWORD chars = MAX_COMPUTERNAME_LENGTH + 1;
+      if (GetComputerNameW(computer, &chars)) ToAnsi(computer, name, size);
+      break;
+    }
+    case 1:
+      ToAnsi(PdevGetItemString(pdev, kItemHostName), name, size);
+      break;
+    default:
+      name[0] = '\0';
+      break;
+  }
+}
+
+void GetJobUserId(PDEV* pdev, char* id, size_t size) {
+  DefaultText(IDS_UNKNOWN_USER_ID, id, size);
+  GetJobUserName(pdev, id, size);
+}
+
+void GetTrayName(PDEV* pdev, char* name, size_t size) {
+  DefaultText(IDS_UNKNOWN_TRAY, name, size);
+  if (pdev->pModelFile == nullptr) return;
+  // The PDEV holds the printer's model open; its bin section names the
+  // job's output bin.
+  ITEMVALUE bin = ItemWord(PdevGetItemValue(pdev, kItemOutputBin));
+  WCHAR* text = nullptr;
+  if (GetModelString(pdev->pModelFile, pdev->pLinkedModelFile, kBinSection, &bin, &text) == MODEL_OK &&
+      text != nullptr) {
+    ToAnsi(text, name, size);
+  }
+  FreeModelMemory(text);
+}
+
 void GatherJobIdentity(PDEV* pdev, JOBIDENTITY* id) {
   std::memset(id, 0, sizeof *id);
   ToAnsi(pdev->pwszDocName, id->szDocName, sizeof id->szDocName);
-  // The header's user name by the authentication mode: the job's owner, the
-  // printer's stored user, or none.
-  switch (PdevGetItemValue(pdev, 1051)) {
-    case 0:
-      CopyText(id->szUserName, sizeof id->szUserName, "UnknownUser");
-      break;
-    case 1:
-      ToAnsi(PdevGetItemString(pdev, 1027), id->szUserName, sizeof id->szUserName);
-      break;
-    default:
-      break;
-  }
-  switch (PdevGetItemValue(pdev, 1067)) {
-    case 0:
-      CopyText(id->szHostName, sizeof id->szHostName, "UIS_EDT_INITL_HOSTNAME_DEFAULT");
-      break;
-    case 1:
-      ToAnsi(PdevGetItemString(pdev, 1068), id->szHostName, sizeof id->szHostName);
-      break;
-    default:
-      break;
-  }
-  CopyText(id->szUserId, sizeof id->szUserId, "Unknown UserID");
+  GetAuthUserInfo(pdev, id->szUserName, sizeof id->szUserName);
+  GetJobHostName(pdev, id->szHostName, sizeof id->szHostName);
+  GetJobUserId(pdev, id->szUserId, sizeof id->szUserId);
   ToAnsi(pdev->wszPortName, id->szPortName, sizeof id->szPortName);
   ToAnsi(pdev->wszPrinterName, id->szPrinterName, sizeof id->szPrinterName);
-  CopyText(id->szTrayName, sizeof id->szTrayName, "UnknownTray");
-  // No document-monitor registration: no JOBCLIENTID.
+  GetTrayName(pdev, id->szTrayName, sizeof id->szTrayName);
+  // The monitor is given the whole name: one too long for its record leaves
+  // the job unregistered rather than registered under a cut name.
+  std::string document(pdev->pwszDocName ? std::u16string_view(pdev->pwszDocName).size() * 2 + 1 : 1, '\0');
+  ToAnsi(pdev->pwszDocName, document.data(), document.size());
+  RegisterJobWithWendle(pdev, id->szUserName, id->szPrinterName, id->szTrayName, document.c_str(), id->szPortName,
+                        id->szJobClientId);
 }

@@ -50,4 +50,3 @@ int PrintBookletSheets(PDEV* pdev) {
 
 void ResetDownloadedFonts(PDEV*) {}
 int RemoveDownloadedFonts(PDEV*) { return 1; }
-void RunMonitorJob(PDEV* pdev) { ReleaseMonitorJob(pdev); }

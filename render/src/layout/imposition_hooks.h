@@ -20,5 +20,6 @@ int PrintBookletSheets(PDEV* pdev);
 void ResetDownloadedFonts(PDEV* pdev);
 int RemoveDownloadedFonts(PDEV* pdev);
 
-// The document monitor's session of the job: run and released, or released.
+// The document monitor's session of the job: run and released (the job
+// identity code, job/job_monitor.cpp).
 void RunMonitorJob(PDEV* pdev);

@@ -30,19 +30,9 @@ class PjlHeaderTest : public RenderTest {
   }
   // The sample model's defaults, at 09:05:07 on 14 March 2026.
   void Reset() {
-    MODELDB db{};
-    ASSERT_EQ(OpenModelFile(model_.c_str(), &db.named, &db.linked), MODEL_OK);
-    ASSERT_TRUE(BuildDefaultSettings(&db, &dm_, &pd_, kPrinter));
-    CloseModelFiles(&db.named, &db.linked);
+    DefaultSettings(&dm_, &pd_);
     who_ = Who{};
-    SYSTEMTIME now{};
-    now.wYear = 2026;
-    now.wMonth = 3;
-    now.wDay = 14;
-    now.wHour = 9;
-    now.wMinute = 5;
-    now.wSecond = 7;
-    pxl::FreezeClock(now, 5000);
+    FreezeClockAtTestTime();
   }
   void TearDown() override {
     pxl::UseRealClock();

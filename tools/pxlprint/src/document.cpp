@@ -141,6 +141,7 @@ Settings Settings::With(const Settings& over) const {
   if (over.gamma) s.gamma = over.gamma;
   if (over.profile) s.profile = over.profile;
   if (over.imageProfile) s.imageProfile = over.imageProfile;
+  if (over.user) s.user = over.user;
   return s;
 }
 
@@ -166,6 +167,10 @@ bool ParseSetting(const std::string& item, Settings* s, std::string* error) {
   if (key == "gamma") return Lookup(kGammas, key, value, &s->gamma, error);
   if (key == "profile") return ParseProfile(key, value, &s->profile, error);
   if (key == "imageprofile") return ParseProfile(key, value, &s->imageProfile, error);
+  if (key == "user") {
+    s->user = value;
+    return true;
+  }
   if (key == "copies") {
     char* end = nullptr;
     errno = 0;
@@ -179,7 +184,7 @@ bool ParseSetting(const std::string& item, Settings* s, std::string* error) {
   }
   *error = "unknown setting '" + key +
            "' (paper, orientation, tray, duplex, copies, collate, colormatch, whitepoint, gamma, profile, "
-           "imageprofile)";
+           "imageprofile, user)";
   return false;
 }
 
@@ -213,8 +218,8 @@ bool ParseDocument(const std::string& text, Document* doc, std::string* error) {
       page.line = number;
       for (size_t i = 1; i < words.size(); ++i) {
         if (!ParseSetting(words[i], &page.settings, &why)) return fail(why);
-        if (page.settings.duplex || page.settings.copies || page.settings.collate) {
-          return fail("duplex, copies and collate belong to the whole document");
+        if (page.settings.duplex || page.settings.copies || page.settings.collate || page.settings.user) {
+          return fail("duplex, copies, collate and user belong to the whole document");
         }
         if (page.settings.HasColorMatching()) return fail("colour matching belongs to the whole document");
       }

@@ -32,6 +32,9 @@ struct Settings {
 
   // Whether any colour-matching setting is asked for.
   bool HasColorMatching() const { return colorMatch || whitePoint || gamma || profile || imageProfile; }
+  // The user the spooler records as the job's owner; empty: a job without
+  // an owner. Unset: the user running the host.
+  std::optional<std::string> user;
 
   // `over` where it is set, else this.
   Settings With(const Settings& over) const;
@@ -50,7 +53,7 @@ struct Document {
 };
 
 // Reads "key=value" (paper, orientation, tray, duplex, copies, collate,
-// colormatch, whitepoint, gamma, profile, imageprofile) into `settings`;
+// colormatch, whitepoint, gamma, profile, imageprofile, user) into `settings`;
 // false with a message for a key or value it does not know. A paper is a
 // name or "custom:WIDTHxLENGTH" in millimetres; a profile is a path of at
 // most 128 characters.

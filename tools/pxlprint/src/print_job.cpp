@@ -13,6 +13,7 @@
 #include "model/defaults.h"
 #include "model/item_ids.h"
 #include "model/modeldb.h"
+#include "spooler/spooler_control.h"
 #include "win/winspool.h"
 
 namespace pxlprint {
@@ -194,6 +195,8 @@ bool PrintDocument(const std::u16string& printer, const Document& doc, const Set
   std::u16string name = pxl::Utf8ToUtf16(doc.name);
   std::u16string out = pxl::Utf8ToUtf16(output, pxl::LoneSurrogate::kKeep);
   DOCINFOW info{sizeof(DOCINFOW), name.c_str(), out.c_str(), nullptr, 0};
+  // The spooler records the job's owner when the document starts.
+  if (job.user) pxl::spooler::SetJobOwnerName(pxl::Utf8ToUtf16(*job.user));
   if (StartDocW(hdc, &info) <= 0) {
     *error = "cannot start the document: " + ErrorText(GetLastError());
     return false;

@@ -13,6 +13,7 @@
 #include "document.h"
 #include "testing/pclxl_decoder.h"
 #include "testing/state_dir.h"
+#include "win/winreg.h"
 
 namespace pxlprint {
 namespace {
@@ -86,7 +87,8 @@ TEST(DocumentFormat, ReadsTheJobsColourMatching) {
 TEST(DocumentFormat, RefusesWhatItDoesNotKnowWithTheLine) {
   const std::pair<const char*, const char*> cases[] = {
       {"page paper=tabloid\n", "line 1: unknown paper 'tabloid'"},
-      {"page\npage copies=2\n", "line 2: duplex, copies and collate belong to the whole document"},
+      {"page\npage copies=2\n", "line 2: duplex, copies, collate and user belong to the whole document"},
+      {"page\npage user=bob\n", "line 2: duplex, copies, collate and user belong to the whole document"},
       {"page\nrectangle 0 0 10 10\n", "line 2: unknown drawing call 'rectangle'"},
       {"document \"x\" copies=0\npage\n", "line 1: copies must be a number from 1 to 999"},
       {"document \"open\npage\n", "line 1: a quote is not closed"},
@@ -201,6 +203,31 @@ TEST(PrintHost, PrintsColourMatchedJobsAndCarriesOnWithoutAProfileItCannotRead) 
   HostRun refused = RunHost("--document " + sample + " --output " + output + " --gamma 3.0");
   EXPECT_EQ(refused.status, 1);
   EXPECT_THAT(refused.out, HasSubstr("unknown gamma '3.0'"));
+}
+
+// The job's user as the host names it: the spooler records it as the
+// owner, and a job without one goes to the machine's default user.
+TEST(PrintHost, TheJobsUserIsItsOwner) {
+  pxltest::ScopedStateDir state;
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon", 0,
+                            nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  const std::u16string machineUser = u"frontdesk";
+  ASSERT_EQ(RegSetValueExW(key, u"DefaultUserName", 0, REG_SZ, reinterpret_cast<const BYTE*>(machineUser.c_str()),
+                           DWORD((machineUser.size() + 1) * 2)),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  const std::string output = state.path() + "/owned.pxl";
+  const std::string sample = pxltest::SourceDir() + "/data/samples/sample.doc";
+  const std::pair<std::string, std::string> cases[] = {{"--user alice", "alice"}, {"--user \"\"", "frontdesk"}};
+  for (const auto& [args, owner] : cases) {
+    HostRun run = RunHost("--document " + sample + " --output " + output + " " + args);
+    ASSERT_EQ(run.status, 0) << run.out;
+    pxltest::pclxl::Job decoded = pxltest::pclxl::DecodeJob(ReadFile(output));
+    EXPECT_EQ(decoded.header.Comment("UNAME"), owner) << args;
+    EXPECT_EQ(decoded.header.Comment("UID"), owner) << args;
+  }
 }
 
 TEST(PrintHost, ReportsWhatKeepsItFromPrinting) {

@@ -3,6 +3,9 @@
 // understood.
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "win/base.h"
 #include "win/nls.h"
 
@@ -22,6 +25,10 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR src, int srcChars, L
                         int dstBytes, LPCSTR defaultChar, BOOL* usedDefaultChar);
 
 namespace pxl {
+// An ANSI text (NUL-terminated) as wide text; nothing for a null or
+// unconvertible one. The A forms of the stand-ins take their W forms' way.
+std::optional<std::u16string> AnsiToWide(LPCSTR text);
+
 // Selects the ANSI code page (1252 or 932) and returns the previous one; any
 // other page is refused and the current one returned.
 UINT SetAnsiCodePage(UINT codePage);

@@ -53,6 +53,14 @@ DWORD GetFileSize(HANDLE file, LPDWORD high);
 DWORD SetFilePointer(HANDLE file, LONG distance, PLONG distance_high, DWORD method);
 BOOL DeleteFileW(LPCWSTR name);
 
+inline constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x01;
+inline constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
+inline constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFFu;
+// The attributes of an existing file or folder (ANSI path), or
+// INVALID_FILE_ATTRIBUTES with the error.
+DWORD GetFileAttributesA(LPCSTR name);
+DWORD GetFileAttributesW(LPCWSTR name);
+
 // A read-only mapping of a whole file. The view stays valid after the file
 // and mapping handles are closed, until UnmapViewOfFile.
 HANDLE CreateFileMappingW(HANDLE file, LPSECURITY_ATTRIBUTES security, DWORD protect,

@@ -50,4 +50,10 @@ void FailNextCreate();
 // Drops pending faults.
 void ClearFaults();
 
+// Called with every block of a private heap just before its memory is given
+// back (HeapFree, HeapDestroy), so that a test can see what a component
+// leaves in memory it frees; null stops it.
+using FreeObserver = void (*)(const void* block, std::size_t bytes);
+void SetFreeObserver(FreeObserver observer);
+
 }  // namespace pxl::heap

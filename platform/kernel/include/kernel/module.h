@@ -31,6 +31,8 @@ inline bool IS_INTRESOURCE(const void* p) {
 // The path is a file path (UTF-16). Failure: NULL with ERROR_MOD_NOT_FOUND,
 // or the DllMain's refusal (ERROR_DLL_INIT_FAILED).
 HMODULE LoadLibraryW(LPCWSTR lpLibFileName);
+// The same for a path in the ANSI code page.
+HMODULE LoadLibraryA(LPCSTR lpLibFileName);
 BOOL FreeLibrary(HMODULE hLibModule);
 // lpProcName is a name or an ordinal (MAKEINTRESOURCEA). Failure: NULL with
 // ERROR_PROC_NOT_FOUND (ERROR_INVALID_HANDLE for an unknown module).

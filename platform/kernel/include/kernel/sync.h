@@ -26,6 +26,9 @@ void EnterCriticalSection(LPCRITICAL_SECTION cs);
 BOOL TryEnterCriticalSection(LPCRITICAL_SECTION cs);
 void LeaveCriticalSection(LPCRITICAL_SECTION cs);
 
+// Suspends the calling thread for at least this many milliseconds.
+void Sleep(DWORD dwMilliseconds);
+
 namespace pxl::sync {
 // Critical sections initialised and not yet deleted.
 std::size_t LiveCriticalSections();

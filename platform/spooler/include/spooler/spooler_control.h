@@ -19,8 +19,11 @@ std::string JobOutputPath(DWORD job_id);
 std::string LastJobOutputPath();
 
 // The owner recorded in new jobs (JOB_INFO_1W pUserName); without a
-// setting, the login name of the process.
+// setting, the login name of the process. An empty name records a job
+// without an owner, which GetJobW reports as kNoJobOwner, as the spooler
+// does for a job it cannot attribute.
 void SetJobOwnerName(std::optional<std::u16string> owner);
+inline constexpr char16_t kNoJobOwner[] = u"UNKNOWN";
 
 // After `bytes` more bytes were written by WritePrinter in this process,
 // writes fail (FALSE, ERROR_WRITE_FAULT) or, with `short_write`, succeed with

@@ -50,3 +50,4 @@ inline constexpr DWORD ERROR_READ_FAULT = 30;
 inline constexpr DWORD ERROR_HANDLE_EOF = 38;
 inline constexpr DWORD ERROR_NOT_LOCKED = 158;
 inline constexpr DWORD ERROR_NO_UNICODE_TRANSLATION = 1113;
+inline constexpr DWORD ERROR_BUFFER_OVERFLOW = 111;

@@ -16,3 +16,11 @@ inline constexpr UINT GMEM_INVALID_HANDLE = 0x8000;
 inline constexpr UINT GMEM_LOCKCOUNT = 0x00FF;
 inline constexpr UINT GHND = GMEM_MOVEABLE | GMEM_ZEROINIT;
 inline constexpr UINT GPTR = GMEM_FIXED | GMEM_ZEROINIT;
+
+// Zeroes memory that held a secret; the volatile stores are not optimised
+// away as a plain memset before a free may be.
+inline PVOID SecureZeroMemory(PVOID ptr, SIZE_T cnt) {
+  volatile BYTE* p = static_cast<volatile BYTE*>(ptr);
+  while (cnt-- > 0) *p++ = 0;
+  return ptr;
+}
