@@ -15,6 +15,12 @@
 
 namespace snmptest {
 
+// What a test against net-snmp says when its peer is missing or did not
+// start: the interoperability tests fail then, they never skip.
+inline constexpr const char* kNeedsNetSnmp =
+    "net-snmp is missing or did not start: the interoperability tests need snmpd, snmptrapd and the snmp "
+    "tools (make deps installs them)";
+
 // True when the named program is on the PATH or in /usr/sbin.
 bool have_program(const char* name);
 
