@@ -1,7 +1,7 @@
 #include "jpeg/buffer_compress.h"
 
+#include <algorithm>
 #include <csetjmp>
-#include <cstring>
 
 #include "buffer_destination.h"
 #include "kernel/ordinals.h"
@@ -24,15 +24,22 @@ int QualityForCode(DWORD code) {
   }
 }
 
+// Rows handed to libjpeg in one call: a few of its row groups (16 rows at
+// the default sampling), so that the calls cost nothing beside the work.
+constexpr JDIMENSION kRowsPerCall = 64;
+
 // Everything that must stay valid when an error jumps back to the return
 // point lives here, in the caller's frame, and is reached only through a
 // pointer that is set before the mark and never changed: no local of the
-// function holding the mark changes between the mark and the jump. The row
-// buffer comes from libjpeg's image pool, so destroying the compression
-// object releases it on every path and nothing has to remember it.
+// function holding the mark changes between the mark and the jump. Nothing
+// is allocated beside libjpeg's own pools, so destroying the compression
+// object releases everything on every path.
 struct Compression {
   jpeg_compress_struct cinfo;
   longjmp_error_mgr err;
+  // Pointers into the caller's rows: libjpeg reads its input rows and never
+  // writes them, so they are handed over in place rather than copied.
+  JSAMPROW rows[kRowsPerCall];
 };
 
 DWORD Compress(Compression* job, BYTE* output, const BYTE* input, JDIMENSION height,
@@ -56,12 +63,12 @@ DWORD Compress(Compression* job, BYTE* output, const BYTE* input, JDIMENSION hei
   jpeg_start_compress(cinfo, TRUE);
 
   const std::size_t stride = static_cast<std::size_t>(width) * 3;
-  JSAMPARRAY row = (*cinfo->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(cinfo),
-                                               JPOOL_IMAGE, static_cast<JDIMENSION>(stride), 1);
-  std::memset(row[0], 0, stride);
-  for (JDIMENSION r = 0; r < height; ++r) {
-    std::memcpy(row[0], input + r * stride, stride);
-    jpeg_write_scanlines(cinfo, row, 1);
+  JSAMPROW const first = const_cast<JSAMPROW>(input);
+  while (cinfo->next_scanline < height) {
+    const JDIMENSION at = cinfo->next_scanline;
+    const JDIMENSION n = std::min(kRowsPerCall, height - at);
+    for (JDIMENSION i = 0; i < n; ++i) job->rows[i] = first + (at + i) * stride;
+    jpeg_write_scanlines(cinfo, job->rows, n);
   }
 
   jpeg_finish_compress(cinfo);
