@@ -24,21 +24,22 @@ int QualityForCode(DWORD code) {
   }
 }
 
-// Rows handed to libjpeg in one call: a few of its row groups (16 rows at
-// the default sampling), so that the calls cost nothing beside the work.
-constexpr JDIMENSION kRowsPerCall = 64;
+// Rows handed to libjpeg in one call: two of its row groups at the default
+// sampling. A call per row costs a few per cent of the whole compression.
+constexpr JDIMENSION kRowsPerCall = 32;
 
 // Everything that must stay valid when an error jumps back to the return
 // point lives here, in the caller's frame, and is reached only through a
-// pointer that is set before the mark and never changed: no local of the
-// function holding the mark changes between the mark and the jump. Nothing
+// pointer that is set before the mark and never changed: no local that the
+// return path reads changes between the mark and the jump. Nothing
 // is allocated beside libjpeg's own pools, so destroying the compression
 // object releases everything on every path.
 struct Compression {
   jpeg_compress_struct cinfo;
   longjmp_error_mgr err;
-  // Pointers into the caller's rows: libjpeg reads its input rows and never
-  // writes them, so they are handed over in place rather than copied.
+  // The rows being written, in the caller's input: libjpeg reads its input
+  // rows and never writes them, so they are handed over where they are
+  // rather than copied into a row buffer.
   JSAMPROW rows[kRowsPerCall];
 };
 
@@ -64,11 +65,12 @@ DWORD Compress(Compression* job, BYTE* output, const BYTE* input, JDIMENSION hei
 
   const std::size_t stride = static_cast<std::size_t>(width) * 3;
   JSAMPROW const first = const_cast<JSAMPROW>(input);
-  while (cinfo->next_scanline < height) {
-    const JDIMENSION at = cinfo->next_scanline;
-    const JDIMENSION n = std::min(kRowsPerCall, height - at);
-    for (JDIMENSION i = 0; i < n; ++i) job->rows[i] = first + (at + i) * stride;
-    jpeg_write_scanlines(cinfo, job->rows, n);
+  for (JDIMENSION r = 0; r < height;) {
+    const JDIMENSION n = std::min(kRowsPerCall, height - r);
+    for (JDIMENSION i = 0; i < n; ++i) job->rows[i] = first + (r + i) * stride;
+    // A destination that cannot take more raises an error rather than
+    // suspending, so every row given is taken.
+    r += jpeg_write_scanlines(cinfo, job->rows, n);
   }
 
   jpeg_finish_compress(cinfo);

@@ -39,7 +39,7 @@ TEST(RowsInPlace, LibjpegReadsEachOfTheCallersRowsWhereItIs) {
   struct Case {
     unsigned width, height;
   };
-  // One row; fewer rows than one call takes; a few calls with a short last one.
+  // One row; an odd width; many rows with a short last call.
   const Case cases[] = {{40, 1}, {33, 17}, {120, 150}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
