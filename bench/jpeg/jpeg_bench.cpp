@@ -8,11 +8,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "jpeg/buffer_compress.h"
+#include "median_reporter.h"
 // After win/base.h: libjpeg defines TRUE and FALSE as macros.
 #include <jpeglib.h>
 
@@ -135,38 +136,31 @@ void BM_LibjpegDirect(benchmark::State& state) {
 // sides alike.
 void Settings(benchmark::internal::Benchmark* b) {
   b->DenseRange(1, 3)
-      ->Repetitions(25)
-      ->MinTime(0.1)
+      ->Repetitions(75)
+      ->MinTime(0.04)
       ->ReportAggregatesOnly(true)
       ->Unit(benchmark::kMicrosecond);
 }
 BENCHMARK(BM_QZXZJC)->Apply(Settings);
 BENCHMARK(BM_LibjpegDirect)->Apply(Settings);
 
-// Keeps the median time of each benchmark for the closing comparison.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-        median_[run.run_name.function_name + "/" + run.run_name.args] = run.GetAdjustedRealTime();
-      }
+// Per quality code, libjpeg's median time over QZXZJC's, by the wall clock
+// and by the processor time of the benchmark's thread.
+void PrintRatios(const pxlbench::MedianReporter& reporter) {
+  using Clock = pxlbench::MedianReporter::Clock;
+  for (int code = 1; code <= 3; ++code) {
+    const std::string glue = "BM_QZXZJC/" + std::to_string(code);
+    const std::string direct = "BM_LibjpegDirect/" + std::to_string(code);
+    const std::optional<double> g = reporter.median(glue, Clock::kReal), d = reporter.median(direct, Clock::kReal);
+    const std::optional<double> cpu = reporter.ratio(direct, glue, Clock::kCpu);
+    if (!g || !d || !cpu) {
+      std::printf("quality code %d: not measured\n", code);
+      continue;
     }
-    ConsoleReporter::ReportRuns(runs);
+    std::printf("quality code %d: QZXZJC %.1f us, libjpeg directly %.1f us, ratio %.3f (processor time: %.3f)\n",
+                code, *g * 1e6, *d * 1e6, *d / *g, *cpu);
   }
-  void PrintRatios() const {
-    for (int code = 1; code <= 3; ++code) {
-      const auto glue = median_.find("BM_QZXZJC/" + std::to_string(code));
-      const auto direct = median_.find("BM_LibjpegDirect/" + std::to_string(code));
-      if (glue == median_.end() || direct == median_.end()) continue;
-      std::printf("quality code %d: QZXZJC %.1f us, libjpeg directly %.1f us, ratio %.3f\n", code,
-                  glue->second, direct->second, direct->second / glue->second);
-    }
-  }
-
- private:
-  std::map<std::string, double> median_;
-};
+}
 
 }  // namespace
 
@@ -180,9 +174,9 @@ int main(int argc, char** argv) {
   argv = args.data();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
+  pxlbench::MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
+  PrintRatios(reporter);
   benchmark::Shutdown();
   return 0;
 }
