@@ -212,4 +212,16 @@ TEST(NetSnmpTrapReceiver, ReadsTheTranslatorsV1Trap) {
   trap->release();
 }
 
+// The peers a test starts end with it: stopped by their process id when the
+// test is done, and by the system when the thread that started them ends
+// without stopping them (a test that crashed or aborted).
+TEST(TestPeers, AChildEndsWithTheThreadThatStartedIt) {
+  Child* orphan = nullptr;
+  std::thread([&] { orphan = new Child({"sleep", "30"}, {}, ""); }).join();
+  ASSERT_TRUE(orphan->started());
+  orphan->wait(std::chrono::seconds(5));
+  EXPECT_FALSE(orphan->started()) << "still running after its starter ended";
+  delete orphan;
+}
+
 }  // namespace
