@@ -150,9 +150,11 @@ class CVrsTrapDispatcher final : public CVrcThread {
       if (m.packet == nullptr) return;  // the stop message
       deliver(m.packet);
       m.packet->release();
+      {
+        std::lock_guard<std::mutex> lock(queue_mutex_);
+        queued_bytes_ -= m.cost;
+      }
       dispatched_.fetch_add(1);
-      std::lock_guard<std::mutex> lock(queue_mutex_);
-      queued_bytes_ -= m.cost;
     }
   }
 
@@ -236,14 +238,15 @@ class CVrsSnmpTrapSession final : public IVrsSnmpTrapSession, public CVrcThread 
         break;
       }
       if (rc != NVrcResult::eOk) continue;
-      received_.fetch_add(1);
       IVrsSnmpPacket* packet = decode(translator, buffer.data(), length, from);
       from->release();
       if (packet == nullptr) {
         undecodable_.fetch_add(1);
-        continue;
+      } else if (!dispatcher_->post_trap(packet, queue_cost(packet, length))) {
+        packet->release();
       }
-      if (!dispatcher_->post_trap(packet, queue_cost(packet, length))) packet->release();
+      // Counted once its fate is known, so that the statistics always add up.
+      received_.fetch_add(1);
     }
   }
 

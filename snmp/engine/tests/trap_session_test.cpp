@@ -66,8 +66,8 @@ class LogCapture {
   VrcLogSink previous_;
 };
 
-// A listener that holds the dispatcher in its first call until opened, and
-// counts its calls.
+// A listener that, while shut, holds the dispatcher in its call until opened;
+// it counts its calls.
 class Gate : public IVrsSnmpTrapListener {
  public:
   void on_packet(IVrsSnmpPacket*) override {
@@ -76,9 +76,9 @@ class Gate : public IVrsSnmpTrapListener {
     cv_.notify_all();
     cv_.wait(lock, [&] { return open_; });
   }
-  void open() {
+  void set_open(bool open) {
     std::lock_guard<std::mutex> lock(m_);
-    open_ = true;
+    open_ = open;
     cv_.notify_all();
   }
   bool wait_for_calls(int n) {
@@ -382,8 +382,10 @@ TEST(TrapSession, MoreThanTenQueuedTrapsAreAllServedAndStopStillWorks) {
 }
 
 // A flood of large traps against a listener that does not keep up: the queue
-// stays within its budget, what does not fit is dropped, counted and logged,
-// and a stop releases what is still queued instead of delivering it.
+// stays within its budget, what does not fit is dropped, counted and logged
+// (the first drop at once, the count when the queue takes traps again or the
+// session stops), and a stop releases what is still queued instead of
+// delivering it.
 TEST(TrapSession, FloodOfLargeTrapsStaysWithinTheQueueBudgetAndStopReleasesTheRest) {
   LogCapture log;
   Gate gate;
@@ -392,40 +394,65 @@ TEST(TrapSession, FloodOfLargeTrapsStaysWithinTheQueueBudgetAndStopReleasesTheRe
   s->add_listener(&gate);
   const Bytes trap = v1_trap("1.3.6.1.4.1.32473.0.5", 1, 0, 60000);
   const uint64_t cost = trap.size() + 2 * kVrsTrapQueuedObjectBytes;
-  const uint64_t fit = kVrsTrapQueueBudget / cost;
+  const uint64_t fit = kVrsTrapQueueBudget / cost;  // with the one under delivery
   Sender sender(port);
-  sender.send(trap);
-  ASSERT_TRUE(gate.wait_for_calls(1));
-  // Sent in slices the receiver can take, so that the kernel drops none.
-  const uint64_t flood = fit + 40;
-  for (uint64_t i = 0; i < flood; ++i) {
-    sender.send(trap);
-    if (i % 32 == 31) {
-      ASSERT_TRUE(eventually([&] { return s->get_statistics().received == i + 2; }));
+  uint64_t sent = 0;
+  // Sends in slices the receiver takes before the next, so that the kernel drops none.
+  auto send = [&](uint64_t n) {
+    for (uint64_t i = 0; i < n; ++i) {
+      sender.send(trap);
+      ++sent;
+      if (i % 32 == 31 || i + 1 == n) {
+        ASSERT_TRUE(eventually([&] { return s->get_statistics().received == sent; }));
+      }
     }
-  }
-  ASSERT_TRUE(eventually([&] { return s->get_statistics().received == flood + 1; }));
+  };
+  const std::string over_budget =
+      "VrsTrapSession[1] trap queue over its budget of " + std::to_string(kVrsTrapQueueBudget) + " bytes";
+  auto dropped_line = [](uint64_t n) {
+    return "VrsTrapSession[1] dropped " + std::to_string(n) + " traps while the trap queue was over its budget";
+  };
+
+  send(1);
+  ASSERT_TRUE(gate.wait_for_calls(1));
+  send(fit + 40);
   VrsTrapSessionStatistics st = s->get_statistics();
   EXPECT_EQ(st.dispatched, 0u);
   EXPECT_LE(st.queued_bytes, kVrsTrapQueueBudget);
   EXPECT_EQ(st.queued_bytes, (st.queued + 1) * cost) << "each trap at its own size, the one under delivery too";
   EXPECT_EQ(st.queued, fit - 1);
-  EXPECT_EQ(st.dropped, flood - st.queued);
+  EXPECT_EQ(st.dropped, 41u);
   std::vector<std::string> lines = LogCapture::lines();
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0].rfind("VrsTrapSession[1] trap queue over its budget of " + std::to_string(kVrsTrapQueueBudget), 0),
-            0u)
-      << lines[0];
+  EXPECT_EQ(lines[0].rfind(over_budget, 0), 0u) << lines[0];
 
-  s->stop();
+  // The listener catches up; the next trap is taken and the drops are counted.
+  gate.set_open(true);
+  ASSERT_TRUE(eventually([&] { return s->get_statistics().dispatched == fit; }));
+  EXPECT_EQ(s->get_statistics().queued_bytes, 0u);
+  send(1);
+  ASSERT_TRUE(eventually([&] { return s->get_statistics().dispatched == fit + 1; }));
   lines = LogCapture::lines();
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[1], "VrsTrapSession[1] dropped " + std::to_string(st.dropped) +
-                          " traps while the trap queue was over its budget");
-  gate.open();
+  EXPECT_EQ(lines[1], dropped_line(41));
+
+  // Held again and flooded again, then stopped: what is queued is released.
+  gate.set_open(false);
+  send(1);
+  ASSERT_TRUE(gate.wait_for_calls(static_cast<int>(fit) + 2));
+  send(fit + 10);
+  st = s->get_statistics();
+  EXPECT_EQ(st.queued, fit - 1);
+  EXPECT_EQ(st.dropped, 41u + 11u);
+  s->stop();
+  lines = LogCapture::lines();
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[2].rfind(over_budget, 0), 0u) << lines[2];
+  EXPECT_EQ(lines[3], dropped_line(11));
+  gate.set_open(true);
   EXPECT_TRUE(eventually([&] { return port_is_free(port); }, 3s));
   std::this_thread::sleep_for(50ms);
-  EXPECT_EQ(gate.calls(), 1) << "the queued traps are released, not delivered";
+  EXPECT_EQ(gate.calls(), static_cast<int>(fit) + 2) << "the queued traps are released, not delivered";
 }
 
 // A burst larger than a default socket buffer: the session asks the kernel

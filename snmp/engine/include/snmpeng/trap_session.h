@@ -39,7 +39,7 @@ inline constexpr uint64_t kVrsTrapQueuedObjectBytes = 256;
 
 // Counts kept by a session, for monitoring.
 struct VrsTrapSessionStatistics {
-  uint64_t received;      // datagrams read from the socket
+  uint64_t received;      // datagrams read from the socket and dealt with
   uint64_t undecodable;   // of those, dropped because they did not decode
   uint64_t dispatched;    // packets handed to the listeners
   uint64_t queued;        // packets waiting for the dispatcher
