@@ -28,8 +28,8 @@ constexpr const char* kLogModule = "VrsTrapSession";
 // What a queued packet counts against the queue's budget.
 uint64_t queue_cost(IVrsSnmpPacket* packet, size_t datagram_bytes) {
   const IVrsVarBindList* list = packet->get_pdu()->get_var_bind_list();
-  const uint64_t objects = 1 + (list != nullptr ? list->count() : 0);
-  return datagram_bytes + objects * kVrsTrapQueuedObjectBytes;
+  const uint64_t bindings = list != nullptr ? list->count() : 0;
+  return datagram_bytes + kVrsTrapQueuedPacketBytes + bindings * kVrsTrapQueuedBindingBytes;
 }
 
 class CVrsTrapDispatcher final : public CVrcThread {

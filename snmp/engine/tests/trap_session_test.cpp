@@ -393,7 +393,7 @@ TEST(TrapSession, FloodOfLargeTrapsStaysWithinTheQueueBudgetAndStopReleasesTheRe
   uint16_t port = port_of(s);
   s->add_listener(&gate);
   const Bytes trap = v1_trap("1.3.6.1.4.1.32473.0.5", 1, 0, 60000);
-  const uint64_t cost = trap.size() + 2 * kVrsTrapQueuedObjectBytes;
+  const uint64_t cost = trap.size() + kVrsTrapQueuedPacketBytes + kVrsTrapQueuedBindingBytes;
   const uint64_t fit = kVrsTrapQueueBudget / cost;  // with the one under delivery
   Sender sender(port);
   uint64_t sent = 0;

@@ -29,13 +29,16 @@ class IVrsSnmpTrapListener {
 inline constexpr int kVrsTrapReceiveBuffer = 8 << 20;
 
 // The most the traps waiting for the dispatcher may take. A trap counts its
-// datagram's bytes plus kVrsTrapQueuedObjectBytes for the packet and for
-// each of its bindings (the objects it was decoded into). A trap that would
-// take the queue past the budget is dropped and counted; the first drop and
-// the count of each run of drops are written to the log ("VrsTrapSession",
-// level 1). The trap under delivery counts until its listeners are done.
+// datagram's bytes plus what the objects it was decoded into take beyond
+// them: kVrsTrapQueuedPacketBytes for the packet, its PDU and target, and
+// kVrsTrapQueuedBindingBytes for each binding (a little above what
+// bench_trap_queue measures on the heap). A trap that would take the queue
+// past the budget is dropped and counted; the first drop and the count of
+// each run of drops are written to the log ("VrsTrapSession", level 1). The
+// trap under delivery counts until its listeners are done.
 inline constexpr uint64_t kVrsTrapQueueBudget = 8 << 20;
-inline constexpr uint64_t kVrsTrapQueuedObjectBytes = 256;
+inline constexpr uint64_t kVrsTrapQueuedPacketBytes = 768;
+inline constexpr uint64_t kVrsTrapQueuedBindingBytes = 320;
 
 // Counts kept by a session, for monitoring.
 struct VrsTrapSessionStatistics {
