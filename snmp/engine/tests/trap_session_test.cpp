@@ -282,6 +282,12 @@ TEST(TrapSession, TrapsReachEveryListenerInOrderOnTheDispatcherThread) {
   Sender(port).send(v1_trap("1.3.6.1.4.1.32473.0.7", 1));
   ASSERT_TRUE(eventually([&] { return log.size() == 5; }));
   EXPECT_EQ(log.all()[4].enterprise, "1.3.6.1.4.1.32473.0.7");
+  // The counts follow the calls: a trap is counted dispatched once its
+  // listeners are done, received once it is queued.
+  EXPECT_TRUE(eventually([&] {
+    VrsTrapSessionStatistics st = s->get_statistics();
+    return st.dispatched == 3 && st.received == 5;
+  }));
   VrsTrapSessionStatistics stats = s->get_statistics();
   EXPECT_EQ(stats.received, 5u);
   EXPECT_EQ(stats.undecodable, 2u);
