@@ -1,18 +1,23 @@
 // Compresses a typical image block (400 x 292 RGB pixels, 350,400 bytes)
 // through QZXZJC and through libjpeg directly with the same settings, and
 // prints, per quality code, how QZXZJC's speed compares (libjpeg's time
-// divided by QZXZJC's: 1.0 means the glue costs nothing).
+// divided by QZXZJC's: 1.0 means the glue costs nothing): as the ratio of
+// the medians of interleaved repetitions, and as the median ratio of calls
+// made in pairs.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "jpeg/buffer_compress.h"
+#include "median_reporter.h"
 // After win/base.h: libjpeg defines TRUE and FALSE as macros.
 #include <jpeglib.h>
 
@@ -91,22 +96,23 @@ void BM_QZXZJC(benchmark::State& state) {
   state.counters["jpeg_bytes"] = double(n);
 }
 
-void BM_LibjpegDirect(benchmark::State& state) {
-  const int quality = QualityPercent(int(state.range(0)));
-  const std::vector<BYTE>& in = Scene();
-  std::vector<BYTE> out(kCapacity);
-  std::vector<JSAMPROW> rows(kHeight);
-  for (unsigned r = 0; r < kHeight; ++r) {
-    rows[r] = const_cast<JSAMPROW>(in.data() + std::size_t{r} * kWidth * 3);
+// libjpeg called directly: every row in one call, the stream straight into
+// the output buffer. Answers the stream's length, 0 when it did not fit.
+class DirectCompressor {
+ public:
+  DirectCompressor() : out_(kCapacity), rows_(kHeight) {
+    for (unsigned r = 0; r < kHeight; ++r) {
+      rows_[r] = const_cast<JSAMPROW>(Scene().data() + std::size_t{r} * kWidth * 3);
+    }
   }
-  unsigned long n = 0;
-  for (auto _ : state) {
+
+  unsigned long Compress(int quality) {
     jpeg_compress_struct cinfo;
     jpeg_error_mgr jerr;
     cinfo.err = jpeg_std_error(&jerr);
     jpeg_create_compress(&cinfo);
-    unsigned char* buffer = out.data();
-    n = out.size();
+    unsigned char* buffer = out_.data();
+    unsigned long n = out_.size();
     jpeg_mem_dest(&cinfo, &buffer, &n);
     cinfo.image_width = kWidth;
     cinfo.image_height = kHeight;
@@ -115,19 +121,71 @@ void BM_LibjpegDirect(benchmark::State& state) {
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, quality, TRUE);
     jpeg_start_compress(&cinfo, TRUE);
-    jpeg_write_scanlines(&cinfo, rows.data(), kHeight);
+    jpeg_write_scanlines(&cinfo, rows_.data(), kHeight);
     jpeg_finish_compress(&cinfo);
     jpeg_destroy_compress(&cinfo);
-    if (buffer != out.data()) {  // libjpeg grew its own buffer: the block did not fit
+    if (buffer != out_.data()) {  // libjpeg grew its own buffer: the block did not fit
       std::free(buffer);
+      return 0;
+    }
+    return n;
+  }
+
+ private:
+  std::vector<BYTE> out_;
+  std::vector<JSAMPROW> rows_;
+};
+
+void BM_LibjpegDirect(benchmark::State& state) {
+  const int quality = QualityPercent(int(state.range(0)));
+  DirectCompressor direct;
+  unsigned long n = 0;
+  for (auto _ : state) {
+    n = direct.Compress(quality);
+    if (n == 0) {
       state.SkipWithError("output larger than the capacity");
       break;
     }
     benchmark::DoNotOptimize(n);
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(in.size()));
+  state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(Scene().size()));
   state.counters["jpeg_bytes"] = double(n);
+}
+
+// Both sides in turn, each timed on its own, the order swapped every time:
+// on a machine whose speed changes from one moment to the next, the two
+// calls of a pair see the same machine, so the median of the pairs' ratios
+// is steadier than a ratio of two medians taken at different moments.
+std::map<int, std::vector<double>>& PairRatios() {
+  static std::map<int, std::vector<double>> ratios;
+  return ratios;
+}
+
+void BM_Paired(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  const int code = int(state.range(0));
+  const int quality = QualityPercent(code);
+  const std::vector<BYTE>& in = Scene();
+  std::vector<BYTE> out(kCapacity);
+  DirectCompressor direct;
+  std::vector<double>& ratios = PairRatios()[code];
+  bool glue_first = false;
+  for (auto _ : state) {
+    glue_first = !glue_first;
+    Clock::duration glue{}, lib{};
+    for (int side = 0; side < 2; ++side) {
+      const bool glue_now = (side == 0) == glue_first;
+      const Clock::time_point t0 = Clock::now();
+      const unsigned long n = glue_now ? QZXZJC(out.data(), in.data(), kHeight, kWidth, DWORD(code), DWORD(kCapacity))
+                                       : direct.Compress(quality);
+      const Clock::duration took = Clock::now() - t0;
+      if (n == 0) state.SkipWithError("a compression failed");
+      (glue_now ? glue : lib) = took;
+      benchmark::ClobberMemory();
+    }
+    ratios.push_back(std::chrono::duration<double>(lib) / std::chrono::duration<double>(glue));
+  }
 }
 
 // Each quality code, in many short repetitions interleaved at random (see
@@ -135,38 +193,38 @@ void BM_LibjpegDirect(benchmark::State& state) {
 // sides alike.
 void Settings(benchmark::internal::Benchmark* b) {
   b->DenseRange(1, 3)
-      ->Repetitions(25)
-      ->MinTime(0.1)
+      ->Repetitions(75)
+      ->MinTime(0.04)
       ->ReportAggregatesOnly(true)
       ->Unit(benchmark::kMicrosecond);
 }
 BENCHMARK(BM_QZXZJC)->Apply(Settings);
 BENCHMARK(BM_LibjpegDirect)->Apply(Settings);
+BENCHMARK(BM_Paired)->DenseRange(1, 3)->Repetitions(5)->MinTime(0.5)->ReportAggregatesOnly(true);
 
-// Keeps the median time of each benchmark for the closing comparison.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-        median_[run.run_name.function_name + "/" + run.run_name.args] = run.GetAdjustedRealTime();
-      }
+// Per quality code, libjpeg's median time over QZXZJC's, by the wall clock
+// and by the processor time of the benchmark's thread.
+void PrintRatios(const pxlbench::MedianReporter& reporter) {
+  using Clock = pxlbench::MedianReporter::Clock;
+  for (int code = 1; code <= 3; ++code) {
+    const std::string glue = "BM_QZXZJC/" + std::to_string(code);
+    const std::string direct = "BM_LibjpegDirect/" + std::to_string(code);
+    const std::optional<double> g = reporter.median(glue, Clock::kReal), d = reporter.median(direct, Clock::kReal);
+    const std::optional<double> cpu = reporter.ratio(direct, glue, Clock::kCpu);
+    if (!g || !d || !cpu) {
+      std::printf("quality code %d: not measured\n", code);
+      continue;
     }
-    ConsoleReporter::ReportRuns(runs);
+    std::printf("quality code %d: QZXZJC %.1f us, libjpeg directly %.1f us, ratio %.3f (processor time: %.3f)\n",
+                code, *g * 1e6, *d * 1e6, *d / *g, *cpu);
   }
-  void PrintRatios() const {
-    for (int code = 1; code <= 3; ++code) {
-      const auto glue = median_.find("BM_QZXZJC/" + std::to_string(code));
-      const auto direct = median_.find("BM_LibjpegDirect/" + std::to_string(code));
-      if (glue == median_.end() || direct == median_.end()) continue;
-      std::printf("quality code %d: QZXZJC %.1f us, libjpeg directly %.1f us, ratio %.3f\n", code,
-                  glue->second, direct->second, direct->second / glue->second);
-    }
+  for (auto& [code, ratios] : PairRatios()) {
+    if (ratios.empty()) continue;
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("quality code %d: median ratio of %zu paired calls %.3f (middle half %.3f to %.3f)\n", code,
+                ratios.size(), ratios[ratios.size() / 2], ratios[ratios.size() / 4], ratios[ratios.size() * 3 / 4]);
   }
-
- private:
-  std::map<std::string, double> median_;
-};
+}
 
 }  // namespace
 
@@ -180,9 +238,9 @@ int main(int argc, char** argv) {
   argv = args.data();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
+  pxlbench::MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
+  PrintRatios(reporter);
   benchmark::Shutdown();
   return 0;
 }

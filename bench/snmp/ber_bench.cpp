@@ -1,20 +1,22 @@
 // Encodes and decodes one typical GetResponse (20 bindings of mixed types)
 // with the translator and with net-snmp's library, in one run, and prints
 // net-snmp's time over the translator's for both (above 1: the translator
-// is faster).
+// is faster), from the medians of the repetitions when run with
+// --benchmark_repetitions.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <net-snmp/net-snmp-config.h>
 #include <net-snmp/net-snmp-includes.h>
 
+#include "median_reporter.h"
 #include "snmpeng/objects.h"
 #include "snmpeng/translator.h"
 
@@ -204,16 +206,6 @@ BENCHMARK(BM_NetSnmpEncode);
 BENCHMARK(BM_TranslatorDecode);
 BENCHMARK(BM_NetSnmpDecode);
 
-// Keeps each benchmark's time per iteration to print the ratios at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> ns;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) ns[r.benchmark_name()] = r.GetAdjustedCPUTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -223,14 +215,18 @@ int main(int argc, char** argv) {
   netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DISABLE_PERSISTENT_SAVE, 1);
   init_snmp("pxlbench");
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  pxlbench::MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto ratio = [&](const char* theirs, const char* ours) {
-    double o = reporter.ns[ours];
-    return o > 0 ? reporter.ns[theirs] / o : 0.0;
+  auto print = [&](const char* what, const char* theirs, const char* ours) {
+    if (std::optional<double> r = reporter.ratio(theirs, ours, pxlbench::MedianReporter::kCpu)) {
+      std::printf("%s ratio (net-snmp / translator, median CPU times): %.2f\n", what, *r);
+    } else {
+      std::printf("%s ratio (net-snmp / translator): not measured\n", what);
+    }
   };
-  std::printf("encode ratio (net-snmp / translator): %.2f\n", ratio("BM_NetSnmpEncode", "BM_TranslatorEncode"));
-  std::printf("decode ratio (net-snmp / translator): %.2f\n", ratio("BM_NetSnmpDecode", "BM_TranslatorDecode"));
+  print("encode", "BM_NetSnmpEncode", "BM_TranslatorEncode");
+  print("decode", "BM_NetSnmpDecode", "BM_TranslatorDecode");
   benchmark::Shutdown();
   return 0;
 }

@@ -1,7 +1,7 @@
 #include "jpeg/buffer_compress.h"
 
+#include <algorithm>
 #include <csetjmp>
-#include <cstring>
 
 #include "buffer_destination.h"
 #include "kernel/ordinals.h"
@@ -24,15 +24,23 @@ int QualityForCode(DWORD code) {
   }
 }
 
+// Rows handed to libjpeg in one call: two of its row groups at the default
+// sampling. A call per row costs a few per cent of the whole compression.
+constexpr JDIMENSION kRowsPerCall = 32;
+
 // Everything that must stay valid when an error jumps back to the return
 // point lives here, in the caller's frame, and is reached only through a
-// pointer that is set before the mark and never changed: no local of the
-// function holding the mark changes between the mark and the jump. The row
-// buffer comes from libjpeg's image pool, so destroying the compression
-// object releases it on every path and nothing has to remember it.
+// pointer that is set before the mark and never changed: no local that the
+// return path reads changes between the mark and the jump. Nothing
+// is allocated beside libjpeg's own pools, so destroying the compression
+// object releases everything on every path.
 struct Compression {
   jpeg_compress_struct cinfo;
   longjmp_error_mgr err;
+  // The rows being written, in the caller's input: libjpeg reads its input
+  // rows and never writes them, so they are handed over where they are
+  // rather than copied into a row buffer.
+  JSAMPROW rows[kRowsPerCall];
 };
 
 DWORD Compress(Compression* job, BYTE* output, const BYTE* input, JDIMENSION height,
@@ -56,12 +64,13 @@ DWORD Compress(Compression* job, BYTE* output, const BYTE* input, JDIMENSION hei
   jpeg_start_compress(cinfo, TRUE);
 
   const std::size_t stride = static_cast<std::size_t>(width) * 3;
-  JSAMPARRAY row = (*cinfo->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(cinfo),
-                                               JPOOL_IMAGE, static_cast<JDIMENSION>(stride), 1);
-  std::memset(row[0], 0, stride);
-  for (JDIMENSION r = 0; r < height; ++r) {
-    std::memcpy(row[0], input + r * stride, stride);
-    jpeg_write_scanlines(cinfo, row, 1);
+  JSAMPROW const first = const_cast<JSAMPROW>(input);
+  for (JDIMENSION r = 0; r < height;) {
+    const JDIMENSION n = std::min(kRowsPerCall, height - r);
+    for (JDIMENSION i = 0; i < n; ++i) job->rows[i] = first + (r + i) * stride;
+    // A destination that cannot take more raises an error rather than
+    // suspending, so every row given is taken.
+    r += jpeg_write_scanlines(cinfo, job->rows, n);
   }
 
   jpeg_finish_compress(cinfo);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <string>
 
 #include "sockkit/socket.h"
@@ -170,6 +171,35 @@ TEST(Sockets, BroadcastFansOutToTheConfiguredLoopbackAddresses) {
   dest->release();
   all->release();
   client->release();
+}
+
+// What the options read back is what the kernel holds: a receive buffer is
+// granted in full or up to the system's limit (beyond it only for a process
+// that may override the limit).
+TEST(Sockets, OptionsReadBackWhatTheSystemGranted) {
+  IVrcSocket* s = nullptr;
+  ASSERT_EQ(vrc_create_bound_socket(NVrcSocket::eUdp, 0, &s), NVrcResult::eOk);
+  int value = -1;
+  EXPECT_EQ(s->get_option(NVrcSocket::eReceiveBuffer, nullptr), NVrcResult::eBadArgument);
+  EXPECT_EQ(s->get_option(99, &value), NVrcResult::eNotSupported);
+  ASSERT_EQ(s->get_option(NVrcSocket::eBroadcast, &value), NVrcResult::eOk);
+  EXPECT_EQ(value, 0);
+  ASSERT_EQ(s->set_option(NVrcSocket::eBroadcast, 1), NVrcResult::eOk);
+  ASSERT_EQ(s->get_option(NVrcSocket::eBroadcast, &value), NVrcResult::eOk);
+  EXPECT_EQ(value, 1);
+
+  ASSERT_EQ(s->set_option(NVrcSocket::eReceiveBuffer, 65536), NVrcResult::eOk);
+  ASSERT_EQ(s->get_option(NVrcSocket::eReceiveBuffer, &value), NVrcResult::eOk);
+  EXPECT_EQ(value, 65536);
+
+  int limit = 0;
+  std::ifstream("/proc/sys/net/core/rmem_max") >> limit;
+  ASSERT_GT(limit, 0);
+  const int asked = limit < (1 << 29) ? limit * 2 : limit;
+  ASSERT_EQ(s->set_option(NVrcSocket::eReceiveBuffer, asked), NVrcResult::eOk);
+  ASSERT_EQ(s->get_option(NVrcSocket::eReceiveBuffer, &value), NVrcResult::eOk);
+  EXPECT_TRUE(value == asked || value == limit) << "asked " << asked << ", limit " << limit << ", granted " << value;
+  s->release();
 }
 
 }  // namespace

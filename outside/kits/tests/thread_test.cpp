@@ -40,6 +40,20 @@ TEST(Threads, SelfDestroyingThreadEndsAfterStop) {
   EXPECT_TRUE(wait_for(gone));
 }
 
+// A thread stopped before it starts ends at once and deletes itself, maybe
+// before start has returned: start must not touch the object after the
+// thread exists (ThreadSanitizer and AddressSanitizer see it when it does).
+TEST(Threads, SelfDestroyingThreadStoppedBeforeStartIsNotTouchedAfterItEnds) {
+  for (int i = 0; i < 200; ++i) {
+    std::atomic<bool> gone{false};
+    auto* w = new Worker(&gone);
+    ASSERT_EQ(w->_initialize(nullptr, IVrcThread::eDestroySelf), NVrcResult::eOk);
+    w->stop();
+    ASSERT_EQ(w->start(), NVrcResult::eOk);
+    ASSERT_TRUE(wait_for(gone));
+  }
+}
+
 TEST(Threads, RunnableRunsOnTheThread) {
   struct Job final : IVrcRunnable {
     std::atomic<bool> ran{false};

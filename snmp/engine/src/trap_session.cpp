@@ -7,10 +7,12 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "basekit/locks.h"
 #include "basekit/memory.h"
+#include "logkit/log.h"
 #include "snmpeng/translator.h"
 
 using NVrcResult::ECode;
@@ -19,15 +21,19 @@ namespace {
 
 // Traps are read whole, whatever their size.
 constexpr size_t kReceiveBuffer = 65535;
-// Room in the kernel for a burst of traps while the receiver decodes.
-constexpr int kSocketBuffer = 8 << 20;
 // The receiver looks for a stop this often.
 constexpr int kReceiveSliceMs = 1000;
+constexpr const char* kLogModule = "VrsTrapSession";
+
+// What a queued packet counts against the queue's budget.
+uint64_t queue_cost(IVrsSnmpPacket* packet, size_t datagram_bytes) {
+  const IVrsVarBindList* list = packet->get_pdu()->get_var_bind_list();
+  const uint64_t bindings = list != nullptr ? list->count() : 0;
+  return datagram_bytes + kVrsTrapQueuedPacketBytes + bindings * kVrsTrapQueuedBindingBytes;
+}
 
 class CVrsTrapDispatcher final : public CVrcThread {
  public:
-  enum Kind { kStop = 0, kTrap = 1 };
-
   ~CVrsTrapDispatcher() override {
     // Messages left behind (an exit by cancellation) are released.
     for (const Message& m : queue_) {
@@ -35,29 +41,68 @@ class CVrsTrapDispatcher final : public CVrcThread {
     }
   }
 
-  // Appends a message and counts it on the semaphore. The queue has its
-  // own lock, so a slow listener never holds up the receiver.
-  ECode post(Kind kind, IVrsSnmpPacket* packet) {
+  // Queues a trap within the budget and counts it on the semaphore. False
+  // when the trap is not taken (over the budget, closed, out of memory): the
+  // caller keeps it. The queue has its own lock, so a slow listener never
+  // holds up the receiver.
+  bool post_trap(IVrsSnmpPacket* packet, uint64_t cost) {
+    uint64_t ended_run = 0;
+    bool first_drop = false;
+    bool taken = false;
     {
       std::lock_guard<std::mutex> lock(queue_mutex_);
-      try {
-        queue_.push_back(Message{kind, packet});
-      } catch (const std::bad_alloc&) {
-        return NVrcResult::eOutOfMemory;
+      if (closed_) return false;
+      // An empty queue takes any one trap, so that none is too big ever to pass.
+      if (queued_bytes_ != 0 && queued_bytes_ + cost > kVrsTrapQueueBudget) {
+        ++dropped_;
+        first_drop = run_of_drops_++ == 0;
+      } else if (push(Message{packet, cost})) {
+        queued_bytes_ += cost;
+        ended_run = std::exchange(run_of_drops_, 0);
+        taken = true;
       }
     }
-    // The count has no practical limit: every queued message gets a wake-up.
-    ready_.release(1);
-    return NVrcResult::eOk;
+    if (first_drop) {
+      vrc_log_write(kLogModule, NVrcLogging::eError,
+                    "trap queue over its budget of %llu bytes: dropping traps until the listeners catch up",
+                    static_cast<unsigned long long>(kVrsTrapQueueBudget));
+    }
+    if (ended_run != 0) log_drops(ended_run);
+    if (taken) ready_.release(1);
+    return taken;
   }
 
-  // Ends the dispatcher after the messages queued so far; when even the stop
-  // message cannot be queued, it ends at its next wake-up instead.
-  void shut_down() {
-    if (post(kStop, nullptr) != NVrcResult::eOk) {
-      stop();
-      ready_.release(1);
+  // Releases every queued trap and takes no more, so that no listener is
+  // called after a delivery under way; the dispatcher itself runs on until
+  // shut_down. Called on the thread that stops the session.
+  void close() {
+    std::deque<Message> left;
+    uint64_t ended_run = 0;
+    {
+      std::lock_guard<std::mutex> lock(queue_mutex_);
+      if (closed_) return;
+      closed_ = true;
+      for (const Message& m : queue_) queued_bytes_ -= m.cost;
+      left.swap(queue_);
+      ended_run = std::exchange(run_of_drops_, 0);
     }
+    for (const Message& m : left) {
+      if (m.packet != nullptr) m.packet->release();
+    }
+    if (ended_run != 0) log_drops(ended_run);
+  }
+
+  // Ends the dispatcher after the messages queued so far (none once closed);
+  // when even the stop message cannot be queued, it ends at its next wake-up
+  // instead.
+  void shut_down() {
+    bool queued = false;
+    {
+      std::lock_guard<std::mutex> lock(queue_mutex_);
+      queued = push(Message{nullptr, 0});
+    }
+    if (!queued) stop();
+    ready_.release(1);
   }
 
   ECode add_listener(IVrsSnmpTrapListener* listener) {
@@ -83,36 +128,57 @@ class CVrsTrapDispatcher final : public CVrcThread {
   }
 
   uint64_t dispatched() const { return dispatched_.load(); }
-  uint64_t queued() const {
+
+  // The queue's part of the statistics.
+  void fill(VrsTrapSessionStatistics* st) const {
     std::lock_guard<std::mutex> lock(queue_mutex_);
-    return queue_.size();
+    st->queued = queue_.size();
+    st->dropped = dropped_;
+    st->queued_bytes = queued_bytes_;
   }
 
   void run() override {
     for (;;) {
       if (ready_.get(CVrcSemaphore::kInfinite) != NVrcResult::eOk || is_cancelation()) return;
-      Message m{kStop, nullptr};
+      Message m{nullptr, 0};
       {
         std::lock_guard<std::mutex> lock(queue_mutex_);
         if (queue_.empty()) continue;
         m = queue_.front();
         queue_.pop_front();
       }
-      if (m.kind == kStop) {
-        if (m.packet != nullptr) m.packet->release();
-        return;
-      }
+      if (m.packet == nullptr) return;  // the stop message
       deliver(m.packet);
       m.packet->release();
+      {
+        std::lock_guard<std::mutex> lock(queue_mutex_);
+        queued_bytes_ -= m.cost;
+      }
       dispatched_.fetch_add(1);
     }
   }
 
  private:
+  // A trap, or the stop message (no packet).
   struct Message {
-    Kind kind;
     IVrsSnmpPacket* packet;
+    uint64_t cost;
   };
+
+  // Under queue_mutex_.
+  bool push(const Message& m) {
+    try {
+      queue_.push_back(m);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    return true;
+  }
+
+  static void log_drops(uint64_t n) {
+    vrc_log_write(kLogModule, NVrcLogging::eError, "dropped %llu traps while the trap queue was over its budget",
+                  static_cast<unsigned long long>(n));
+  }
 
   void deliver(IVrsSnmpPacket* packet) {
     std::lock_guard<CVrcCriticalSection> lock(listeners_cs_);
@@ -122,7 +188,11 @@ class CVrsTrapDispatcher final : public CVrcThread {
   }
 
   mutable std::mutex queue_mutex_;
-  std::deque<Message> queue_;
+  std::deque<Message> queue_;   // under queue_mutex_, as are the four below
+  uint64_t queued_bytes_ = 0;   // the queue's and the delivery's costs
+  uint64_t dropped_ = 0;
+  uint64_t run_of_drops_ = 0;   // drops since the last trap taken
+  bool closed_ = false;
   CVrcSemaphore ready_{0, LONG_MAX};
   CVrcCriticalSection listeners_cs_;
   std::vector<IVrsSnmpTrapListener*> listeners_;
@@ -148,6 +218,14 @@ class CVrsSnmpTrapSession final : public IVrsSnmpTrapSession, public CVrcThread 
 
   void release() override { delete this; }
 
+  // The queued traps go at once; the receiver ends within a receive slice
+  // and the session destroys itself. Nothing of the session is touched once
+  // the receiver may have seen the stop.
+  ECode stop() override {
+    dispatcher_->close();
+    return CVrcThread::stop();
+  }
+
   void run() override {
     std::vector<uint8_t> buffer(kReceiveBuffer);
     IVrsSnmpTranslator* translator = vrs_get_snmp_translator();
@@ -160,14 +238,15 @@ class CVrsSnmpTrapSession final : public IVrsSnmpTrapSession, public CVrcThread 
         break;
       }
       if (rc != NVrcResult::eOk) continue;
-      received_.fetch_add(1);
       IVrsSnmpPacket* packet = decode(translator, buffer.data(), length, from);
       from->release();
       if (packet == nullptr) {
         undecodable_.fetch_add(1);
-        continue;
+      } else if (!dispatcher_->post_trap(packet, queue_cost(packet, length))) {
+        packet->release();
       }
-      if (dispatcher_->post(CVrsTrapDispatcher::kTrap, packet) != NVrcResult::eOk) packet->release();
+      // Counted once its fate is known, so that the statistics always add up.
+      received_.fetch_add(1);
     }
   }
 
@@ -205,8 +284,14 @@ class CVrsSnmpTrapSession final : public IVrsSnmpTrapSession, public CVrcThread 
   }
 
   VrsTrapSessionStatistics get_statistics() const override {
-    return VrsTrapSessionStatistics{received_.load(), undecodable_.load(), dispatcher_->dispatched(),
-                                    dispatcher_->queued()};
+    VrsTrapSessionStatistics st{received_.load(), undecodable_.load(), dispatcher_->dispatched(), 0, 0, 0};
+    dispatcher_->fill(&st);
+    return st;
+  }
+
+  int get_receive_buffer() const override {
+    int granted = 0;
+    return socket_->get_option(NVrcSocket::eReceiveBuffer, &granted) == NVrcResult::eOk ? granted : 0;
   }
 
  private:
@@ -255,8 +340,9 @@ IVrsSnmpTrapSession* vrs_create_snmp_trap_session(int transport, int port, ECode
     vrc_set_result(err, rc);
     return nullptr;
   }
-  // Best effort: the system's default buffer still works.
-  socket->set_option(NVrcSocket::eReceiveBuffer, kSocketBuffer);
+  // Best effort: the system's default buffer still works, only a burst
+  // overflows it sooner (get_receive_buffer tells what was granted).
+  socket->set_option(NVrcSocket::eReceiveBuffer, kVrsTrapReceiveBuffer);
   CVrsTrapDispatcher* dispatcher = vrc::create<CVrsTrapDispatcher>();
   if (dispatcher == nullptr) {
     socket->release();

@@ -44,7 +44,7 @@ void keep_for_corpus(const char* name, const Bytes& bytes) {
 }
 
 TEST(NetSnmpTools, WhatTheToolsSendDecodesFieldForField) {
-  if (!have_program("snmpget") || !have_program("snmptrap")) GTEST_SKIP() << "net-snmp tools not installed";
+  ASSERT_TRUE(have_program("snmpget") && have_program("snmptrap")) << kNeedsNetSnmp;
   const char* d = "1.3.6.1.2.1.1.1.0";
   const ToolCase cases[] = {
       {"get_v1", {"snmpget", "-v1", "-c", "public", "-r0", "-t5", "@", d, "1.3.6.1.2.1.1.3.0"}, 0, "public",
@@ -141,7 +141,7 @@ const char* kMissing = "1.3.6.1.4.1.32473.99.0";
 
 TEST(NetSnmpAgent, AnswersWhatTheTranslatorAsks) {
   Agent agent;
-  if (!agent.ready()) GTEST_SKIP() << "snmpd not available";
+  ASSERT_TRUE(agent.ready()) << kNeedsNetSnmp;
   for (int version : {0, 1}) {
     SCOPED_TRACE(version);
     IVrsSnmpPacket* p = ask(agent, version, NVrsPdu::eGet, {kSysDescr, kSysObjectId, kSysUpTime});
@@ -188,7 +188,7 @@ TEST(NetSnmpAgent, AnswersWhatTheTranslatorAsks) {
 
 TEST(NetSnmpTrapReceiver, ReadsTheTranslatorsV1Trap) {
   TrapReceiver receiver;
-  if (!receiver.ready()) GTEST_SKIP() << "snmptrapd not available";
+  ASSERT_TRUE(receiver.ready()) << kNeedsNetSnmp;
   IVrsPdu* trap = vrs_create_pdu();
   trap->set_type(NVrsPdu::eTrap);
   trap->set_enterprise(oid("1.3.6.1.4.1.9.0.12"));
@@ -210,6 +210,18 @@ TEST(NetSnmpTrapReceiver, ReadsTheTranslatorsV1Trap) {
   EXPECT_EQ(traps[0], "TRAP|0.0.0.0|.1.3.6.1.4.1.9|6|.12|4242|.1.3.6.1.2.1.1.5.0 = STRING: \"pxl\"");
   t->release();
   trap->release();
+}
+
+// The peers a test starts end with it: stopped by their process id when the
+// test is done, and by the system when the thread that started them ends
+// without stopping them (a test that crashed or aborted).
+TEST(TestPeers, AChildEndsWithTheThreadThatStartedIt) {
+  Child* orphan = nullptr;
+  std::thread([&] { orphan = new Child({"sleep", "30"}, {}, ""); }).join();
+  ASSERT_TRUE(orphan->started());
+  orphan->wait(std::chrono::seconds(5));
+  EXPECT_FALSE(orphan->started()) << "still running after its starter ended";
+  delete orphan;
 }
 
 }  // namespace

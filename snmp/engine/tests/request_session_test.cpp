@@ -434,7 +434,7 @@ uint32_t bad_communities(Session& session, const Agent& agent) {
 
 TEST(RequestSessionAgainstSnmpd, GetNextBulkSetTimeOutAndFragments) {
   Agent agent;
-  if (!agent.ready()) GTEST_SKIP() << "snmpd not available";
+  ASSERT_TRUE(agent.ready()) << kNeedsNetSnmp;
   Session session;
   IVrsSnmpTarget* t = agent_at("127.0.0.1", agent.port(), 1, "public", 2000, 1);
 

@@ -5,7 +5,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -73,15 +73,23 @@ Child::Child(const std::vector<std::string>& argv, const std::vector<std::string
   args.push_back(nullptr);
   for (const std::string& e : envs) envp.push_back(const_cast<char*>(e.c_str()));
   envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
   const char* out = out_path.empty() ? "/dev/null" : out_path.c_str();
-  posix_spawn_file_actions_addopen(&actions, 1, out, O_WRONLY | O_CREAT | O_APPEND, 0600);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, args.data(), envp.data()) == 0) pid_ = pid;
-  posix_spawn_file_actions_destroy(&actions);
+  const pid_t parent = ::getpid();
+  // Everything the child needs is made before the fork: after it, the child
+  // calls only what is safe in a copy of a threaded process.
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    // The daemon goes with this test process even when it ends without its
+    // destructors (a crash, an abort on a failed check).
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != parent) ::_exit(127);
+    int in = ::open("/dev/null", O_RDONLY);
+    int log = ::open(out, O_WRONLY | O_CREAT | O_APPEND, 0600);
+    if (in < 0 || log < 0 || ::dup2(in, 0) < 0 || ::dup2(log, 1) < 0 || ::dup2(log, 2) < 0) ::_exit(127);
+    ::execve(program.c_str(), args.data(), envp.data());
+    ::_exit(127);
+  }
+  if (pid > 0) pid_ = pid;
 }
 
 int Child::wait(std::chrono::milliseconds limit) {

@@ -15,13 +15,21 @@
 
 namespace snmptest {
 
+// What a test against net-snmp says when its peer is missing or did not
+// start: the interoperability tests fail then, they never skip.
+inline constexpr const char* kNeedsNetSnmp =
+    "net-snmp is missing or did not start: the interoperability tests need snmpd, snmptrapd and the snmp "
+    "tools (make deps installs them)";
+
 // True when the named program is on the PATH or in /usr/sbin.
 bool have_program(const char* name);
 
 // A UDP port on 127.0.0.1 that nobody was bound to a moment ago.
 uint16_t free_udp_port();
 
-// A child process; killed (SIGTERM, then SIGKILL) and reaped on destruction.
+// A child process; killed (SIGTERM, then SIGKILL) by its process id and
+// reaped on destruction. It also receives SIGTERM when the thread that
+// started it ends, so a test that dies leaves no daemon behind.
 class Child {
  public:
   // Starts argv[0] with argv, environment extended by env ("NAME=value");

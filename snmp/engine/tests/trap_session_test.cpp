@@ -17,6 +17,7 @@
 
 #include "snmp_peer.h"
 #include "snmp_test_util.h"
+#include "logkit/log.h"
 #include "snmpeng/trap_session.h"
 
 namespace {
@@ -32,6 +33,69 @@ bool eventually(const std::function<bool()>& done, std::chrono::milliseconds lim
   }
   return true;
 }
+
+// The session's log lines, caught while a test runs.
+class LogCapture {
+ public:
+  LogCapture() {
+    {
+      std::lock_guard<std::mutex> lock(mutex());
+      store().clear();
+    }
+    previous_ = vrc_log_set_sink(&LogCapture::sink);
+  }
+  ~LogCapture() { vrc_log_set_sink(previous_); }
+  static std::vector<std::string> lines() {
+    std::lock_guard<std::mutex> lock(mutex());
+    return store();
+  }
+
+ private:
+  static void sink(const char* module, int level, const char* text) {
+    std::lock_guard<std::mutex> lock(mutex());
+    store().push_back(std::string(module) + "[" + std::to_string(level) + "] " + text);
+  }
+  static std::mutex& mutex() {
+    static std::mutex m;
+    return m;
+  }
+  static std::vector<std::string>& store() {
+    static std::vector<std::string> v;
+    return v;
+  }
+  VrcLogSink previous_;
+};
+
+// A listener that, while shut, holds the dispatcher in its call until opened;
+// it counts its calls.
+class Gate : public IVrsSnmpTrapListener {
+ public:
+  void on_packet(IVrsSnmpPacket*) override {
+    std::unique_lock<std::mutex> lock(m_);
+    ++calls_;
+    cv_.notify_all();
+    cv_.wait(lock, [&] { return open_; });
+  }
+  void set_open(bool open) {
+    std::lock_guard<std::mutex> lock(m_);
+    open_ = open;
+    cv_.notify_all();
+  }
+  bool wait_for_calls(int n) {
+    std::unique_lock<std::mutex> lock(m_);
+    return cv_.wait_for(lock, 10s, [&] { return calls_ >= n; });
+  }
+  int calls() {
+    std::lock_guard<std::mutex> lock(m_);
+    return calls_;
+  }
+
+ private:
+  std::mutex m_;
+  std::condition_variable cv_;
+  bool open_ = false;
+  int calls_ = 0;
+};
 
 // What a listener saw of one packet.
 struct Seen {
@@ -82,12 +146,18 @@ class Recorder : public IVrsSnmpTrapListener {
   std::function<void(IVrsSnmpPacket*)> also_;
 };
 
-Bytes v1_trap(const char* enterprise, uint32_t ticks, int version = 0) {
+// A v1 trap; with payload > 0 it carries one OCTET STRING of that many bytes.
+Bytes v1_trap(const char* enterprise, uint32_t ticks, int version = 0, size_t payload = 0) {
   IVrsPdu* p = vrs_create_pdu();
   p->set_type(NVrsPdu::eTrap);
   p->set_enterprise(oid(enterprise));
   p->set_timestamp(vrc_create_asn_value(static_cast<long>(ticks), NVrcAsnValue::eTimeTicks));
-  IVrsSnmpTarget* t = target(version, "public");
+  if (payload != 0) {
+    IVrcAsnValue* text = vrc_create_asn_value(NVrcAsnValue::eOctetString);
+    text->set_bytes(std::string(payload, 'x').data(), payload);
+    p->add(oid("1.3.6.1.4.1.32473.1.1.0"), text);
+  }
+  IVrsSnmpTarget* t = target(version, "public", payload != 0 ? 65507 : 1472);
   Bytes b = encode(p, t);
   t->release();
   p->release();
@@ -175,7 +245,7 @@ TEST(TrapSession, CreationAndLocalAddress) {
 }
 
 TEST(TrapSession, TrapsReachEveryListenerInOrderOnTheDispatcherThread) {
-  if (!have_program("snmptrap")) GTEST_SKIP() << "snmptrap not installed";
+  ASSERT_TRUE(have_program("snmptrap")) << kNeedsNetSnmp;
   Log log;
   Recorder a("A", &log), b("B", &log);
   IVrsSnmpTrapSession* s = started_session();
@@ -212,6 +282,12 @@ TEST(TrapSession, TrapsReachEveryListenerInOrderOnTheDispatcherThread) {
   Sender(port).send(v1_trap("1.3.6.1.4.1.32473.0.7", 1));
   ASSERT_TRUE(eventually([&] { return log.size() == 5; }));
   EXPECT_EQ(log.all()[4].enterprise, "1.3.6.1.4.1.32473.0.7");
+  // The counts follow the calls: a trap is counted dispatched once its
+  // listeners are done, received once it is queued.
+  EXPECT_TRUE(eventually([&] {
+    VrsTrapSessionStatistics st = s->get_statistics();
+    return st.dispatched == 3 && st.received == 5;
+  }));
   VrsTrapSessionStatistics stats = s->get_statistics();
   EXPECT_EQ(stats.received, 5u);
   EXPECT_EQ(stats.undecodable, 2u);
@@ -311,6 +387,83 @@ TEST(TrapSession, MoreThanTenQueuedTrapsAreAllServedAndStopStillWorks) {
   stop_and_wait(s, port);
 }
 
+// A flood of large traps against a listener that does not keep up: the queue
+// stays within its budget, what does not fit is dropped, counted and logged
+// (the first drop at once, the count when the queue takes traps again or the
+// session stops), and a stop releases what is still queued instead of
+// delivering it.
+TEST(TrapSession, FloodOfLargeTrapsStaysWithinTheQueueBudgetAndStopReleasesTheRest) {
+  LogCapture log;
+  Gate gate;
+  IVrsSnmpTrapSession* s = started_session();
+  uint16_t port = port_of(s);
+  s->add_listener(&gate);
+  const Bytes trap = v1_trap("1.3.6.1.4.1.32473.0.5", 1, 0, 60000);
+  const uint64_t cost = trap.size() + kVrsTrapQueuedPacketBytes + kVrsTrapQueuedBindingBytes;
+  const uint64_t fit = kVrsTrapQueueBudget / cost;  // with the one under delivery
+  Sender sender(port);
+  uint64_t sent = 0;
+  // Sends in slices the receiver takes before the next, so that the kernel drops none.
+  auto send = [&](uint64_t n) {
+    for (uint64_t i = 0; i < n; ++i) {
+      sender.send(trap);
+      ++sent;
+      if (i % 32 == 31 || i + 1 == n) {
+        ASSERT_TRUE(eventually([&] { return s->get_statistics().received == sent; }));
+      }
+    }
+  };
+  const std::string over_budget =
+      "VrsTrapSession[1] trap queue over its budget of " + std::to_string(kVrsTrapQueueBudget) + " bytes";
+  auto dropped_line = [](uint64_t n) {
+    return "VrsTrapSession[1] dropped " + std::to_string(n) + " traps while the trap queue was over its budget";
+  };
+
+  send(1);
+  ASSERT_TRUE(gate.wait_for_calls(1));
+  send(fit + 40);
+  VrsTrapSessionStatistics st = s->get_statistics();
+  EXPECT_EQ(st.dispatched, 0u);
+  EXPECT_LE(st.queued_bytes, kVrsTrapQueueBudget);
+  EXPECT_EQ(st.queued_bytes, (st.queued + 1) * cost) << "each trap at its own size, the one under delivery too";
+  EXPECT_EQ(st.queued, fit - 1);
+  EXPECT_EQ(st.dropped, 41u);
+  std::vector<std::string> lines = LogCapture::lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].rfind(over_budget, 0), 0u) << lines[0];
+
+  // The listener catches up; the next trap is taken and the drops are counted.
+  gate.set_open(true);
+  ASSERT_TRUE(eventually([&] { return s->get_statistics().dispatched == fit; }));
+  EXPECT_EQ(s->get_statistics().queued_bytes, 0u);
+  send(1);
+  ASSERT_TRUE(eventually([&] { return s->get_statistics().dispatched == fit + 1; }));
+  lines = LogCapture::lines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1], dropped_line(41));
+
+  // Held again and flooded again, then stopped: what is queued is released.
+  gate.set_open(false);
+  send(1);
+  ASSERT_TRUE(gate.wait_for_calls(static_cast<int>(fit) + 2));
+  send(fit + 10);
+  st = s->get_statistics();
+  EXPECT_EQ(st.queued, fit - 1);
+  EXPECT_EQ(st.dropped, 41u + 11u);
+  s->stop();
+  lines = LogCapture::lines();
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[2].rfind(over_budget, 0), 0u) << lines[2];
+  EXPECT_EQ(lines[3], dropped_line(11));
+  gate.set_open(true);
+  EXPECT_TRUE(eventually([&] { return port_is_free(port); }, 3s));
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(gate.calls(), static_cast<int>(fit) + 2) << "the queued traps are released, not delivered";
+}
+
+// A burst larger than a default socket buffer: the session asks the kernel
+// for the buffer it needs and tells what it got. It loses none of what it
+// receives; when the buffer was granted in full, nothing is lost at all.
 TEST(TrapSession, BurstOfTenThousandTrapsIsDispatchedWhole) {
   constexpr uint32_t kTraps = 10000;
   std::atomic<uint64_t> calls{0};
@@ -322,6 +475,9 @@ TEST(TrapSession, BurstOfTenThousandTrapsIsDispatchedWhole) {
   IVrsSnmpTrapSession* s = started_session();
   uint16_t port = port_of(s);
   s->add_listener(&listener);
+  const int granted = s->get_receive_buffer();
+  const bool in_full = granted >= kVrsTrapReceiveBuffer;
+  ASSERT_GT(granted, 0);
   Bytes trap = v1_trap("1.3.6.1.4.1.32473.0.9", 1);
   Sender sender(port);
   auto t0 = std::chrono::steady_clock::now();
@@ -334,23 +490,28 @@ TEST(TrapSession, BurstOfTenThousandTrapsIsDispatchedWhole) {
     if (st.received != last) {
       last = st.received;
       quiet_since = std::chrono::steady_clock::now();
-    } else if (st.dispatched == st.received && std::chrono::steady_clock::now() - quiet_since > 300ms) {
+    } else if (st.dispatched == st.received && (st.received == kTraps ||
+                                                std::chrono::steady_clock::now() - quiet_since > 300ms)) {
       break;
     }
     std::this_thread::sleep_for(5ms);
   }
   VrsTrapSessionStatistics st = s->get_statistics();
-  std::printf("traps sent %u, received %llu, dispatched %llu, lost in the session %llu, dropped by the kernel %llu\n",
-              kTraps, static_cast<unsigned long long>(st.received), static_cast<unsigned long long>(st.dispatched),
-              static_cast<unsigned long long>(st.received - st.dispatched),
-              static_cast<unsigned long long>(kTraps - st.received));
+  std::printf("receive buffer asked %d, granted %d; traps sent %u, received %llu, dispatched %llu, "
+              "dropped by the kernel %llu\n",
+              kVrsTrapReceiveBuffer, granted, kTraps, static_cast<unsigned long long>(st.received),
+              static_cast<unsigned long long>(st.dispatched), static_cast<unsigned long long>(kTraps - st.received));
+  RecordProperty("receive_buffer", granted);
   RecordProperty("received", static_cast<int>(st.received));
-  RecordProperty("dispatched", static_cast<int>(st.dispatched));
   EXPECT_GT(st.received, 0u);
   EXPECT_EQ(st.undecodable, 0u);
-  EXPECT_EQ(st.dispatched, st.received);
+  EXPECT_EQ(st.dropped, 0u);
+  EXPECT_EQ(st.dispatched, st.received) << "the session loses nothing it received";
   EXPECT_EQ(st.queued, 0u);
   EXPECT_EQ(calls.load(), st.dispatched);
+  if (in_full) {
+    EXPECT_EQ(st.received, kTraps) << "with the buffer granted in full the kernel drops nothing";
+  }
   stop_and_wait(s, port);
 }
 

@@ -265,6 +265,20 @@ class CSocket final : public IVrcSocket {
     return NVrcResult::eOk;
   }
 
+  ECode get_option(int option, int* value) const override {
+    if (value == nullptr) return NVrcResult::eBadArgument;
+    if (option == NVrcSocket::eBroadcast) {
+      *value = broadcast_ ? 1 : 0;
+      return NVrcResult::eOk;
+    }
+    if (option != NVrcSocket::eReceiveBuffer) return NVrcResult::eNotSupported;
+    int held = 0;
+    socklen_t len = sizeof held;
+    if (::getsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &held, &len) != 0) return NVrcResult::eSocketFailed;
+    *value = held / 2;
+    return NVrcResult::eOk;
+  }
+
   ECode get_local_address_toward(const IVrcAddress* peer, IVrcSocketAddress** out) override {
     if (out == nullptr || peer == nullptr) return NVrcResult::eBadArgument;
     *out = nullptr;

@@ -33,9 +33,14 @@ ECode CVrcThread::start() {
   if (started_) return NVrcResult::eAlreadySet;
   started_ = true;
   running_.store(1, std::memory_order_release);
+  // A self-destroying thread may end and delete this object before the
+  // constructor of its std::thread has returned here (a stop that came
+  // before the start ends it at once): decide everything first and touch no
+  // member once it runs.
+  const bool self_destroying = type_ == eDestroySelf;
   try {
     std::thread t([this] { body(); });
-    if (type_ == eDestroySelf) {
+    if (self_destroying) {
       t.detach();
     } else {
       thread_ = std::move(t);

@@ -5,6 +5,8 @@
 // The session is a thread object of destroy type 1: after `stop` it ends
 // within about a second and destroys itself, so the caller must not use it
 // once it has called `stop`. `release` is for a session never started.
+// `stop` releases the traps still queued: no listener is called for them,
+// and a delivery under way is the last.
 #pragma once
 
 #include <cstdint>
@@ -21,12 +23,31 @@ class IVrsSnmpTrapListener {
   ~IVrsSnmpTrapListener() = default;
 };
 
+// The receive buffer a session asks the kernel for, so that a burst of traps
+// waits there while the receiver decodes. The kernel may grant less (its
+// limit for processes that may not override it); get_receive_buffer tells.
+inline constexpr int kVrsTrapReceiveBuffer = 8 << 20;
+
+// The most the traps waiting for the dispatcher may take. A trap counts its
+// datagram's bytes plus what the objects it was decoded into take beyond
+// them: kVrsTrapQueuedPacketBytes for the packet, its PDU and target, and
+// kVrsTrapQueuedBindingBytes for each binding (a little above what
+// bench_trap_queue measures on the heap). A trap that would take the queue
+// past the budget is dropped and counted; the first drop and the count of
+// each run of drops are written to the log ("VrsTrapSession", level 1). The
+// trap under delivery counts until its listeners are done.
+inline constexpr uint64_t kVrsTrapQueueBudget = 8 << 20;
+inline constexpr uint64_t kVrsTrapQueuedPacketBytes = 768;
+inline constexpr uint64_t kVrsTrapQueuedBindingBytes = 320;
+
 // Counts kept by a session, for monitoring.
 struct VrsTrapSessionStatistics {
-  uint64_t received;     // datagrams read from the socket
-  uint64_t undecodable;  // of those, dropped because they did not decode
-  uint64_t dispatched;   // packets handed to the listeners
-  uint64_t queued;       // packets waiting for the dispatcher
+  uint64_t received;      // datagrams read from the socket and dealt with
+  uint64_t undecodable;   // of those, dropped because they did not decode
+  uint64_t dispatched;    // packets handed to the listeners
+  uint64_t queued;        // packets waiting for the dispatcher
+  uint64_t dropped;       // packets dropped because the queue was over its budget
+  uint64_t queued_bytes;  // what the waiting packets and the one under delivery count
 };
 
 class IVrsSnmpTrapSession : public virtual IVrcThread {
@@ -44,6 +65,9 @@ class IVrsSnmpTrapSession : public virtual IVrcThread {
   // route to it, with the session's port.
   virtual NVrcResult::ECode get_local_address_toward(const IVrcAddress* peer, IVrcAddress** out) = 0;
   virtual VrsTrapSessionStatistics get_statistics() const = 0;
+  // The receive buffer in bytes the kernel granted the socket (compare with
+  // kVrsTrapReceiveBuffer); 0 when it cannot be read.
+  virtual int get_receive_buffer() const = 0;
 
  protected:
   ~IVrsSnmpTrapSession() = default;

@@ -63,6 +63,11 @@ class IVrcSocket {
   // The local address as a peer at that address would see it: the host's
   // address on the route to the peer, with this socket's port.
   virtual NVrcResult::ECode get_local_address_toward(const IVrcAddress* peer, IVrcSocketAddress** out) = 0;
+  // Reads an option back as the system holds it. Option 1: 1 when
+  // broadcasts are allowed, else 0. Option 2: the receive buffer in bytes as
+  // set_option asks for it, i.e. what the kernel granted (Linux keeps twice
+  // the asked size for its own bookkeeping; that half is not counted).
+  virtual NVrcResult::ECode get_option(int option, int* value) const = 0;
 
  protected:
   ~IVrcSocket() = default;
