@@ -6,6 +6,7 @@
 
 #include "kernel/code_page.h"
 #include "job/pjl_header.h"
+#include "job/pjl_text.h"
 #include "render/pdev.h"
 
 namespace {
@@ -15,18 +16,7 @@ void CopyText(char* out, size_t size, const char* text) {
   out[size - 1] = '\0';
 }
 
-void ToAnsi(LPCWSTR text, char* out, size_t size) {
-  out[0] = '\0';
-  if (text == nullptr) return;
-  if (WideCharToMultiByte(CP_ACP, 0, text, -1, out, int(size), nullptr, nullptr) <= 0) {
-    // Too long for the field: the longest whole prefix that fits.
-    std::u16string cut(text);
-    while (!cut.empty() &&
-           WideCharToMultiByte(CP_ACP, 0, cut.c_str(), -1, out, int(size), nullptr, nullptr) <= 0) {
-      cut.pop_back();
-    }
-  }
-}
+void ToAnsi(LPCWSTR text, char* out, size_t size) { WideToAnsiField(text, out, size); }
 
 }  // namespace
 

@@ -22,6 +22,10 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR src, int srcChars, L
                         int dstBytes, LPCSTR defaultChar, BOOL* usedDefaultChar);
 
 namespace pxl {
+// How many times WideCharToMultiByte has been called in this process, so a
+// test can tell a conversion made once from one repeated per character.
+unsigned long WideToMultiByteCalls();
+
 // Selects the ANSI code page (1252 or 932) and returns the previous one; any
 // other page is refused and the current one returned.
 UINT SetAnsiCodePage(UINT codePage);
