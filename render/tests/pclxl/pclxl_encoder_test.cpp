@@ -472,24 +472,32 @@ TEST_F(PclXlEmittersTest, PageAttributesFollowTheirConditions) {
 }
 
 // A sheet the model gives no MediaSize code for goes by its size in
-// millimetres; a model paper goes by its code.
+// millimetres, exactly as the caller gave it in 0.1 mm; a model paper goes
+// by its code.
 TEST_F(PclXlEmittersTest, ASheetWithoutAModelSizeGoesByItsMillimetres) {
+  const std::pair<DWORD, DWORD> sizes[] = {{2500, 3000}, {1500, 2000}, {2159, 2794}, {901, 4318}};
   ASSERT_EQ(EmitBeginPage(pdev()), 1);
   ASSERT_EQ(EmitEndPage(pdev()), 1);
   ReleasePaperRecord(&pdev()->sheetPaper);
-  pdev()->sheetPaper.ulWidth = MicrometresToUnits(150000);
-  pdev()->sheetPaper.ulLength = MicrometresToUnits(200000);
-  ASSERT_EQ(EmitBeginPage(pdev()), 1);
-  ASSERT_EQ(EmitEndPage(pdev()), 1);
+  for (auto [width, length] : sizes) {
+    pdev()->sheetPaper.ulWidth = TenthsMmToUnits(width);
+    pdev()->sheetPaper.ulLength = TenthsMmToUnits(length);
+    ASSERT_EQ(EmitBeginPage(pdev()), 1);
+    ASSERT_EQ(EmitEndPage(pdev()), 1);
+  }
   auto stream = DecodeAsPage(false);
   auto pages = stream.Pages();
-  ASSERT_EQ(pages.size(), 2u);
+  ASSERT_EQ(pages.size(), 1 + std::size(sizes));
   EXPECT_EQ(pages[0].begin->Enum("MediaSize"), 0) << "the sample model's default paper, letter";
-  EXPECT_FALSE(pages[1].begin->Has("MediaSize"));
-  EXPECT_EQ(pages[1].begin->Enum("CustomMediaSizeUnits"), xl::eMillimeter);
-  std::vector<double> mm = pages[1].begin->Attr("CustomMediaSize").Reals();
-  EXPECT_NEAR(mm.at(0), 150.0, 0.01);
-  EXPECT_NEAR(mm.at(1), 200.0, 0.01);
+  for (size_t i = 0; i < std::size(sizes); ++i) {
+    const auto [width, length] = sizes[i];
+    SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(length));
+    const Operator& begin = *pages[i + 1].begin;
+    EXPECT_FALSE(begin.Has("MediaSize"));
+    EXPECT_EQ(begin.Enum("CustomMediaSizeUnits"), xl::eMillimeter);
+    EXPECT_THAT(begin.Attr("CustomMediaSize").Reals(),
+                ElementsAre(double(FLOAT(width) / 10.0f), double(FLOAT(length) / 10.0f)));
+  }
 }
 
 TEST_F(PclXlEmittersTest, EndPageWritesOneCopyWhereThePrinterMakesNoneOrTheJobIsASample) {
