@@ -90,7 +90,9 @@ bool FlushTempSpool(TEMPSPOOL* spool);
 // folder takes one. *reserved tells whether the file exists yet.
 BOOL MakeTempSpoolName(WCHAR name[TEMPSPOOL_NAME_CHARS], BOOL* reserved);
 
-int ShowSpoolWriteError(LPCWSTR drive);
+// Asks whether to retry a write the disk refused, naming the folder that is
+// full; IDOK means retry.
+int ShowSpoolWriteError(LPCWSTR folder);
 int ShowProfileWarning(LPCWSTR profile);
 
 // Moves both states (and their tables, into the new PDEV's heap) from the
