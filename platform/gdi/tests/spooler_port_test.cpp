@@ -66,6 +66,34 @@ TEST(SpoolerPort, PrinterOfTheSpoolerIsEnabledAndItsJobReachesTheOutputFile) {
   EXPECT_EQ(gdi::LiveDcs(), 0u);
 }
 
+// A document whose driver fails its end is aborted: the file the caller
+// named keeps what it held, and the job's partial bytes are gone.
+TEST(SpoolerPort, AFailedDocumentLeavesTheNamedOutputAsItWas) {
+  pxltest::ScopedStateDir state;
+  gditest::FakeDriver driver;
+  AddPrinter(u"Front Desk", gditest::FakeDriverPath());
+  const std::string named = state.path() + "/report.pxl";
+  const std::u16string named16(named.begin(), named.end());
+  for (bool fails : {true, false}) {
+    SCOPED_TRACE(fails ? "the driver's end fails" : "the document ends well");
+    std::ofstream(named, std::ios::binary | std::ios::trunc) << "yesterday's job";
+    HDC dc = CreateDCW(nullptr, u"Front Desk", nullptr, nullptr);
+    ASSERT_NE(dc, nullptr) << GetLastError();
+    DOCINFOW doc{sizeof(DOCINFOW), u"Letter", named16.c_str(), nullptr, 0};
+    ASSERT_GT(StartDocW(dc, &doc), 0);
+    gdi::DcRecord record{};
+    ASSERT_TRUE(gdi::GetDcRecord(dc, &record));
+    char bytes[] = "half a job";
+    DWORD written = 0;
+    ASSERT_TRUE(EngWritePrinter(record.printer, bytes, 10, &written));
+    if (fails) driver.Fail("EndDoc");
+    EXPECT_EQ(EndDoc(dc) > 0, !fails);
+    EXPECT_TRUE(DeleteDC(dc));
+    EXPECT_EQ(ReadFile(named), fails ? "yesterday's job" : "half a job");
+  }
+  EXPECT_EQ(gdi::LiveDcs(), 0u);
+}
+
 TEST(SpoolerPort, UnknownPrinterIsRefused) {
   pxltest::ScopedStateDir state;
   EXPECT_EQ(CreateDCW(nullptr, u"Nobody", nullptr, nullptr), nullptr);

@@ -15,7 +15,7 @@ class OutputBuffer : public JobOutputTest {
  protected:
   size_t Delivered() {
     struct stat st {};
-    return ::stat(pxl::spooler::JobOutputPath(job_).c_str(), &st) == 0 ? st.st_size : 0;
+    return ::stat(pxl::spooler::JobWorkingPath(job_).c_str(), &st) == 0 ? st.st_size : 0;
   }
 };
 
