@@ -1,6 +1,8 @@
-// Print jobs: a document is a job whose bytes WritePrinter appends to the
-// job's output file; the job's record (owner, document, pages, status) is
-// in the database for GetJobW and for other processes.
+// Print jobs: a document is a job whose bytes WritePrinter appends to a
+// working file beside the job's output file, renamed to it when the job
+// ends well and removed when it is aborted or its end fails; the job's
+// record (owner, document, pages, status) is in the database for GetJobW
+// and for other processes.
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
