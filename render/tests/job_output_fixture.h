@@ -40,15 +40,16 @@ class JobOutputTest : public RenderTest {
     return WriteOutput(pdev_, bytes.data(), static_cast<DWORD>(bytes.size()));
   }
 
-  // Records a job of `pages` pages (backs: which are back sides), as the
-  // page code does: the header after the reorder file opens, then each page
+  // Records a job of `pages` pages (backs: which are back sides; page
+  // `separator`, when not 0, recorded as the separator sheet), as the page
+  // code does: the header after the reorder file opens, then each page
   // recorded where it starts.
-  void RecordJob(int pages, const std::vector<bool>& backs = {}) {
+  void RecordJob(int pages, const std::vector<bool>& backs = {}, int separator = 0) {
     ASSERT_TRUE(OpenReorderSpool(pdev_));
     Write(kHeader);
     for (int k = 1; k <= pages; ++k) {
       bool back = k - 1 < static_cast<int>(backs.size()) && backs[k - 1];
-      ASSERT_TRUE(RecordReorderPage(pdev_, back));
+      ASSERT_TRUE(k == separator ? RecordSeparatorPage(pdev_) : RecordReorderPage(pdev_, back));
       Write(PageBytes(k));
     }
   }

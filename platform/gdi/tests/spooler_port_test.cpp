@@ -42,27 +42,58 @@ std::string ReadFile(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// A document on "Front Desk" (output: the spooler's own file, or the one
+// named) with `bytes` written by the driver through the engine on the
+// spooler handle it was given; null when any step failed.
+HDC StartDocWriting(const char16_t* output, const std::string& bytes) {
+  HDC dc = CreateDCW(nullptr, u"Front Desk", nullptr, nullptr);
+  EXPECT_NE(dc, nullptr) << GetLastError();
+  DOCINFOW doc{sizeof(DOCINFOW), u"Letter", output, nullptr, 0};
+  gdi::DcRecord record{};
+  DWORD written = 0;
+  std::string copy = bytes;
+  if (dc == nullptr || StartDocW(dc, &doc) <= 0 || !gdi::GetDcRecord(dc, &record) ||
+      !EngWritePrinter(record.printer, copy.data(), DWORD(copy.size()), &written) || written != copy.size()) {
+    ADD_FAILURE() << "the document did not start and take its bytes";
+    if (dc) DeleteDC(dc);
+    return nullptr;
+  }
+  return dc;
+}
+
 TEST(SpoolerPort, PrinterOfTheSpoolerIsEnabledAndItsJobReachesTheOutputFile) {
   pxltest::ScopedStateDir state;
   gditest::FakeDriver driver;
   AddPrinter(u"Front Desk", gditest::FakeDriverPath());
 
-  HDC dc = CreateDCW(nullptr, u"Front Desk", nullptr, nullptr);
-  ASSERT_NE(dc, nullptr) << GetLastError();
-  DOCINFOW doc{sizeof(DOCINFOW), u"Letter", nullptr, nullptr, 0};
-  ASSERT_GT(StartDocW(dc, &doc), 0);
-  // The driver writes through the engine on the spooler handle it was given.
-  gdi::DcRecord record{};
-  ASSERT_TRUE(gdi::GetDcRecord(dc, &record));
-  char bytes[] = "job bytes";
-  DWORD written = 0;
-  ASSERT_TRUE(EngWritePrinter(record.printer, bytes, 9, &written));
-  EXPECT_EQ(written, 9u);
+  HDC dc = StartDocWriting(nullptr, "job bytes");
+  ASSERT_NE(dc, nullptr);
   ASSERT_GT(StartPage(dc), 0);
   ASSERT_GT(EndPage(dc), 0);
   ASSERT_GT(EndDoc(dc), 0);
   EXPECT_TRUE(DeleteDC(dc));
   EXPECT_EQ(ReadFile(pxl::spooler::LastJobOutputPath()), "job bytes");
+  EXPECT_EQ(gdi::LiveDcs(), 0u);
+}
+
+// A document whose driver fails its end is aborted: the file the caller
+// named keeps what it held, and the job's partial bytes are gone.
+TEST(SpoolerPort, AFailedDocumentLeavesTheNamedOutputAsItWas) {
+  pxltest::ScopedStateDir state;
+  gditest::FakeDriver driver;
+  AddPrinter(u"Front Desk", gditest::FakeDriverPath());
+  const std::string named = state.path() + "/report.pxl";
+  const std::u16string named16(named.begin(), named.end());
+  for (bool fails : {true, false}) {
+    SCOPED_TRACE(fails ? "the driver's end fails" : "the document ends well");
+    std::ofstream(named, std::ios::binary | std::ios::trunc) << "yesterday's job";
+    HDC dc = StartDocWriting(named16.c_str(), "half a job");
+    ASSERT_NE(dc, nullptr);
+    if (fails) driver.Fail("EndDoc");
+    EXPECT_EQ(EndDoc(dc) > 0, !fails);
+    EXPECT_TRUE(DeleteDC(dc));
+    EXPECT_EQ(ReadFile(named), fails ? "yesterday's job" : "half a job");
+  }
   EXPECT_EQ(gdi::LiveDcs(), 0u);
 }
 

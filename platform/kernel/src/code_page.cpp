@@ -195,8 +195,13 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR src, int srcBytes, LP
   return static_cast<int>(out.size());
 }
 
+namespace {
+std::atomic<unsigned long> g_wide_conversions{0};
+}  // namespace
+
 int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR src, int srcChars, LPSTR dst,
                         int dstBytes, LPCSTR defaultChar, BOOL* usedDefaultChar) {
+  g_wide_conversions.fetch_add(1, std::memory_order_relaxed);
   UINT page = Resolve(codePage);
   if (!Supported(page) || src == nullptr || srcChars == 0 || srcChars < -1 || dstBytes < 0 ||
       (dstBytes > 0 && dst == nullptr) ||
@@ -238,6 +243,8 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR src, int srcChars, L
 }
 
 namespace pxl {
+unsigned long WideToMultiByteCalls() { return g_wide_conversions.load(std::memory_order_relaxed); }
+
 UINT SetAnsiCodePage(UINT codePage) {
   if (codePage != 1252 && codePage != 932) return g_ansi.load();
   return g_ansi.exchange(codePage);

@@ -19,8 +19,8 @@ struct PrinterHandle {
   // The document under way.
   DWORD job = 0;
   int fd = -1;
-  std::string output;
-  bool default_output = false;
+  std::string output;          // the name the job's output gets when it ends well
+  std::string working_output;  // where its bytes go until then
   bool page_open = false;
   DWORD pages = 0;
   std::uint64_t written = 0;

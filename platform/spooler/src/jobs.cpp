@@ -1,6 +1,8 @@
-// Print jobs: a document is a job whose bytes WritePrinter appends to the
-// job's output file; the job's record (owner, document, pages, status) is
-// in the database for GetJobW and for other processes.
+// Print jobs: a document is a job whose bytes WritePrinter appends to a
+// working file beside the job's output file, renamed to it when the job
+// ends well and removed when it is aborted or its end fails; the job's
+// record (owner, document, pages, status) is in the database for GetJobW
+// and for other processes.
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -9,6 +11,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <ctime>
+#include <map>
 #include <mutex>
 
 #include "handles.h"
@@ -31,6 +34,7 @@ struct JobControl {
   bool limited = false;
   bool short_write = false;
   std::uint64_t remaining = 0;
+  std::map<DWORD, std::string> working;  // the jobs of this process under way
 };
 
 JobControl& Control() {
@@ -103,8 +107,32 @@ PrinterHandle* DocumentHandle(HANDLE h) {
 void CloseDocument(PrinterHandle* handle) {
   if (handle->fd >= 0) ::close(handle->fd);
   handle->fd = -1;
+  {
+    JobControl& c = Control();
+    std::lock_guard<std::mutex> guard(c.lock);
+    c.working.erase(handle->job);
+  }
   handle->job = 0;
   handle->page_open = false;
+}
+
+// Makes the file a job writes into until it ends: owner-only, beside its
+// output name (so that the rename at the end stays in one file system),
+// and never an existing file.
+int OpenWorkingFile(const std::string& output, std::string* working) {
+  const size_t slash = output.rfind('/');
+  const std::string dir = slash == std::string::npos ? std::string(".") : output.substr(0, slash == 0 ? 1 : slash);
+  const std::string base = slash == std::string::npos ? output : output.substr(slash + 1);
+  std::string name = (dir == "/" ? std::string() : dir) + "/." + base + ".part-XXXXXX";
+  int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd >= 0) *working = name;
+  return fd;
+}
+
+// A job that did not end well leaves nothing behind.
+void DropWorkingFile(PrinterHandle* handle) {
+  if (!handle->working_output.empty()) ::unlink(handle->working_output.c_str());
+  handle->working_output.clear();
 }
 
 SYSTEMTIME ToSystemTime(std::int64_t seconds) {
@@ -128,6 +156,15 @@ std::string OutputQuery(const char* sql, std::int64_t arg, bool bind) {
 
 std::string JobOutputPath(DWORD job_id) {
   return OutputQuery("SELECT output FROM spl_jobs WHERE id = ?", job_id, true);
+}
+
+std::string JobWorkingPath(DWORD job_id) {
+  {
+    JobControl& c = Control();
+    std::lock_guard<std::mutex> guard(c.lock);
+    if (auto it = c.working.find(job_id); it != c.working.end()) return it->second;
+  }
+  return JobOutputPath(job_id);
 }
 
 std::string LastJobOutputPath() { return OutputQuery("SELECT output FROM spl_jobs ORDER BY id DESC LIMIT 1", 0, false); }
@@ -193,18 +230,24 @@ DWORD StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo) {
   } else {
     output = pxl::Utf16ToUtf8(WideView(doc->pOutputFile));
   }
-  int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return FailWith(errno == ENOENT ? ERROR_PATH_NOT_FOUND : ERROR_ACCESS_DENIED);
+  std::string working;
+  int fd = OpenWorkingFile(output, &working);
+  if (fd < 0) return FailWith(errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : ERROR_ACCESS_DENIED);
   Statement path(txn, "UPDATE spl_jobs SET output = ? WHERE id = ?");
   if (!path.Bind(1, pxl::Utf8ToUtf16(output)).Bind(2, job).Run() || !txn.Commit()) {
     ::close(fd);
-    if (default_output) ::unlink(output.c_str());
+    ::unlink(working.c_str());
     return FailWith(txn.Error() ? txn.Error() : ERROR_CANTWRITE);
+  }
+  {
+    JobControl& c = Control();
+    std::lock_guard<std::mutex> guard(c.lock);
+    c.working[job] = working;
   }
   handle->job = job;
   handle->fd = fd;
   handle->output = output;
-  handle->default_output = default_output;
+  handle->working_output = working;
   handle->pages = 0;
   handle->written = 0;
   return job;
@@ -245,24 +288,34 @@ BOOL EndDocPrinter(HANDLE hPrinter) {
   if (!handle) return FALSE;
   if (DWORD e = Injected(PlatformCall::kEndDocPrinter)) {
     CloseDocument(handle);
+    DropWorkingFile(handle);
     return FailWith(e);
   }
+  // The job's bytes take the output's name only when all of them are on
+  // disk: a reader of that name sees the whole job or none of it.
   bool closed = ::close(handle->fd) == 0;
   handle->fd = -1;
-  bool recorded = UpdateJob(handle->job, JOB_STATUS_PRINTED | JOB_STATUS_COMPLETE, handle->pages, handle->written);
+  bool placed = closed && ::rename(handle->working_output.c_str(), handle->output.c_str()) == 0;
+  if (placed) {
+    handle->working_output.clear();
+  } else {
+    DropWorkingFile(handle);
+  }
+  DWORD status = placed ? JOB_STATUS_PRINTED | JOB_STATUS_COMPLETE : JOB_STATUS_ERROR;
+  bool recorded = UpdateJob(handle->job, status, handle->pages, handle->written);
   CloseDocument(handle);
-  if (!closed) return FailWith(ERROR_WRITE_FAULT);
+  if (!placed) return FailWith(ERROR_WRITE_FAULT);
   return recorded ? TRUE : FailWith(ERROR_CANTWRITE);
 }
 
 BOOL AbortPrinter(HANDLE hPrinter) {
   PrinterHandle* handle = DocumentHandle(hPrinter);
   if (!handle) return FALSE;
-  // The job is deleted; a spool file of our own goes with it, a file the
-  // caller named keeps what was written.
-  if (handle->default_output) ::unlink(handle->output.c_str());
+  // The job is deleted, and what it wrote with it: nothing reaches its
+  // output name, and a file already there keeps what it held.
   DWORD job = handle->job;
   CloseDocument(handle);
+  DropWorkingFile(handle);
   Transaction txn(Transaction::Kind::kWrite);
   Statement st(txn, "UPDATE spl_jobs SET status = ? WHERE id = ?");
   st.Bind(1, JOB_STATUS_DELETED).Bind(2, job);

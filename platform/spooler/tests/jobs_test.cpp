@@ -1,6 +1,11 @@
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "spooler_fixture.h"
 
@@ -127,6 +132,85 @@ TEST_F(SpoolerTest, WritesCanBeMadeToFailOrStopShort) {
   EXPECT_TRUE(Write(h, "ef", &written));
   ASSERT_TRUE(EndDocPrinter(h));
   EXPECT_EQ(ReadFile(pxl::spooler::LastJobOutputPath()), "abef");
+  ClosePrinter(h);
+}
+
+// A job's output appears at its name only when the job ends well: until
+// then, and for good when it is aborted or its end fails, the name holds
+// what it held before, and no file of the job is left behind.
+TEST_F(SpoolerTest, AJobsOutputTakesItsNameOnlyWhenTheJobEndsWell) {
+  enum class End { kWell, kAborted, kEndFails };
+  struct Case {
+    const char* what;
+    bool named;
+    End end;
+  };
+  const Case cases[] = {
+      {"named, ended", true, End::kWell},        {"named, aborted", true, End::kAborted},
+      {"named, end fails", true, End::kEndFails}, {"default, ended", false, End::kWell},
+      {"default, aborted", false, End::kAborted}, {"default, end fails", false, End::kEndFails},
+  };
+  HANDLE h = Open(PRINTER_ACCESS_USE);
+  const std::string named = state_.path() + "/out/named.pxl";
+  ::mkdir((state_.path() + "/out").c_str(), 0700);
+  auto files = [](const std::string& dir) {
+    std::vector<std::string> names;
+    if (DIR* d = ::opendir(dir.c_str())) {
+      while (dirent* e = ::readdir(d)) {
+        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.emplace_back(e->d_name);
+      }
+      ::closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(named, std::ios::binary | std::ios::trunc) << "the older job";
+    const std::u16string named16(named.begin(), named.end());
+    const std::string dir = c.named ? state_.path() + "/out" : state_.path() + "/jobs";
+    const std::vector<std::string> before = files(dir);
+    DWORD job = StartDoc(h, u"doc", c.named ? named16.c_str() : nullptr);
+    ASSERT_NE(job, 0u) << GetLastError();
+    const std::string output = pxl::spooler::JobOutputPath(job);
+    ASSERT_EQ(output.substr(0, dir.size() + 1), dir + "/");
+    DWORD written = 0;
+    ASSERT_TRUE(Write(h, "the new job", &written));
+    const std::string working = pxl::spooler::JobWorkingPath(job);
+    EXPECT_NE(working, output);
+    EXPECT_EQ(working.substr(0, dir.size() + 1), dir + "/") << "beside its output";
+    struct stat st {};
+    ASSERT_EQ(::stat(working.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(ReadFile(named), "the older job") << "nothing at the name while the job runs";
+    switch (c.end) {
+      case End::kWell:
+        EXPECT_TRUE(EndDocPrinter(h));
+        break;
+      case End::kAborted:
+        EXPECT_TRUE(AbortPrinter(h));
+        break;
+      case End::kEndFails:
+        pxl::FailCall(pxl::PlatformCall::kEndDocPrinter, ERROR_DISK_FULL, 0);
+        EXPECT_FALSE(EndDocPrinter(h));
+        break;
+    }
+    const bool well = c.end == End::kWell;
+    EXPECT_EQ(ReadFile(named), well && c.named ? "the new job" : "the older job");
+    if (!c.named) {
+      EXPECT_EQ(std::ifstream(output).good(), well);
+      if (well) {
+        EXPECT_EQ(ReadFile(output), "the new job");
+      }
+    }
+    std::vector<std::string> after = files(dir);
+    std::vector<std::string> expected = before;
+    if (!c.named && well) {
+      expected.push_back(output.substr(dir.size() + 1));
+      std::sort(expected.begin(), expected.end());
+    }
+    EXPECT_EQ(after, expected) << "no file of the job left but its output";
+  }
   ClosePrinter(h);
 }
 

@@ -71,6 +71,10 @@ WORD FindPaperRecordBySize(MODELDB* model, DWORD width, DWORD length, MODELREC**
 WORD ReadDefaultPaperRecord(MODELDB* model, MODELREC** record);
 bool IsPaperRange(const MODELREC* record);
 bool FitsPaperRange(const MODELREC* record, DWORD width, DWORD length);
+// True when a custom size (0.1 mm, as the DEVMODE gives it) lies outside the
+// range of the model's custom size 1. Such a size prints on A4. A model
+// without custom sizes has no range to be outside of.
+bool IsOutsideCustomRange(MODELDB* model, LONG width, LONG length);
 int GetSpoolerFormRect(HANDLE printer, LPCWSTR formName, DWORD index, FORMRECT* rect,
                        MODELDB* model);
 bool IsSameTray(PDEV* pdevNew, PDEV* pdevOld);

@@ -23,13 +23,16 @@ struct TEMPSPOOL {
   BYTE pending[TEMPSPOOL_PENDING_BYTES];
 };
 
-// A page table row. Reorder file: where a page starts and 1 for the back
-// side of a duplex sheet. Page store: start and end of a stored page.
-// Offsets are 64-bit: the files are private and may pass 4 GiB.
+// A page table row. Reorder file: where a page starts and its kind
+// (PAGE_BACK_SIDE, PAGE_SEPARATOR). Page store: start and end of a stored
+// page. Offsets are 64-bit: the files are private and may pass 4 GiB.
 struct PAGEENTRY {
   ULONGLONG offset;
   ULONGLONG value;
 };
+
+inline constexpr ULONGLONG PAGE_BACK_SIDE = 1;  // the back side of a duplex sheet
+inline constexpr ULONGLONG PAGE_SEPARATOR = 2;  // the job's separator sheet
 
 inline constexpr DWORD PAGETABLE_FIRST_CAPACITY = 512;
 
@@ -56,6 +59,9 @@ struct PAGESTORE {
 BOOL OpenReorderSpool(PDEV* pdev);
 void CloseReorderSpool(PDEV* pdev);
 BOOL RecordReorderPage(PDEV* pdev, BOOL backSide);
+// Records where the job's separator sheet starts. Only a page recorded so
+// is ever replayed as the separator; without one every page is a page.
+BOOL RecordSeparatorPage(PDEV* pdev);
 BOOL ReplayReorderedPages(PDEV* pdev);
 
 BOOL OpenPageStore(PDEV* pdev);
@@ -84,7 +90,9 @@ bool FlushTempSpool(TEMPSPOOL* spool);
 // folder takes one. *reserved tells whether the file exists yet.
 BOOL MakeTempSpoolName(WCHAR name[TEMPSPOOL_NAME_CHARS], BOOL* reserved);
 
-int ShowSpoolWriteError(LPCWSTR drive);
+// Asks whether to retry a write the disk refused, naming the folder that is
+// full; IDOK means retry.
+int ShowSpoolWriteError(LPCWSTR folder);
 int ShowProfileWarning(LPCWSTR profile);
 
 // Moves both states (and their tables, into the new PDEV's heap) from the

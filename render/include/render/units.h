@@ -11,6 +11,8 @@ inline constexpr DWORD MICROMETRES_PER_INCH = 25400;
 DWORD UnitsToPixels(DWORD units, DWORD resolution);
 DWORD MicrometresToUnits(DWORD micrometres);
 DWORD UnitsToMicrometres(DWORD units);
-// 0.1 mm to units.
+// 0.1 mm to units, and back to the nearest 0.1 mm: the unit the DEVMODE
+// carries a paper's size in.
 DWORD TenthsMmToUnits(DWORD tenths);
+DWORD UnitsToTenthsMm(DWORD units);
 ULONG HalftoneSizeForResolution(ULONG xResolution, ULONG yResolution, BOOL smaller);

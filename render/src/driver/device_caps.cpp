@@ -105,7 +105,8 @@ BOOL FillGdiInfo(PDEV* pdev, ULONG cjCaps, ULONG* pdevcaps) {
   info.xStyleStep = info.yStyleStep = 1;
   info.denStyleStep = static_cast<LONG>(r / 25);
   info.ptlPhysOffset.x = static_cast<LONG>(UnitsToPixels(left, r));
-  info.ptlPhysOffset.y = static_cast<LONG>(UnitsToPixels(paper.ulLength - bottom, r));
+  // The offsets are where the imageable area starts: its left and its top.
+  info.ptlPhysOffset.y = static_cast<LONG>(UnitsToPixels(top, r));
   info.szlPhysSize.cx = static_cast<LONG>(UnitsToPixels(paper.ulWidth, r));
   info.szlPhysSize.cy = static_cast<LONG>(UnitsToPixels(paper.ulLength, r));
   info.ciDevice = COLORINFO{{6380, 3350, 0}, {2345, 6075, 0}, {1410, 932, 0}, {2000, 2450, 0},

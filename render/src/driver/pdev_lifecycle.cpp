@@ -51,14 +51,7 @@ DEVMODEW* ReadPrinterInfo(PDEV* pdev) {
 void CheckCustomSize(PDEV* pdev) {
   if (PdevGetItemValue(pdev, kItemOutputSize) != PAPER_SAME_AS_DOCUMENT) return;
   if (!(pdev->dmJob.dm.dmFields & (DM_PAPERWIDTH | DM_PAPERLENGTH))) return;
-  MODELREC* custom = ReadPaperRecord(PdevModel(pdev), PAPER_CUSTOM_FIRST);
-  if (custom == nullptr) return;
-  const MODELPAIR low = *GetPaperRecordSize(custom);
-  const MODELPAIR high = *GetPaperRecordImageable(custom);
-  FreeModelRecord(&custom, MODELREC_PAPER);
-  const SHORT w = pdev->dmJob.dm.dmPaperWidth;
-  const SHORT l = pdev->dmJob.dm.dmPaperLength;
-  if (w < low.a || w > high.a || l < low.b || l > high.b) {
+  if (IsOutsideCustomRange(PdevModel(pdev), pdev->dmJob.dm.dmPaperWidth, pdev->dmJob.dm.dmPaperLength)) {
     PdevSetItemWord(&pdev->dmJob, kItemOutputSize, PAPER_A4);
   }
 }

@@ -52,9 +52,13 @@ LPCWSTR DriverString(UINT id) {
   return u"";
 }
 
-int ShowSpoolWriteError(LPCWSTR drive) {
+int ShowSpoolWriteError(LPCWSTR folder) {
+  // The folder that is full, on a line of its own between the two texts.
   std::u16string text = DriverString(IDS_SPOOL_WRITE_FAILED);
-  text += drive ? drive : u"";
+  if (folder && *folder) {
+    text += folder;
+    text += u"\n";
+  }
   text += DriverString(IDS_DISK_RETRY);
   // Nobody can free the disk: the job ends rather than waits.
   return AskOkCancel(text, IDCANCEL);

@@ -67,14 +67,13 @@ int OpenJobStream(PDEV* pdev) {
 int CloseJobStream(PDEV* pdev) {
   RemoveDownloadedFonts(pdev);
   if (!ReplayReorderedPages(pdev)) return 0;
-  xl_CloseDataSource(pdev);
-  if (xl_TimingComment(pdev, "EndSession") != 0) return 0;
-  xl_EndSession(pdev);
-  WriteJobUel(pdev);
-  WriteJobTrailer(pdev);
+  // A job without its session end, UEL or trailer leaves the printer inside
+  // the stream: any of them missing fails the job.
+  bool ended = xl_CloseDataSource(pdev) == 0 && xl_TimingComment(pdev, "EndSession") == 0 &&
+               xl_EndSession(pdev) == 0 && WriteJobUel(pdev) == 0 && WriteJobTrailer(pdev) == 0;
   CloseReorderSpool(pdev);
   FreeColorObjects(pdev);
-  return !PdevWriteFailed(pdev);
+  return ended && !PdevWriteFailed(pdev);
 }
 
 BOOL DrvEndDoc(SURFOBJ* pso, FLONG fl) {

@@ -20,6 +20,8 @@
 #include "win/memory.h"
 #include "win/winreg.h"
 #include "win/winspool.h"
+#include "job/pjl_text.h"
+#include "render/pdev.h"
 
 namespace {
 
@@ -29,20 +31,7 @@ constexpr WCHAR kWinlogonKey[] = u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersi
 constexpr WCHAR kDefaultUserValue[] = u"DefaultUserName";
 constexpr DWORD kUserNameChars = 256;
 
-// Wide text into an ANSI field; too long a text gives its longest whole
-// prefix that fits.
-void ToAnsi(LPCWSTR text, char* out, size_t size) {
-  out[0] = '\0';
-  if (text == nullptr) return;
-  if (WideCharToMultiByte(CP_ACP, 0, text, -1, out, int(size), nullptr, nullptr) <= 0) {
-    std::u16string cut(text);
-    while (!cut.empty() &&
-           WideCharToMultiByte(CP_ACP, 0, cut.c_str(), -1, out, int(size), nullptr, nullptr) <= 0) {
-      cut.pop_back();
-    }
-    if (cut.empty()) out[0] = '\0';
-  }
-}
+void ToAnsi(LPCWSTR text, char* out, size_t size) { WideToAnsiField(text, out, size); }
 
 void DefaultText(UINT id, char* out, size_t size) { ToAnsi(DriverString(id), out, size); }
 

@@ -28,6 +28,25 @@ std::string SanitizePjlText(const char* text, size_t maxBytes, bool quoted) {
   return out;
 }
 
+void WideToAnsiField(LPCWSTR text, char* out, size_t size) {
+  if (size == 0) return;
+  out[0] = '\0';
+  if (text == nullptr) return;
+  const int needed = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  if (needed <= 0) return;
+  std::string ansi(size_t(needed), '\0');
+  if (WideCharToMultiByte(CP_ACP, 0, text, -1, ansi.data(), needed, nullptr, nullptr) != needed) return;
+  const size_t bytes = size_t(needed) - 1;  // without the NUL
+  size_t kept = 0;
+  while (kept < bytes) {
+    const size_t step = IsDBCSLeadByte(BYTE(ansi[kept])) && kept + 1 < bytes ? 2 : 1;
+    if (kept + step > size - 1) break;
+    kept += step;
+  }
+  std::memcpy(out, ansi.data(), kept);
+  out[kept] = '\0';
+}
+
 PjlText& PjlText::Bytes(const char* bytes, size_t count) {
   if (overflowed_ || count >= cap_ - len_) {
     overflowed_ = true;

@@ -18,6 +18,12 @@ inline constexpr char PJL_REPLACEMENT = '_';
 // and inside a quoted value every '"', by PJL_REPLACEMENT.
 std::string SanitizePjlText(const char* text, size_t maxBytes, bool quoted);
 
+// Converts `text` to the ANSI code page once and keeps the longest run of
+// whole characters that fits `size` bytes with its NUL: a lead byte is
+// never left without its trail byte. An empty or unconvertible text gives "".
+// Linear in the text, however long.
+void WideToAnsiField(LPCWSTR text, char* out, size_t size);
+
 class PjlText {
  public:
   PjlText(char* buffer, size_t capacity) : buf_(buffer), cap_(capacity) {

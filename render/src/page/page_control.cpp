@@ -22,7 +22,6 @@ bool IsDuplex(PDEV* pdev) { return pdev->dmJob.dm.dmDuplex == 2 || pdev->dmJob.d
 WORD Layout(PDEV* pdev) { return PdevGetItemValue(pdev, kItemLayout); }
 bool IsPageLayout(PDEV* pdev) { return Layout(pdev) == LAYOUT_NUP || Layout(pdev) == LAYOUT_GRID; }
 
-FLOAT UnitsToMillimetres(DWORD units) { return FLOAT(UnitsToMicrometres(units) * 0.001); }
 
 void SetPaperSource(PDEV* pdev, WORD source) { PdevSetItemWord(&pdev->dmJob, kItemPaperSource, source); }
 
@@ -63,9 +62,11 @@ void SetSheetMedia(PDEV* pdev, const PAPERINFO& paper, XLPAGEINFO* page) {
     page->mediaSize = code;
     return;
   }
+  // The size as the caller gave it, in whole 0.1 mm: 250 mm is written as
+  // 250.0, not as the 249.999 its trip through the internal unit leaves.
   page->mediaSize = XL_CUSTOM_SIZE;
-  page->customWidth = UnitsToMillimetres(pdev->sheetPaper.ulWidth);
-  page->customHeight = UnitsToMillimetres(pdev->sheetPaper.ulLength);
+  page->customWidth = FLOAT(UnitsToTenthsMm(pdev->sheetPaper.ulWidth)) / 10.0f;
+  page->customHeight = FLOAT(UnitsToTenthsMm(pdev->sheetPaper.ulLength)) / 10.0f;
   page->customUnits = xl::eMillimeter;
 }
 

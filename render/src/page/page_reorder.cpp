@@ -39,7 +39,7 @@ void AppendCopyOrder(const REORDERSTATE& reorder, bool duplex, DWORD first, DWOR
     return;
   }
   // Sheet by sheet from the last, each front before its back.
-  auto back = [&](DWORD k) { return reorder.pEntries[k].value != 0; };
+  auto back = [&](DWORD k) { return (reorder.pEntries[k].value & PAGE_BACK_SIDE) != 0; };
   for (DWORD k = last + 1; k-- > first;) {
     if (back(k)) continue;
     order->push_back(k);
@@ -78,13 +78,21 @@ void CloseReorderSpool(PDEV* pdev) {
   ClearPageStore(pdev);
 }
 
-BOOL RecordReorderPage(PDEV* pdev, BOOL backSide) {
+namespace {
+BOOL RecordPage(PDEV* pdev, ULONGLONG kind) {
   REORDERSTATE& reorder = pdev->reorder;
   if (reorder.pFile == nullptr) return TRUE;
   if (!GrowPageTable(pdev, &reorder.pEntries, &reorder.cCapacity, reorder.cEntries)) return FALSE;
-  reorder.pEntries[reorder.cEntries++] = PAGEENTRY{reorder.ullOffset, backSide ? 1u : 0u};
+  reorder.pEntries[reorder.cEntries++] = PAGEENTRY{reorder.ullOffset, kind};
   return TRUE;
 }
+}  // namespace
+
+BOOL RecordReorderPage(PDEV* pdev, BOOL backSide) {
+  return RecordPage(pdev, backSide ? PAGE_BACK_SIDE : 0);
+}
+
+BOOL RecordSeparatorPage(PDEV* pdev) { return RecordPage(pdev, PAGE_SEPARATOR); }
 
 BOOL ReplayReorderedPages(PDEV* pdev) {
   REORDERSTATE& reorder = pdev->reorder;
@@ -112,12 +120,19 @@ BOOL ReplayReorderedPages(PDEV* pdev) {
                          reorder.pEntries[k + 1].offset, toSpooler);
   };
 
+  // The separator sheet goes out once, before or after all copies, when it
+  // was recorded where the setting puts it; a job's real page is never
+  // taken for it.
   const WORD separator = PdevGetItemValue(pdev, kItemSeparator);
   const bool reverse = reorder.bReverse != FALSE;
-  const bool separatorFirst = (separator == kSeparatorBefore && !reverse) ||
-                              (separator == kSeparatorAfter && reverse);
-  const bool separatorLast = (separator == kSeparatorAfter && !reverse) ||
-                             (separator == kSeparatorBefore && reverse);
+  auto isSeparator = [&](DWORD k) { return (reorder.pEntries[k].value & PAGE_SEPARATOR) != 0; };
+  const bool separatorFirst = ((separator == kSeparatorBefore && !reverse) ||
+                               (separator == kSeparatorAfter && reverse)) &&
+                              isSeparator(0);
+  const bool separatorLast = !separatorFirst &&
+                             ((separator == kSeparatorAfter && !reverse) ||
+                              (separator == kSeparatorBefore && reverse)) &&
+                             isSeparator(pages - 1);
   DWORD first = 0;
   DWORD last = pages - 1;
   std::vector<DWORD> order;

@@ -21,12 +21,6 @@ struct Paper01 {  // a paper in 0.1 mm
   DWORD length;
 };
 
-// Back to 0.1 mm, to the nearest.
-DWORD UnitsToTenthsMm(DWORD units) {
-  return static_cast<DWORD>((static_cast<ULONGLONG>(units) * MICROMETRES_PER_INCH + UNITS_PER_INCH * 50ull) /
-                            (UNITS_PER_INCH * 100ull));
-}
-
 Paper01 RecordSize(const MODELREC* rec) {
   const MODELPAIR* size = GetPaperRecordSize(rec);
   return size ? Paper01{size->a, size->b} : Paper01{0, 0};
@@ -84,21 +78,31 @@ bool FillFromForm(PAPERINFO* paper, const FORMRECT& form, LPCWSTR name,
   return MarginsFromRecord(paper, marginRecord, form.width, form.length) != FALSE;
 }
 
-// Margins from the record named like the paper, else from custom size 1.
-bool FormMargins(PDEV* pdev, PAPERINFO* paper, const FORMRECT& form, LPCWSTR name) {
-  MODELREC* rec = nullptr;
-  if (FindPaperRecordByName(PdevModel(pdev), name, &rec) != 0) {
-    rec = ReadPaperRecord(PdevModel(pdev), PAPER_CUSTOM_FIRST);
-  }
-  bool ok = rec && FillFromForm(paper, form, name, rec);
-  FreeModelRecord(&rec, -1);
-  return ok;
-}
-
 // Fills a paper from a record that is then let go again.
 bool FillAndRelease(MODELREC* rec, PAPERINFO* paper) {
   bool ok = FillPaperFromRecord(rec, paper) != FALSE;
   paper->pPaperRecord = nullptr;
+  FreeModelRecord(&rec, -1);
+  return ok;
+}
+
+// The document of a size outside the custom range prints on A4, and is
+// drawn on an A4 page: a size too small for its margins or too large for a
+// surface never reaches the device.
+bool OnA4(PDEV* pdev, PAPERINFO* paper) {
+  if (MODELREC* a4 = ReadPaperRecord(PdevModel(pdev), PAPER_A4)) return FillAndRelease(a4, paper);
+  return DefaultModelPaper(pdev, paper) != FALSE;
+}
+
+// Margins from the record named like the paper, else, for a form of a size
+// the model has no paper for, from custom size 1 (or A4 outside its range).
+bool FormMargins(PDEV* pdev, PAPERINFO* paper, const FORMRECT& form, LPCWSTR name) {
+  MODELREC* rec = nullptr;
+  if (FindPaperRecordByName(PdevModel(pdev), name, &rec) != 0) {
+    if (IsOutsideCustomRange(PdevModel(pdev), LONG(form.width), LONG(form.length))) return OnA4(pdev, paper);
+    rec = ReadPaperRecord(PdevModel(pdev), PAPER_CUSTOM_FIRST);
+  }
+  bool ok = rec && FillFromForm(paper, form, name, rec);
   FreeModelRecord(&rec, -1);
   return ok;
 }
@@ -122,6 +126,14 @@ bool FitsPaperRange(const MODELREC* rec, DWORD width, DWORD length) {
   const MODELPAIR low = *GetPaperRecordSize(rec);
   const MODELPAIR high = *GetPaperRecordImageable(rec);
   return width >= low.a && length >= low.b && width <= high.a && length <= high.b;
+}
+
+bool IsOutsideCustomRange(MODELDB* model, LONG width, LONG length) {
+  MODELREC* custom = ReadPaperRecord(model, PAPER_CUSTOM_FIRST);
+  if (custom == nullptr) return false;
+  const bool inside = width > 0 && length > 0 && FitsPaperRange(custom, DWORD(width), DWORD(length));
+  FreeModelRecord(&custom, MODELREC_PAPER);
+  return !inside;
 }
 
 BOOL MarginsFromRecord(PAPERINFO* paper, const MODELREC* record, DWORD width, DWORD length) {
@@ -207,6 +219,7 @@ BOOL SetupFormPaper(PDEV* pdev, PAPERINFO* paper) {
     if (FindPaperRecordBySize(model, size.width, size.length, &rec) == MODEL_OK) {
       return FillAndRelease(rec, paper) ? TRUE : FALSE;
     }
+    if (IsOutsideCustomRange(model, dm.dmPaperWidth, dm.dmPaperLength)) return OnA4(pdev, paper) ? TRUE : FALSE;
     PAPERMARGINS m{};
     if (!CustomRecordMargins(&m, pdev)) return FALSE;
     paper->wszFormName[0] = 0;
@@ -217,6 +230,7 @@ BOOL SetupFormPaper(PDEV* pdev, PAPERINFO* paper) {
     if (MODELREC* rec = ReadPaperRecord(model, code)) return FillAndRelease(rec, paper) ? TRUE : FALSE;
     FORMRECT form{};
     if (code > 0 && GetSpoolerFormRect(pdev->hPrinter, nullptr, code, &form, model) == FORMRECT_FOUND) {
+      if (IsOutsideCustomRange(model, LONG(form.width), LONG(form.length))) return OnA4(pdev, paper) ? TRUE : FALSE;
       MODELREC* custom = ReadPaperRecord(model, PAPER_CUSTOM_FIRST);
       bool ok = custom && MarginsFromRecord(paper, custom, form.width, form.length);
       FreeModelRecord(&custom, -1);

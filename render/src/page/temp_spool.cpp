@@ -137,16 +137,24 @@ BOOL DeleteTempSpool(TEMPSPOOL* spool) {
 
 namespace {
 
+// The folder a temp spool file is in, as the message about a full disk
+// names it.
+std::u16string FolderOf(const WCHAR* name) {
+  std::u16string path = name;
+  const size_t cut = path.find_last_of(u"/\\");
+  return cut == std::u16string::npos ? std::u16string() : path.substr(0, cut == 0 ? 1 : cut);
+}
+
 // Writes at the offset, asking the user to retry while the disk refuses.
 bool WriteThrough(TEMPSPOOL* spool, ULONGLONG offset, const void* buffer, DWORD count) {
-  WCHAR drive[3] = {spool->wszName[0], spool->wszName[0] ? spool->wszName[1] : WCHAR{0}, 0};
+  const std::u16string folder = FolderOf(spool->wszName);
   for (;;) {
     if (!SeekTo(spool->hFile, offset)) return false;
     DWORD done = 0;
     bool ok = !pxlrend::TakeTempWriteFault() &&
               WriteFile(spool->hFile, buffer, count, &done, nullptr) && done == count;
     if (ok) return true;
-    if (ShowSpoolWriteError(drive) != IDOK) return false;
+    if (ShowSpoolWriteError(folder.c_str()) != IDOK) return false;
   }
 }
 

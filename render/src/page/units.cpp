@@ -19,6 +19,11 @@ DWORD TenthsMmToUnits(DWORD tenths) {
                             MICROMETRES_PER_INCH);
 }
 
+DWORD UnitsToTenthsMm(DWORD units) {
+  return static_cast<DWORD>((static_cast<ULONGLONG>(units) * MICROMETRES_PER_INCH + UNITS_PER_INCH * 50ull) /
+                            (UNITS_PER_INCH * 100ull));
+}
+
 ULONG HalftoneSizeForResolution(ULONG xResolution, ULONG yResolution, BOOL smaller) {
   ULONG r = xResolution < yResolution ? xResolution : yResolution;
   ULONG size = r >= 2400 ? 15 : r >= 1800 ? 13 : r >= 1200 ? 11 : r >= 900 ? 9 : r >= 400 ? 7

@@ -108,8 +108,10 @@ int xl_FitPoints(XLPOINT* pts, DWORD n, XLTRANSFORM* t) {
     minY = std::min<LONGLONG>(minY, pts[i].y);
     maxY = std::max<LONGLONG>(maxY, pts[i].y);
   }
+  // The centre rounds up, so that a span of 65535 runs from -32768 to
+  // +32767 rather than to +32768, one past what a signed 16-bit value holds.
   LONGLONG w = maxX - minX, h = maxY - minY;
-  LONG cx = LONG(minX + w / 2), cy = LONG(minY + h / 2);
+  LONG cx = LONG(minX + (w + 1) / 2), cy = LONG(minY + (h + 1) / 2);
   LONGLONG factor = 1;
   if (w > 65535 || h > 65535) factor = std::max(w / 65536 + 1, h / 65536 + 1);
   for (DWORD i = 0; i < n; ++i) {

@@ -270,6 +270,21 @@ int xl_SetLineSolid(PDEV* p) {
   return 0;
 }
 
+namespace {
+// DashOffset is written unsigned: a negative offset becomes the same place
+// one whole pattern further on (an odd count of entries repeats with on and
+// off swapped, so its pattern is twice as long).
+WORD DashOffsetInPattern(WORD count, const WORD* entries, SHORT offset) {
+  if (offset >= 0) return WORD(offset);
+  LONGLONG period = 0;
+  for (WORD i = 0; i < count; ++i) period += entries[i];
+  if (count % 2 == 1) period *= 2;
+  if (period == 0) return 0;
+  LONGLONG within = LONGLONG(offset) % period;
+  return WORD(within < 0 ? within + period : within);
+}
+}  // namespace
+
 int xl_SetLineDash(PDEV* p, WORD count, const WORD* entries, SHORT offset) {
   GSCACHE& gs = p->gs;
   if (count <= GS_DASH_MAX && gs.dashCount == count && gs.dashOffset == offset &&
@@ -278,7 +293,8 @@ int xl_SetLineDash(PDEV* p, WORD count, const WORD* entries, SHORT offset) {
   }
   int r = XlEmit(p, [&](XlOut& o) {
     o.UInt16Array(entries, count).Attr(Attr::kLineDashStyle);
-    if (offset != 0) o.UInt16(WORD(offset)).Attr(Attr::kDashOffset);
+    const WORD written = DashOffsetInPattern(count, entries, offset);
+    if (written != 0) o.UInt16(written).Attr(Attr::kDashOffset);
     o.Op(xl::kSetLineDash);
   });
   if (r != 0) return -1;
@@ -427,7 +443,14 @@ int xl_RemoveFont(PDEV* p, const char* name) { return NamedOp(p, name, xl::kRemo
 
 int xl_ReadChar(PDEV* p, WORD code, DWORD size, const BYTE* bytes) {
   return XlEmit(p, [&](XlOut& o) {
-    o.UInt16(code).Attr(Attr::kCharCode).UInt32(size).Attr(Attr::kCharDataSize);
+    // CharDataSize is a uint16 in the standard; only a character too large
+    // for it is written as a uint32, which some readers also take.
+    o.UInt16(code).Attr(Attr::kCharCode);
+    if (size <= 0xFFFF) {
+      o.UInt16(WORD(size)).Attr(Attr::kCharDataSize);
+    } else {
+      o.UInt32(size).Attr(Attr::kCharDataSize);
+    }
     o.Op(xl::kReadChar).EmbeddedData(bytes, size);
   });
 }
@@ -450,7 +473,17 @@ int xl_SetFont(PDEV* p, const char* name, FLOAT size, WORD symbolSet) {
   });
 }
 
+namespace {
+// CharAngle is written unsigned, so the angle is brought into 0-359 first:
+// -90 is the same turn as 270.
+SHORT NormalCharAngle(SHORT angle) {
+  int a = angle % 360;
+  return SHORT(a < 0 ? a + 360 : a);
+}
+}  // namespace
+
 int xl_SetCharAngle(PDEV* p, SHORT angle) {
+  angle = NormalCharAngle(angle);
   if (!p->gs.bTextDirty && p->gs.charAngle == angle) return 0;
   p->gs.charAngle = angle;
   return XlEmit(p, [&](XlOut& o) { o.UInt16(WORD(angle)).Attr(Attr::kCharAngle).Op(xl::kSetCharAngle); });

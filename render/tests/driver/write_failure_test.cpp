@@ -5,6 +5,8 @@
 
 #include "job_output_fixture.h"
 #include "driver/user_prompt.h"
+#include "kernel/file.h"
+#include "kernel/state_dir.h"
 
 namespace rendertest {
 namespace {
@@ -13,7 +15,7 @@ class OutputBuffer : public JobOutputTest {
  protected:
   size_t Delivered() {
     struct stat st {};
-    return ::stat(pxl::spooler::JobOutputPath(job_).c_str(), &st) == 0 ? st.st_size : 0;
+    return ::stat(pxl::spooler::JobWorkingPath(job_).c_str(), &st) == 0 ? st.st_size : 0;
   }
 };
 
@@ -140,13 +142,16 @@ TEST_F(OutputBuffer, AFullTempDiskAsksToRetryAndCancelFailsTheJob) {
   // Two refusals, then the disk takes the bytes: two questions, no loss.
   Prompts().answers = {IDOK, IDOK};
   RecordJob(2);
-  const std::u16string drive = std::u16string(pdev_->reorder.pFile->wszName).substr(0, 2);
+  // The message names the folder that is full, on a line of its own.
+  const std::u16string name = pdev_->reorder.pFile->wszName;
+  const std::u16string folder = name.substr(0, name.find_last_of(u"/\\"));
+  EXPECT_EQ(pxl::HostPath(folder.c_str()), pxl::StateDir() + "/temp");
   pxlrend::FailTempWrites(0, 2);
   EXPECT_EQ(Finish(), Expected({2, 1}));
   ASSERT_EQ(Prompts().texts.size(), 2u);
   EXPECT_EQ(Prompts().texts[0],
-            u"Failed to write printing operation file.\n" + drive +
-                u"Disk drive may not have enough space. \n Press [OK] to retry.\n Press [Cancel] to abort.");
+            u"Failed to write printing operation file.\n" + folder +
+                u"\nDisk drive may not have enough space. \n Press [OK] to retry.\n Press [Cancel] to abort.");
   EXPECT_EQ(Prompts().captions[0], u"Warning");
 
   // Cancel: the recorded job is dropped, and with it the rest of the job.

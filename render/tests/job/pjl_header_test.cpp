@@ -442,5 +442,52 @@ TEST(PjlText, SanitizingReplacesOnlyWhatCouldEndALineOrAQuote) {
   EXPECT_EQ(SanitizePjlText("\x82\n", 10, true), "_") << "a lead byte cannot swallow a line end";
 }
 
+// The document name of the header, from the job's own (wide) name: cut to
+// its field by bytes, at a whole character, with the name converted once
+// however long it is.
+TEST_F(PjlHeaderTest, ALongDocumentNameIsConvertedOnceAndCutAtAWholeCharacter) {
+  const std::u16string a(1, u'a'), kana(1, u'\u3042'), kanji(1, u'\u6F22');
+  auto times = [](const std::string& piece, size_t n) {
+    std::string out;
+    for (size_t i = 0; i < n; ++i) out += piece;
+    return out;
+  };
+  auto wtimes = [](const std::u16string& piece, size_t n) {
+    std::u16string out;
+    for (size_t i = 0; i < n; ++i) out += piece;
+    return out;
+  };
+  struct Case {
+    const char* what;
+    UINT codePage;
+    std::u16string name;
+    std::string field;
+  };
+  const Case cases[] = {
+      {"short", 1252, u"Report", "Report"},
+      {"60,000 characters", 1252, wtimes(a, 60000), times("a", 259)},
+      {"exactly the field", 1252, wtimes(a, 259), times("a", 259)},
+      {"a character the page lacks", 1252, kanji + u"x", "?x"},
+      {"double-byte pairs, the last one past the field", 932, wtimes(kana, 200), times("\x82\xa0", 129)},
+      {"double-byte pairs that end on the field", 932, a + wtimes(kana, 200), "a" + times("\x82\xa0", 129)},
+  };
+  PDEV* pdev = Enable();
+  ASSERT_NE(pdev, nullptr);
+  SURFOBJ so{};
+  so.dhpdev = reinterpret_cast<DHPDEV>(pdev);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    pxl::ScopedAnsiCodePage page(c.codePage);
+    ASSERT_TRUE(DrvStartDoc(&so, const_cast<LPWSTR>(c.name.c_str()), 1));
+    JOBIDENTITY id;
+    const unsigned long before = pxl::WideToMultiByteCalls();
+    GatherJobIdentity(pdev, &id);
+    EXPECT_LT(pxl::WideToMultiByteCalls() - before, 20u) << "one conversion per field, not per character";
+    EXPECT_EQ(std::string(id.szDocName), c.field);
+    DrvEndDoc(&so, ED_ABORTDOC);
+  }
+  DrvDisablePDEV(reinterpret_cast<DHPDEV>(pdev));
+}
+
 }  // namespace
 }  // namespace rendertest

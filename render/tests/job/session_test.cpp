@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "job/doc_control.h"
+#include "kernel/heap.h"
 #include "pclxl/pclxl_operators.h"
 #include "render_fixture.h"
 #include "setting_helpers.h"
@@ -284,6 +285,35 @@ TEST_F(SessionTest, AFailedWriteEndsTheJobFailedWithNothingAfterTheGap) {
     EXPECT_LE(out.size(), limit);
     EXPECT_EQ(out.find("@PJL EOJ"), std::string::npos) << "no trailer after the gap";
   }
+}
+
+// The end of the job written from memory of its own: wherever in the
+// document's end an allocation fails, a job reported printed ends with its
+// session end, the UEL and the trailer, and one without them is failed.
+TEST_F(SessionTest, AJobReportedPrintedAlwaysEndsWithItsTrailer) {
+  int failedEnds = 0;
+  for (unsigned skip = 0; skip < 12; ++skip) {
+    SCOPED_TRACE("allocation " + std::to_string(skip) + " of the document's end fails");
+    PDEV* pdev = Enable();
+    ASSERT_NE(pdev, nullptr);
+    SURFOBJ so = StartJob(pdev);
+    ASSERT_TRUE(DrvStartPage(&so));
+    ASSERT_TRUE(DrvSendPage(&so));
+    pxl::heap::FailAllocation(skip);
+    BOOL done = DrvEndDoc(&so, 0);
+    pxl::heap::ClearFaults();
+    DrvDisablePDEV(reinterpret_cast<DHPDEV>(pdev));
+    std::string out = EndJob();
+    const bool trailer = out.find("\x1B%-12345X@PJL COMMENT JOB ENDED") != std::string::npos &&
+                         out.ends_with("@PJL EOJ\n");
+    if (done) {
+      ASSERT_TRUE(trailer) << "reported printed without its UEL and trailer";
+      EXPECT_EQ(pxltest::pclxl::DecodeJob(out).xl.ops().Count("EndSession"), 1u);
+    } else {
+      ++failedEnds;
+    }
+  }
+  EXPECT_GT(failedEnds, 0) << "no allocation of the document's end was reached";
 }
 
 }  // namespace

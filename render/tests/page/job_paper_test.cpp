@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "model/custom_forms.h"
+#include "render/units.h"
 #include "render_fixture.h"
+#include "testing/pclxl_decoder.h"
 
 namespace rendertest {
 namespace {
@@ -157,6 +159,50 @@ TEST_F(JobPaper, ACustomSizeIsFedAsItselfInsideTheCustomRangeAndOnA4Outside) {
        false},
   };
   ExpectSheets(cases);
+  ExpectNothingLeft();
+}
+
+// A size outside the custom range, however small or large, is a job on A4:
+// the document paper, the sheet, what GDI is told and the surface it draws
+// on are all A4's, and the page asks the printer for A4.
+TEST_F(JobPaper, ASizeOutsideTheCustomRangePrintsOnA4WithAnA4Surface) {
+  const std::pair<SHORT, SHORT> sizes[] = {{10, 10}, {899, 3000}, {2500, 4319}, {30000, 30000}, {32767, 200}};
+  const DRVDEVMODE defaults = Defaults();
+  for (auto [width, length] : sizes) {
+    SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(length) + " (0.1 mm)");
+    DRVDEVMODE dm = defaults;
+    dm.dm.dmFields = (dm.dm.dmFields & ~(DM_PAPERSIZE | DM_FORMNAME)) | DM_PAPERWIDTH | DM_PAPERLENGTH;
+    dm.dm.dmPaperWidth = width;
+    dm.dm.dmPaperLength = length;
+    SetItem(&dm, 261, PAPER_SAME_AS_DOCUMENT);
+    PDEV* pdev = Enable(&dm.dm);
+    ASSERT_NE(pdev, nullptr) << "error " << GetLastError();
+    ExpectArea(pdev->formPaper, kA4);
+    EXPECT_EQ(std::u16string(pdev->formPaper.wszFormName), u"A4");
+    ExpectArea(pdev->sheetPaper, kA4);
+    const DWORD r = PdevGetItemValue(pdev, 20);
+    const LONG wide = LONG(UnitsToPixels(U(kA4.right) - U(kA4.left), r));
+    const LONG high = LONG(UnitsToPixels(pdev->formPaper.ulBottom - pdev->formPaper.ulTop, r));
+    EXPECT_EQ(LONG(caps_.ulHorzRes), wide);
+    EXPECT_EQ(LONG(caps_.ulVertRes), high);
+    DrvCompletePDEV(reinterpret_cast<DHPDEV>(pdev), hdev_);
+    HSURF surface = DrvEnableSurface(reinterpret_cast<DHPDEV>(pdev));
+    ASSERT_NE(surface, nullptr);
+    gdi::SurfaceRecord record{};
+    ASSERT_TRUE(gdi::GetSurfaceRecord(surface, &record));
+    EXPECT_EQ(record.so.sizlBitmap.cx, wide);
+    EXPECT_EQ(record.so.sizlBitmap.cy, high);
+    SURFOBJ so = StartJob(pdev);
+    EXPECT_TRUE(DrvStartPage(&so));
+    EXPECT_TRUE(DrvSendPage(&so));
+    EXPECT_TRUE(DrvEndDoc(&so, 0));
+    DrvDisableSurface(reinterpret_cast<DHPDEV>(pdev));
+    DrvDisablePDEV(reinterpret_cast<DHPDEV>(pdev));
+    auto job = pxltest::pclxl::DecodeJob(EndJob());
+    const auto& begin = job.xl.ops().Get("BeginPage");
+    EXPECT_EQ(begin.Enum("MediaSize"), 2) << "eA4Paper";
+    EXPECT_FALSE(begin.Has("CustomMediaSize"));
+  }
   ExpectNothingLeft();
 }
 

@@ -18,6 +18,7 @@ TEST_F(PageReorder, PagesComeOutInTheOrderTheSettingsAsk) {
     int pages;
     std::vector<bool> backs;
     std::vector<int> order;
+    int separatorPage = 0;  // the page recorded as the separator sheet
   };
   const Case cases[] = {
       {"forward", 0, 0, 0, 0, 0, 1, 1, 3, {}, {1, 2, 3}},
@@ -29,10 +30,19 @@ TEST_F(PageReorder, PagesComeOutInTheOrderTheSettingsAsk) {
       {"reverse duplex, leading back", 15, 0, 0, 0, 0, 1, 2, 3, {1, 0, 1}, {2, 3, 1}},
       {"collated copies", 0, 1, 0, 0, 0, 2, 1, 3, {}, {1, 2, 3, 1, 2, 3}},
       {"collated and reversed", 15, 1, 0, 0, 0, 2, 1, 2, {}, {2, 1, 2, 1}},
-      {"separator before, reversed: recorded last, out last", 15, 0, 0, 1, 0, 1, 1, 3, {}, {2, 1, 3}},
-      {"separator before, forward copies: once, first", 0, 1, 0, 1, 0, 2, 1, 3, {}, {1, 2, 3, 2, 3}},
-      {"separator after, forward copies: once, last", 0, 1, 0, 2, 0, 2, 1, 3, {}, {1, 2, 1, 2, 3}},
-      {"separator after, reversed: recorded first, out first", 15, 0, 0, 2, 0, 1, 1, 3, {}, {1, 3, 2}},
+      {"separator before, reversed: recorded last, out last", 15, 0, 0, 1, 0, 1, 1, 3, {}, {2, 1, 3}, 3},
+      {"separator before, forward copies: once, first", 0, 1, 0, 1, 0, 2, 1, 3, {}, {1, 2, 3, 2, 3}, 1},
+      {"separator after, forward copies: once, last", 0, 1, 0, 2, 0, 2, 1, 3, {}, {1, 2, 1, 2, 3}, 3},
+      {"separator after, reversed: recorded first, out first", 15, 0, 0, 2, 0, 1, 1, 3, {}, {1, 3, 2}, 1},
+      {"separator after, reversed duplex, leading back after it", 15, 0, 0, 2, 0, 1, 2, 4, {0, 1, 0, 1}, {1, 3, 4, 2}, 1},
+      // The setting without a recorded separator sheet: every page is a
+      // page, once per copy.
+      {"separator before, none recorded, reversed", 15, 0, 0, 1, 0, 1, 1, 3, {}, {3, 2, 1}},
+      {"separator before, none recorded, collated", 0, 1, 0, 1, 0, 2, 1, 3, {}, {1, 2, 3, 1, 2, 3}},
+      {"separator after, none recorded, collated", 0, 1, 0, 2, 0, 2, 1, 3, {}, {1, 2, 3, 1, 2, 3}},
+      {"separator after, none recorded, collated and reversed", 15, 1, 0, 2, 0, 2, 1, 2, {}, {2, 1, 2, 1}},
+      {"separator before, none recorded, one page reversed", 15, 0, 0, 1, 0, 1, 1, 1, {}, {1}},
+      {"separator recorded where the setting does not put it", 0, 1, 0, 1, 0, 2, 1, 3, {}, {1, 2, 3, 1, 2, 3}, 3},
       {"repeat layout records but keeps the order", 0, 0, 2, 0, 0, 1, 1, 2, {}, {1, 2}},
       {"printer sorts itself", 15, 1, 0, 0, 1, 2, 1, 3, {}, {1, 2, 3}},
   };
@@ -45,7 +55,7 @@ TEST_F(PageReorder, PagesComeOutInTheOrderTheSettingsAsk) {
     SetItem(pdev_, 771, c.printerSorts);
     pdev_->dmJob.dm.dmCopies = c.copies;
     pdev_->dmJob.dm.dmDuplex = c.duplex;
-    RecordJob(c.pages, c.backs);
+    RecordJob(c.pages, c.backs, c.separatorPage);
     const bool recorded = pdev_->reorder.pFile != nullptr;
     const bool faceUp = c.bin == 15 || c.bin == 2 || c.bin == 12;
     EXPECT_EQ(recorded, (!c.printerSorts && (faceUp || c.collate)) || c.layout == 2);
@@ -77,6 +87,48 @@ TEST_F(PageReorder, TheDriversOwnPageCallsRecordAndReplay) {
     at = found + PageBytes(k).size();
   }
   EXPECT_EQ(pxl::TempFolderFileCount(), 0u);
+}
+
+// The driver's own page calls with separator sheets on, in reversed and
+// collated jobs: until a separator sheet is recorded, every page of every
+// copy comes out once, in the order asked, and the job is reported printed.
+TEST_F(PageReorder, SeparatorSettingsNeverDropOrRepeatARealPage) {
+  struct Case {
+    const char* what;
+    WORD separator, bin, collate;
+    SHORT copies;
+    std::vector<int> order;
+  };
+  const Case cases[] = {
+      {"before, reversed", 1, 15, 0, 1, {3, 2, 1}},
+      {"after, reversed", 2, 15, 0, 1, {3, 2, 1}},
+      {"before, collated", 1, 0, 1, 2, {1, 2, 3, 1, 2, 3}},
+      {"after, collated", 2, 0, 1, 2, {1, 2, 3, 1, 2, 3}},
+      {"before, collated and reversed", 1, 15, 1, 2, {3, 2, 1, 3, 2, 1}},
+      {"after, collated and reversed", 2, 15, 1, 3, {3, 2, 1, 3, 2, 1, 3, 2, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetItem(pdev_, 414, c.separator);
+    SetItem(pdev_, 265, c.bin);
+    SetItem(pdev_, 334, c.collate);
+    pdev_->dmJob.dm.dmCopies = c.copies;
+    for (int k = 1; k <= 3; ++k) {
+      ASSERT_TRUE(DrvStartPage(&so_));
+      Write(PageBytes(k));
+      ASSERT_TRUE(DrvSendPage(&so_));
+    }
+    bool ok = false;
+    const std::string job = Finish(&ok);
+    EXPECT_TRUE(ok);
+    std::vector<int> order;
+    for (size_t at = job.find("[page "); at != std::string::npos; at = job.find("[page ", at + 1)) {
+      order.push_back(std::stoi(job.substr(at + 6)));
+    }
+    EXPECT_EQ(order, c.order);
+    EXPECT_EQ(pxl::TempFolderFileCount(), 0u);
+    so_ = StartJob(pdev_);
+  }
 }
 
 TEST_F(PageReorder, TempFilesAreUniqueOwnerOnlyAndInTheTempFolder) {

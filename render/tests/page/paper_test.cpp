@@ -49,6 +49,9 @@ constexpr Paper kA4{2100, 2970, 42, 42, 2100 - 42, 2970 - 42};
 constexpr Paper kA4Landscape{2970, 2100, 42, 42, 2970 - 42, 2100 - 42};
 constexpr Paper kA3{2970, 4200, 42, 42, 2970 - 42, 4200 - 42};
 constexpr Paper kA5{1480, 2100, 42, 42, 1480 - 42, 2100 - 42};
+// Custom sizes take the sample's custom size 1 margins: 4 mm left, 6 mm top,
+// 4.5 mm right, 4.2 mm bottom.
+constexpr Paper kCustom250x300{2500, 3000, 40, 60, 2500 - 45, 3000 - 42};
 
 class PaperSetup : public RenderTest {};
 
@@ -95,6 +98,10 @@ TEST_F(PaperSetup, DocumentPaperSheetAndImageableAreaFollowTheSettings) {
       {"A4 form by name", DM_FORMNAME, 0, 0, 0, u"A4", 1, 600, 267, kA4, false, kA4, u"A4"},
       {"A4 document on an A3 sheet", DM_PAPERSIZE, 9, 0, 0, nullptr, 1, 600, 8, kA4, false, kA3,
        u"A4"},
+      // The custom record's margins: 6 mm at the top (141 pixels at 600 dpi),
+      // 4.2 mm at the bottom (99 pixels).
+      {"custom 250 x 300 mm", DM_PAPERWIDTH | DM_PAPERLENGTH, 0, 2500, 3000, nullptr, 1, 600, 267, kCustom250x300,
+       false, kCustom250x300, u""},
   };
   for (const Case& c : cases) {
     DRVDEVMODE dm = Defaults();
@@ -125,6 +132,7 @@ TEST_F(PaperSetup, DocumentPaperSheetAndImageableAreaFollowTheSettings) {
     EXPECT_EQ(caps_.szlPhysSize.cx, static_cast<LONG>(p.ulWidth * ULONGLONG{r} / 18432)) << c.what;
     EXPECT_EQ(caps_.szlPhysSize.cy, static_cast<LONG>(p.ulLength * ULONGLONG{r} / 18432)) << c.what;
     EXPECT_EQ(caps_.ptlPhysOffset.x, static_cast<LONG>(p.ulLeft * ULONGLONG{r} / 18432)) << c.what;
+    EXPECT_EQ(caps_.ptlPhysOffset.y, static_cast<LONG>(p.ulTop * ULONGLONG{r} / 18432)) << c.what;
     EXPECT_LT(static_cast<LONG>(caps_.ulHorzSize), 0) << c.what;
     EXPECT_EQ(caps_.ulHTPatternSize, r == 1200 ? 11u : 7u) << c.what;
     EXPECT_EQ(devinfo_.lfDefaultFont.lfHeight, r == 1200 ? -167 : -83) << c.what;
@@ -157,7 +165,9 @@ TEST_F(PaperSetup, DocumentPaperRulesFallThroughInOrder) {
        u"Letter"},
       {"nothing asked: the model's default", 0, u"", 0, 0, 0, true, kLetter, u"Letter"},
       {"a custom size of no paper: the custom record's margins", DM_PAPERWIDTH | DM_PAPERLENGTH,
-       u"", 0, 1000, 1000, true, {1000, 1000, 40, 60, 1000 - 45, 1000 - 42}, u""},
+       u"", 0, 1000, 2000, true, {1000, 2000, 40, 60, 1000 - 45, 2000 - 42}, u""},
+      {"a custom size outside the custom range: A4", DM_PAPERWIDTH | DM_PAPERLENGTH, u"", 0, 1000,
+       1000, true, kA4, u"A4"},
   };
   PDEV* pdev = Enable();
   ASSERT_NE(pdev, nullptr);
@@ -306,8 +316,8 @@ TEST_F(FixtureModel, CustomSizesTakeTheCustomRecordsMarginsAndWidePapersFiveMill
   const Case cases[] = {
       {"custom size matching no paper", DM_PAPERWIDTH | DM_PAPERLENGTH, 0, 2500, 3000,
        {2500, 3000, 40, 60, 2500 - 45, 3000 - 42}, u""},
-      {"wide custom size: no wide-paper rule", DM_PAPERWIDTH | DM_PAPERLENGTH, 0, 3300, 4000,
-       {3300, 4000, 40, 60, 3300 - 45, 4000 - 42}, u""},
+      {"wide custom size, outside the custom range: A4", DM_PAPERWIDTH | DM_PAPERLENGTH, 0, 3300, 4000,
+       kA4, u"A4"},
       {"wide model paper: 5 mm sides", DM_PAPERSIZE, 30, 0, 0,
        {3300, 4800, 50, 42, 3300 - 50, 4800 - 42}, u"Wide 330"},
   };
@@ -321,7 +331,7 @@ TEST_F(FixtureModel, CustomSizesTakeTheCustomRecordsMarginsAndWidePapersFiveMill
     EXPECT_EQ(std::u16string(pdev->formPaper.wszFormName), c.name) << c.what;
   }
   // An unnamed custom document paper inside the custom range is fed as
-  // itself; outside it the sheet is the model's default paper.
+  // itself; outside it the document and the sheet are A4.
   AskPaper(pdev, merged, {DM_PAPERWIDTH | DM_PAPERLENGTH, u"", 0, 2500, 3000});
   SetItem(pdev, 261, 267);
   ASSERT_TRUE(SetupPaper(pdev));
@@ -329,7 +339,7 @@ TEST_F(FixtureModel, CustomSizesTakeTheCustomRecordsMarginsAndWidePapersFiveMill
   AskPaper(pdev, merged, {DM_PAPERWIDTH | DM_PAPERLENGTH, u"", 0, 3400, 3000});
   SetItem(pdev, 261, 267);
   ASSERT_TRUE(SetupPaper(pdev));
-  ExpectPaper(pdev->sheetPaper, kLetter, "default sheet");
+  ExpectPaper(pdev->sheetPaper, kA4, "A4 sheet");
   DrvDisablePDEV(reinterpret_cast<DHPDEV>(pdev));
   ExpectNothingLeft();
 }

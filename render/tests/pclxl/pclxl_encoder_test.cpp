@@ -166,6 +166,116 @@ TEST_F(PclXlPointsTest, FarDrawingsAreWrappedInAPageTransform) {
   EXPECT_EQ(near.ops().Get("LinePath").Attr("EndPoint").ToString(), "sint16_xy(300,20)");
 }
 
+// Shapes at and past the width a 16-bit coordinate spans: each coordinate
+// written lies in its type's range, and the page transform around it puts
+// every point back where the caller drew it (to within the scale).
+TEST_F(PclXlPointsTest, ShapesAsWideAs16BitsSpanLandWhereTheyWereDrawn) {
+  struct Shape {
+    const char* what;
+    std::function<int(PDEV*, LONG, LONG, LONG, LONG)> draw;
+    const char* op;
+  };
+  const Shape shapes[] = {
+      {"rectangle", [](PDEV* p, LONG l, LONG t, LONG r, LONG b) { return xl_Rectangle(p, l, t, r, b); },
+       "Rectangle"},
+      {"ellipse", [](PDEV* p, LONG l, LONG t, LONG r, LONG b) { return xl_Ellipse(p, l, t, r, b); }, "Ellipse"},
+      {"clip rectangle",
+       [](PDEV* p, LONG l, LONG t, LONG r, LONG b) { return xl_SetClipRectangle(p, 0, l, t, r, b); },
+       "SetClipRectangle"},
+      {"bezier",
+       [](PDEV* p, LONG l, LONG t, LONG r, LONG b) {
+         const XLPOINT curve[] = {{l, t}, {l + (r - l) / 3, b}, {r, t}};
+         return xl_PolyBezier(p, curve, 3);
+       },
+       "BezierPath"},
+  };
+  const LONG spans[] = {65534, 65535, 65536, 131071, 131072, 200001};
+  for (const Shape& shape : shapes) {
+    for (LONG span : spans) {
+      SCOPED_TRACE(std::string(shape.what) + ", span " + std::to_string(span));
+      const LONG l = -40000, t = -1000, r = l + span, b = t + span;
+      ASSERT_EQ(shape.draw(pdev(), l, t, r, b), 0);
+      auto stream = DecodeAsPage();
+      double originX = 0, originY = 0, scale = 1;
+      std::vector<Point> drawn;
+      const auto pages = stream.Pages();
+      for (const Operator& op : pages.at(0).body) {
+        if (op.name == "SetPageOrigin") {
+          originX += double(op.Ints("PageOrigin")[0]) * scale;
+          originY += double(op.Ints("PageOrigin")[1]) * scale;
+        } else if (op.name == "SetPageScale") {
+          if (!drawn.empty()) break;
+          scale *= op.Attr("PageScale").Reals()[0];
+        } else if (op.name == shape.op) {
+          std::vector<Point> points = op.points;
+          if (op.Has("BoundingBox")) {
+            auto box = op.Ints("BoundingBox");
+            points = {{box[0], box[1]}, {box[2], box[3]}};
+          }
+          for (const Point& q : points) {
+            drawn.push_back({int64_t(originX + double(q.x) * scale), int64_t(originY + double(q.y) * scale)});
+          }
+        }
+      }
+      const std::vector<Point> wanted =
+          std::string(shape.op) == "BezierPath"
+              ? std::vector<Point>{{l, t}, {l + span / 3, b}, {r, t}}
+              : std::vector<Point>{{l, t}, {r, b}};
+      ASSERT_EQ(drawn.size(), wanted.size()) << stream.Dump();
+      for (size_t i = 0; i < wanted.size(); ++i) {
+        EXPECT_NEAR(double(drawn[i].x), double(wanted[i].x), scale) << "point " << i;
+        EXPECT_NEAR(double(drawn[i].y), double(wanted[i].y), scale) << "point " << i;
+      }
+    }
+  }
+}
+
+// Attributes the standard types as unsigned are written in range, meaning
+// what the caller asked for: an angle as its turn in 0-359, a dash offset
+// as its place within the pattern.
+TEST_F(PclXlEmittersTest, SignedValuesOfUnsignedAttributesAreBroughtIntoRange) {
+  const std::pair<SHORT, int64_t> angles[] = {{-90, 270}, {-360, 0}, {450, 90}, {359, 359}, {-721, 359}, {180, 180}};
+  for (auto [angle, written] : angles) {
+    ASSERT_EQ(xl_SetCharAngle(pdev(), angle), 0);
+    auto stream = DecodeAsPage();
+    EXPECT_TRUE(stream.nonstandard.empty()) << angle;
+    EXPECT_EQ(stream.ops().Get("SetCharAngle").Attr("CharAngle").ToString(),
+              "uint16(" + std::to_string(written) + ")")
+        << angle;
+  }
+  // The same turn given the other way is already current.
+  ASSERT_EQ(xl_SetCharAngle(pdev(), 270), 0);
+  const WORD codes[1] = {65};
+  ASSERT_EQ(xl_Text(pdev(), 1, codes, nullptr, nullptr), 0);
+  ASSERT_EQ(xl_SetCharAngle(pdev(), -90), 0);
+  EXPECT_EQ(DecodeAsPage().ops().Count("SetCharAngle"), 1u);
+
+  struct Dash {
+    std::vector<WORD> entries;
+    SHORT offset;
+    int64_t written;  // -1: no DashOffset
+  };
+  const Dash dashes[] = {
+      {{4, 2}, -3, 3},        // 6-long pattern
+      {{4, 2}, -6, -1},       // a whole pattern back is its start
+      {{5}, -3, 7},           // odd count: on 5, off 5
+      {{4, 2}, 5, 5},
+      {{4, 2}, 0, -1},
+      {{0, 0}, -3, -1},       // no length to move within
+      {{30000, 30000}, -1, 59999},
+  };
+  for (const Dash& d : dashes) {
+    ASSERT_EQ(xl_SetLineDash(pdev(), WORD(d.entries.size()), d.entries.data(), d.offset), 0);
+    const auto stream = DecodeAsPage();
+    const Operator& op = stream.ops().Get("SetLineDash");
+    if (d.written < 0) {
+      EXPECT_FALSE(op.Has("DashOffset")) << d.offset;
+    } else {
+      EXPECT_EQ(op.Attr("DashOffset").ToString(), "uint16(" + std::to_string(d.written) + ")") << d.offset;
+    }
+  }
+}
+
 TEST_F(PclXlPageTransformTest, RotationIsBroughtIntoPlusMinus360) {
   const std::pair<LONG, int64_t> cases[] = {{-370, -10}, {720, 360}, {361, 1}, {-360, -360}, {90, 90}, {-721, -1}};
   for (auto [angle, written] : cases) {
@@ -321,7 +431,9 @@ TEST_F(PclXlEmittersTest, WriteTheirAttributesInOrder) {
   EXPECT_EQ(read.Int("PadBytesMultiple"), 1);
   EXPECT_EQ(read.data->size(), 18u);
   EXPECT_EQ(ops.Get("BeginImage").Attr("DestinationSize").ToString(), "uint16_xy(30,20)");
-  EXPECT_EQ(ops.Get("ReadChar").Int("CharDataSize"), 4);
+  // CharDataSize in the standard's uint16.
+  EXPECT_EQ(ops.Get("ReadChar").Attr("CharDataSize").ToString(), "uint16(4)");
+  EXPECT_TRUE(stream.nonstandard.empty());
   EXPECT_EQ(ops.Get("RemoveFont").Text("FontName"), "F1");
 }
 
@@ -360,24 +472,32 @@ TEST_F(PclXlEmittersTest, PageAttributesFollowTheirConditions) {
 }
 
 // A sheet the model gives no MediaSize code for goes by its size in
-// millimetres; a model paper goes by its code.
+// millimetres, exactly as the caller gave it in 0.1 mm; a model paper goes
+// by its code.
 TEST_F(PclXlEmittersTest, ASheetWithoutAModelSizeGoesByItsMillimetres) {
+  const std::pair<DWORD, DWORD> sizes[] = {{2500, 3000}, {1500, 2000}, {2159, 2794}, {901, 4318}};
   ASSERT_EQ(EmitBeginPage(pdev()), 1);
   ASSERT_EQ(EmitEndPage(pdev()), 1);
   ReleasePaperRecord(&pdev()->sheetPaper);
-  pdev()->sheetPaper.ulWidth = MicrometresToUnits(150000);
-  pdev()->sheetPaper.ulLength = MicrometresToUnits(200000);
-  ASSERT_EQ(EmitBeginPage(pdev()), 1);
-  ASSERT_EQ(EmitEndPage(pdev()), 1);
+  for (auto [width, length] : sizes) {
+    pdev()->sheetPaper.ulWidth = TenthsMmToUnits(width);
+    pdev()->sheetPaper.ulLength = TenthsMmToUnits(length);
+    ASSERT_EQ(EmitBeginPage(pdev()), 1);
+    ASSERT_EQ(EmitEndPage(pdev()), 1);
+  }
   auto stream = DecodeAsPage(false);
   auto pages = stream.Pages();
-  ASSERT_EQ(pages.size(), 2u);
+  ASSERT_EQ(pages.size(), 1 + std::size(sizes));
   EXPECT_EQ(pages[0].begin->Enum("MediaSize"), 0) << "the sample model's default paper, letter";
-  EXPECT_FALSE(pages[1].begin->Has("MediaSize"));
-  EXPECT_EQ(pages[1].begin->Enum("CustomMediaSizeUnits"), xl::eMillimeter);
-  std::vector<double> mm = pages[1].begin->Attr("CustomMediaSize").Reals();
-  EXPECT_NEAR(mm.at(0), 150.0, 0.01);
-  EXPECT_NEAR(mm.at(1), 200.0, 0.01);
+  for (size_t i = 0; i < std::size(sizes); ++i) {
+    const auto [width, length] = sizes[i];
+    SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(length));
+    const Operator& begin = *pages[i + 1].begin;
+    EXPECT_FALSE(begin.Has("MediaSize"));
+    EXPECT_EQ(begin.Enum("CustomMediaSizeUnits"), xl::eMillimeter);
+    EXPECT_THAT(begin.Attr("CustomMediaSize").Reals(),
+                ElementsAre(double(FLOAT(width) / 10.0f), double(FLOAT(length) / 10.0f)));
+  }
 }
 
 TEST_F(PclXlEmittersTest, EndPageWritesOneCopyWhereThePrinterMakesNoneOrTheJobIsASample) {

@@ -29,6 +29,10 @@ namespace pxl {
 // unconvertible one. The A forms of the stand-ins take their W forms' way.
 std::optional<std::u16string> AnsiToWide(LPCSTR text);
 
+// How many times WideCharToMultiByte has been called in this process, so a
+// test can tell a conversion made once from one repeated per character.
+unsigned long WideToMultiByteCalls();
+
 // Selects the ANSI code page (1252 or 932) and returns the previous one; any
 // other page is refused and the current one returned.
 UINT SetAnsiCodePage(UINT codePage);

@@ -13,8 +13,13 @@ namespace pxl::spooler {
 
 // The output file of a job: the file its StartDocPrinterW named
 // (DOC_INFO_1W pOutputFile), else <state>/jobs/job-<id>.prn. Empty for an
-// unknown job.
+// unknown job. A job's bytes reach that name only when EndDocPrinter ends
+// it well; until then they are in a file of its own beside it, which an
+// aborted or failed job removes, leaving what was at the name untouched.
 std::string JobOutputPath(DWORD job_id);
+// Where a job of this process writes its bytes while it runs; once it has
+// ended, its output file.
+std::string JobWorkingPath(DWORD job_id);
 // The output file of the newest job of the state folder (any process).
 std::string LastJobOutputPath();
 
