@@ -10,6 +10,7 @@
 
 #include "model/items.h"
 #include "model/printer_record.h"
+#include "printer_lock.h"
 #include "win/wincrypt.h"
 #include "win/winreg.h"
 #include "win/winspool.h"
@@ -119,11 +120,9 @@ bool StoreAltPassword(HANDLE hPrinter, const PRINTERDATA* ppd) {
   bool ok = password.empty() || ProtectBytes(password.data(), password.size() * 2, &sealed);
   SecureZero(password.data(), password.size() * 2);
   if (!ok) return false;
-  static BYTE nothing = 0;
-  std::u16string name = PRINTERDATA_ALTPASSWORD_VALUE;
-  return SetPrinterDataW(hPrinter, name.data(), REG_BINARY,
-                         sealed.empty() ? &nothing : reinterpret_cast<BYTE*>(sealed.data()),
-                         static_cast<DWORD>(sealed.size())) == ERROR_SUCCESS;
+  return SetBlobValue(hPrinter, PRINTERDATA_ALTPASSWORD_VALUE, REG_BINARY,
+                      sealed.empty() ? nullptr : reinterpret_cast<const BYTE*>(sealed.data()),
+                      static_cast<DWORD>(sealed.size())) == ERROR_SUCCESS;
 }
 
 void RestoreAltPassword(HANDLE hPrinter, PRINTERDATA* ppd) {

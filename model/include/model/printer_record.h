@@ -39,6 +39,12 @@ BOOL ReadPrinterDataBlob(HANDLE hPrinter, DWORD* size, int index, DWORD reserved
                          DWORD reserved2);
 void FreePrinterDataBlob(BYTE* buffer);
 
+// For tests: called after each value a save stores (the protected
+// password, the pending mark, the size, each chunk, the check), with its
+// running number from 1; null removes it. A test ends the process there to
+// play a saver that dies at that step.
+void SetBlobSaveStepHook(void (*hook)(unsigned step));
+
 BOOL LoadPrinterData(HANDLE hPrinter, PRINTERDATA* ppd, MODELDB* model);
 BOOL SavePrinterData(HANDLE hPrinter, const PRINTERDATA* ppd);
 
