@@ -26,7 +26,8 @@ inline constexpr DWORD BLOB_CHUNK_LIMIT = 100;  // chunk counts must stay below 
 inline constexpr DWORD BLOB_MAX_BYTES = (BLOB_CHUNK_LIMIT - 1) * BLOB_CHUNK_BYTES;  // 76,032
 
 // The printer-data value that holds the alternate password (item 1096) in
-// the current user's protected form.
+// the machine's protected form (every user of the printer reads it back);
+// values stored before in a user's protected form still load for that user.
 inline constexpr const WCHAR* PRINTERDATA_ALTPASSWORD_VALUE = u"PrinterDataAltPassword";
 inline constexpr const WCHAR* USERMODE_DRIVER_VALUE = u"SPLUserModePrinterDriver";
 
