@@ -121,20 +121,35 @@ void ResetUnlistedPrivateItems(MODELDB* model, DRVDEVMODE* pdm, PRINTERDATA* ppd
   }
 }
 
-// A paper code that is neither one of the model's papers nor a custom size
-// would index the model's paper tables with nothing behind it: the paper
-// items take their defaults, unless the caller gave a size of its own,
-// which the paper items then keep.
-void ResetPaperModelLacks(MODELDB* model, DRVDEVMODE* pdm, PRINTERDATA* ppd, DWORD sourceFields) {
+// The spooler has a form at that position (a form an administrator added,
+// a driver custom size stored as a form, or a built-in one).
+bool SpoolerHasFormAt(MODELDB* model, DRVDEVMODE* pdm, PRINTERDATA* ppd, HANDLE hPrinter, LONG paper) {
+  if (hPrinter == nullptr || paper <= 0 || paper > 0x7FFF) return false;
+  PAPERMATCH key{static_cast<SHORT>(paper), 0, 0, nullptr};
+  PAPERMATCH match{};
+  bool found = FindFormForPaper(model, pdm, ppd, hPrinter, FORM_BY_CODE, &key, &match) != FALSE;
+  FreePaperMatch(&match);
+  return found;
+}
+
+// A paper code stays when something can place it: one of the model's
+// papers, a custom size, a form the spooler has at that position, or the
+// user size (DMPAPER_USER) with a size of its own. Any other code would
+// index the model's paper tables with nothing behind it: the paper items
+// take their defaults, whatever size came with the code.
+void ResetPaperModelLacks(MODELDB* model, DRVDEVMODE* pdm, PRINTERDATA* ppd, HANDLE hPrinter,
+                          DWORD sourceFields) {
   LONG paper = ReadNumber(8, pdm, ppd);
   if (paper >= CUSTOM_SIZE_FIRST_PAPER && paper < CUSTOM_SIZE_FIRST_PAPER + GetCustomSizeCount()) {
     return;
   }
   const ITEMVALUE code = ItemShort(static_cast<SHORT>(paper));
   if (HasOptionForValue(model, 8, &code)) return;
+  if (SpoolerHasFormAt(model, pdm, ppd, hPrinter, paper)) return;
+  constexpr LONG kUserSize = 256;  // DMPAPER_USER
   bool sized = (sourceFields & (DM_PAPERLENGTH | DM_PAPERWIDTH)) != 0 &&
                ReadNumber(9, pdm, ppd) > 0 && ReadNumber(10, pdm, ppd) > 0;
-  if (sized) return;
+  if (paper == kUserSize && sized) return;
   for (ITEMID item : {ITEMID{8}, ITEMID{9}, ITEMID{10}, ITEMID{19}}) {
     ResetItemToDefault(model, pdm, item, ppd);
   }
@@ -233,7 +248,7 @@ BOOL ValidateDependentItems(MODELDB* model, DRVDEVMODE* pdm, PRINTERDATA* ppd, H
     ResetItemToDefault(model, pdm, 15, ppd);
   }
   UpdatePaperItems(model, pdm, ppd, hPrinter, sourceFields);
-  ResetPaperModelLacks(model, pdm, ppd, sourceFields);
+  ResetPaperModelLacks(model, pdm, ppd, hPrinter, sourceFields);
   SyncTrueTypeOption(pdm, ppd, 17);
   return SyncCollate(pdm, ppd, 18);
 }
