@@ -311,9 +311,9 @@ TEST_F(SampleModelTest, MergedFieldsFollowTheSystemAndTheModel) {
     const char16_t* form;       // "Letter" when not taken over
   } cases[] = {
       {"column 0", kWin95, true, 1, u"Letter"},
-      {"column 1", kWin98, true, 5, u"Letter"},
+      {"column 1", kWin98, true, 3, u"Letter"},
       {"column 2", kNt4, true, 1, u"A4"},
-      {"column 3", kNt5, true, 5, u"A4"},
+      {"column 3", kNt5, true, 3, u"A4"},
       {"column 1, model without extended fields", kWin98, false, 1, u"Letter"},
       {"column 3, model without extended fields", kNt5, false, 1, u"A4"},
   };
@@ -328,7 +328,7 @@ TEST_F(SampleModelTest, MergedFieldsFollowTheSystemAndTheModel) {
     DRVDEVMODE src = dst;
     src.dm.dmFields = DM_SCALE | DM_MEDIATYPE | DM_FORMNAME;
     src.dm.dmScale = 50;
-    src.dm.dmMediaType = 5;
+    src.dm.dmMediaType = 3;  // glossy: a media type the system defines
     ITEMVALUE name = ItemText(u"A4");
     ASSERT_TRUE(SetItemValueChecked(19, &src, nullptr, -1, ITEMTYPE_WTEXT, &name));
     EXPECT_TRUE(MergeDevmode(model, &dst, &src.dm, &pd, printer_, MERGE_ALL));
