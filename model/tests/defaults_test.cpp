@@ -489,4 +489,54 @@ TEST(ModelDefaultMends, StampColoursFollowTheModelsOwnDefaults) {
   }
 }
 
+// Issue 12: values from outside out of their range do not survive a merge.
+// One table walks every numeric DEVMODE item: the source carries a value
+// outside any list or range the item has (the largest of its type, a bool
+// of 2, a balance byte that is no level), the merge takes the source's
+// public fields and private part, and afterwards every item holds one of
+// its choices or its default. A few items are spelled out.
+TEST_F(SampleModelTest, MergeLeavesNoItemOutsideItsChoices) {
+  pxl::OsVersion previous = pxl::SetOsVersion({VER_PLATFORM_WIN32_NT, 5, 1, 2600, false});
+  // Items named in the issue: each falls back to its default.
+  const ITEMID spots[] = {23, 24, 25, 263, 268, 278, 341, 366, 403};
+  int walked = 0;
+  for (ITEMENTRY* row = ItemEntries(); row < ItemEntries() + ITEMENTRY_COUNT; ++row) {
+    const ITEMDEF* def = LookupItem(row->id);
+    if (def == nullptr || def->record != ItemRecord::Devmode || def->type == ITEMTYPE_WTEXT) continue;
+    // The record's own fields: a source that lies about them is no driver DEVMODE.
+    if (row->id <= 6 || row->id == 257 || row->id == 336) continue;
+    SCOPED_TRACE(row->id);
+    DRVDEVMODE dst;
+    PRINTERDATA pd;
+    ASSERT_TRUE(BuildDefaultSettings(&model_, &dst, &pd, u"Office Laser"));
+    DRVDEVMODE src = dst;
+    src.dm.dmFields = 0x07FFFFFF & ~DM_SCALE;
+    BYTE* field = reinterpret_cast<BYTE*>(&src) + def->offset;
+    switch (def->access) {
+      case ItemAccess::Bit: continue;  // a bit holds 0 or 1 whatever is written
+      case ItemAccess::BalanceByte: field[def->bit] = 0xFF; break;
+      default:
+        if (def->type == ITEMTYPE_BOOL) {
+          field[0] = 2;
+        } else if (def->type == ITEMTYPE_I16) {
+          field[0] = 0xFF;
+          field[1] = 0x7F;
+        } else {
+          std::memset(field, 0xFF, def->fieldBytes);
+        }
+    }
+    ASSERT_TRUE(MergeDevmode(&model_, &dst, &src.dm, &pd, printer_, MERGE_ALL));
+    EXPECT_EQ(FindItemOutsideChoices(&model_, &dst, &pd), 0) << "an item outside its choices";
+    EXPECT_TRUE(IsItemInChoices(&model_, row->id, &dst, &pd));
+    for (ITEMID spot : spots) {
+      if (spot == row->id) {
+        EXPECT_EQ(Number(row->id, &dst), Number(row->id, &dm_)) << "not its default";
+      }
+    }
+    ++walked;
+  }
+  pxl::SetOsVersion(previous);
+  EXPECT_GT(walked, 150);
+}
+
 }  // namespace
