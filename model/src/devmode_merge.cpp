@@ -197,8 +197,12 @@ bool NotJudged(ITEMID item) {
 // media types the system defines (standard, transparency, glossy) and its
 // dither types (none, coarse, fine, line art, error diffusion; grey scale
 // 10); this driver defines no media or dither types of its own.
-bool ProviderItemAllows(ITEMID item, long long v, bool* allowed) {
+// The same for codes that tables are indexed by, when the model does not
+// give their list: the binding edge (0-8) and the page layout (0-4).
+bool KnownBoundsAllow(ITEMID item, long long v, bool* allowed) {
   switch (item) {
+    case 268: *allowed = v >= 0 && v <= 8; return true;
+    case 341: *allowed = v >= 0 && v <= 4; return true;
     case 366: *allowed = v >= 0 && v <= 21; return true;
     case 24: *allowed = v >= 1 && v <= 3; return true;
     case 25: *allowed = (v >= 1 && v <= 5) || v == 10; return true;
@@ -307,12 +311,15 @@ BOOL IsItemInChoices(MODELDB* model, ITEMID item, DRVDEVMODE* pdm, PRINTERDATA* 
   if (type == ITEMTYPE_BOOL && value.dw > 1) return FALSE;
   bool allowed = true;
   if (row->desc == nullptr) {
+    // An item the model does not describe has no choices to hold it to (the
+    // renderer and the other settings give it its meaning).
     if (ModelChoicesAllow(model, item, value, type, &allowed)) return allowed;
-    return IsDefaultValue(model, item, value, type);
+    if (KnownBoundsAllow(item, AsNumber(value, type), &allowed)) return allowed;
+    return TRUE;
   }
   if (row->desc->provider == nullptr) return IsDefaultValue(model, item, value, type);
   if (ProviderChoicesAllow(*row, model, item, value, type, &allowed)) return allowed;
-  if (ProviderItemAllows(item, AsNumber(value, type), &allowed)) return allowed;
+  if (KnownBoundsAllow(item, AsNumber(value, type), &allowed)) return allowed;
   // Item 403 means nothing here: it holds its default.
   if (item == 403) return IsDefaultValue(model, item, value, type);
   return TRUE;  // a provider item whose value has no rule

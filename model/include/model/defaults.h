@@ -115,9 +115,12 @@ BOOL MergeDevmode(MODELDB* model, DRVDEVMODE* pdm, const DEVMODEW* source, PRINT
 
 // Whether a DEVMODE item holds a value its choices allow: an option of the
 // model's list, within the model's range (first and second option), an
-// entry of the provider's list or range, 0 or 1 for a bool, or, for an item
-// that has no choices (the model does not describe it, or a provider item
-// with a default alone), its default. Texts, the paper items (8, 9, 10, 19,
+// entry of the provider's list or range, 0 or 1 for a bool, the bounds of
+// the selected stamp (366), of the system's media and dither types (24,
+// 25), of the binding edge (268) and page layout (341) when the model gives
+// no list, and the default of item 403, which means nothing here. An item the
+// model does not describe and a provider item without a list or rule have
+// no choices and hold anything. Texts, the paper items (8, 9, 10, 19,
 // which the merge reconciles with the spooler's forms), items derived from
 // others and the record's own fields are not judged and count as allowed.
 BOOL IsItemInChoices(MODELDB* model, ITEMID item, DRVDEVMODE* pdm, PRINTERDATA* ppd);
