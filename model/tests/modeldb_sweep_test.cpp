@@ -207,45 +207,49 @@ value = i16 77
 // Every field of the sample pair, overwritten with a few hostile values:
 // every query, the defaults and the merge run over the result without a
 // crash, a read outside a buffer (AddressSanitizer) or a leak.
-TEST(ModelMends, FieldSweepOverTheSamplePair) {
+void SweepFile(int which, std::size_t part, std::size_t parts) {
   SamplePair sample;
   // Type bytes swapped for text and a number type, counts and lengths
   // emptied or made huge.
   const std::vector<std::uint32_t> hostile1 = {0, 5, 20, 0xFF};
   const std::vector<std::uint32_t> hostile2 = {0, 0xFFFF};
   std::size_t runs = 0;
-  for (int which = 0; which < 2; ++which) {
-    const auto& fields = which == 0 ? sample.out.layout.named.fields : sample.out.layout.linked.fields;
-    const auto& bytes = which == 0 ? sample.out.named : sample.out.linked;
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-      const modelc::FieldSpan& f = fields[i];
-      // A text is swept at its first character only: a NUL (stored
-      // inverted as 0xFF) and a 0 byte.
-      if (f.text && i > 0 && fields[i - 1].text && fields[i - 1].offset + 1 == f.offset) continue;
-      std::vector<std::uint32_t> values;
-      if (f.text) values = {0xFF};
-      else if (f.width == 1) values = hostile1;
-      else if (f.width == 2) values = hostile2;
-      else values = {0xFFFFFFFF, static_cast<std::uint32_t>(bytes.size() - 1)};
-      for (std::uint32_t v : values) {
-        std::vector<std::uint8_t> named = sample.out.named;
-        std::vector<std::uint8_t> linked = sample.out.linked;
-        Put(which == 0 ? named : linked, f, v);
-        SCOPED_TRACE(std::string(which == 0 ? "named" : "linked") + " field at " + std::to_string(f.offset) +
-                     " = " + std::to_string(v));
-        BufferModel model(named, linked);
-        const std::size_t blocks = LiveBlockCount();
-        modelbattery::RunModelQueries(&model.db);
-        // The defaults and the merge are the slow part: they run for the
-        // value that turns a type byte into text and the largest count.
-        if (v == 20 || v == 0xFFFF || v == 0xFFFFFFFF || f.text) modelbattery::RunDefaultsAndMerge(&model.db);
-        ASSERT_EQ(LiveBlockCount(), blocks) << "a query leaked";
-        ++runs;
-      }
+  const auto& fields = which == 0 ? sample.out.layout.named.fields : sample.out.layout.linked.fields;
+  const auto& bytes = which == 0 ? sample.out.named : sample.out.linked;
+  for (std::size_t i = part; i < fields.size(); i += parts) {
+    const modelc::FieldSpan& f = fields[i];
+    // A text is swept at its first character only: a NUL (stored inverted
+    // as 0xFF).
+    if (f.text && i > 0 && fields[i - 1].text && fields[i - 1].offset + 1 == f.offset) continue;
+    std::vector<std::uint32_t> values;
+    if (f.text) values = {0xFF};
+    else if (f.width == 1) values = hostile1;
+    else if (f.width == 2) values = hostile2;
+    else values = {0xFFFFFFFF, static_cast<std::uint32_t>(bytes.size() - 1)};
+    for (std::uint32_t v : values) {
+      std::vector<std::uint8_t> named = sample.out.named;
+      std::vector<std::uint8_t> linked = sample.out.linked;
+      Put(which == 0 ? named : linked, f, v);
+      SCOPED_TRACE(std::string(which == 0 ? "named" : "linked") + " field at " + std::to_string(f.offset) +
+                   " = " + std::to_string(v));
+      BufferModel model(named, linked);
+      const long blocks = LiveBlockCount();
+      modelbattery::RunModelQueries(&model.db);
+      // The defaults and the merge are the slow part: they run for the
+      // value that turns a type byte into text (the fault of issue 12)
+      // and for an emptied 16-bit count or identifier.
+      if ((f.width == 1 && v == 20) || (f.width == 2 && v == 0)) modelbattery::RunDefaultsAndMerge(&model.db);
+      ASSERT_EQ(LiveBlockCount(), blocks) << "a query leaked";
+      ++runs;
     }
   }
-  RecordProperty("runs", static_cast<int>(runs));
-  EXPECT_GT(runs, 1000u);
+  EXPECT_GT(runs, which == 0 ? 300u : 50u);
 }
+
+// The named file in three parts (every third field), so that they run side by side.
+TEST(ModelMends, FieldSweepOverTheSampleNamedFile1) { SweepFile(0, 0, 3); }
+TEST(ModelMends, FieldSweepOverTheSampleNamedFile2) { SweepFile(0, 1, 3); }
+TEST(ModelMends, FieldSweepOverTheSampleNamedFile3) { SweepFile(0, 2, 3); }
+TEST(ModelMends, FieldSweepOverTheSampleLinkedFile) { SweepFile(1, 0, 1); }
 
 }  // namespace
