@@ -56,9 +56,7 @@ void Put(std::vector<std::uint8_t>& b, const modelc::FieldSpan& f, std::uint32_t
   for (int i = 0; i < f.width; ++i) b.at(f.offset + i) = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
-// The option record of the sample whose value is `value_type` typed, as
-// the layout places it: its value type byte (the first 1-byte field after
-// the text, list kind... is found by matching the bytes the writer wrote).
+// A record of the sample as the writer laid it out.
 const modelc::RecordSpan& Record(const modelc::Output& out, int type, std::uint16_t id) {
   for (const auto& r : out.layout.records)
     if (r.type == type && r.id == id) return r;
@@ -69,8 +67,9 @@ const modelc::RecordSpan& Record(const modelc::Output& out, int type, std::uint1
 // The one-byte field of an option record that holds its value type.
 const modelc::FieldSpan* ValueTypeField(const std::vector<std::uint8_t>& file, const modelc::RecordSpan& r,
                                         std::uint8_t type) {
-  // The value: type byte, u16 size, the bytes; it ends the option record's
-  // fixed part, so the last type byte of this value is the one.
+  // The option's value ends the record: type byte, u16 size, the bytes
+  // (i16 and text values carry no 1-byte field), so the last 1-byte field
+  // holding that type is the type byte.
   const modelc::FieldSpan* found = nullptr;
   for (const auto& f : r.fields)
     if (f.width == 1 && !f.text && file.at(f.offset) == type) found = &f;
