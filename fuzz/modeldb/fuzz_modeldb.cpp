@@ -1,112 +1,72 @@
-// Feeds arbitrary bytes to the model reader and the queries as both model
-// files: nothing may read outside the buffer, crash or leak.
+// The model reader, the queries, the defaults and the DEVMODE merge over
+// hostile model files: nothing may read outside a buffer, crash or leak.
+//
+// Two kinds of input:
+// - a first byte below 0x80: the bytes are both model files as they are;
+// - a first byte of 0x80 or more: structure-aware. The sample pair as the
+//   model-file writer lays it out is taken, and the rest of the input is a
+//   list of 6-byte patches, each naming one number the writer wrote (a
+//   count, length, offset, identifier, type byte, value or text character)
+//   and a hostile value for it: u8 file (bit 0: linked), u16 field index,
+//   u8 value class, u16 operand. Mutating a patch changes one field, as a
+//   sweep over the record layouts would.
 #include <cstdint>
 #include <cstring>
-#include <initializer_list>
+#include <vector>
 
-#include "model/conversions.h"
-#include "model/model_query.h"
+#include "model_battery.h"
+#include "sample_pair.h"
 
 namespace {
-bool Load(MODELFILE* f, const std::uint8_t* data, std::size_t size, DWORD kind) {
-  std::memset(f, 0, sizeof *f);
-  f->buffer = static_cast<BYTE*>(AllocLocked(size ? size : 1));
-  if (f->buffer == nullptr) return false;
-  if (size) std::memcpy(f->buffer, data, size);
-  f->size = static_cast<DWORD>(size);
-  f->loaded = 1;
-  f->kind = kind;
-  return true;
+
+std::uint32_t HostileValue(const modelc::FieldSpan& f, std::uint8_t kind, std::uint16_t operand,
+                           const std::vector<std::uint8_t>& file) {
+  static const std::uint32_t kTypes[] = {0, 1, 5, 6, 10, 11, 20, 30};
+  std::uint32_t current = 0;
+  for (int i = 0; i < f.width; ++i) current |= std::uint32_t{file[f.offset + i]} << (8 * i);
+  switch (kind % 8) {
+    case 0: return operand;
+    case 1: return kTypes[operand % 8];
+    case 2: return 0;
+    case 3: return 0xFFFFFFFFu;
+    case 4: return static_cast<std::uint32_t>(file.size()) - (operand % 8);
+    case 5: return operand & 0xF;
+    case 6: return (std::uint32_t{operand} << 16) | operand;
+    default: return current + (operand % 5) - 2;
+  }
 }
 
-void Release(MODELREC* rec) { FreeModelRecord(&rec, -1); }
+void Patch(std::vector<std::uint8_t>& file, const modelc::FieldSpan& f, std::uint32_t v) {
+  for (int i = 0; i < f.width && f.offset + i < file.size(); ++i)
+    file[f.offset + i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+void Run(MODELDB* db) {
+  modelbattery::RunAll(db);
+  CloseModelFiles(&db->named, &db->linked);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > (1u << 20)) return 0;
   MODELDB db{};
-  if (!Load(&db.named, data, size, MODELFILE_NAMED) || !Load(&db.linked, data, size, MODELFILE_LINKED)) {
-    CloseModelFiles(&db.named, &db.linked);
+  if (size == 0 || data[0] < 0x80) {
+    std::vector<std::uint8_t> bytes(data, data + size);
+    if (fuzzsample::LoadPair(&db, bytes, bytes)) Run(&db);
     return 0;
   }
-  MODELFILE* n = &db.named;
-  MODELFILE* l = &db.linked;
-  CheckModelVersion(n);
-  MODELREC* rec = nullptr;
-  ReadModelHeader(n, &rec);
-  Release(rec);
-  WORD w = 0, w2 = 0;
-  BYTE b = 0;
-  char prefix[10];
-  ReadModelHeaderWord(n, &w);
-  ReadModelHeaderByte2(n, &b);
-  ReadModelHeaderByte7(n, &b);
-  ReadModelFormPrefix(n, prefix);
-  ReadModelHeaderPair(n, &w, &w2);
-  BYTE* bits = nullptr;
-  DWORD bits_size = 0;
-  ReadModelBitmap(n, l, &bits, &bits_size);
-  FreeModelMemory(bits);
-
-  // The first records of every section, by position and by their identifiers.
-  for (int kind = 3; kind <= 19; ++kind) {
-    const WORD count = ReadModelSectionCount(n, kind);
-    for (WORD i = 1; i <= count && i <= 8; ++i) {
-      for (BOOL full : {FALSE, TRUE}) {
-        rec = nullptr;
-        if (ReadModelRecordByIndex(full, n, l, kind, i, &rec) == MODEL_OK && rec) {
-          const WORD id = rec->id;
-          Release(rec);
-          rec = nullptr;
-          ReadModelRecordByKey(full, n, l, kind, id, full ? 2 : 1, &rec);
-          Release(rec);
-          WCHAR* text = nullptr;
-          GetModelRecordName(n, l, kind, id, FALSE, &text);
-          FreeModelMemory(text);
-        } else {
-          Release(rec);
-        }
-      }
-    }
+  const modelc::Output& sample = fuzzsample::SamplePair();
+  std::vector<std::uint8_t> files[2] = {sample.named, sample.linked};
+  const std::vector<modelc::FieldSpan>* fields[2] = {&sample.layout.named.fields, &sample.layout.linked.fields};
+  for (std::size_t at = 1; at + 6 <= size; at += 6) {
+    const int which = data[at] & 1;
+    if (fields[which]->empty()) continue;
+    const std::uint16_t index = static_cast<std::uint16_t>(data[at + 1] | (data[at + 2] << 8));
+    const modelc::FieldSpan& f = (*fields[which])[index % fields[which]->size()];
+    const std::uint16_t operand = static_cast<std::uint16_t>(data[at + 4] | (data[at + 5] << 8));
+    Patch(files[which], f, HostileValue(f, data[at + 3], operand, files[which]));
   }
-
-  // The queries over a spread of items.
-  const WORD items[] = {7, 8, 13, 14, 16, 18, 264, 265, 284, 360, 413, 773, 775, 1070};
-  for (WORD item : items) {
-    ITEMVALUE v{};
-    WORD type = 0;
-    int error = 0;
-    if (GetItemModelDefault(&db, item, &v, &type, &error)) {
-      HasOptionForValue(&db, item, &v);
-      FreeItemModelDefault(v, type);
-    }
-    for (WORD k = 1; k <= 3; ++k) {
-      LPWSTR text = nullptr;
-      if (ReadFeatureOptionValue(&db, item, k, &text, &v, &type, &error)) FreeOptionPair(text, v, type);
-    }
-  }
-  MODELPAPERSIZE paper{};
-  int error = 0;
-  GetDefaultPaperDimensions(&db, 8, &paper, &error);
-  FreeModelMemory(GetDefaultPaperName(&db, 8, &error));
-  const PAPERKEY keys[] = {{9, 0, 0, nullptr}, {0, 2100, 2970, nullptr}, {0, 0, 0, u"A4"}};
-  for (int mode = PAPERFIND_BY_ID; mode <= PAPERFIND_BY_NAME; ++mode) {
-    PAPEROPTION found{};
-    if (FindPaperOption(&db, 8, mode, &keys[mode - 1], &found, &error)) FreePaperOptionName(&found);
-  }
-  for (WORD key : {MODELKEY_PAPER, MODELKEY_TRAY, MODELKEY_BIN}) {
-    LPWSTR text = nullptr;
-    ITEMVALUE v{};
-    WORD type = 0;
-    if (ReadFeatureOptionValue(&db, key, 1, &text, &v, &type, &error)) FreeOptionPair(text, v, type);
-  }
-  for (WORD id : {3501, 4000, 4001}) {
-    WCHAR* text = nullptr;
-    GetModelStringById(n, l, id, &text);
-    FreeModelMemory(text);
-  }
-  FreeModelMemory(GetModelName(&db, &error));
-  GetHeaderByteKind(&db);
-  CloseModelFiles(n, l);
+  if (fuzzsample::LoadPair(&db, files[0], files[1])) Run(&db);
   return 0;
 }

@@ -62,9 +62,11 @@ void RefreshLocked(NameCache& cache, MODELDB* model) {
   int taken = 0;
   for (WORD n = 1; taken < 5 && n <= count; ++n) {
     MODELREC* option = nullptr;
+    // An option that cannot be read is passed over; later ones still name sizes.
     if (ReadFeatureOption(FALSE, FALSE, &model->named, &model->linked, feature, n, nullptr,
                           &option) != MODEL_OK) {
-      break;
+      FreeModelRecord(&option, -1);
+      continue;
     }
     const WORD paper = option->option.ref_id;
     const WCHAR* text = GetModelRecordText(option);
@@ -210,7 +212,10 @@ BOOL EnumDriverForms(HANDLE hPrinter, DWORD level, BYTE* forms, DWORD size, DWOR
     WCHAR* name = list[i].pName;
     if (name == nullptr) continue;
     if (MatchesCustomBase(first, name)) {
-      name[0] = 0x81;  // a form of that name from elsewhere never matches ours
+      // A form of that name from elsewhere never matches ours; without a
+      // prefix the driver's own custom sizes are stored under exactly these
+      // names, so they are recognised by name and kept.
+      if (!prefix.empty()) name[0] = 0x81;
     } else {
       StripPrefix(name, prefix);
     }

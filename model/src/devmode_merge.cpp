@@ -121,20 +121,35 @@ void ResetUnlistedPrivateItems(MODELDB* model, DRVDEVMODE* pdm, PRINTERDATA* ppd
   }
 }
 
-// A paper code that is neither one of the model's papers nor a custom size
-// would index the model's paper tables with nothing behind it: the paper
-// items take their defaults, unless the caller gave a size of its own,
-// which the paper items then keep.
-void ResetPaperModelLacks(MODELDB* model, DRVDEVMODE* pdm, PRINTERDATA* ppd, DWORD sourceFields) {
+// The spooler has a form at that position (a form an administrator added,
+// a driver custom size stored as a form, or a built-in one).
+bool SpoolerHasFormAt(MODELDB* model, DRVDEVMODE* pdm, PRINTERDATA* ppd, HANDLE hPrinter, LONG paper) {
+  if (hPrinter == nullptr || paper <= 0 || paper > 0x7FFF) return false;
+  PAPERMATCH key{static_cast<SHORT>(paper), 0, 0, nullptr};
+  PAPERMATCH match{};
+  bool found = FindFormForPaper(model, pdm, ppd, hPrinter, FORM_BY_CODE, &key, &match) != FALSE;
+  FreePaperMatch(&match);
+  return found;
+}
+
+// A paper code stays when something can place it: one of the model's
+// papers, a custom size, a form the spooler has at that position, or the
+// user size (DMPAPER_USER) with a size of its own. Any other code would
+// index the model's paper tables with nothing behind it: the paper items
+// take their defaults, whatever size came with the code.
+void ResetPaperModelLacks(MODELDB* model, DRVDEVMODE* pdm, PRINTERDATA* ppd, HANDLE hPrinter,
+                          DWORD sourceFields) {
   LONG paper = ReadNumber(8, pdm, ppd);
   if (paper >= CUSTOM_SIZE_FIRST_PAPER && paper < CUSTOM_SIZE_FIRST_PAPER + GetCustomSizeCount()) {
     return;
   }
   const ITEMVALUE code = ItemShort(static_cast<SHORT>(paper));
   if (HasOptionForValue(model, 8, &code)) return;
+  if (SpoolerHasFormAt(model, pdm, ppd, hPrinter, paper)) return;
+  constexpr LONG kUserSize = 256;  // DMPAPER_USER
   bool sized = (sourceFields & (DM_PAPERLENGTH | DM_PAPERWIDTH)) != 0 &&
                ReadNumber(9, pdm, ppd) > 0 && ReadNumber(10, pdm, ppd) > 0;
-  if (sized) return;
+  if (paper == kUserSize && sized) return;
   for (ITEMID item : {ITEMID{8}, ITEMID{9}, ITEMID{10}, ITEMID{19}}) {
     ResetItemToDefault(model, pdm, item, ppd);
   }
@@ -149,7 +164,192 @@ bool ClearFormName(DRVDEVMODE* pdm) {
   return SetItemValueChecked(19, pdm, nullptr, -1, ITEMTYPE_WTEXT, &empty) != FALSE;
 }
 
+// ---- Choices of an item ------------------------------------------------------
+
+// A number of the item's type as a 64-bit value, so that u32 and i32 compare alike.
+long long AsNumber(const ITEMVALUE& v, WORD type) {
+  switch (type) {
+    case ITEMTYPE_I16: return v.s;
+    case ITEMTYPE_U16: return v.w;
+    case ITEMTYPE_I32: return v.l;
+    default: return v.dw;
+  }
+}
+
+// Items the range check leaves alone: the record's own fields (checked by
+// ValidateDevmode), dmFields, the paper items (reconciled with the forms),
+// items derived from others or kept in step by the sync rules, colour and
+// copies (checked by the dependents with their own rules).
+bool NotJudged(ITEMID item) {
+  switch (item) {
+    case 2: case 3: case 4: case 5: case 6: case 257: case 336:
+    case 8: case 9: case 10: case 19:
+    case 11: case 12: case 15: case 17: case 22:
+    case 279: case 329: case 334: case 18:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Provider items with no list and no check whose values still have bounds:
+// the selected stamp (0 none, 1 custom, 2.. the twenty listed stamps), the
+// media types the system defines (standard, transparency, glossy) and its
+// dither types (none, coarse, fine, line art, error diffusion; grey scale
+// 10); this driver defines no media or dither types of its own.
+// The same for codes that tables are indexed by, when the model does not
+// give their list: the binding edge (0-8) and the page layout (0-4).
+bool KnownBoundsAllow(ITEMID item, long long v, bool* allowed) {
+  switch (item) {
+    case 268: *allowed = v >= 0 && v <= 8; return true;
+    case 341: *allowed = v >= 0 && v <= 4; return true;
+    case 366: *allowed = v >= 0 && v <= 21; return true;
+    case 24: *allowed = v >= 1 && v <= 3; return true;
+    case 25: *allowed = (v >= 1 && v <= 5) || v == 10; return true;
+    default: return false;
+  }
+}
+
+// The value equals the item's default (or zero when it has none).
+bool IsDefaultValue(MODELDB* model, ITEMID item, const ITEMVALUE& value, WORD type) {
+  WORD dtype = 0;
+  LONG size = 0;
+  ITEMVALUE def{};
+  const int status = GetItemDefaultFor(model, item, nullptr, nullptr, &dtype, &size, &def);
+  if (status == DEFAULT_NONE) return AsNumber(value, type) == 0;
+  if (status != DEFAULT_OK) return true;  // nothing to compare with
+  bool same = dtype == ITEMTYPE_WTEXT || AsNumber(def, dtype) == AsNumber(value, type);
+  FreeItemDefault(item, def, dtype);
+  return same;
+}
+
+// The model's choices for a model-described item; false when the model
+// does not describe it.
+bool ModelChoicesAllow(MODELDB* model, ITEMID item, const ITEMVALUE& value, WORD type, bool* allowed) {
+  BYTE kind = 0;
+  WORD count = 0;
+  MODELREC* feature = nullptr;
+  if (!ReadFeatureRecord(model, item, &kind, &count, nullptr, &feature)) return false;
+  FreeFeatureRecord(&feature);
+  if (kind == 4) {  // a range: the first option the minimum, the second the maximum
+    LPWSTR text = nullptr;
+    ITEMVALUE low{}, high{};
+    WORD low_type = 0, high_type = 0;
+    int error = 0;
+    bool have_low = ReadFeatureOptionValue(model, item, 1, &text, &low, &low_type, &error);
+    if (have_low) FreeOptionPair(text, ItemDword(0), 0);
+    text = nullptr;
+    bool have_high = ReadFeatureOptionValue(model, item, 2, &text, &high, &high_type, &error);
+    if (have_high) FreeOptionPair(text, ItemDword(0), 0);
+    if (low_type == ITEMTYPE_WTEXT) FreeItemModelDefault(low, low_type);
+    if (high_type == ITEMTYPE_WTEXT) FreeItemModelDefault(high, high_type);
+    if (!have_low || !have_high || low_type != type || high_type != type) {
+      *allowed = HasOptionForValue(model, item, &value) != FALSE;
+      return true;
+    }
+    const long long v = AsNumber(value, type);
+    *allowed = v >= AsNumber(low, type) && v <= AsNumber(high, type);
+    return true;
+  }
+  if (kind == 6 || count == 0) {  // a text entry, or no options to choose from
+    *allowed = true;
+    return true;
+  }
+  *allowed = HasOptionForValue(model, item, &value) != FALSE;
+  return true;
+}
+
+// The provider's list or range, when it has one; false when it has none.
+bool ProviderChoicesAllow(const ITEMENTRY& row, MODELDB* model, ITEMID item, const ITEMVALUE& value,
+                          WORD type, bool* allowed) {
+  PROVIDERFRAME frame{};
+  if (!row.desc->provider(&row, model, PROVIDER_LISTKIND, item, &frame)) return false;
+  const WORD kind = frame.listKind;
+  const WORD count = frame.listCount;
+  if (kind == LISTKIND_TEXT) {
+    *allowed = true;
+    return true;
+  }
+  const long long v = AsNumber(value, type);
+  if (kind == LISTKIND_RANGE) {
+    PROVIDERFRAME low{}, high{};
+    low.entry = 0;
+    high.entry = 1;
+    if (!row.desc->provider(&row, model, PROVIDER_ENTRY, item, &low) ||
+        !row.desc->provider(&row, model, PROVIDER_ENTRY, item, &high)) {
+      return false;
+    }
+    *allowed = v >= AsNumber(low.entryValue, low.entryType) && v <= AsNumber(high.entryValue, high.entryType);
+    return true;
+  }
+  *allowed = false;
+  for (WORD n = 0; n < count && !*allowed; ++n) {
+    PROVIDERFRAME entry{};
+    entry.entry = n;
+    // An entry whose text cannot be loaded (no resource library) still has its value.
+    row.desc->provider(&row, model, PROVIDER_ENTRY, item, &entry);
+    if (entry.entryType != 0 && entry.entryType != ITEMTYPE_WTEXT) {
+      *allowed = AsNumber(entry.entryValue, entry.entryType) == v;
+    } else if (kind == LISTKIND_FIXED || kind == LISTKIND_SINGLE) {
+      *allowed = v == n;  // the entries' values are their positions
+    }
+  }
+  return true;
+}
+
 }  // namespace
+
+BOOL IsItemInChoices(MODELDB* model, ITEMID item, DRVDEVMODE* pdm, PRINTERDATA* ppd) {
+  const ITEMDEF* def = LookupItem(item);
+  const ITEMENTRY* row = FindItemEntry(item);
+  if (def == nullptr || row == nullptr || def->record != ItemRecord::Devmode) return TRUE;
+  if (def->type == ITEMTYPE_WTEXT || NotJudged(item)) return TRUE;
+  WORD type = 0;
+  LONG size = 0;
+  ITEMVALUE value{};
+  if (GetItemValue(item, pdm, ppd, &type, &size, &value) != ITEM_OK) return FALSE;
+  if (type == ITEMTYPE_BOOL && value.dw > 1) return FALSE;
+  bool allowed = true;
+  if (row->desc == nullptr) {
+    // An item the model does not describe has no choices to hold it to (the
+    // renderer and the other settings give it its meaning).
+    if (ModelChoicesAllow(model, item, value, type, &allowed)) return allowed;
+    if (KnownBoundsAllow(item, AsNumber(value, type), &allowed)) return allowed;
+    return TRUE;
+  }
+  if (row->desc->provider == nullptr) return IsDefaultValue(model, item, value, type);
+  if (ProviderChoicesAllow(*row, model, item, value, type, &allowed)) return allowed;
+  if (KnownBoundsAllow(item, AsNumber(value, type), &allowed)) return allowed;
+  // Item 403 means nothing here: it holds its default.
+  if (item == 403) return IsDefaultValue(model, item, value, type);
+  return TRUE;  // a provider item whose value has no rule
+}
+
+void ResetItemsOutsideChoices(MODELDB* model, DRVDEVMODE* pdm, PRINTERDATA* ppd) {
+  ITEMENTRY* rows = ItemEntries();
+  for (int i = 0; i < ITEMENTRY_COUNT; ++i) {
+    const ITEMID item = rows[i].id;
+    if (IsItemInChoices(model, item, pdm, ppd)) continue;
+    WORD type = 0;
+    LONG size = 0;
+    ITEMVALUE value{};
+    const int status = GetItemDefaultFor(model, item, ppd, nullptr, &type, &size, &value);
+    if (status == DEFAULT_OK) {
+      SetItemValueChecked(item, pdm, ppd, size, type, &value);
+      FreeItemDefault(item, value, type);
+    } else if (status == DEFAULT_NONE) {
+      WriteNumber(item, pdm, ppd, 0);
+    }
+  }
+}
+
+ITEMID FindItemOutsideChoices(MODELDB* model, DRVDEVMODE* pdm, PRINTERDATA* ppd) {
+  ITEMENTRY* rows = ItemEntries();
+  for (int i = 0; i < ITEMENTRY_COUNT; ++i) {
+    if (!IsItemInChoices(model, rows[i].id, pdm, ppd)) return rows[i].id;
+  }
+  return 0;
+}
 
 BOOL GetSupportedDevmodeFields(MODELDB* model, DWORD* mask, WORD supportBit) {
   if (mask == nullptr) return FALSE;
@@ -213,10 +413,12 @@ BOOL MergeDevmode(MODELDB* model, DRVDEVMODE* pdm, const DEVMODEW* source, PRINT
     ResetUnlistedPrivateItems(model, pdm, ppd);
   }
 
-  if (flags & MERGE_DEPENDENTS) {
-    return ValidateDependentItems(model, pdm, ppd, hPrinter, source_fields);
-  }
-  return TRUE;
+  BOOL ok = TRUE;
+  if (flags & MERGE_DEPENDENTS) ok = ValidateDependentItems(model, pdm, ppd, hPrinter, source_fields);
+  // Whatever came from outside, every item now holds one of its choices
+  // or its default.
+  if (flags & (MERGE_PUBLIC | MERGE_PRIVATE)) ResetItemsOutsideChoices(model, pdm, ppd);
+  return ok;
 }
 
 BOOL ValidateDependentItems(MODELDB* model, DRVDEVMODE* pdm, PRINTERDATA* ppd, HANDLE hPrinter,
@@ -233,7 +435,7 @@ BOOL ValidateDependentItems(MODELDB* model, DRVDEVMODE* pdm, PRINTERDATA* ppd, H
     ResetItemToDefault(model, pdm, 15, ppd);
   }
   UpdatePaperItems(model, pdm, ppd, hPrinter, sourceFields);
-  ResetPaperModelLacks(model, pdm, ppd, sourceFields);
+  ResetPaperModelLacks(model, pdm, ppd, hPrinter, sourceFields);
   SyncTrueTypeOption(pdm, ppd, 17);
   return SyncCollate(pdm, ppd, 18);
 }

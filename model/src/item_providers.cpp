@@ -181,10 +181,11 @@ int Default(MODELDB* model, ITEMID item, PROVIDERFRAME* frame) {
       DWORD colour = ModelDefaultNumber(model, 400, &found);
       if (!found) return GiveDword(0, frame);
       if (colour == 0xFFFFFFFF) {
-        WORD type = 0;
-        LONG size = 0;
-        ITEMVALUE alt{};
-        colour = GetItemDefault(model, 370, &type, &size, &alt) == DEFAULT_OK ? alt.dw : 0;
+        // Item 370's default as the model gives it (0 when the model has
+        // none), not the provider's fixed value.
+        bool has_370 = false;
+        colour = ModelDefaultNumber(model, 370, &has_370);
+        if (!has_370) colour = 0;
       }
       return GiveDword(colour, frame);
     }

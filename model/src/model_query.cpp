@@ -62,8 +62,20 @@ WORD ReadOptionOfFeature(BOOL full, MODELFILE* named, MODELFILE* linked, const M
   return s;
 }
 
-bool ValueEquals(const MODELVALUE& v, const ITEMVALUE& want) {
+// The value type a caller's slot holds when it asks about a feature's
+// options: the type of the item the feature describes; 0 for a feature of
+// no item (the keys 0x8004-0x800A), whose slot is never read as text.
+WORD WantedType(const MODELREC* feature) {
+  const ITEMDEF* def = LookupItem(feature->id);
+  return def != nullptr ? def->type : 0;
+}
+
+// Only values of one type compare: an option of another type than the slot
+// holds is no match (its bytes would be read as something they are not,
+// a number as a text pointer).
+bool ValueEquals(const MODELVALUE& v, const ITEMVALUE& want, WORD want_type) {
   if (v.data == nullptr) return false;
+  if (want_type != 0 ? v.type != want_type : v.type == MODELVAL_TEXT) return false;
   switch (v.type) {
     case MODELVAL_BOOL:
     case MODELVAL_I32:
@@ -135,11 +147,17 @@ WORD FindOptionByValue(MODELFILE* named, MODELFILE* linked, const MODELREC* feat
   if (named == nullptr || linked == nullptr || value == nullptr || !IsFeature(feature))
     return MODEL_BAD_ARGUMENT;
   const MODELIDLIST& ids = feature->feature.options;
+  const WORD want_type = WantedType(feature);
   for (WORD i = 0; i < ids.count; ++i) {
     MODELREC* candidate = nullptr;
     WORD s = ReadOptionOfFeature(FALSE, named, linked, feature, ids.ids[i], &candidate);
-    if (s) return s;
-    if (ValueEquals(candidate->option.value, *value)) {
+    // An option that cannot be read is passed over: a later one may match.
+    if (s || candidate == nullptr) {
+      FreeModelRecord(&candidate, -1);
+      if (s == MODEL_NO_MEMORY) return s;
+      continue;
+    }
+    if (IsOption(candidate) && ValueEquals(candidate->option.value, *value, want_type)) {
       if (option_type) *option_type = candidate->type;
       *option = candidate;
       return MODEL_OK;
@@ -365,7 +383,13 @@ WORD GetModelStringById(MODELFILE* named, MODELFILE* linked, WORD id, WCHAR** te
   MODELREC* rec = nullptr;
   WORD s = ReadModelRecordByKey(FALSE, named, linked, MODELREC_STRING, id, 0, &rec);
   if (s) return s;
-  if (rec == nullptr) return MODEL_NOT_FOUND;  // an empty string
+  // An empty string counts as not found, and so does a text whose first
+  // character is a NUL: it reads as empty.
+  if (rec == nullptr) return MODEL_NOT_FOUND;
+  if (rec->string.text == nullptr || rec->string.text[0] == 0) {
+    FreeModelRecord(&rec, -1);
+    return MODEL_NOT_FOUND;
+  }
   *text = rec->string.text;
   rec->string.text = nullptr;
   FreeModelRecord(&rec, -1);

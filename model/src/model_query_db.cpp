@@ -262,10 +262,13 @@ BOOL FindPaperOption(MODELDB* db, WORD item, int mode, const PAPERKEY* key, PAPE
   for (WORD n = 1; !s && n <= feature->feature.options.count; ++n) {
     MODELREC* option = nullptr;
     MODELREC* paper = nullptr;
-    s = ReadFeatureOption(FALSE, FALSE, &db->named, &db->linked, feature, n, nullptr, &option);
-    if (!s && option->option.ref_type == MODELREC_PAPER)
-      s = GetOptionRecord(FALSE, &db->named, &db->linked, option, nullptr, &paper);
-    if (!s && paper && PaperMatches(paper, mode, *key)) {
+    WORD read = ReadFeatureOption(FALSE, FALSE, &db->named, &db->linked, feature, n, nullptr, &option);
+    if (!read && option->option.ref_type == MODELREC_PAPER)
+      read = GetOptionRecord(FALSE, &db->named, &db->linked, option, nullptr, &paper);
+    // An option or paper that cannot be read is passed over: a later one may
+    // match. Only a lack of memory ends the search.
+    if (read == MODEL_NO_MEMORY) s = read;
+    if (!read && paper && paper->type == MODELREC_PAPER && PaperMatches(paper, mode, *key)) {
       const WCHAR* name = GetModelRecordText(paper);
       if (name && (result->name = modeldb::CopyWide(name)) == nullptr) s = MODEL_NO_MEMORY;
       result->id = paper->id;

@@ -11,6 +11,7 @@
 #include "model/modeldb.h"
 #include "model_access.h"
 #include "model/printer_record.h"
+#include "printer_lock.h"
 #include "printer_secrets.h"
 #include "registry/platform_control.h"
 #include "user_calls.h"
@@ -67,6 +68,9 @@ BOOL LoadPrinterData(HANDLE hPrinter, PRINTERDATA* ppd, MODELDB* model) {
   std::memset(ppd, 0, sizeof(*ppd));
   DWORD size = 0;
   BYTE* blob = nullptr;
+  // The record and its protected password are read under the printer's
+  // record lock, so both come from one save.
+  PrinterRecordLock lock = PrinterRecordLock::ForHandle(hPrinter);
   if (ReadPrinterDataBlob(hPrinter, &size, BLOB_PRINTERDATA, 0, &blob, 0)) {
     std::memcpy(ppd, blob, size < sizeof(*ppd) ? size : sizeof(*ppd));
     SecureZero(blob, size);

@@ -1,8 +1,8 @@
 // Where the passwords of PRINTERDATA live outside memory. The record's copy
 // in the printer data (which every user of the printer can read) never holds
 // them; the login and user passwords are kept protected under the current
-// user's "Printers\" key, the alternate password protected in a printer-data
-// value of its own.
+// user's "Printers\" key, the alternate password protected for the machine
+// (every user of the printer shares it) in a printer-data value of its own.
 
 #include "printer_secrets.h"
 
@@ -10,6 +10,7 @@
 
 #include "model/items.h"
 #include "model/printer_record.h"
+#include "printer_lock.h"
 #include "win/wincrypt.h"
 #include "win/winreg.h"
 #include "win/winspool.h"
@@ -71,12 +72,12 @@ void SecureZero(void* data, std::size_t size) {
   while (size-- > 0) *p++ = 0;
 }
 
-bool ProtectBytes(const void* data, std::size_t size, std::string* out) {
+bool ProtectBytes(const void* data, std::size_t size, std::string* out, bool machine) {
   out->clear();
   DATA_BLOB in{static_cast<DWORD>(size), static_cast<BYTE*>(const_cast<void*>(data))};
   DATA_BLOB sealed{0, nullptr};
-  if (!CryptProtectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN,
-                        &sealed)) {
+  const DWORD flags = CRYPTPROTECT_UI_FORBIDDEN | (machine ? CRYPTPROTECT_LOCAL_MACHINE : 0);
+  if (!CryptProtectData(&in, nullptr, nullptr, nullptr, nullptr, flags, &sealed)) {
     return false;
   }
   out->assign(reinterpret_cast<const char*>(sealed.pbData), sealed.cbData);
@@ -116,14 +117,15 @@ bool WriteIdentityValues(LPCWSTR printer, const PRINTERDATA* ppd) {
 bool StoreAltPassword(HANDLE hPrinter, const PRINTERDATA* ppd) {
   std::u16string password = TextItem(ppd, 1096);
   std::string sealed;
-  bool ok = password.empty() || ProtectBytes(password.data(), password.size() * 2, &sealed);
+  // The printer data is shared by every user of the printer, so its
+  // password is protected for the machine, not for the user who saved it:
+  // another user's load gets it back and that user's save keeps it.
+  bool ok = password.empty() || ProtectBytes(password.data(), password.size() * 2, &sealed, true);
   SecureZero(password.data(), password.size() * 2);
   if (!ok) return false;
-  static BYTE nothing = 0;
-  std::u16string name = PRINTERDATA_ALTPASSWORD_VALUE;
-  return SetPrinterDataW(hPrinter, name.data(), REG_BINARY,
-                         sealed.empty() ? &nothing : reinterpret_cast<BYTE*>(sealed.data()),
-                         static_cast<DWORD>(sealed.size())) == ERROR_SUCCESS;
+  return SetBlobValue(hPrinter, PRINTERDATA_ALTPASSWORD_VALUE, REG_BINARY,
+                      sealed.empty() ? nullptr : reinterpret_cast<const BYTE*>(sealed.data()),
+                      static_cast<DWORD>(sealed.size())) == ERROR_SUCCESS;
 }
 
 void RestoreAltPassword(HANDLE hPrinter, PRINTERDATA* ppd) {

@@ -25,8 +25,10 @@ void RestoreAltPassword(HANDLE hPrinter, PRINTERDATA* ppd);
 // first size bytes of a stored record.
 void BlankPasswordFields(BYTE* record, std::size_t size);
 
-// Clear text protected for the current user, and back; empty on failure.
-bool ProtectBytes(const void* data, std::size_t size, std::string* out);
+// Clear text protected for the current user (with machine, for every user
+// of the machine), and back (the protected form names its scope); empty on
+// failure.
+bool ProtectBytes(const void* data, std::size_t size, std::string* out, bool machine = false);
 bool UnprotectBytes(const void* data, std::size_t size, std::string* out);
 
 // Zeroes memory that held a secret, in a way the compiler keeps.

@@ -2,15 +2,26 @@
 // REG_DWORD size value and k = ceil(N / 768) REG_BINARY chunks named by the
 // blob's prefix and the chunk number 1..k; k stays below 100.
 //
+// Each blob also has a check value "<prefix>Check": a save first marks it
+// pending, then writes the size and the chunks, and last the check of what
+// it wrote (size and a 64-bit hash). A save and a load each hold the
+// printer's record lock, so they never interleave; a saver that died
+// half-way leaves the pending mark (or the old check, which the mixed bytes
+// do not match), and the load refuses the record: the damaged-data path.
+// A blob without a check value was stored before checks existed and loads
+// as it did.
+//
 // Writing the PRINTERDATA blob also writes the current user's identity
 // values, and never stores a password: the stored copy has items 1096, 1118
 // and 1119 blanked, and item 1096 goes into a protected value of its own.
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "model/printer_record.h"
+#include "printer_lock.h"
 #include "printer_secrets.h"
 #include "win/winreg.h"
 #include "win/winspool.h"
@@ -29,7 +40,14 @@ constexpr BlobNames kBlobNames[] = {
 
 bool KnownBlob(int index) { return index >= 0 && index < 3; }
 
-DWORD ChunkCount(DWORD size) { return (size + BLOB_CHUNK_BYTES - 1) / BLOB_CHUNK_BYTES; }
+// Chunks of a blob, counted in 64 bits: a stated size near 4 GiB must not
+// wrap to a small count.
+std::uint64_t ChunkCount(DWORD size) {
+  return (std::uint64_t{size} + BLOB_CHUNK_BYTES - 1) / BLOB_CHUNK_BYTES;
+}
+
+// The largest blob the Part allows: fewer than 100 chunks.
+bool SizeAllowed(DWORD size) { return std::uint64_t{size} <= BLOB_MAX_BYTES; }
 
 std::u16string ChunkName(int index, DWORD n) {
   std::u16string name = kBlobNames[index].chunk;
@@ -37,25 +55,102 @@ std::u16string ChunkName(int index, DWORD n) {
   return name;
 }
 
+constexpr BYTE kCheckMagic[4] = {'P', 'X', 'C', 'K'};
+constexpr DWORD kCheckWhole = 1;
+constexpr DWORD kCheckPending = 0;
+constexpr DWORD kCheckBytes = 20;  // magic, state, size, 64-bit hash
+
+void (*g_save_step_hook)(unsigned step) = nullptr;
+unsigned g_save_step = 0;
+
+std::u16string CheckName(int index) {
+  std::u16string name = kBlobNames[index].chunk;
+  return name + u"Check";
+}
+
+std::uint64_t Hash(const BYTE* data, DWORD size) {
+  std::uint64_t h = 0xcbf29ce484222325ull;  // FNV-1a
+  for (DWORD i = 0; i < size; ++i) h = (h ^ data[i]) * 0x100000001b3ull;
+  return h;
+}
+
+void PutLe(BYTE* at, std::uint64_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) at[i] = static_cast<BYTE>(v >> (8 * i));
+}
+std::uint64_t GetLe(const BYTE* at, int bytes) {
+  std::uint64_t v = 0;
+  for (int i = 0; i < bytes; ++i) v |= std::uint64_t{at[i]} << (8 * i);
+  return v;
+}
+
+void CheckValue(BYTE* out, DWORD state, const BYTE* data, DWORD size) {
+  std::memset(out, 0, kCheckBytes);
+  std::memcpy(out, kCheckMagic, 4);
+  PutLe(out + 4, state, 4);
+  if (state == kCheckWhole) {
+    PutLe(out + 8, size, 4);
+    PutLe(out + 12, Hash(data, size), 8);
+  }
+}
+
+}  // namespace
+
+DWORD SetBlobValue(HANDLE hPrinter, const WCHAR* name, DWORD type, const BYTE* data, DWORD size) {
+  std::u16string n = name;
+  static BYTE nothing = 0;
+  DWORD status = SetPrinterDataW(hPrinter, n.data(), type, data ? const_cast<BYTE*>(data) : &nothing, size);
+  if (status == ERROR_SUCCESS && g_save_step_hook != nullptr) g_save_step_hook(++g_save_step);
+  return status;
+}
+
+void SetBlobSaveStepHook(void (*hook)(unsigned step)) {
+  g_save_step_hook = hook;
+  g_save_step = 0;
+}
+
+namespace {
+
 // The blob's values, written through a printer opened by name with full access.
 bool WriteChunks(HANDLE hPrinter, const BYTE* data, DWORD size, int index) {
-  DWORD count = ChunkCount(size);
-  if (count >= BLOB_CHUNK_LIMIT) return false;
+  if (!SizeAllowed(size)) return false;
+  const DWORD count = static_cast<DWORD>(ChunkCount(size));
+  const std::u16string check_name = CheckName(index);
+  BYTE check[kCheckBytes];
+  CheckValue(check, kCheckPending, data, size);
+  if (SetBlobValue(hPrinter, check_name.c_str(), REG_BINARY, check, kCheckBytes) != ERROR_SUCCESS) {
+    return false;
+  }
   std::u16string size_name = kBlobNames[index].size;
-  if (SetPrinterDataW(hPrinter, size_name.data(), REG_DWORD, reinterpret_cast<BYTE*>(&size),
-                      sizeof(size)) != ERROR_SUCCESS) {
+  if (SetBlobValue(hPrinter, size_name.c_str(), REG_DWORD, reinterpret_cast<BYTE*>(&size),
+                   sizeof(size)) != ERROR_SUCCESS) {
     return false;
   }
   for (DWORD n = 1; n <= count; ++n) {
     DWORD offset = (n - 1) * BLOB_CHUNK_BYTES;
     DWORD bytes = size - offset < BLOB_CHUNK_BYTES ? size - offset : BLOB_CHUNK_BYTES;
     std::u16string name = ChunkName(index, n);
-    if (SetPrinterDataW(hPrinter, name.data(), REG_BINARY, const_cast<BYTE*>(data + offset),
-                        bytes) != ERROR_SUCCESS) {
+    if (SetBlobValue(hPrinter, name.c_str(), REG_BINARY, data + offset, bytes) != ERROR_SUCCESS) {
       return false;
     }
   }
-  return true;
+  CheckValue(check, kCheckWhole, data, size);
+  return SetBlobValue(hPrinter, check_name.c_str(), REG_BINARY, check, kCheckBytes) == ERROR_SUCCESS;
+}
+
+// Whether the blob read matches its check value; a blob without one was
+// stored before check values and is taken as it is.
+bool MatchesCheck(HANDLE hPrinter, int index, const BYTE* data, DWORD size) {
+  std::u16string name = CheckName(index);
+  BYTE check[kCheckBytes + 1] = {};
+  DWORD type = 0;
+  DWORD needed = 0;
+  DWORD status = GetPrinterDataW(hPrinter, name.data(), &type, check, sizeof check, &needed);
+  if (status == ERROR_FILE_NOT_FOUND) return true;
+  if (status != ERROR_SUCCESS || needed != kCheckBytes || std::memcmp(check, kCheckMagic, 4) != 0) {
+    return false;
+  }
+  return GetLe(check + 4, 4) == kCheckWhole && GetLe(check + 8, 4) == size &&
+         GetLe(check + 12, 8) == Hash(data, size);
 }
 
 }  // namespace
@@ -63,10 +158,16 @@ bool WriteChunks(HANDLE hPrinter, const BYTE* data, DWORD size, int index) {
 BOOL WritePrinterDataBlob(HANDLE hPrinter, const void* data, DWORD size, int index,
                           DWORD /*reserved*/) {
   if (!KnownBlob(index) || hPrinter == nullptr || data == nullptr) return FALSE;
-  if (ChunkCount(size) >= BLOB_CHUNK_LIMIT) return FALSE;
+  if (!SizeAllowed(size)) return FALSE;
   auto* info = static_cast<PRINTER_INFO_2W*>(GetPrinterInfo(hPrinter, 2));
   if (info == nullptr) return FALSE;
 
+  // One save at a time per printer, and no load while it runs.
+  PrinterRecordLock lock(info->pPrinterName);
+  if (!lock.held()) {
+    FreePrinterInfo(info);
+    return FALSE;
+  }
   const BYTE* bytes = static_cast<const BYTE*>(data);
   const auto* record = static_cast<const PRINTERDATA*>(data);
   bool whole_record = index == BLOB_PRINTERDATA && size >= sizeof(PRINTERDATA);
@@ -105,6 +206,7 @@ BOOL ReadPrinterDataBlob(HANDLE hPrinter, DWORD* size, int index, DWORD /*reserv
   if (!KnownBlob(index) || hPrinter == nullptr || size == nullptr || buffer == nullptr) {
     return FALSE;
   }
+  PrinterRecordLock lock = PrinterRecordLock::ForHandle(hPrinter);
   std::u16string size_name = kBlobNames[index].size;
   DWORD total = 0;
   DWORD type = 0;
@@ -114,8 +216,9 @@ BOOL ReadPrinterDataBlob(HANDLE hPrinter, DWORD* size, int index, DWORD /*reserv
       needed != sizeof(total) || total == 0) {
     return FALSE;
   }
-  DWORD count = ChunkCount(total);
-  if (count >= BLOB_CHUNK_LIMIT) return FALSE;
+  // A size past the largest blob is refused before anything is allocated.
+  if (!SizeAllowed(total)) return FALSE;
+  const DWORD count = static_cast<DWORD>(ChunkCount(total));
   auto* blob = static_cast<BYTE*>(std::calloc(total, 1));
   if (blob == nullptr) return FALSE;
   for (DWORD n = 1; n <= count; ++n) {
@@ -129,6 +232,12 @@ BOOL ReadPrinterDataBlob(HANDLE hPrinter, DWORD* size, int index, DWORD /*reserv
       std::free(blob);
       return FALSE;
     }
+  }
+  // A record a saver left half written, or mixed from two saves, is no record.
+  if (!MatchesCheck(hPrinter, index, blob, total)) {
+    std::memset(blob, 0, total);
+    std::free(blob);
+    return FALSE;
   }
   *size = total;
   *buffer = blob;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -457,6 +458,52 @@ TEST_F(FormsTest, RefusedFormsCallsFail) {
     forms = nullptr;
     FreeFormName(name);
     name = nullptr;
+  }
+}
+
+// Issue 12: on a model whose form prefix is empty, the driver's own custom
+// sizes are stored under their display names and listed as they are, not
+// with their first letter replaced; with a prefix, a foreign form of that
+// name is still hidden.
+TEST_F(FormsTest, CustomSizesOfAModelWithoutPrefixAreListedByName) {
+  struct Case {
+    const char* what;
+    const char* prefix_line;
+    bool own;  // added by the driver, else a foreign form of the same name
+    bool listed;
+  } cases[] = {
+      {"no prefix, the driver's own size", "", true, true},
+      {"prefix, the driver's own size", "form-prefix = PX-\n", true, true},
+      {"prefix, a foreign form of that name", "form-prefix = PX-\n", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string text = modeltest::SmallModel();
+    const std::string anchor = "max-copies = 99\n";
+    text.insert(text.find(anchor) + anchor.size(), c.prefix_line);
+    modeltest::WrittenModel written(text);
+    modeltest::OpenModel open(written.path);
+    ASSERT_EQ(open.status, MODEL_OK);
+    MODELDB db{open.named, open.linked};
+    std::u16string name = GetCustomSizeName(&db, 4);
+    FORM_INFO_1W form = Form(name.c_str(), 120000, 180000);
+    if (c.own) {
+      ASSERT_TRUE(AddDriverForm(printer_, 1, &form, &db));
+    } else {
+      ASSERT_TRUE(AddFormW(printer_, 1, reinterpret_cast<BYTE*>(&form)));
+    }
+    FORM_INFO_1W* forms = nullptr;
+    DWORD size = 0, count = 0;
+    ASSERT_TRUE(EnumFormsAlloc(printer_, &forms, &size, &count, &db));
+    bool listed = false;
+    for (DWORD i = 0; i < count; ++i) listed = listed || (forms[i].pName != nullptr && name == forms[i].pName);
+    FreeDriverForms(forms);
+    EXPECT_EQ(listed, c.listed);
+    WCHAR prefix[FORM_PREFIX_CHARS] = {};
+    MakeFormPrefix(&db, prefix);
+    std::u16string stored = std::u16string(c.own ? prefix : u"") + name;
+    DeleteFormW(printer_, stored.data());
+    std::memset(&db, 0, sizeof db);
   }
 }
 

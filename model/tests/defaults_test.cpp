@@ -139,7 +139,11 @@ TEST_F(SampleModelTest, MergeKeepsWhatIsValidAndMendsTheRest) {
          s->wPaperTray = 999;
        },
        1, 1, 1, 0, true},
-      {"paper the model lacks", [](DRVDEVMODE* s) { sbase(s); s->dm.dmPaperSize = 3; }, 2, 3, 1, 0,
+      // A form the spooler has (Tabloid, at its position) is kept, as the
+      // renderer prints spooler forms by position; a code nothing places is not.
+      {"paper the model lacks but the spooler has", [](DRVDEVMODE* s) { sbase(s); s->dm.dmPaperSize = 3; },
+       2, 3, 3, 0, true},
+      {"paper nothing places", [](DRVDEVMODE* s) { sbase(s); s->dm.dmPaperSize = 5000; }, 2, 3, 1, 0,
        true},
       {"copies at the model's maximum", [](DRVDEVMODE* s) { sbase(s); s->dm.dmCopies = 999; }, 2,
        999, 5, 0, true},
@@ -307,9 +311,9 @@ TEST_F(SampleModelTest, MergedFieldsFollowTheSystemAndTheModel) {
     const char16_t* form;       // "Letter" when not taken over
   } cases[] = {
       {"column 0", kWin95, true, 1, u"Letter"},
-      {"column 1", kWin98, true, 5, u"Letter"},
+      {"column 1", kWin98, true, 3, u"Letter"},
       {"column 2", kNt4, true, 1, u"A4"},
-      {"column 3", kNt5, true, 5, u"A4"},
+      {"column 3", kNt5, true, 3, u"A4"},
       {"column 1, model without extended fields", kWin98, false, 1, u"Letter"},
       {"column 3, model without extended fields", kNt5, false, 1, u"A4"},
   };
@@ -324,7 +328,7 @@ TEST_F(SampleModelTest, MergedFieldsFollowTheSystemAndTheModel) {
     DRVDEVMODE src = dst;
     src.dm.dmFields = DM_SCALE | DM_MEDIATYPE | DM_FORMNAME;
     src.dm.dmScale = 50;
-    src.dm.dmMediaType = 5;
+    src.dm.dmMediaType = 3;  // glossy: a media type the system defines
     ITEMVALUE name = ItemText(u"A4");
     ASSERT_TRUE(SetItemValueChecked(19, &src, nullptr, -1, ITEMTYPE_WTEXT, &name));
     EXPECT_TRUE(MergeDevmode(model, &dst, &src.dm, &pd, printer_, MERGE_ALL));
@@ -391,6 +395,148 @@ TEST(DerivedItems, AdjustMaskTrueTypeAndCollateFollowTheirItems) {
   dm.bCollate = 0;
   ASSERT_TRUE(SyncCollate(&dm, nullptr, 334));
   EXPECT_EQ(dm.dm.dmCollate, 0);
+}
+
+// Issue 12: a paper picked by form name alone (a form an administrator
+// added, a driver custom size stored as a form) survives the merge; a code
+// that nothing places does not, whatever size comes with it.
+TEST_F(SampleModelTest, MergeKeepsFormsTheSpoolerHasAndRefusesCodesItCannotPlace) {
+  FORM_INFO_1W admin{};
+  admin.pName = const_cast<LPWSTR>(u"Admin Form");
+  admin.Size = {200000, 300000};
+  admin.ImageableArea = {0, 0, 200000, 300000};
+  ASSERT_TRUE(AddFormW(printer_, 1, reinterpret_cast<BYTE*>(&admin)));
+  FORM_INFO_1W custom = admin;
+  custom.pName = const_cast<LPWSTR>(u"Custom Size 2");
+  custom.Size = {150000, 250000};
+  custom.ImageableArea = {0, 0, 150000, 250000};
+  ASSERT_TRUE(AddDriverForm(printer_, 1, &custom, &model_));
+  constexpr DWORD kSize = DM_PAPERLENGTH | DM_PAPERWIDTH;
+  struct Case {
+    const char* what;
+    DWORD fields;
+    SHORT paper, width, length;
+    const char16_t* form;
+    bool kept;  // else the paper items hold their defaults (Letter)
+    SHORT want_width, want_length;
+  } cases[] = {
+      {"an administrator's form by name alone", DM_FORMNAME, 0, 0, 0, u"Admin Form", true, 2000, 3000},
+      {"a driver custom size by name alone", DM_FORMNAME, 0, 0, 0, u"Custom Size 2", true, 1500, 2500},
+      {"a model paper by name alone", DM_FORMNAME, 0, 0, 0, u"Legal", true, 2159, 3556},
+      {"a code outside every table, with a size", DM_PAPERSIZE | kSize, 5000, 2500, 3000, u"", false, 2159,
+       2794},
+      {"a code outside every table", DM_PAPERSIZE, 5000, 0, 0, u"", false, 2159, 2794},
+      {"the user size with its size", DM_PAPERSIZE | kSize, 256, 2500, 3000, u"", true, 2500, 3000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DRVDEVMODE dst;
+    PRINTERDATA pd;
+    ASSERT_TRUE(BuildDefaultSettings(&model_, &dst, &pd, u"Office Laser"));
+    DRVDEVMODE src = dst;
+    src.dm.dmFields = c.fields;
+    src.dm.dmPaperSize = c.paper;
+    src.dm.dmPaperWidth = c.width;
+    src.dm.dmPaperLength = c.length;
+    ITEMVALUE name = ItemText(c.form);
+    ASSERT_TRUE(SetItemValueChecked(19, &src, nullptr, -1, ITEMTYPE_WTEXT, &name));
+    ASSERT_TRUE(MergeDevmode(&model_, &dst, &src.dm, &pd, printer_, MERGE_ALL));
+    if (c.kept && c.fields == DM_FORMNAME) {
+      EXPECT_EQ(Text(19, &dst), c.form);
+      EXPECT_NE(dst.dm.dmPaperSize, 1) << "replaced by Letter";
+    }
+    if (!c.kept) {
+      EXPECT_EQ(dst.dm.dmPaperSize, 1);
+      EXPECT_EQ(Text(19, &dst), u"Letter");
+    }
+    EXPECT_EQ(dst.dm.dmPaperWidth, c.want_width);
+    EXPECT_EQ(dst.dm.dmPaperLength, c.want_length);
+  }
+}
+
+// Issue 12: items 369 and 380 default to item 400's model default; when that
+// is 0xFFFFFFFF, to item 370's model default, 0 when the model has none.
+TEST(ModelDefaultMends, StampColoursFollowTheModelsOwnDefaults) {
+  struct Case {
+    const char* what;
+    std::string features;
+    DWORD want;
+  } cases[] = {
+      {"item 400 names a colour", "[feature 400]\ntext = c\ndefault = 1\noptions = 4001\n"
+                                  "[option 4001]\ntext = red\nvalue = u32 255\n", 255},
+      {"item 400 defers, no item 370", "[feature 400]\ntext = c\ndefault = 1\noptions = 4001\n"
+                                      "[option 4001]\ntext = auto\nvalue = u32 4294967295\n", 0},
+      {"item 400 defers to item 370", "[feature 400]\ntext = c\ndefault = 1\noptions = 4001\n"
+                                     "[option 4001]\ntext = auto\nvalue = u32 4294967295\n"
+                                     "[feature 370]\ntext = s\ndefault = 1\noptions = 3701\n"
+                                     "[option 3701]\ntext = blue\nvalue = u32 16711680\n", 0xFF0000},
+      {"no item 400", "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    modeltest::WrittenModel written(modeltest::SmallModel() + "\n" + c.features);
+    modeltest::OpenModel open(written.path);
+    ASSERT_EQ(open.status, MODEL_OK);
+    MODELDB db{open.named, open.linked};
+    for (ITEMID item : {ITEMID{369}, ITEMID{380}}) {
+      WORD type = 0;
+      LONG size = 0;
+      ITEMVALUE value{};
+      ASSERT_EQ(GetItemDefault(&db, item, &type, &size, &value), DEFAULT_OK) << item;
+      EXPECT_EQ(value.dw, c.want) << item;
+    }
+    std::memset(&db, 0, sizeof db);
+  }
+}
+
+// Issue 12: values from outside out of their range do not survive a merge.
+// One table walks every numeric DEVMODE item: the source carries a value
+// outside any list or range the item has (the largest of its type, a bool
+// of 2, a balance byte that is no level), the merge takes the source's
+// public fields and private part, and afterwards every item holds one of
+// its choices or its default. A few items are spelled out.
+TEST_F(SampleModelTest, MergeLeavesNoItemOutsideItsChoices) {
+  pxl::OsVersion previous = pxl::SetOsVersion({VER_PLATFORM_WIN32_NT, 5, 1, 2600, false});
+  // Items named in the issue: each falls back to its default.
+  const ITEMID spots[] = {23, 24, 25, 263, 268, 278, 341, 366, 403};
+  int walked = 0;
+  for (ITEMENTRY* row = ItemEntries(); row < ItemEntries() + ITEMENTRY_COUNT; ++row) {
+    const ITEMDEF* def = LookupItem(row->id);
+    if (def == nullptr || def->record != ItemRecord::Devmode || def->type == ITEMTYPE_WTEXT) continue;
+    // The record's own fields: a source that lies about them is no driver DEVMODE.
+    if (row->id <= 6 || row->id == 257 || row->id == 336) continue;
+    SCOPED_TRACE(row->id);
+    DRVDEVMODE dst;
+    PRINTERDATA pd;
+    ASSERT_TRUE(BuildDefaultSettings(&model_, &dst, &pd, u"Office Laser"));
+    DRVDEVMODE src = dst;
+    src.dm.dmFields = 0x07FFFFFF & ~DM_SCALE;
+    BYTE* field = reinterpret_cast<BYTE*>(&src) + def->offset;
+    switch (def->access) {
+      case ItemAccess::Bit: continue;  // a bit holds 0 or 1 whatever is written
+      case ItemAccess::BalanceByte: field[def->bit] = 0xFF; break;
+      default:
+        if (def->type == ITEMTYPE_BOOL) {
+          field[0] = 2;
+        } else if (def->type == ITEMTYPE_I16) {
+          field[0] = 0xFF;
+          field[1] = 0x7F;
+        } else {
+          std::memset(field, 0xFF, def->fieldBytes);
+        }
+    }
+    ASSERT_TRUE(MergeDevmode(&model_, &dst, &src.dm, &pd, printer_, MERGE_ALL));
+    EXPECT_EQ(FindItemOutsideChoices(&model_, &dst, &pd), 0) << "an item outside its choices";
+    EXPECT_TRUE(IsItemInChoices(&model_, row->id, &dst, &pd));
+    for (ITEMID spot : spots) {
+      if (spot == row->id) {
+        EXPECT_EQ(Number(row->id, &dst), Number(row->id, &dm_)) << "not its default";
+      }
+    }
+    ++walked;
+  }
+  pxl::SetOsVersion(previous);
+  EXPECT_GT(walked, 150);
 }
 
 }  // namespace

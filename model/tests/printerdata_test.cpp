@@ -266,9 +266,10 @@ TEST_F(PrinterTest, NoSaveThatFailsOrFallsShortLeavesAPasswordInClear) {
     bool stored;
   } cases[] = {
       {"the identity values refused", true, pxl::PlatformCall::kRegSetValue, 0, sizeof(pd), true},
-      // The alternate password, the size and chunks 1 and 2 are written; chunk
-      // 2 holds the first characters of the alternate password's field.
-      {"the third chunk refused", true, pxl::PlatformCall::kSetPrinterData, 4, sizeof(pd), false},
+      // The alternate password, the pending check, the size and chunks 1 and
+      // 2 are written; chunk 2 holds the first characters of the alternate
+      // password's field.
+      {"the third chunk refused", true, pxl::PlatformCall::kSetPrinterData, 5, sizeof(pd), false},
       {"protecting the alternate password refused", true, pxl::PlatformCall::kCryptProtect, 0,
        sizeof(pd), false},
       // Ends inside the user password's field, after the whole password.
@@ -366,8 +367,10 @@ TEST_F(PrinterTest, SpoolerRefusalsFailTheCall) {
     pxl::PlatformCall call;
     unsigned skip;
   } cases[] = {
-      {"the size value", pxl::PlatformCall::kSetPrinterData, 1},
-      {"the second chunk", pxl::PlatformCall::kSetPrinterData, 3},
+      // After the protected password and the pending check.
+      {"the size value", pxl::PlatformCall::kSetPrinterData, 2},
+      {"the second chunk", pxl::PlatformCall::kSetPrinterData, 4},
+      {"the final check", pxl::PlatformCall::kSetPrinterData, 6},
       {"opening the printer", pxl::PlatformCall::kOpenPrinter, 0},
       {"the printer query", pxl::PlatformCall::kGetPrinter, 0},
   };

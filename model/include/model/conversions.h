@@ -56,7 +56,12 @@ struct DRIVERSIZES {
   WORD privateSize351;
 };
 WORD GetDevmodeSpecVersion(const DEVMODEW* dm);
-// The bytes copied, or -1 when either record has no known version.
+// The bytes copied, or -1 when either record has no known version. The
+// source's private part is taken only when its public part has a known size
+// and its driver version and private size are the ones this driver writes
+// (for ConvertDevmodeVersion also the 3.51 pair of DRIVERSIZES); otherwise
+// the public part alone is converted and the destination's private part is
+// left as it was.
 LONG CopyDevmodeParts(const DEVMODEW* src, DEVMODEW* dst);
 // 1 converted, 2 nothing to convert (the caller fills in defaults), 0 failed
 // with the last error set and *bytes the size needed.

@@ -113,6 +113,23 @@ inline constexpr DWORD MERGE_ALL = 15;
 BOOL MergeDevmode(MODELDB* model, DRVDEVMODE* pdm, const DEVMODEW* source, PRINTERDATA* ppd,
                   HANDLE hPrinter, DWORD flags);
 
+// Whether a DEVMODE item holds a value its choices allow: an option of the
+// model's list, within the model's range (first and second option), an
+// entry of the provider's list or range, 0 or 1 for a bool, the bounds of
+// the selected stamp (366), of the system's media and dither types (24,
+// 25), of the binding edge (268) and page layout (341) when the model gives
+// no list, and the default of item 403, which means nothing here. An item the
+// model does not describe and a provider item without a list or rule have
+// no choices and hold anything. Texts, the paper items (8, 9, 10, 19,
+// which the merge reconciles with the spooler's forms), items derived from
+// others and the record's own fields are not judged and count as allowed.
+BOOL IsItemInChoices(MODELDB* model, ITEMID item, DRVDEVMODE* pdm, PRINTERDATA* ppd);
+// Every DEVMODE item that IsItemInChoices refuses takes its default (zero
+// when it has none).
+void ResetItemsOutsideChoices(MODELDB* model, DRVDEVMODE* pdm, PRINTERDATA* ppd);
+// The first DEVMODE item IsItemInChoices refuses, or 0.
+ITEMID FindItemOutsideChoices(MODELDB* model, DRVDEVMODE* pdm, PRINTERDATA* ppd);
+
 // Support bits of the dmFields map.
 inline constexpr WORD FIELD_REPORTED = 1;  // reported as supported in the defaults
 inline constexpr WORD FIELD_MERGED = 2;    // taken over by a merge

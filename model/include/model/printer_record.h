@@ -26,7 +26,8 @@ inline constexpr DWORD BLOB_CHUNK_LIMIT = 100;  // chunk counts must stay below 
 inline constexpr DWORD BLOB_MAX_BYTES = (BLOB_CHUNK_LIMIT - 1) * BLOB_CHUNK_BYTES;  // 76,032
 
 // The printer-data value that holds the alternate password (item 1096) in
-// the current user's protected form.
+// the machine's protected form (every user of the printer reads it back);
+// values stored before in a user's protected form still load for that user.
 inline constexpr const WCHAR* PRINTERDATA_ALTPASSWORD_VALUE = u"PrinterDataAltPassword";
 inline constexpr const WCHAR* USERMODE_DRIVER_VALUE = u"SPLUserModePrinterDriver";
 
@@ -38,6 +39,12 @@ BOOL WritePrinterDataBlob(HANDLE hPrinter, const void* data, DWORD size, int ind
 BOOL ReadPrinterDataBlob(HANDLE hPrinter, DWORD* size, int index, DWORD reserved, BYTE** buffer,
                          DWORD reserved2);
 void FreePrinterDataBlob(BYTE* buffer);
+
+// For tests: called after each value a save stores (the protected
+// password, the pending mark, the size, each chunk, the check), with its
+// running number from 1; null removes it. A test ends the process there to
+// play a saver that dies at that step.
+void SetBlobSaveStepHook(void (*hook)(unsigned step));
 
 BOOL LoadPrinterData(HANDLE hPrinter, PRINTERDATA* ppd, MODELDB* model);
 BOOL SavePrinterData(HANDLE hPrinter, const PRINTERDATA* ppd);

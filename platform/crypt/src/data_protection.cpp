@@ -1,6 +1,8 @@
 // CryptProtectData and CryptUnprotectData: XChaCha20-Poly1305 (libsodium)
-// under the current user's key. A protected blob is
-//   "PXDP" | version 1 | 3 zero bytes | 24-byte nonce | sealed part,
+// under the current user's key, or with CRYPTPROTECT_LOCAL_MACHINE under the
+// machine's key, which every user of the machine shares (the state folder's
+// machine part). A protected blob is
+//   "PXDP" | version 1 | scope (0 user, 1 machine) | 2 zero bytes | 24-byte nonce | sealed part,
 // and the sealed part holds the description and the data:
 //   description byte count (u32 LE) | description (UTF-16LE) | data.
 // The header and the caller's optional entropy are authenticated with it,
@@ -83,9 +85,19 @@ DWORD CreateKey(const std::string& path, Key* key) {
   return ERROR_SUCCESS;
 }
 
-DWORD LoadKey(Key* key) {
+constexpr BYTE kScopeUser = 0;
+constexpr BYTE kScopeMachine = 1;
+
+DWORD LoadKey(Key* key, BYTE scope) {
   if (sodium_init() < 0) return ERROR_INVALID_FUNCTION;
-  std::string path = UserKeyPath();
+  std::string path;
+  if (scope == kScopeMachine) {
+    std::string folder = pxl::StateDir() + "/machine";
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return ERROR_CANTWRITE;
+    path = MachineKeyPath();
+  } else {
+    path = UserKeyPath();
+  }
   DWORD rc = ReadKey(path, key);
   return rc == ERROR_FILE_NOT_FOUND ? CreateKey(path, key) : rc;
 }
@@ -116,17 +128,19 @@ bool GiveBlob(const BYTE* bytes, std::size_t size, DATA_BLOB* out) {
 }  // namespace
 
 std::string UserKeyPath() { return pxl::StateDir() + "/user.key"; }
+std::string MachineKeyPath() { return pxl::StateDir() + "/machine/machine.key"; }
 
 }  // namespace pxl::crypt
 
 using namespace pxl::crypt;
 
 BOOL CryptProtectData(DATA_BLOB* pDataIn, LPCWSTR szDataDescr, DATA_BLOB* pOptionalEntropy, PVOID,
-                      CRYPTPROTECT_PROMPTSTRUCT*, DWORD, DATA_BLOB* pDataOut) {
+                      CRYPTPROTECT_PROMPTSTRUCT*, DWORD dwFlags, DATA_BLOB* pDataOut) {
   if (!pDataIn || !pDataOut || (!pDataIn->pbData && pDataIn->cbData)) return Fail(ERROR_INVALID_PARAMETER);
   if (DWORD error = 0; pxl::TakeFailure(pxl::PlatformCall::kCryptProtect, &error)) return Fail(error);
+  const BYTE scope = (dwFlags & CRYPTPROTECT_LOCAL_MACHINE) ? kScopeMachine : kScopeUser;
   Key key;
-  if (DWORD rc = LoadKey(&key)) return Fail(rc);
+  if (DWORD rc = LoadKey(&key, scope)) return Fail(rc);
 
   auto description = pxl::sysdb::WideView(szDataDescr);
   const auto description_bytes = static_cast<std::uint32_t>(description.size() * sizeof(WCHAR));
@@ -138,6 +152,7 @@ BOOL CryptProtectData(DATA_BLOB* pDataIn, LPCWSTR szDataDescr, DATA_BLOB* pOptio
   std::vector<BYTE> blob(kHeaderSize + kNonceSize + plain.size() + kTagSize, 0);
   std::memcpy(blob.data(), kMagic, 4);
   blob[4] = kVersion;
+  blob[5] = scope;
   randombytes_buf(blob.data() + kHeaderSize, kNonceSize);
   std::vector<BYTE> ad = AdditionalData(blob.data(), pOptionalEntropy);
   unsigned long long sealed = 0;
@@ -156,10 +171,12 @@ BOOL CryptUnprotectData(DATA_BLOB* pDataIn, LPWSTR* ppszDataDescr, DATA_BLOB* pO
   if (DWORD error = 0; pxl::TakeFailure(pxl::PlatformCall::kCryptUnprotect, &error)) return Fail(error);
   const BYTE* in = pDataIn->pbData;
   const std::size_t size = pDataIn->cbData;
-  if (size < kHeaderSize + kNonceSize + kTagSize + 4 || std::memcmp(in, kMagic, 4) != 0 || in[4] != kVersion)
+  if (size < kHeaderSize + kNonceSize + kTagSize + 4 || std::memcmp(in, kMagic, 4) != 0 || in[4] != kVersion ||
+      (in[5] != kScopeUser && in[5] != kScopeMachine))
     return Fail(ERROR_INVALID_DATA);
+  // The blob names the key it was sealed with (the header is authenticated).
   Key key;
-  if (DWORD rc = LoadKey(&key)) return Fail(rc);
+  if (DWORD rc = LoadKey(&key, in[5])) return Fail(rc);
   std::vector<BYTE> ad = AdditionalData(in, pOptionalEntropy);
   std::vector<BYTE> plain(size - kHeaderSize - kNonceSize - kTagSize);
   unsigned long long opened = 0;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <fstream>
@@ -19,10 +21,10 @@ namespace {
 std::vector<BYTE> ToBytes(const std::string& s) { return std::vector<BYTE>(s.begin(), s.end()); }
 
 bool Protect(const std::vector<BYTE>& clear, std::vector<BYTE>* out, const char16_t* description = nullptr,
-             DATA_BLOB* entropy = nullptr) {
+             DATA_BLOB* entropy = nullptr, DWORD flags = CRYPTPROTECT_UI_FORBIDDEN) {
   DATA_BLOB in{static_cast<DWORD>(clear.size()), const_cast<BYTE*>(clear.data())};
   DATA_BLOB sealed{};
-  if (!CryptProtectData(&in, description, entropy, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &sealed)) return false;
+  if (!CryptProtectData(&in, description, entropy, nullptr, nullptr, flags, &sealed)) return false;
   out->assign(sealed.pbData, sealed.pbData + sealed.cbData);
   LocalFree(sealed.pbData);
   return true;
@@ -132,6 +134,53 @@ TEST_F(DataProtectionTest, TheKeyIsOwnerOnlyAndBelongsToTheStateFolder) {
   EXPECT_FALSE(Protect(ToBytes("x"), &back));
   ASSERT_EQ(::chmod(pxl::crypt::UserKeyPath().c_str(), 0600), 0);
   EXPECT_TRUE(Unprotect(sealed, &back));
+}
+
+// Machine scope: sealed under the key of the state folder's machine part,
+// which every user of the machine shares; the user scope stays the user's.
+// "Another user" is another user key in the same machine.
+TEST_F(DataProtectionTest, MachineScopeIsSharedByEveryUserOfTheMachine) {
+  struct Case {
+    const char* what;
+    DWORD flags;
+    bool other_user_reads;
+  } cases[] = {
+      {"user scope", CRYPTPROTECT_UI_FORBIDDEN, false},
+      {"machine scope", CRYPTPROTECT_UI_FORBIDDEN | CRYPTPROTECT_LOCAL_MACHINE, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    pxltest::ScopedStateDir machine;
+    std::vector<BYTE> sealed, back;
+    ASSERT_TRUE(Protect(ToBytes("shared secret"), &sealed, nullptr, nullptr, c.flags));
+    EXPECT_FALSE(Contains(sealed, ToBytes("shared secret")));
+    ASSERT_TRUE(Unprotect(sealed, &back));
+    EXPECT_EQ(back, ToBytes("shared secret"));
+    // Another user of the machine: the user key is someone else's.
+    ::unlink(pxl::crypt::UserKeyPath().c_str());
+    std::vector<BYTE> other_sealed;
+    ASSERT_TRUE(Protect(ToBytes("x"), &other_sealed));
+    back.clear();
+    EXPECT_EQ(Unprotect(sealed, &back), c.other_user_reads);
+    if (c.other_user_reads) {
+      EXPECT_EQ(back, ToBytes("shared secret"));
+    }
+    if (c.flags & CRYPTPROTECT_LOCAL_MACHINE) {
+      struct stat st {};
+      ASSERT_EQ(::stat(pxl::crypt::MachineKeyPath().c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 0777, 0600u);
+      ASSERT_EQ(::stat((machine.path() + "/machine").c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 0777, 0700u);
+      // The scope byte is authenticated: a blob cannot be moved to the other key.
+      std::vector<BYTE> moved = sealed;
+      moved[5] = 0;
+      EXPECT_FALSE(Unprotect(moved, &back));
+      // A machine key that others may read is refused.
+      ASSERT_EQ(::chmod(pxl::crypt::MachineKeyPath().c_str(), 0640), 0);
+      EXPECT_FALSE(Unprotect(sealed, &back));
+      EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    }
+  }
 }
 
 PXL_CHILD_STEP(UnprotectHex) {

@@ -21,20 +21,42 @@ struct EncodeError {
   throw EncodeError{"line " + std::to_string(line) + ": " + what};
 }
 
-// Little-endian byte sink that remembers where the lists' lengths went.
+// Little-endian byte sink that remembers where the lists' lengths went and
+// where every number it wrote lies (the fields a structure-aware test or
+// fuzzer changes).
 struct Bytes {
   std::vector<std::uint8_t> v;
   std::vector<std::uint32_t> list_lengths;
-  void U8(unsigned x) { v.push_back(static_cast<std::uint8_t>(x)); }
+  std::vector<FieldSpan> fields;
+  bool in_text = false;  // numbers written now are characters of a text
+  void Mark(std::uint8_t width) {
+    fields.push_back(FieldSpan{static_cast<std::uint32_t>(v.size()), width, in_text});
+  }
+  void Put(unsigned x) { v.push_back(static_cast<std::uint8_t>(x)); }
+  void U8(unsigned x) {
+    Mark(1);
+    Put(x & 0xFF);
+  }
   void U16(unsigned x) {
-    U8(x & 0xFF);
-    U8((x >> 8) & 0xFF);
+    Mark(2);
+    Put(x & 0xFF);
+    Put((x >> 8) & 0xFF);
   }
   void U32(std::uint32_t x) {
-    U16(x & 0xFFFF);
-    U16(x >> 16);
+    Mark(4);
+    for (int i = 0; i < 4; ++i) Put((x >> (8 * i)) & 0xFF);
   }
   void Raw(const std::vector<std::uint8_t>& b) { v.insert(v.end(), b.begin(), b.end()); }
+  // Another sink's bytes with their fields and list lengths.
+  void Append(const Bytes& b) {
+    const auto base = static_cast<std::uint32_t>(v.size());
+    for (FieldSpan f : b.fields) {
+      f.offset += base;
+      fields.push_back(f);
+    }
+    for (std::uint32_t l : b.list_lengths) list_lengths.push_back(base + l);
+    Raw(b.v);
+  }
   void Zeros(std::size_t n) { v.insert(v.end(), n, 0); }
   void PutU32At(std::size_t at, std::uint32_t x) {
     for (int i = 0; i < 4; ++i) v[at + i] = static_cast<std::uint8_t>(x >> (8 * i));
@@ -43,7 +65,7 @@ struct Bytes {
   void List(const Bytes& body) {
     list_lengths.push_back(static_cast<std::uint32_t>(v.size()));
     U32(static_cast<std::uint32_t>(body.v.size()));
-    Raw(body.v);
+    Append(body);
   }
 };
 
@@ -159,7 +181,9 @@ void InvertedText(Bytes& b, const std::string& text, int line) {
   std::vector<std::uint8_t> a = Ansi(text, line);
   if (a.size() > 0xFFFF) Throw(line, "text too long");
   b.U16(static_cast<unsigned>(a.size()));
+  b.in_text = true;
   for (std::uint8_t c : a) b.U8(static_cast<std::uint8_t>(~c));
+  b.in_text = false;
 }
 
 // "<type> <literal>": the value type byte, u16 size, the value.
@@ -296,8 +320,10 @@ void TextList(Bytes& b, Fields& f, const std::string& key) {
     ansi.push_back(Ansi(t, f.line()));
     b.U16(static_cast<unsigned>(ansi.back().size()));
   }
+  b.in_text = true;
   for (const auto& a : ansi)
     for (std::uint8_t c : a) b.U8(static_cast<std::uint8_t>(~c));
+  b.in_text = false;
 }
 
 std::vector<std::uint8_t> HexField(Fields& f, const std::string& key) {
@@ -469,8 +495,8 @@ void EncodeBody(const Section& s, Bytes& b, GeneratedPairs& gen) {
       Bytes r2, r3;
       PairsRef(r2, f, s, gen, "r2", "extents");
       PairsRef(r3, f, s, gen, "r3", "margins");
-      b.Raw(r2.v);
-      b.Raw(r3.v);
+      b.Append(r2);
+      b.Append(r3);
       ExtraPair(b, f);
       break;
     }
@@ -612,6 +638,8 @@ Bytes FixedPart(const FileHeader& h, int line) {
   b.v[L + 60] = static_cast<std::uint8_t>(h.pair[0] >> 8);
   b.v[L + 61] = static_cast<std::uint8_t>(h.pair[1] & 0xFF);
   b.v[L + 62] = static_cast<std::uint8_t>(h.pair[1] >> 8);
+  for (auto [at, width] : {std::pair<std::size_t, std::uint8_t>{L, 2}, {L + 2, 1}, {L + 7, 1}, {L + 59, 2}, {L + 61, 2}})
+    b.fields.push_back(FieldSpan{static_cast<std::uint32_t>(at), width, false});
   b.Zeros(h.gap);
   return b;
 }
@@ -726,11 +754,17 @@ bool Encode(const Description& d, const Knobs& knobs, Output* out, std::string* 
         span.file = e.section->file;
         span.offset = static_cast<std::uint32_t>(b.v.size());
         for (std::uint32_t l : e.body.list_lengths) span.list_lengths.push_back(span.offset + l);
+        for (FieldSpan field : e.body.fields) {
+          field.offset += span.offset;
+          span.fields.push_back(field);
+        }
         b.Raw(e.body.v);
         span.end = static_cast<std::uint32_t>(b.v.size());
         out->layout.records.push_back(span);
       }
     }
+    out->layout.named.fields = std::move(files[0].fields);
+    out->layout.linked.fields = std::move(files[1].fields);
     out->named = std::move(files[0].v);
     out->linked = std::move(files[1].v);
     out->linked_name = named_h.linked;

@@ -49,6 +49,14 @@ struct Knobs {
   std::map<int, std::uint16_t> section_count;               // kind -> c in the named file
 };
 
+// One number the writer put into a file: a count, length, identifier,
+// offset, type byte, value, or (text) one character of a record text.
+struct FieldSpan {
+  std::uint32_t offset = 0;
+  std::uint8_t width = 0;  // 1, 2 or 4 bytes, little-endian
+  bool text = false;
+};
+
 // Where things landed, for tests that cut or patch the files.
 struct RecordSpan {
   int type = 0;
@@ -57,11 +65,15 @@ struct RecordSpan {
   std::uint32_t offset = 0;  // first byte of the record
   std::uint32_t end = 0;     // one past its last byte
   std::vector<std::uint32_t> list_lengths;  // offsets of the u32 length of each list in it
+  std::vector<FieldSpan> fields;            // every number of the record, in file offsets
 };
 struct FileLayout {
   std::uint32_t fixed_end = 0;   // L + 63
   std::uint32_t directory = 0;   // D
   std::map<int, std::uint32_t> sections;  // kind -> O
+  // Every number of the file: fixed fields, directory and section entries
+  // and the records' fields (the records' also in their RecordSpan).
+  std::vector<FieldSpan> fields;
 };
 struct Layout {
   FileLayout named;
