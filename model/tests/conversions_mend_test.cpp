@@ -1,5 +1,5 @@
 // CopyDevmodeParts reads a source only as far as its own size fields, and
-// takes a private part only when it is one this driver writes (issue 12).
+// takes a private part only when it is one this driver writes.
 #include <gtest/gtest.h>
 
 #include <cstring>

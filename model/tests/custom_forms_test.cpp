@@ -461,7 +461,7 @@ TEST_F(FormsTest, RefusedFormsCallsFail) {
   }
 }
 
-// Issue 12: on a model whose form prefix is empty, the driver's own custom
+// On a model whose form prefix is empty, the driver's own custom
 // sizes are stored under their display names and listed as they are, not
 // with their first letter replaced; with a prefix, a foreign form of that
 // name is still hidden.

@@ -397,7 +397,7 @@ TEST(DerivedItems, AdjustMaskTrueTypeAndCollateFollowTheirItems) {
   EXPECT_EQ(dm.dm.dmCollate, 0);
 }
 
-// Issue 12: a paper picked by form name alone (a form an administrator
+// A paper picked by form name alone (a form an administrator
 // added, a driver custom size stored as a form) survives the merge; a code
 // that nothing places does not, whatever size comes with it.
 TEST_F(SampleModelTest, MergeKeepsFormsTheSpoolerHasAndRefusesCodesItCannotPlace) {
@@ -454,7 +454,7 @@ TEST_F(SampleModelTest, MergeKeepsFormsTheSpoolerHasAndRefusesCodesItCannotPlace
   }
 }
 
-// Issue 12: items 369 and 380 default to item 400's model default; when that
+// Items 369 and 380 default to item 400's model default; when that
 // is 0xFFFFFFFF, to item 370's model default, 0 when the model has none.
 TEST(ModelDefaultMends, StampColoursFollowTheModelsOwnDefaults) {
   struct Case {
@@ -489,7 +489,7 @@ TEST(ModelDefaultMends, StampColoursFollowTheModelsOwnDefaults) {
   }
 }
 
-// Issue 12: values from outside out of their range do not survive a merge.
+// Values from outside out of their range do not survive a merge.
 // One table walks every numeric DEVMODE item: the source carries a value
 // outside any list or range the item has (the largest of its type, a bool
 // of 2, a balance byte that is no level), the merge takes the source's
@@ -497,7 +497,7 @@ TEST(ModelDefaultMends, StampColoursFollowTheModelsOwnDefaults) {
 // its choices or its default. A few items are spelled out.
 TEST_F(SampleModelTest, MergeLeavesNoItemOutsideItsChoices) {
   pxl::OsVersion previous = pxl::SetOsVersion({VER_PLATFORM_WIN32_NT, 5, 1, 2600, false});
-  // Items named in the issue: each falls back to its default.
+  // Items that once kept such values: each falls back to its default.
   const ITEMID spots[] = {23, 24, 25, 263, 268, 278, 341, 366, 403};
   int walked = 0;
   for (ITEMENTRY* row = ItemEntries(); row < ItemEntries() + ITEMENTRY_COUNT; ++row) {

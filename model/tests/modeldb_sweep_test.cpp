@@ -1,4 +1,4 @@
-// Mends of the model reader and queries (issue 12): option values of another
+// Mends of the model reader and queries: option values of another
 // type than the caller's, strings that read as empty, unreadable options in
 // the middle of a search, and a sweep that overwrites every field of the
 // sample pair with a few hostile values and runs every query, the defaults
@@ -235,7 +235,7 @@ void SweepFile(int which, std::size_t part, std::size_t parts) {
       const long blocks = LiveBlockCount();
       modelbattery::RunModelQueries(&model.db);
       // The defaults and the merge are the slow part: they run for the
-      // value that turns a type byte into text (the fault of issue 12)
+      // value that turns a type byte into text (the fault this sweep was made to catch)
       // and for an emptied 16-bit count or identifier.
       if ((f.width == 1 && v == 20) || (f.width == 2 && v == 0)) modelbattery::RunDefaultsAndMerge(&model.db);
       ASSERT_EQ(LiveBlockCount(), blocks) << "a query leaked";

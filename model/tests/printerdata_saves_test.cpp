@@ -1,4 +1,4 @@
-// Mends of the printer record (issue 12): sizes near 4 GiB, saves and loads
+// Mends of the printer record: sizes near 4 GiB, saves and loads
 // of several processes at once, savers that die at every step, and the
 // alternate password shared by every user of the printer.
 
