@@ -475,6 +475,18 @@ TEST_F(PjlHeaderTest, ALongDocumentNameIsConvertedOnceAndCutAtAWholeCharacter) {
   ASSERT_NE(pdev, nullptr);
   SURFOBJ so{};
   so.dhpdev = reinterpret_cast<DHPDEV>(pdev);
+  // The conversions a gathering makes for a one-character name: every other
+  // field costs the same whatever the name, so a longer name may add only
+  // the one conversion of its own field, never one per character.
+  unsigned long baseline = 0;
+  {
+    ASSERT_TRUE(DrvStartDoc(&so, const_cast<LPWSTR>(u"x"), 1));
+    JOBIDENTITY id;
+    const unsigned long before = pxl::WideToMultiByteCalls();
+    GatherJobIdentity(pdev, &id);
+    baseline = pxl::WideToMultiByteCalls() - before;
+    DrvEndDoc(&so, ED_ABORTDOC);
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     pxl::ScopedAnsiCodePage page(c.codePage);
@@ -482,7 +494,7 @@ TEST_F(PjlHeaderTest, ALongDocumentNameIsConvertedOnceAndCutAtAWholeCharacter) {
     JOBIDENTITY id;
     const unsigned long before = pxl::WideToMultiByteCalls();
     GatherJobIdentity(pdev, &id);
-    EXPECT_LT(pxl::WideToMultiByteCalls() - before, 20u) << "one conversion per field, not per character";
+    EXPECT_LE(pxl::WideToMultiByteCalls() - before, baseline + 2) << "one conversion per field, not per character";
     EXPECT_EQ(std::string(id.szDocName), c.field);
     DrvEndDoc(&so, ED_ABORTDOC);
   }
