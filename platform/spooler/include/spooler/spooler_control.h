@@ -3,6 +3,7 @@
 // fail or to stop short.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -27,5 +28,8 @@ void SetJobOwnerName(std::optional<std::u16string> owner);
 // fewer bytes than asked (the rest dropped). Cleared by ClearWriteLimit.
 void SetWriteLimit(std::uint64_t bytes, bool short_write);
 void ClearWriteLimit();
+
+// Printer handles opened in this process and not yet closed.
+std::size_t OpenPrinterHandles();
 
 }  // namespace pxl::spooler
