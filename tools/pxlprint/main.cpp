@@ -3,6 +3,7 @@
 //   pxlprint --document FILE --output FILE [--printer NAME]
 //            [--paper P] [--orientation O] [--tray T] [--duplex D]
 //            [--copies N] [--collate on|off]
+//   pxlprint --capabilities [--printer NAME]
 #include <unistd.h>
 
 #include <climits>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "document.h"
+#include "capabilities.h"
 #include "print_job.h"
 
 namespace {
@@ -17,6 +19,7 @@ namespace {
 const char kUsage[] =
     "usage: pxlprint --document FILE --output FILE [--printer NAME]\n"
     "                [--paper P] [--orientation O] [--tray T] [--duplex D] [--copies N] [--collate on|off]\n"
+    "       pxlprint --capabilities [--printer NAME]\n"
     "Prints a document description (see data/samples/README.md) through the driver into FILE.\n"
     "  --printer      a printer of the spooler (default: the sample printer, set up on first use)\n"
     "  --paper        letter, legal, executive, a3, a4, a5, b5, envelope10, dl, c5,\n"
@@ -26,7 +29,8 @@ const char kUsage[] =
     "  --duplex       off, long, short\n"
     "  --copies       1 to 999\n"
     "  --collate      on, off\n"
-    "The settings given here override those of the document and its pages.\n";
+    "The settings given here override those of the document and its pages.\n"
+    "  --capabilities prints what an application is told of the printer, one capability a line\n";
 
 int Fail(const std::string& message) {
   std::fprintf(stderr, "pxlprint: %s\n", message.c_str());
@@ -48,11 +52,16 @@ std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.e
 int main(int argc, char** argv) {
   std::string document, output, printer;
   pxlprint::Settings overrides;
+  bool capabilities = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") {
       std::fputs(kUsage, stdout);
       return 0;
+    }
+    if (arg == "--capabilities") {
+      capabilities = true;
+      continue;
     }
     if (arg.rfind("--", 0) != 0 || i + 1 >= argc) return Fail("unknown or incomplete argument '" + arg + "'\n" + kUsage);
     std::string value = argv[++i];
@@ -66,6 +75,13 @@ int main(int argc, char** argv) {
       std::string error;
       if (!pxlprint::ParseSetting(arg.substr(2) + "=" + value, &overrides, &error)) return Fail(error);
     }
+  }
+  if (capabilities) {
+    std::string error;
+    if (printer.empty() && !pxlprint::EnsureSamplePrinter(ProgramDir(), &error)) return Fail(error);
+    std::u16string target = printer.empty() ? std::u16string(pxlprint::kSamplePrinter) : Wide(printer);
+    if (!pxlprint::PrintCapabilities(target, stdout, &error)) return Fail(error);
+    return 0;
   }
   if (document.empty() || output.empty()) return Fail("--document and --output are needed\n" + std::string(kUsage));
 

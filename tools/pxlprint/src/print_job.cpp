@@ -96,7 +96,11 @@ bool EnsureSamplePrinter(const std::string& programDir, std::string* error) {
   info.pName = driverName.data();
   info.pDriverPath = driver16.data();
   info.pDataFile = model16.data();
-  info.pConfigFile = driver16.data();
+  // The user-interface library beside the driver answers applications'
+  // questions (and sets the printer up); without it the driver is its own.
+  const std::string ui = RealPath(programDir + "/../lib/libpxlui.so");
+  std::u16string config16 = ui.empty() ? driver16 : pxl::Utf8ToUtf16(ui, pxl::LoneSurrogate::kKeep);
+  info.pConfigFile = config16.data();
   if (!AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&info))) {
     *error = "cannot set up the sample printer's driver: " + ErrorText(GetLastError());
     return false;
