@@ -171,7 +171,6 @@ TEST(PrintHost, ReportsWhatKeepsItFromPrinting) {
 }
 
 }  // namespace
-}  // namespace pxlprint
 
 TEST(PrintHost, TellsTheCapabilitiesAnApplicationIsTold) {
   pxltest::ScopedStateDir state;
@@ -186,3 +185,5 @@ TEST(PrintHost, TellsTheCapabilitiesAnApplicationIsTold) {
   EXPECT_EQ(unknown.status, 1);
   EXPECT_THAT(unknown.out, HasSubstr("no printer 'Nobody'"));
 }
+
+}  // namespace pxlprint
