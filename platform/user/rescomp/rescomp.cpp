@@ -216,10 +216,9 @@ std::vector<std::uint8_t> Picture(long width, long height, std::uint32_t fill, s
   return b;
 }
 
-// Picture colours are written 0xRRGGBB; the DIB keeps them as B, G, R.
+// Picture colours are written 0xRRGGBB; Picture stores them as B, G, R bytes.
 std::uint32_t Colour(const std::string& word, const std::string& file, int n) {
-  const auto rgb = static_cast<std::uint32_t>(Number(word, file, n));
-  return ((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16);
+  return static_cast<std::uint32_t>(Number(word, file, n)) & 0xFFFFFF;
 }
 
 std::string Key(const Resource& r) {
