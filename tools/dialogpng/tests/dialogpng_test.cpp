@@ -15,13 +15,13 @@ namespace {
 
 using ::testing::HasSubstr;
 
-struct Run {
+struct ToolRun {
   int status = -1;
   std::string out;
 };
 
-Run Tool(const std::string& args) {
-  Run run;
+ToolRun Tool(const std::string& args) {
+  ToolRun run;
   FILE* pipe = ::popen((std::string(DIALOGPNG_PATH) + " " + args + " 2>&1").c_str(), "r");
   if (!pipe) return run;
   std::array<char, 512> buf;
@@ -34,18 +34,18 @@ Run Tool(const std::string& args) {
 TEST(DialogPng, WritesATemplateOfTheResourceLibraryAsAPng) {
   pxltest::ScopedStateDir dir;
   const std::string output = dir.path() + "/page.png";
-  Run run = Tool("--template 101 --output " + output);
+  ToolRun run = Tool("--template 101 --output " + output);
   ASSERT_EQ(run.status, 0) << run.out;
   std::ifstream in(output, std::ios::binary);
   char magic[8] = {};
   in.read(magic, 8);
   EXPECT_EQ(std::string(magic + 1, 3), "PNG");
 
-  Run list = Tool("--list");
+  ToolRun list = Tool("--list");
   EXPECT_EQ(list.status, 0);
   EXPECT_THAT(list.out, HasSubstr("101\n"));
 
-  Run missing = Tool("--template 4321 --output " + output);
+  ToolRun missing = Tool("--template 4321 --output " + output);
   EXPECT_EQ(missing.status, 1);
   EXPECT_THAT(missing.out, HasSubstr("no dialog template 4321"));
   EXPECT_EQ(Tool("--template x --output " + output).status, 1);
