@@ -406,6 +406,34 @@ bool DrawWindow(HWND hwnd, WindowPicture* picture, std::string* error) {
   return true;
 }
 
+namespace {
+
+// libpng reports errors by longjmp: nothing set before the jump is changed after it.
+bool WritePng(std::FILE* file, const WindowPicture& picture) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (!png) return false;
+  png_infop info = png_create_info_struct(png);
+  if (!info) {
+    png_destroy_write_struct(&png, nullptr);
+    return false;
+  }
+  if (setjmp(png_jmpbuf(png)) != 0) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_init_io(png, file);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width), static_cast<png_uint_32>(picture.height), 8,
+               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < picture.height; ++y)
+    png_write_row(png, picture.rgb.data() + static_cast<std::size_t>(y) * picture.width * 3);
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+}  // namespace
+
 bool WriteWindowPng(HWND hwnd, const std::string& path, std::string* error) {
   WindowPicture picture;
   if (!DrawWindow(hwnd, &picture, error)) return false;
@@ -414,21 +442,7 @@ bool WriteWindowPng(HWND hwnd, const std::string& path, std::string* error) {
     if (error) *error = "cannot write " + path;
     return false;
   }
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  bool ok = png && info;
-  if (ok && setjmp(png_jmpbuf(png)) == 0) {
-    png_init_io(png, file);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width), static_cast<png_uint_32>(picture.height), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < picture.height; ++y)
-      png_write_row(png, picture.rgb.data() + static_cast<std::size_t>(y) * picture.width * 3);
-    png_write_end(png, nullptr);
-  } else {
-    ok = false;
-  }
-  png_destroy_write_struct(&png, &info);
+  bool ok = WritePng(file, picture);
   if (std::fclose(file) != 0) ok = false;
   if (!ok && error) *error = "cannot write " + path;
   return ok;
