@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 
 #include "kernel/last_error.h"
 #include "model/custom_forms.h"
@@ -173,6 +174,42 @@ TEST(ResourceBindingTest, SiblingPathIsBuiltOnlyWhenItFits) {
   deep += u"/libpxlui.so";
   WCHAR path[260];
   EXPECT_FALSE(BuildSiblingPath(deep.c_str(), u"libpxlres.so", path, 260));
+}
+
+}  // namespace
+
+namespace {
+
+// The library copied to a folder of its own, without its resource library.
+TEST(ResourceBindingTest, WithoutItsResourceLibraryTheLibraryStillAnswers) {
+  pxltest::ScopedStateDir state;
+  const std::string copy = state.path() + "/libpxlui.so";
+  {
+    std::ifstream in(PXLUI_LIBRARY, std::ios::binary);
+    std::ofstream out(copy, std::ios::binary);
+    out << in.rdbuf();
+  }
+  HMODULE library = LoadLibraryW(Wide(copy).c_str());
+  ASSERT_NE(library, nullptr);
+  auto capabilities = reinterpret_cast<PFN_DrvDeviceCapabilities>(GetProcAddress(library, "DrvDeviceCapabilities"));
+  auto printer_event = reinterpret_cast<PFN_DrvPrinterEvent>(GetProcAddress(library, "DrvPrinterEvent"));
+  ASSERT_TRUE(capabilities && printer_event);
+  std::u16string model = Wide(pxltest::BinaryDir() + "/data/models/KVC4520.DDD");
+  DRIVER_INFO_2W info{3, const_cast<LPWSTR>(u"Lone Driver"), nullptr, const_cast<LPWSTR>(u"libpxlrend.so"),
+                      model.data(), const_cast<LPWSTR>(u"libpxlui.so")};
+  ASSERT_TRUE(AddPrinterDriverW(nullptr, 2, reinterpret_cast<LPBYTE>(&info)));
+  pxltest::AddPrinterOnDriver(u"Lone", u"Lone Driver");
+  EXPECT_TRUE(printer_event(const_cast<LPWSTR>(u"Lone"), PRINTER_EVENT_INITIALIZE, 0, 0));
+  HANDLE h = nullptr;
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"Lone"), &h, nullptr));
+  const DWORD count = capabilities(h, nullptr, DC_PAPERNAMES, nullptr, nullptr);
+  ASSERT_EQ(count, 15u);
+  std::vector<WCHAR> names(count * 64);
+  EXPECT_EQ(capabilities(h, nullptr, DC_PAPERNAMES, names.data(), nullptr), count);
+  // The custom names go without the unit text the resource library would give.
+  EXPECT_EQ(std::u16string(names.data() + 10 * 64), u"Custom Size 1 (320x450)");
+  ClosePrinter(h);
+  FreeLibrary(library);
 }
 
 }  // namespace
