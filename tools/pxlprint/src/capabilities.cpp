@@ -42,7 +42,7 @@ constexpr Capability kCapabilities[] = {
     {DC_PRINTRATEPPM, "pages per minute", Shape::kValue},
     {DC_SIZE, "devmode size", Shape::kValue},
     {DC_EXTRA, "driver extra", Shape::kValue},
-    {DC_VERSION, "spec version", Shape::kHex},
+    {DC_VERSION, "devmode version", Shape::kHex},
     {DC_DRIVER, "driver version", Shape::kHex},
     {DC_FILEDEPENDENCIES, "file dependencies", Shape::kValue},
 };
