@@ -5,6 +5,7 @@
 //            [--copies N] [--collate on|off] [--colormatch M] [--whitepoint K]
 //            [--gamma G] [--profile PATH] [--imageprofile PATH|same]
 //            [--user NAME]
+//   pxlprint --capabilities [--printer NAME]
 #include <unistd.h>
 
 #include <climits>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "document.h"
+#include "capabilities.h"
 #include "print_job.h"
 
 namespace {
@@ -21,6 +23,7 @@ const char kUsage[] =
     "                [--paper P] [--orientation O] [--tray T] [--duplex D] [--copies N] [--collate on|off]\n"
     "                [--colormatch M] [--whitepoint K] [--gamma G] [--profile PATH] [--imageprofile PATH]\n"
     "                [--user NAME]\n"
+    "       pxlprint --capabilities [--printer NAME]\n"
     "Prints a document description (see data/samples/README.md) through the driver into FILE.\n"
     "  --printer      a printer of the spooler (default: the sample printer, set up on first use)\n"
     "  --paper        letter, legal, executive, a3, a4, a5, b5, envelope10, dl, c5,\n"
@@ -37,7 +40,8 @@ const char kUsage[] =
     "  --imageprofile the ICC profile of images, or 'same' for the profile of text and graphics\n"
     "  --user         the job's owner as the spooler records it; \"\" for a job without an owner\n"
     "                 (default: the user running pxlprint)\n"
-    "The settings given here override those of the document and its pages.\n";
+    "The settings given here override those of the document and its pages.\n"
+    "  --capabilities prints what an application is told of the printer, one capability a line\n";
 
 int Fail(const std::string& message) {
   std::fprintf(stderr, "pxlprint: %s\n", message.c_str());
@@ -59,11 +63,16 @@ std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.e
 int main(int argc, char** argv) {
   std::string document, output, printer;
   pxlprint::Settings overrides;
+  bool capabilities = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") {
       std::fputs(kUsage, stdout);
       return 0;
+    }
+    if (arg == "--capabilities") {
+      capabilities = true;
+      continue;
     }
     if (arg.rfind("--", 0) != 0 || i + 1 >= argc) return Fail("unknown or incomplete argument '" + arg + "'\n" + kUsage);
     std::string value = argv[++i];
@@ -77,6 +86,13 @@ int main(int argc, char** argv) {
       std::string error;
       if (!pxlprint::ParseSetting(arg.substr(2) + "=" + value, &overrides, &error)) return Fail(error);
     }
+  }
+  if (capabilities) {
+    std::string error;
+    if (printer.empty() && !pxlprint::EnsureSamplePrinter(ProgramDir(), &error)) return Fail(error);
+    std::u16string target = printer.empty() ? std::u16string(pxlprint::kSamplePrinter) : Wide(printer);
+    if (!pxlprint::PrintCapabilities(target, stdout, &error)) return Fail(error);
+    return 0;
   }
   if (document.empty() || output.empty()) return Fail("--document and --output are needed\n" + std::string(kUsage));
 

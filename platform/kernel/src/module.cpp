@@ -41,7 +41,13 @@ std::string pxl::PathToUtf8(const char16_t* text) { return Utf16ToUtf8(text, Lon
 
 namespace {
 
-PFN_DllMain EntryOf(void* dl) { return reinterpret_cast<PFN_DllMain>(dlsym(dl, "DllMain")); }
+// The library's entry point: DllMain, or the DllInitialize of a driver
+// library that exports its entry point under that name.
+PFN_DllMain EntryOf(void* dl) {
+  void* entry = dlsym(dl, "DllMain");
+  if (entry == nullptr) entry = dlsym(dl, "DllInitialize");
+  return reinterpret_cast<PFN_DllMain>(entry);
+}
 
 }  // namespace
 

@@ -51,6 +51,11 @@ void ForgetHandle(PrinterHandle* handle) {
   delete handle;
 }
 
+std::size_t OpenPrinterHandles() {
+  std::lock_guard<std::mutex> guard(Lock());
+  return Live().size();
+}
+
 bool PrinterExists(const sysdb::Transaction& txn, std::int64_t printer) {
   sysdb::Statement st(txn, "SELECT 1 FROM spl_printers WHERE id = ?");
   return st.Bind(1, printer).Step();

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <optional>
 
+#include "driver_ui.h"
 #include "handles.h"
 #include "kernel/last_error.h"
 #include "packer.h"
@@ -308,7 +309,9 @@ BOOL EnumPrintersW(DWORD Flags, LPWSTR Name, DWORD Level, LPBYTE pPrinterEnum, D
   return TRUE;
 }
 
-HANDLE AddPrinterW(LPWSTR, DWORD Level, LPBYTE pPrinter) {
+namespace {
+
+HANDLE AddPrinterEntry(DWORD Level, LPBYTE pPrinter) {
   if (Level != 2) return FailWith(ERROR_INVALID_LEVEL), nullptr;
   const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(pPrinter);
   if (!info || WideView(info->pPrinterName).empty() || WideView(info->pPortName).empty() ||
@@ -357,6 +360,16 @@ HANDLE AddPrinterW(LPWSTR, DWORD Level, LPBYTE pPrinter) {
   return NewHandle(id, std::u16string(name), PRINTER_ALL_ACCESS);
 }
 
+}  // namespace
+
+HANDLE AddPrinterW(LPWSTR, DWORD Level, LPBYTE pPrinter) {
+  HANDLE h = AddPrinterEntry(Level, pPrinter);
+  // The driver sets its new printer up (forms, printer data), once the
+  // printer is in the database.
+  if (h) RunPrinterEvent(Lookup(h)->name, PRINTER_EVENT_INITIALIZE);
+  return h;
+}
+
 BOOL DeletePrinter(HANDLE hPrinter) {
   PrinterHandle* handle = Lookup(hPrinter);
   if (!handle) return FALSE;
@@ -370,7 +383,9 @@ BOOL DeletePrinter(HANDLE hPrinter) {
   return txn.Commit() ? TRUE : FailWith(txn.Error());
 }
 
-BOOL AddPrinterDriverW(LPWSTR, DWORD Level, LPBYTE pDriverInfo) {
+namespace {
+
+BOOL AddDriverEntry(DWORD Level, LPBYTE pDriverInfo, std::vector<std::u16string>& upgraded) {
   if (Level != 2 && Level != 3) return FailWith(ERROR_INVALID_LEVEL);
   // Levels 2 and 3 share their first six members.
   const auto* info = reinterpret_cast<const DRIVER_INFO_3W*>(pDriverInfo);
@@ -384,7 +399,14 @@ BOOL AddPrinterDriverW(LPWSTR, DWORD Level, LPBYTE pDriverInfo) {
   std::vector<BYTE> dependent = three ? MultiTextBytes(info->pDependentFiles) : std::vector<BYTE>{};
   Transaction txn(Transaction::Kind::kWrite);
   if (!txn.Ok()) return FailWith(txn.Error());
-  // Adding a driver of an existing name replaces it (an upgrade).
+  // Adding a driver of an existing name replaces it (an upgrade): each of
+  // its printers is upgraded by the new driver afterwards.
+  {
+    Statement printers(txn, "SELECT p.name FROM spl_printers p JOIN spl_drivers d ON d.name = p.driver "
+                            "WHERE d.fold = ? ORDER BY p.id");
+    printers.Bind(1, Fold(WideView(info->pName)));
+    while (printers.Step()) upgraded.push_back(printers.Text(0));
+  }
   Statement st(txn,
                "INSERT OR REPLACE INTO spl_drivers(fold, name, version, environment, driver_path, data_file, "
                "config_file, help_file, dependent_files, monitor, default_datatype) "
@@ -402,6 +424,17 @@ BOOL AddPrinterDriverW(LPWSTR, DWORD Level, LPBYTE pDriverInfo) {
       .Bind(11, three && info->pDefaultDataType ? WideView(info->pDefaultDataType) : std::u16string_view(kDefaultDatatype));
   if (!st.Run()) return FailWith(ERROR_CANTWRITE);
   return txn.Commit() ? TRUE : FailWith(txn.Error());
+}
+
+}  // namespace
+
+BOOL AddPrinterDriverW(LPWSTR, DWORD Level, LPBYTE pDriverInfo) {
+  std::vector<std::u16string> upgraded;
+  if (!AddDriverEntry(Level, pDriverInfo, upgraded)) return FALSE;
+  const auto* info = reinterpret_cast<const DRIVER_INFO_3W*>(pDriverInfo);
+  for (const auto& printer : upgraded)
+    RunDriverUpgrade(printer, std::u16string(WideView(info->pDriverPath)), std::u16string(WideView(info->pConfigFile)));
+  return TRUE;
 }
 
 BOOL GetPrinterDriverW(HANDLE hPrinter, LPWSTR pEnvironment, DWORD Level, LPBYTE pDriverInfo, DWORD cbBuf,

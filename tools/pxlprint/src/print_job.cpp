@@ -52,6 +52,17 @@ std::u16string InstalledDriverPath(HANDLE printer, std::u16string* dataFile) {
   return info->pDriverPath ? info->pDriverPath : u"";
 }
 
+// The user-interface library of the printer's driver.
+std::u16string InstalledConfigFile(HANDLE printer) {
+  DWORD needed = 0;
+  GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
+  if (needed == 0) return {};
+  std::vector<BYTE> buf(needed);
+  if (!GetPrinterDriverW(printer, nullptr, 2, buf.data(), needed, &needed)) return {};
+  const auto* info = reinterpret_cast<const DRIVER_INFO_2W*>(buf.data());
+  return info->pConfigFile ? info->pConfigFile : u"";
+}
+
 // The printer model's whole settings record, private part included: an
 // application asks for a driver's own settings (colour matching) in it.
 bool ModelDefaults(const std::u16string& printer, DRVDEVMODE* dm, std::string* error) {
@@ -139,12 +150,17 @@ bool EnsureSamplePrinter(const std::string& programDir, std::string* error) {
   }
   std::u16string driver16 = pxl::Utf8ToUtf16(driver, pxl::LoneSurrogate::kKeep);
   std::u16string model16 = pxl::Utf8ToUtf16(model, pxl::LoneSurrogate::kKeep);
+  // The user-interface library beside the driver answers applications'
+  // questions (and sets the printer up); without it the driver is its own.
+  const std::string ui = RealPath(programDir + "/../lib/libpxlui.so");
+  std::u16string config16 = ui.empty() ? driver16 : pxl::Utf8ToUtf16(ui, pxl::LoneSurrogate::kKeep);
   HANDLE printer = nullptr;
   PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
   bool exists = OpenPrinterW(const_cast<LPWSTR>(kSamplePrinter), &printer, &defaults);
   if (exists) {
     std::u16string data;
-    bool current = InstalledDriverPath(printer, &data) == driver16 && data == model16;
+    bool current = InstalledDriverPath(printer, &data) == driver16 && data == model16 &&
+                   InstalledConfigFile(printer) == config16;
     ClosePrinter(printer);
     if (current) return true;
   }
@@ -154,7 +170,7 @@ bool EnsureSamplePrinter(const std::string& programDir, std::string* error) {
   info.pName = driverName.data();
   info.pDriverPath = driver16.data();
   info.pDataFile = model16.data();
-  info.pConfigFile = driver16.data();
+  info.pConfigFile = config16.data();
   if (!AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&info))) {
     *error = "cannot set up the sample printer's driver: " + ErrorText(GetLastError());
     return false;

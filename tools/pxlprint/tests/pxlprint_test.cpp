@@ -249,4 +249,19 @@ TEST(PrintHost, ReportsWhatKeepsItFromPrinting) {
 }
 
 }  // namespace
+
+TEST(PrintHost, TellsTheCapabilitiesAnApplicationIsTold) {
+  pxltest::ScopedStateDir state;
+  HostRun run = RunHost("--capabilities");
+  ASSERT_EQ(run.status, 0) << run.out;
+  for (const char* line : {"copies: 999\n", "bins: 7, 1, 2, 3, 8, 9, 4\n", "resolutions: 600 x 600, 1200 x 1200\n",
+                           "orientation: 90\n", "colour device: 1\n"}) {
+    EXPECT_THAT(run.out, HasSubstr(line));
+  }
+  EXPECT_THAT(run.out, HasSubstr("paper names: Letter, Legal, Executive, A3, A4"));
+  HostRun unknown = RunHost("--capabilities --printer Nobody");
+  EXPECT_EQ(unknown.status, 1);
+  EXPECT_THAT(unknown.out, HasSubstr("no printer 'Nobody'"));
+}
+
 }  // namespace pxlprint

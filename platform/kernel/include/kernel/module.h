@@ -1,7 +1,8 @@
 // Libraries loaded at run time: LoadLibraryW, GetProcAddress (by name, or by
 // ordinal through the library's ordinal table) and FreeLibrary over dlopen.
-// A library that exports DllMain has it called with DLL_PROCESS_ATTACH at
-// its first load and DLL_PROCESS_DETACH at its last free, as on Windows.
+// A library that exports DllMain (or, as driver libraries do, DllInitialize)
+// has it called with DLL_PROCESS_ATTACH at its first load and
+// DLL_PROCESS_DETACH at its last free, as on Windows.
 #pragma once
 
 #include <cstddef>

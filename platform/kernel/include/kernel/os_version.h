@@ -21,3 +21,9 @@ struct OsVersion {
 // Sets the version the query reports and returns the previous one.
 OsVersion SetOsVersion(OsVersion version);
 }  // namespace pxl
+
+// Compares the running version with the record's fields named in typeMask,
+// each by the condition VerSetConditionMask recorded for it. FALSE with
+// ERROR_OLD_WIN_VERSION when a comparison fails.
+ULONGLONG VerSetConditionMask(ULONGLONG conditionMask, DWORD typeMask, BYTE condition);
+BOOL VerifyVersionInfoW(LPOSVERSIONINFOEXW info, DWORD typeMask, DWORDLONG conditionMask);

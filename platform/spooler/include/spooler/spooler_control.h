@@ -3,11 +3,13 @@
 // fail or to stop short.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 
 #include "win/base.h"
+#include "win/devmode.h"
 
 namespace pxl::spooler {
 
@@ -35,5 +37,13 @@ inline constexpr char16_t kNoJobOwner[] = u"UNKNOWN";
 // fewer bytes than asked (the rest dropped). Cleared by ClearWriteLimit.
 void SetWriteLimit(std::uint64_t bytes, bool short_write);
 void ClearWriteLimit();
+
+// The job check the spooler makes before it prints a job: the driver's
+// DevQueryPrintEx on the job's DEVMODE. False with the driver's message when
+// the printer cannot print it; a driver without the check takes every job.
+bool CheckJob(HANDLE printer, const DEVMODEW* devmode, std::u16string* message);
+
+// Printer handles opened in this process and not yet closed.
+std::size_t OpenPrinterHandles();
 
 }  // namespace pxl::spooler

@@ -209,3 +209,10 @@ BOOL EndPagePrinter(HANDLE hPrinter);
 BOOL EndDocPrinter(HANDLE hPrinter);
 BOOL AbortPrinter(HANDLE hPrinter);
 BOOL GetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD cbBuf, LPDWORD pcbNeeded);
+
+// What a printer's driver tells applications, through its user-interface
+// library: a capability (-1 when it cannot answer), and the DEVMODE sizes and
+// contents of DocumentProperties.
+int DeviceCapabilitiesW(LPCWSTR pDevice, LPCWSTR pPort, WORD fwCapability, LPWSTR pOutput, const DEVMODEW* pDevMode);
+LONG DocumentPropertiesW(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName, PDEVMODEW pDevModeOutput,
+                         PDEVMODEW pDevModeInput, DWORD fMode);

@@ -1,0 +1,1 @@
+// pxlres carries no code: its resources are compiled from pxlres.rc.

@@ -1,0 +1,89 @@
+// What tests and tools need of the window system beyond its Windows calls:
+// scripts that answer modal dialogs and message boxes, a driver that acts
+// as a user would, the message log and the count of live windows.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "user/winuser.h"
+
+namespace pxl::user {
+
+// ---- Message boxes ---------------------------------------------------------
+
+struct MessageBoxCall {
+  HWND owner;
+  std::u16string text;
+  std::u16string caption;
+  UINT type;
+};
+// The answer when no script gives one, the one place that says what an
+// unattended box answers: its default button (MB_DEFBUTTONn of the type's
+// button set; OK for MB_OK).
+int DefaultMessageBoxAnswer(UINT type);
+// Queues answers for the next boxes of this process, in order.
+void ScriptMessageBoxAnswers(std::vector<int> answers);
+// Called for each box instead of the queue; its answer is the box's answer.
+void SetMessageBoxHandler(std::function<int(const MessageBoxCall&)> handler);
+std::vector<MessageBoxCall> MessageBoxLog();
+void ClearMessageBoxes();
+
+// ---- Modal dialogs ---------------------------------------------------------
+
+// A script runs inside the modal loop of the next DialogBoxParamW of that
+// template id (any id with 0), after WM_INITDIALOG. When it returns without
+// the dialog having ended, the dialog gets IDCANCEL (as WM_COMMAND) and, if
+// it stays open, ends with IDCANCEL. A dialog without a script and nobody to
+// answer it ends the same way, so a headless run never waits.
+void ScriptDialog(int template_id, std::function<void(HWND dialog)> script);
+void ClearDialogScripts();
+
+// ---- Acting as a user ------------------------------------------------------
+// Each action refuses a control that is missing, disabled or hidden (false,
+// and the reason in LastRefusal) and pumps the thread's queue afterwards.
+
+bool Click(HWND control);
+bool Click(HWND dialog, int id);
+bool DoubleClick(HWND dialog, int id);
+// Focuses the edit (or combo's edit), selects nothing and types at the caret.
+bool Type(HWND dialog, int id, std::u16string_view text);
+// Selects everything in an edit and types over it.
+bool Retype(HWND dialog, int id, std::u16string_view text);
+// Chooses item `index` of a list or combo box as a user would.
+bool Choose(HWND dialog, int id, int index);
+// Sends the scroll code to the scroll bar's parent (WM_HSCROLL or WM_VSCROLL).
+bool Scroll(HWND dialog, int id, WORD code, int pos = 0);
+// Presses an up-down control's arrow: +1 up, -1 down.
+bool Spin(HWND dialog, int id, int delta);
+// Presses a key on the focused window (modifiers held as given).
+bool PressKey(int virtual_key, bool shift = false, bool control = false);
+bool Focus(HWND dialog, int id);
+std::string LastRefusal();
+// Delivers every posted message, timers that are due and paint requests of
+// this thread; answers the number delivered.
+std::size_t Pump();
+
+// ---- Observing -------------------------------------------------------------
+
+struct LoggedMessage {
+  HWND hwnd;
+  UINT msg;
+  WPARAM wParam;
+  LPARAM lParam;
+  bool posted;
+};
+// While logging, every message delivered to a window procedure is recorded.
+void StartMessageLog();
+std::vector<LoggedMessage> StopMessageLog();
+
+std::size_t LiveWindowCount();
+// The list or combo box items and the text of any window, for assertions.
+std::vector<std::u16string> ItemTexts(HWND control);
+std::u16string WindowText(HWND hwnd);
+std::u16string ClassName(HWND hwnd);
+std::vector<HWND> Children(HWND hwnd);
+
+}  // namespace pxl::user

@@ -1,0 +1,163 @@
+// The window system's own records: classes, windows with the state of the
+// built-in controls, and the per-thread queues. Every record is reached
+// through the process-wide table, by handle, under its lock.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "user/test_driver.h"
+#include "user/winuser.h"
+
+namespace pxl::user {
+
+struct ClassRecord {
+  std::u16string name;
+  UINT style = 0;
+  WNDPROC proc = nullptr;
+  int wnd_extra = 0;
+  HINSTANCE instance = nullptr;
+  HBRUSH background = nullptr;
+  HICON icon = nullptr;
+  HCURSOR cursor = nullptr;
+};
+
+struct ListItem {
+  std::u16string text;
+  LPARAM data = 0;
+  bool selected = false;
+};
+
+struct ScrollState {
+  int min = 0;
+  int max = 100;
+  UINT page = 0;
+  int pos = 0;
+};
+
+struct SentMessage;
+
+struct Timer {
+  HWND hwnd;
+  UINT_PTR id;
+  UINT elapse;
+  TIMERPROC proc;
+  ULONGLONG due;
+};
+
+struct ThreadQueue {
+  DWORD thread_id = 0;
+  std::mutex lock;
+  std::condition_variable wake;
+  std::deque<MSG> posted;
+  std::deque<std::shared_ptr<SentMessage>> sent;
+  std::vector<Timer> timers;
+  bool quit = false;
+  int quit_code = 0;
+  bool alive = true;
+  // Touched only by the owning thread.
+  HWND focus = nullptr;
+  HWND active = nullptr;
+  BYTE keys[256] = {};
+};
+
+struct SentMessage {
+  HWND hwnd;
+  UINT msg;
+  WPARAM wParam;
+  LPARAM lParam;
+  LRESULT result = 0;
+  bool done = false;
+  std::shared_ptr<ThreadQueue> sender;
+};
+
+struct Window {
+  HWND handle = nullptr;
+  std::shared_ptr<ClassRecord> cls;
+  WNDPROC proc = nullptr;
+  HWND parent = nullptr;  // child windows
+  HWND owner = nullptr;   // top-level windows
+  std::vector<HWND> children;
+  DWORD style = 0;
+  DWORD exstyle = 0;
+  LONG_PTR id = 0;
+  std::u16string text;
+  RECT rect{};  // in the parent's client coordinates (screen for top-level)
+  HINSTANCE instance = nullptr;
+  std::shared_ptr<ThreadQueue> queue;
+  LONG_PTR userdata = 0;
+  std::vector<BYTE> extra;
+  HFONT font = nullptr;
+  bool dirty = false;
+  bool destroying = false;
+
+  // Dialogs.
+  bool is_dialog = false;
+  DLGPROC dlg_proc = nullptr;
+  LONG_PTR msg_result = 0;
+  LONG_PTR dlg_user = 0;
+  bool ended = false;
+  INT_PTR end_result = 0;
+  int template_id = 0;
+
+  // Buttons.
+  WPARAM check = BST_UNCHECKED;
+  bool pushed = false;
+  HANDLE image = nullptr;
+
+  // Lists and combo boxes.
+  std::vector<ListItem> items;
+  int cursel = -1;
+  int caret = 0;
+  int top = 0;
+  int item_height = 16;
+  bool dropped = false;
+  std::size_t capacity = static_cast<std::size_t>(-1);
+  std::vector<int> tab_stops;
+
+  // Edits (and a combo box's edit).
+  DWORD sel_start = 0;
+  DWORD sel_end = 0;
+  UINT limit = 30000;
+  bool modified = false;
+
+  // Scroll bars: the control's own (SB_CTL), the window's horizontal and vertical.
+  ScrollState scroll[3];
+};
+
+// The table: windows by handle, classes by folded name.
+std::recursive_mutex& TableLock();
+std::shared_ptr<Window> Find(HWND hwnd);  // null (no error set) for a dead handle
+std::shared_ptr<Window> Check(HWND hwnd);  // null with ERROR_INVALID_WINDOW_HANDLE
+std::shared_ptr<ThreadQueue> CurrentQueue();
+// The windows of a thread, in creation order.
+std::vector<HWND> ThreadWindows(const std::shared_ptr<ThreadQueue>& queue);
+std::u16string FoldName(std::u16string_view name);
+
+// Message delivery on the window's own thread, with the depth guard and the log.
+LRESULT Deliver(const std::shared_ptr<Window>& w, UINT msg, WPARAM wParam, LPARAM lParam, bool posted);
+// Answers messages other threads have sent to this thread.
+void ProcessSentMessages(const std::shared_ptr<ThreadQueue>& queue);
+
+// Sends WM_COMMAND(id, code) from a control to its parent.
+void NotifyParent(HWND control, WORD code);
+// Registers the built-in classes once per process.
+void RegisterBuiltinClasses();
+ATOM AddClass(const WNDCLASSW* wc);
+WNDPROC DialogClassProc();
+
+// Text helpers.
+std::u16string TextOf(LPCWSTR text);
+int CopyText(const std::u16string& text, LPWSTR buffer, int chars);
+bool EqualFolded(std::u16string_view a, std::u16string_view b);
+
+// The modal state of a thread: its script and whether it runs unattended.
+bool RunDialogScript(int template_id, HWND dialog);
+void SetRefusal(std::string reason);
+
+}  // namespace pxl::user

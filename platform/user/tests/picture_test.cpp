@@ -1,0 +1,104 @@
+// Pictures of dialogs: every control's state shows, as a person sees it.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdio>
+#include <functional>
+
+#include "testing/state_dir.h"
+#include "user/window_picture.h"
+#include "user_fixture.h"
+
+using namespace pxl::user;
+
+namespace {
+
+INT_PTR ShowOnly(HWND, UINT msg, WPARAM, LPARAM) { return msg == WM_INITDIALOG; }
+
+class PictureTest : public UserTest {
+ protected:
+  void SetUp() override {
+    UserTest::SetUp();
+    dialog_ = CreateDialogParamW(resources_, MAKEINTRESOURCEW(100), nullptr, ShowOnly, 0);
+    ASSERT_NE(dialog_, nullptr);
+    ShowWindow(dialog_, SW_SHOW);
+  }
+  void TearDown() override {
+    DestroyWindow(dialog_);
+    UserTest::TearDown();
+  }
+  WindowPicture Draw() {
+    WindowPicture p;
+    std::string error;
+    EXPECT_TRUE(DrawWindow(dialog_, &p, &error)) << error;
+    return p;
+  }
+  // Dark pixels inside a control's rectangle (below the caption).
+  int Ink(const WindowPicture& p, int id) {
+    RECT r;
+    GetWindowRect(GetDlgItem(dialog_, id), &r);
+    int dark = 0;
+    for (int y = r.top + 20; y < r.bottom + 20 && y < p.height; ++y)
+      for (int x = r.left; x < r.right && x < p.width; ++x) {
+        const std::uint8_t* px = &p.rgb[(static_cast<std::size_t>(y) * p.width + x) * 3];
+        dark += px[0] + px[1] + px[2] < 200;
+      }
+    return dark;
+  }
+  HWND dialog_ = nullptr;
+};
+
+TEST_F(PictureTest, StatesShowInTheirControls) {
+  const WindowPicture before = Draw();
+  RECT size{0, 0, 200, 140};
+  MapDialogRect(dialog_, &size);
+  EXPECT_EQ(before.width, size.right);
+  EXPECT_EQ(before.height, size.bottom + 20);  // and the caption
+  struct Change {
+    int id;
+    std::function<void()> apply;
+  };
+  const Change changes[] = {
+      {103, [&] { CheckDlgButton(dialog_, 103, BST_CHECKED); }},
+      {105, [&] { CheckDlgButton(dialog_, 105, BST_CHECKED); }},
+      {101, [&] { SetDlgItemTextW(dialog_, 101, u"Typed text"); }},
+      {107, [&] { SendDlgItemMessageW(dialog_, 107, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"An item")); }},
+      {108, [&] {
+         SendDlgItemMessageW(dialog_, 108, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"Letter"));
+         SendDlgItemMessageW(dialog_, 108, CB_SETCURSEL, 0, 0);
+       }},
+  };
+  for (const auto& c : changes) {
+    const int ink = Ink(Draw(), c.id);
+    c.apply();
+    EXPECT_GT(Ink(Draw(), c.id), ink) << "control " << c.id;
+  }
+  // A hidden control leaves no mark.
+  const int shown = Ink(Draw(), 110);
+  ShowWindow(GetDlgItem(dialog_, 110), SW_HIDE);
+  EXPECT_LT(Ink(Draw(), 110), shown);
+}
+
+TEST_F(PictureTest, WritesAPngOfTheDialog) {
+  pxltest::ScopedStateDir dir;
+  const std::string path = dir.path() + "/dialog.png";
+  std::string error;
+  ASSERT_TRUE(WriteWindowPng(dialog_, path, &error)) << error;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  ASSERT_EQ(setjmp(png_jmpbuf(png)), 0);
+  png_init_io(png, f);
+  png_read_info(png, info);
+  RECT size{0, 0, 200, 140};
+  MapDialogRect(dialog_, &size);
+  EXPECT_EQ(png_get_image_width(png, info), static_cast<png_uint_32>(size.right));
+  EXPECT_EQ(png_get_color_type(png, info), PNG_COLOR_TYPE_RGB);
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(f);
+  EXPECT_FALSE(WriteWindowPng(reinterpret_cast<HWND>(0x4), path, &error));
+  EXPECT_FALSE(WriteWindowPng(dialog_, dir.path() + "/no/such/folder.png", &error));
+}
+
+}  // namespace
