@@ -7,6 +7,8 @@
 #include <sstream>
 #include <thread>
 
+#include "logkit/log.h"
+
 namespace trapprinter {
 
 namespace {
@@ -220,13 +222,42 @@ bool Printer::set_client_row(const std::string& index, int status) const {
 
 bool send_trap_from(const std::string& from_ip, uint16_t to_port, const std::string& enterprise, int generic,
                     int specific, int tag) {
-  return snmptest::run_tool({"snmptrap", "-v", "1", "-c", "public", "--clientaddr=" + from_ip,
+  return snmptest::run_tool({"snmptrap", "-v", "1", "-c", kTrapCommunity, "--clientaddr=" + from_ip,
                              "127.0.0.1:" + std::to_string(to_port), enterprise, from_ip, std::to_string(generic),
                              std::to_string(specific), "", "1.3.6.1.4.1.32473.9.1", "i", std::to_string(tag)}) == 0;
 }
 
 bool Printer::send_trap(uint16_t to_port, const std::string& enterprise, int generic, int specific, int tag) const {
   return send_trap_from(ip_, to_port, enterprise, generic, specific, tag);
+}
+
+namespace {
+std::mutex g_log_mutex;
+std::vector<std::string> g_log_lines;
+VrcLogSink g_previous_sink = nullptr;
+
+void keep_line(const char* module, int level, const char* text) {
+  std::lock_guard<std::mutex> lock(g_log_mutex);
+  g_log_lines.push_back(std::string(module) + "|" + std::to_string(level) + "|" + text);
+}
+}  // namespace
+
+LogCapture::LogCapture() {
+  std::lock_guard<std::mutex> lock(g_log_mutex);
+  g_log_lines.clear();
+  g_previous_sink = vrc_log_set_sink(keep_line);
+}
+
+LogCapture::~LogCapture() { vrc_log_set_sink(g_previous_sink); }
+
+std::vector<std::string> LogCapture::lines() const {
+  std::lock_guard<std::mutex> lock(g_log_mutex);
+  return g_log_lines;
+}
+
+size_t LogCapture::count() const {
+  std::lock_guard<std::mutex> lock(g_log_mutex);
+  return g_log_lines.size();
 }
 
 void RecordingClient::notify(IVraNotification* notification) {

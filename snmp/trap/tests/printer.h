@@ -74,9 +74,23 @@ class Printer {
   bool ready_ = false;
 };
 
+// The community snmptrap sends traps with.
+inline constexpr const char kTrapCommunity[] = "trap-community-s3cret";
+
 // Sends a v1 trap with snmptrap from any loopback address.
 bool send_trap_from(const std::string& from_ip, uint16_t to_port, const std::string& enterprise, int generic,
                     int specific, int tag);
+
+// Log lines written while alive, as "module|level|text".
+class LogCapture {
+ public:
+  LogCapture();
+  ~LogCapture();
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+  std::vector<std::string> lines() const;
+  size_t count() const;
+};
 
 // What a client was notified of.
 struct Notice {
