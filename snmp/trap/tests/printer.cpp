@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -17,113 +18,88 @@ constexpr const char kTables[] = ".1.3.6.1.4.1.32473.1";
 constexpr const char kClientColumns[] = ".1.3.6.1.4.1.32473.1.1.1.";
 constexpr const char kSubscriptions[] = ".1.3.6.1.4.1.32473.1.2.1.1.";
 
-// The printer's tables behind snmpd's pass_persist. snmpd asks "get" for an
-// object before it sets it; an empty answer (rather than NONE) lets a set
-// create the object while a get still finds nothing there. snmpd starts the
-// handler again after such an answer, so the tables live in the state file
-// (as a printer keeps them across restarts of its agent).
-constexpr const char kHandlerScript[] = R"PY(
-import os, sys
+// The printer's tables behind snmpd's pass_persist, one file per row in the
+// state folder (client/<index> holds "<client id> <client type>",
+// subscription/<index> is empty). snmpd asks "get" for an object before it
+// sets it; an empty answer (rather than NONE) lets a set create the object
+// while a get still finds nothing there. snmpd starts the handler again
+// after such an answer, so the handler is a shell script, quick to start,
+// and the rows live in files, as a printer keeps them across restarts.
+constexpr const char kHandlerScript[] = R"SH(
+dir=$1
+log=$2
+CLIENT=.1.3.6.1.4.1.32473.1.1.1.
+SUBSCRIPTION=.1.3.6.1.4.1.32473.1.2.1.1.
+mkdir -p "$dir/client" "$dir/subscription"
+[ -f "$dir/next" ] || echo 1 > "$dir/next"
 
-CLIENT = ".1.3.6.1.4.1.32473.1.1.1."
-SUBSCRIPTION = ".1.3.6.1.4.1.32473.1.2.1.1."
-state_path, log_path = sys.argv[1], sys.argv[2]
-clients = {}          # row index -> [client id, client type]
-subscriptions = set()
-next_id = 1
+# Replaces a file whole, so that a reader never sees it half written.
+put() { echo "$2" > "$dir/new" && mv "$dir/new" "$1"; }
 
-if os.path.exists(state_path):
-    with open(state_path) as f:
-        for line in f:
-            words = line.split()
-            if words[0] == "client":
-                clients[words[1]] = [int(words[2]), int(words[3])]
-            elif words[0] == "subscription":
-                subscriptions.add(words[1])
-            elif words[0] == "next":
-                next_id = int(words[1])
-
-def note(line):
-    with open(log_path, "a") as f:
-        f.write(line + "\n")
-
-def save():
-    with open(state_path + ".new", "w") as f:
-        for index, (cid, ctype) in sorted(clients.items()):
-            f.write("client %s %d %d\n" % (index, cid, ctype))
-        for index in sorted(subscriptions):
-            f.write("subscription %s\n" % index)
-        f.write("next %d\n" % next_id)
-    os.rename(state_path + ".new", state_path)
-
-def row(oid):
-    if oid.startswith(CLIENT):
-        column, _, index = oid[len(CLIENT):].partition(".")
-        return "client", int(column), index
-    if oid.startswith(SUBSCRIPTION):
-        return "subscription", 1, oid[len(SUBSCRIPTION):]
-    return None, 0, ""
-
-def get(oid):
-    table, column, index = row(oid)
-    if table == "client" and index in clients:
-        return {1: 1, 2: clients[index][0], 3: clients[index][1]}.get(column)
-    if table == "subscription" and index in subscriptions:
-        return 1
-    return None
-
-def set_value(oid, kind, value):
-    global next_id
-    table, column, index = row(oid)
-    if kind != "integer":
-        return "wrong-type"
-    value = int(value)
-    if table == "client" and column == 1 and value == 4:
-        if index not in clients:
-            clients[index] = [next_id, 3]
-            next_id += 1
-    elif table == "client" and column == 1 and value == 6:
-        gone = clients.pop(index, None)
-        if gone is not None:
-            mine = "%d." % gone[0]
-            subscriptions.difference_update([s for s in subscriptions if s.startswith(mine)])
-    elif table == "client" and column == 3 and index in clients:
-        clients[index][1] = value
-    elif table == "subscription" and value == 4:
-        subscriptions.add(index)
-    elif table == "subscription" and value == 6:
-        subscriptions.discard(index)
-    else:
-        return "wrong-value"
-    save()
-    return "DONE"
-
-save()
-for line in sys.stdin:
-    command = line.strip()
-    if command == "PING":
-        print("PONG")
-    elif command in ("get", "getnext"):
-        oid = sys.stdin.readline().strip()
-        value = get(oid) if command == "get" else None
-        if command == "get":
-            note("get %s" % oid)
-        print("" if value is None else "%s\ninteger\n%d" % (oid, value))
-    elif command == "set":
-        oid = sys.stdin.readline().strip()
-        kind, _, value = sys.stdin.readline().strip().partition(" ")
-        note("set %s %s" % (oid, value))
-        print(set_value(oid, kind, value))
-    sys.stdout.flush()
-)PY";
+while read -r command; do
+  case $command in
+  PING) echo PONG ;;
+  get|getnext)
+    read -r oid
+    value=
+    if [ "$command" = get ]; then
+      echo "get $oid" >> "$log"
+      case $oid in
+      "$CLIENT"*)
+        rest=${oid#"$CLIENT"}
+        column=${rest%%.*}
+        index=${rest#*.}
+        if [ -f "$dir/client/$index" ]; then
+          read -r id type < "$dir/client/$index"
+          case $column in 1) value=1 ;; 2) value=$id ;; 3) value=$type ;; esac
+        fi ;;
+      "$SUBSCRIPTION"*)
+        [ -f "$dir/subscription/${oid#"$SUBSCRIPTION"}" ] && value=1 ;;
+      esac
+    fi
+    if [ -n "$value" ]; then printf '%s\ninteger\n%s\n' "$oid" "$value"; else echo; fi ;;
+  set)
+    read -r oid
+    read -r kind value
+    echo "set $oid $value" >> "$log"
+    reply=DONE
+    case $kind:$value:$oid in
+    integer:4:"$CLIENT"1.*)
+      index=${oid#"$CLIENT"1.}
+      if [ ! -f "$dir/client/$index" ]; then
+        read -r id < "$dir/next"
+        put "$dir/client/$index" "$id 3"
+        put "$dir/next" $((id + 1))
+      fi ;;
+    integer:6:"$CLIENT"1.*)
+      index=${oid#"$CLIENT"1.}
+      if [ -f "$dir/client/$index" ]; then
+        read -r id type < "$dir/client/$index"
+        rm -f "$dir/client/$index" "$dir/subscription/$id".*
+      fi ;;
+    integer:*:"$CLIENT"3.*)
+      index=${oid#"$CLIENT"3.}
+      if [ -f "$dir/client/$index" ]; then
+        read -r id type < "$dir/client/$index"
+        put "$dir/client/$index" "$id $value"
+      else
+        reply=wrong-value
+      fi ;;
+    integer:4:"$SUBSCRIPTION"*) : > "$dir/subscription/${oid#"$SUBSCRIPTION"}" ;;
+    integer:6:"$SUBSCRIPTION"*) rm -f "$dir/subscription/${oid#"$SUBSCRIPTION"}" ;;
+    integer:*) reply=wrong-value ;;
+    *) reply=wrong-type ;;
+    esac
+    echo "$reply" ;;
+  esac
+done
+)SH";
 
 // net-snmp's programs without MIB files and the user's settings.
 std::vector<std::string> quiet_env(const std::string& dir) {
   return {"MIBS=", "MIBDIRS=/nonexistent", "SNMPCONFPATH=" + dir, "SNMP_PERSISTENT_DIR=" + dir + "/persist",
           "HOME=" + dir};
 }
-
-std::string python() { return ::access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3"; }
 
 std::string shorter(const std::string& oid) {
   if (oid.rfind(kClientColumns, 0) == 0) return "client." + oid.substr(sizeof kClientColumns - 1);
@@ -145,9 +121,10 @@ bool eventually(const std::function<bool()>& done, std::chrono::milliseconds lim
 Printer::Printer(const char* ip, const char* community) : ip_(ip), community_(community) {
   if (!snmptest::have_program("snmpd")) return;
   ::mkdir(dir_.file("persist").c_str(), 0700);
-  dir_.write("tables.py", kHandlerScript);
-  dir_.write("snmpd.conf", "rwcommunity " + community_ + " 127.0.0.0/8\n" + "pass_persist " + kTables + " " +
-                               python() + " " + dir_.file("tables.py") + " " + dir_.file("state") + " " +
+  ::mkdir(dir_.file("state").c_str(), 0700);
+  dir_.write("tables.sh", kHandlerScript);
+  dir_.write("snmpd.conf", "rwcommunity " + community_ + " 127.0.0.0/8\n" + "pass_persist " + kTables +
+                               " /bin/sh " + dir_.file("tables.sh") + " " + dir_.file("state") + " " +
                                dir_.file("requests") + "\n");
   for (int attempt = 0; attempt < 3 && !ready_; ++attempt) {
     child_.reset();
@@ -156,7 +133,7 @@ Printer::Printer(const char* ip, const char* community) : ip_(ip), community_(co
         std::vector<std::string>{"snmpd", "-f", "-Lo", "-C", "-c", dir_.file("snmpd.conf"), "-I", "-smux",
                                  "udp:" + ip_ + ":" + std::to_string(port_)},
         quiet_env(dir_.path()), dir_.file("snmpd.log"));
-    // Ready once it answers and its handler has saved its (empty) tables.
+    // Ready once it answers and its handler has made its (empty) tables.
     std::string at = ip_ + ":" + std::to_string(port_);
     ready_ = child_->started() && eventually(
                                       [&] {
@@ -168,7 +145,7 @@ Printer::Printer(const char* ip, const char* community) : ip_(ip), community_(co
   ready_ = ready_ && eventually([&] {
              snmptest::run_tool({"snmpget", "-v1", "-c", community_, "-t", "0.5", "-r", "0",
                                  ip_ + ":" + std::to_string(port_), std::string(kClientColumns) + "2.1"});
-             return ::access(dir_.file("state").c_str(), R_OK) == 0;
+             return ::access(dir_.file("state/next").c_str(), R_OK) == 0;
            });
   forget_requests();
 }
@@ -186,16 +163,14 @@ IVraAgent* Printer::agent() const {
 
 Tables Printer::tables() const {
   Tables t;
-  std::istringstream in(dir_.read("state"));
-  std::string kind, index;
-  while (in >> kind >> index) {
-    if (kind == "client") {
-      int id = 0, type = 0;
-      in >> id >> type;
-      t.clients[index] = {id, type};
-    } else if (kind == "subscription") {
-      t.subscriptions.insert(index);
-    }
+  std::error_code ec;
+  for (const auto& row : std::filesystem::directory_iterator(dir_.file("state/client"), ec)) {
+    std::ifstream in(row.path());
+    int id = 0, type = 0;
+    if (in >> id >> type) t.clients[row.path().filename().string()] = {id, type};
+  }
+  for (const auto& row : std::filesystem::directory_iterator(dir_.file("state/subscription"), ec)) {
+    t.subscriptions.insert(row.path().filename().string());
   }
   return t;
 }

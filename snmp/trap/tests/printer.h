@@ -1,5 +1,5 @@
 // A printer for the listener's tests: net-snmp's snmpd on a loopback
-// address and a free port, whose pass-through handler (a Python script the
+// address and a free port, whose pass-through handler (a shell script the
 // test writes) keeps the client and trap subscription tables as a printer
 // would, and net-snmp's snmptrap to send traps from the printer's address.
 // Clients that record what they are notified of. Every process is stopped
