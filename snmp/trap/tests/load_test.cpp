@@ -134,10 +134,10 @@ TEST_F(UnderLoad, ReceiversComeAndGoWhileTrapsArrive) {
 }
 
 TEST_F(UnderLoad, PrinterHandlersGoWhileTheirKeepAliveRenews) {
-  // Renewing all the time: ending a printer's handler must stop its
+  // Renewing back to back: ending a printer's handler must stop its
   // keep-alive before anything takes the handler's write lock, which the
   // renewal waits for.
-  vrt_set_renewal_period(std::chrono::milliseconds(2));
+  vrt_set_renewal_period(std::chrono::milliseconds(0));
   uint16_t port = snmptest::free_udp_port();
   RecordingClient anchor;  // keeps the receiver while the other printer's handler comes and goes
   ASSERT_EQ(enrol(&anchor, other_, "9", port), NVrcResult::eOk);
