@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "filters.h"
+#include "kernel/ordinals.h"
 #include "log.h"
 #include "logkit/log.h"
 #include "trap_oid_handler.h"
@@ -251,6 +254,23 @@ TEST(TrapManager, OneManagerAndItsArgumentChecks) {
   EXPECT_EQ(manager->unregister_client(&client), NVrcResult::eNotRegistered);
   EXPECT_EQ(manager->unregister_client(nullptr), NVrcResult::eBadArgument);
   target->release();
+}
+
+TEST(TrapManager, TheFactoriesByNameAndByOrdinal) {
+  void* library = dlopen(TRAPWATCH_PATH, RTLD_NOW);
+  ASSERT_NE(library, nullptr) << dlerror();
+  struct Export {
+    unsigned ordinal;
+    const char* name;
+    void* address;
+  };
+  for (const Export& e : {Export{1, "vrt_create_trap_target", reinterpret_cast<void*>(&vrt_create_trap_target)},
+                          Export{2, "vrt_create_trap_manager", reinterpret_cast<void*>(&vrt_create_trap_manager)}}) {
+    EXPECT_EQ(PxlProcByOrdinal(library, e.ordinal), e.address) << e.name;
+    EXPECT_EQ(dlsym(library, e.name), e.address) << e.name;
+  }
+  EXPECT_EQ(PxlProcByOrdinal(library, 101), nullptr) << "the engine's ordinals are not this library's";
+  dlclose(library);
 }
 
 std::mutex g_lines_mutex;
