@@ -99,20 +99,7 @@ CVrtClientEntryHandler::~CVrtClientEntryHandler() {
 }
 
 IVrtTrapHandler* CVrtClientEntryHandler::create_child(CVrtTrapEntry* entry, ECode* err) {
-  auto* child = new (std::nothrow) CVrtTrapOidHandler();
-  if (child == nullptr) {
-    vrc_set_result(err, NVrcResult::eOutOfMemory);
-    return nullptr;
-  }
-  ECode rc = child->init(entry);
-  if (rc == NVrcResult::eOk) rc = child->add(entry);
-  if (rc != NVrcResult::eOk) {
-    child->release();
-    vrc_set_result(err, rc);
-    return nullptr;
-  }
-  vrc_set_result(err, NVrcResult::eOk);
-  return child;
+  return vrt_make_node<CVrtTrapOidHandler>(entry, err, [entry](CVrtTrapOidHandler* child) { return child->add(entry); });
 }
 
 ECode CVrtClientEntryHandler::create_filter(CVrtTrapEntry* entry) {

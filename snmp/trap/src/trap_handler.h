@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <new>
 #include <vector>
 
 #include "basekit/result.h"
@@ -94,3 +95,18 @@ class CVrtTrapHandler : public IVrtTrapHandler {
   IVrtTrapFilter* filter_ = nullptr;
   CVrtMibAccess* mib_ = nullptr;
 };
+
+// A new node of kind T initialised for the entry, then finished by finish
+// (node) → code; NULL with the error, the node released, when either fails.
+template <class T, class Finish>
+T* vrt_make_node(CVrtTrapEntry* entry, NVrcResult::ECode* err, Finish finish) {
+  T* node = new (std::nothrow) T();
+  NVrcResult::ECode rc = node != nullptr ? node->init(entry) : NVrcResult::eOutOfMemory;
+  if (rc == NVrcResult::eOk) rc = finish(node);
+  if (rc != NVrcResult::eOk && node != nullptr) {
+    node->release();
+    node = nullptr;
+  }
+  vrc_set_result(err, rc);
+  return node;
+}

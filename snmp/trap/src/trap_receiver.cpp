@@ -117,25 +117,16 @@ ECode CVrtTrapReceiver::remove(const IVrtTrapClient* client) {
 CVrtTrapReceiver::~CVrtTrapReceiver() { link_.close(); }
 
 IVrtTrapHandler* CVrtTrapReceiver::create_child(CVrtTrapEntry* entry, ECode* err) {
-  auto* handler = new (std::nothrow) CVrtClientEntryHandler();
-  if (handler == nullptr) {
-    vrc_set_result(err, NVrcResult::eOutOfMemory);
-    return nullptr;
-  }
-  ECode rc = handler->init(entry);
-  // The row is indexed by the address the printer sends its traps to: on a
-  // socket bound to every interface, the host's address on the route to it.
-  IVrcAddress* local = nullptr;
-  if (rc == NVrcResult::eOk) rc = link_.local_address_toward(entry->printer_address(), &local);
-  if (rc == NVrcResult::eOk) rc = handler->set_row_index(local);
-  if (local != nullptr) local->release();
-  if (rc != NVrcResult::eOk) {
-    handler->release();
-    vrc_set_result(err, rc);
-    return nullptr;
-  }
-  vrc_set_result(err, NVrcResult::eOk);
-  return handler;
+  return vrt_make_node<CVrtClientEntryHandler>(entry, err, [&](CVrtClientEntryHandler* handler) {
+    // The row is indexed by the address the printer sends its traps to: on
+    // a socket bound to every interface, the host's address on the route
+    // to the printer.
+    IVrcAddress* local = nullptr;
+    ECode rc = link_.local_address_toward(entry->printer_address(), &local);
+    if (rc == NVrcResult::eOk) rc = handler->set_row_index(local);
+    if (local != nullptr) local->release();
+    return rc;
+  });
 }
 
 ECode CVrtTrapReceiver::create_filter(CVrtTrapEntry* entry) {
