@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <set>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,14 @@ class Delivery : public ::testing::Test {
   IVrtTrapManager* manager_ = vrt_create_trap_manager();
   uint16_t port_ = 0;
   std::vector<IVrtTrapClient*> enrolled_;
+  std::vector<std::unique_ptr<RecordingClient>> clients_;
+
+  // A client that outlives the test body: TearDown unregisters it first, so
+  // that no delivery still running reaches it once it is gone.
+  RecordingClient& client() {
+    clients_.push_back(std::make_unique<RecordingClient>());
+    return *clients_.back();
+  }
 };
 
 std::vector<int> sorted(std::vector<int> v) {
@@ -62,7 +71,7 @@ std::vector<int> sorted(std::vector<int> v) {
 }
 
 TEST_F(Delivery, EachTrapReachesTheClientsWhosePrefixItFallsUnder) {
-  RecordingClient nine, nine_12, ninety, cold_start;
+  RecordingClient &nine = client(), &nine_12 = client(), &ninety = client(), &cold_start = client();
   ASSERT_EQ(enrol(&nine, NVraMibId::eEnterprises, "9"), NVrcResult::eOk);
   ASSERT_EQ(enrol(&nine_12, NVraMibId::eEnterprises, "9.0.12"), NVrcResult::eOk);
   ASSERT_EQ(enrol(&ninety, NVraMibId::eEnterprises, "90"), NVrcResult::eOk);
@@ -106,7 +115,7 @@ TEST_F(Delivery, EachTrapReachesTheClientsWhosePrefixItFallsUnder) {
 }
 
 TEST_F(Delivery, AnotherHostsTrapOnTheSameSocketReachesNoClientOfThePrinter) {
-  RecordingClient nine;
+  RecordingClient &nine = client();
   ASSERT_EQ(enrol(&nine, NVraMibId::eEnterprises, "9"), NVrcResult::eOk);
   ASSERT_TRUE(send_trap_from("127.0.0.3", port_, "1.3.6.1.4.1.9", 6, 12, 1));
   ASSERT_TRUE(printer_.send_trap(port_, "1.3.6.1.4.1.9", 6, 12, 2));
@@ -115,7 +124,7 @@ TEST_F(Delivery, AnotherHostsTrapOnTheSameSocketReachesNoClientOfThePrinter) {
 }
 
 TEST_F(Delivery, AClientRegisteredTwiceIsNotifiedTwice) {
-  RecordingClient twice;
+  RecordingClient &twice = client();
   ASSERT_EQ(enrol(&twice, NVraMibId::eEnterprises, "9"), NVrcResult::eOk);
   ASSERT_EQ(enrol(&twice, NVraMibId::eEnterprises, "9"), NVrcResult::eOk);
   ASSERT_TRUE(printer_.send_trap(port_, "1.3.6.1.4.1.9", 6, 1, 1));
@@ -130,7 +139,7 @@ TEST_F(Delivery, AClientRegisteredTwiceIsNotifiedTwice) {
 }
 
 TEST_F(Delivery, PortZeroJoinsTheFirstReceiverOfItsTransport) {
-  RecordingClient fixed, any;
+  RecordingClient &fixed = client(), &any = client();
   ASSERT_EQ(enrol(&fixed, NVraMibId::eEnterprises, "9"), NVrcResult::eOk);
   ASSERT_EQ(enrol(&any, printer_, NVraMibId::eEnterprises, "9", 0), NVrcResult::eOk);
   Tables t = printer_.tables();
@@ -144,7 +153,7 @@ TEST_F(Delivery, PortZeroJoinsTheFirstReceiverOfItsTransport) {
 TEST_F(Delivery, TwoPrintersOnOneSocketHaveTheirOwnHandlersAndRows) {
   Printer other("127.0.0.3", kCommunity);
   ASSERT_TRUE(other.ready());
-  RecordingClient of_first, of_second;
+  RecordingClient &of_first = client(), &of_second = client();
   ASSERT_EQ(enrol(&of_first, NVraMibId::eEnterprises, "9"), NVrcResult::eOk);
   ASSERT_EQ(enrol(&of_second, other, NVraMibId::eEnterprises, "9", port_), NVrcResult::eOk);
   EXPECT_EQ(printer_.tables().clients.count(loopback_row(port_)), 1u);
@@ -161,7 +170,7 @@ TEST_F(Delivery, TwoPrintersOnOneSocketHaveTheirOwnHandlersAndRows) {
 }
 
 TEST_F(Delivery, RefusedRegistrationsAndUnregistrations) {
-  RecordingClient a, b;
+  RecordingClient &a = client(), &b = client();
   IVrtTrapTarget* bare = vrt_create_trap_target();
   EXPECT_EQ(manager_->register_client(&a, bare), NVrcResult::eBadArgument) << "no printer";
   bare->release();

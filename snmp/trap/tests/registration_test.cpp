@@ -2,6 +2,7 @@
 // that keeps the client and subscription tables.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -63,10 +64,18 @@ class Registration : public ::testing::Test {
   std::chrono::milliseconds previous_{0};
   uint16_t port_ = 0;
   std::vector<IVrtTrapClient*> enrolled_;
+  std::vector<std::unique_ptr<RecordingClient>> clients_;
+
+  // A client that outlives the test body: TearDown unregisters it first, so
+  // that no delivery still running reaches it once it is gone.
+  RecordingClient& client() {
+    clients_.push_back(std::make_unique<RecordingClient>());
+    return *clients_.back();
+  }
 };
 
 TEST_F(Registration, CreatesTheClientRowAndOneSubscriptionRowPerPrefix) {
-  RecordingClient a, b;
+  RecordingClient &a = client(), &b = client();
   ASSERT_EQ(enrol(&a, NVraMibId::eEnterprises, "9"), NVrcResult::eOk);
   // The listener is bound to every interface; the row names the address
   // the printer reaches it at (loopback, on the route to 127.0.0.2).
@@ -105,7 +114,7 @@ TEST_F(Registration, CreatesTheClientRowAndOneSubscriptionRowPerPrefix) {
 TEST_F(Registration, AnExistingRowIsOnlyRead) {
   ASSERT_TRUE(printer_.set_client_row(row(), 4));
   printer_.forget_requests();
-  RecordingClient a;
+  RecordingClient &a = client();
   ASSERT_EQ(enrol(&a, NVraMibId::eEnterprises, "9", 3), NVrcResult::eOk);
   EXPECT_EQ(printer_.requests().front(), "get client.2." + row());
   std::string subscription = std::to_string(printer_.tables().clients[row()].first) + ".7.1.3.6.1.4.1.9";
@@ -115,7 +124,7 @@ TEST_F(Registration, AnExistingRowIsOnlyRead) {
 }
 
 TEST_F(Registration, ClientTypeThreeIsCreatedByItsRowStatusAlone) {
-  RecordingClient a;
+  RecordingClient &a = client();
   ASSERT_EQ(enrol(&a, NVraMibId::eEnterprises, "9", 3), NVrcResult::eOk);
   std::string subscription = std::to_string(printer_.tables().clients[row()].first) + ".7.1.3.6.1.4.1.9";
   EXPECT_EQ(sets(), (std::vector<std::string>{"set client.1." + row() + " 4", "set subscription." + subscription + " 4"}));
@@ -124,7 +133,7 @@ TEST_F(Registration, ClientTypeThreeIsCreatedByItsRowStatusAlone) {
 }
 
 TEST_F(Registration, RowsLostAtThePrinterComeBackWithinOneRenewal) {
-  RecordingClient a;
+  RecordingClient &a = client();
   ASSERT_EQ(enrol(&a, NVraMibId::eEnterprises, "9"), NVrcResult::eOk);
   Tables before = printer_.tables();
   ASSERT_TRUE(printer_.set_client_row(row(), 6)) << "as a restart of the printer would";
@@ -139,7 +148,7 @@ TEST_F(Registration, RowsLostAtThePrinterComeBackWithinOneRenewal) {
 }
 
 TEST_F(Registration, AnotherClientTypeAtTheSameAddressIsRefused) {
-  RecordingClient a, b;
+  RecordingClient &a = client(), &b = client();
   ASSERT_EQ(enrol(&a, NVraMibId::eEnterprises, "9", 2), NVrcResult::eOk);
   Tables before = printer_.tables();
   EXPECT_EQ(enrol(&b, NVraMibId::eEnterprises, "9", 3), NVrcResult::eClientTypeMismatch);
@@ -154,7 +163,7 @@ TEST_F(Registration, AnotherClientTypeAtTheSameAddressIsRefused) {
 TEST_F(Registration, SiblingsOfOnePrefixShareTheirSubscriptionRow) {
   // A target without identifier text names a node without instance: each
   // such registration has a prefix handler of its own, all on one row.
-  RecordingClient a, b, c;
+  RecordingClient &a = client(), &b = client(), &c = client();
   ASSERT_EQ(enrol(&a, NVraMibId::eEnterprises, ""), NVrcResult::eOk);
   ASSERT_EQ(enrol(&b, NVraMibId::eEnterprises, ""), NVrcResult::eOk);
   ASSERT_EQ(enrol(&c, NVraMibId::eEnterprises, "9"), NVrcResult::eOk);
@@ -178,7 +187,7 @@ TEST_F(Registration, APrinterThatDoesNotAnswerFailsTheRegistrationAndLeavesNothi
   IVraAgent* agent = nullptr;
   ASSERT_EQ(vra_create_agent(silent, "private", 0, 100, 0, &agent), NVrcResult::eOk);
   silent->release();
-  RecordingClient a;
+  RecordingClient &a = client();
   enrolled_.push_back(&a);
   IVrtTrapTarget* target = make_target(agent, NVraMibId::eEnterprises, "9", port_);
   EXPECT_EQ(manager_->register_client(&a, target), NVrcResult::eTimeout);
