@@ -76,6 +76,7 @@ void within(std::chrono::seconds limit, const char* what, std::function<void()> 
   auto done = std::async(std::launch::async, std::move(work));
   if (done.wait_for(limit) != std::future_status::ready) {
     std::fprintf(stderr, "%s did not end within %lld s: deadlock\n", what, static_cast<long long>(limit.count()));
+    stop_all_printers();
     std::abort();
   }
   done.get();

@@ -107,7 +107,15 @@ std::string shorter(const std::string& oid) {
   return oid;
 }
 
+std::mutex g_printers_mutex;
+std::set<Printer*> g_printers;
+
 }  // namespace
+
+void stop_all_printers() {
+  std::lock_guard<std::mutex> lock(g_printers_mutex);
+  for (Printer* printer : g_printers) printer->stop();
+}
 
 bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit) {
   auto deadline = std::chrono::steady_clock::now() + limit;
@@ -119,6 +127,10 @@ bool eventually(const std::function<bool()>& done, std::chrono::milliseconds lim
 }
 
 Printer::Printer(const char* ip, const char* community) : ip_(ip), community_(community) {
+  {
+    std::lock_guard<std::mutex> lock(g_printers_mutex);
+    g_printers.insert(this);
+  }
   if (!snmptest::have_program("snmpd")) return;
   ::mkdir(dir_.file("persist").c_str(), 0700);
   ::mkdir(dir_.file("state").c_str(), 0700);
@@ -150,7 +162,13 @@ Printer::Printer(const char* ip, const char* community) : ip_(ip), community_(co
   forget_requests();
 }
 
-Printer::~Printer() = default;
+Printer::~Printer() {
+  std::lock_guard<std::mutex> lock(g_printers_mutex);
+  g_printers.erase(this);
+  child_.reset();
+}
+
+void Printer::stop() { child_.reset(); }
 
 IVraAgent* Printer::agent() const {
   IVrcAddress* address = nullptr;

@@ -42,6 +42,8 @@ class Printer {
   Printer& operator=(const Printer&) = delete;
 
   bool ready() const { return ready_; }
+  // Ends snmpd (by its process id).
+  void stop();
   const std::string& ip() const { return ip_; }
   uint16_t port() const { return port_; }
   // A new agent for this printer (v1, 1 s per try, 1 retry), the caller's.
@@ -76,6 +78,10 @@ class Printer {
 
 // The community snmptrap sends traps with.
 inline constexpr const char kTrapCommunity[] = "trap-community-s3cret";
+
+// Stops every printer still running (for a test that must end the process
+// at once, which would leave them behind).
+void stop_all_printers();
 
 // Sends a v1 trap with snmptrap from any loopback address.
 bool send_trap_from(const std::string& from_ip, uint16_t to_port, const std::string& enterprise, int generic,

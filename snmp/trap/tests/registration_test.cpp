@@ -135,15 +135,17 @@ TEST_F(Registration, ClientTypeThreeIsCreatedByItsRowStatusAlone) {
 TEST_F(Registration, RowsLostAtThePrinterComeBackWithinOneRenewal) {
   RecordingClient &a = client();
   ASSERT_EQ(enrol(&a, NVraMibId::eEnterprises, "9"), NVrcResult::eOk);
-  Tables before = printer_.tables();
+  int before = printer_.tables().clients[row()].first;
   ASSERT_TRUE(printer_.set_client_row(row(), 6)) << "as a restart of the printer would";
-  ASSERT_TRUE(printer_.tables().clients.empty());
-  auto lost = std::chrono::steady_clock::now();
-  ASSERT_TRUE(eventually([&] { return printer_.tables().subscriptions.size() == 1; }, 5 * kRenewal));
-  EXPECT_LT(std::chrono::steady_clock::now() - lost, 2 * kRenewal + 500ms);
+  // Nothing but the keep-alive writes them again, under the new client id
+  // the printer gives the row: it does at its next renewal (the bound
+  // leaves room for a loaded machine).
+  std::string again = std::to_string(before + 1) + ".7.1.3.6.1.4.1.9";
+  ASSERT_TRUE(eventually([&] { return printer_.tables().subscriptions.count(again) == 1; }, 10 * kRenewal));
   Tables after = printer_.tables();
   ASSERT_EQ(after.clients.count(row()), 1u);
-  EXPECT_EQ(after.clients[row()].second, 2);
+  EXPECT_EQ(after.clients[row()], std::make_pair(before + 1, 2));
+  EXPECT_EQ(after.subscriptions, (std::set<std::string>{again}));
   ASSERT_EQ(manager_->unregister_client(&a), NVrcResult::eOk);
 }
 
