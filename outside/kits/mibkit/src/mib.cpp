@@ -18,10 +18,12 @@ const int kGroups[] = {7, 41, 279, 280, 1514, 1759, 1907, 1213};
 struct Database {
   std::mutex mutex;
   std::map<int, std::string> oids = {
-      {3880, std::string(kEnterprise) + ".1.1.1.1"},
-      {3881, std::string(kEnterprise) + ".1.1.1.2"},
-      {3882, std::string(kEnterprise) + ".1.1.1.3"},
-      {3888, std::string(kEnterprise) + ".1.2.1.1"},
+      {NVraMibId::eEnterprises, "1.3.6.1.4.1"},
+      {NVraMibId::eGenericTraps, "1.3.6.1.6.3.1.1.5"},
+      {NVraMibId::eClientRowStatus, std::string(kEnterprise) + ".1.1.1.1"},
+      {NVraMibId::eClientId, std::string(kEnterprise) + ".1.1.1.2"},
+      {NVraMibId::eClientType, std::string(kEnterprise) + ".1.1.1.3"},
+      {NVraMibId::eSubscriptionRowStatus, std::string(kEnterprise) + ".1.2.1.1"},
   };
 };
 

@@ -1,5 +1,6 @@
 #include "utilkit/mib_utility.h"
 
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -121,7 +122,20 @@ class CVraMibUtility final : public IVraMibUtility {
   }
   size_t trap_definition_count() const override { return traps_.size(); }
   int trap_definition(size_t index) const override { return traps_.at(index); }
-  ECode set_resolution(int id, const IVrcAsnObjectID* oid) override { return resolutions_.set(id, oid); }
+  ECode set_resolution(int id, const IVrcAsnObjectID* oid) override {
+    ECode rc = resolutions_.set(id, oid);
+    if (rc != NVrcResult::eOk) return rc;
+    try {
+      texts_[id] = dotted(oid);
+    } catch (const std::bad_alloc&) {
+      return NVrcResult::eOutOfMemory;
+    }
+    return NVrcResult::eOk;
+  }
+  const char* resolved_text(int id) const override {
+    auto at = texts_.find(id);
+    return at != texts_.end() ? at->second.c_str() : nullptr;
+  }
 
  private:
   struct Stored {
@@ -146,6 +160,7 @@ class CVraMibUtility final : public IVraMibUtility {
   std::vector<Stored> entries_;
   std::vector<int> traps_;
   Resolutions resolutions_;
+  std::map<int, std::string> texts_;  // the dotted text of each resolution
 };
 
 ECode Resolutions::copy_from(const IVraMibUtility* utility, const std::vector<int>& ids) {
@@ -243,11 +258,11 @@ class CVraTrapName final : public IVraTrapName {
     }
     // The trap definition whose identifier is the trap's or a prefix of it.
     for (size_t i = 0; utility != nullptr && i < utility->trap_definition_count() && definition_ == 0; ++i) {
-      IVraMibNode* n = nullptr;
-      if (utility->node(utility->trap_definition(i), 0, &n) != NVrcResult::eOk) continue;
-      std::string prefix = dotted(n->get_object_id());
-      if (!oid_.empty() && (oid_ == prefix || oid_.rfind(prefix + ".", 0) == 0)) definition_ = n->get_mib_id();
-      n->release();
+      int id = utility->trap_definition(i);
+      const char* prefix = utility->resolved_text(id);
+      if (prefix == nullptr || oid_.empty()) continue;
+      size_t n = std::strlen(prefix);
+      if (oid_.compare(0, n, prefix) == 0 && (oid_.size() == n || oid_[n] == '.')) definition_ = id;
     }
   }
 

@@ -3,18 +3,34 @@
 // request session with the agent's community, version and time-outs.
 //
 // The database of this stand-in holds the printer's client and trap
-// subscription tables under the documentation enterprise 1.3.6.1.4.1.32473:
-//   3880 client row status      1.3.6.1.4.1.32473.1.1.1.1
-//   3881 client id              1.3.6.1.4.1.32473.1.1.1.2
-//   3882 client type            1.3.6.1.4.1.32473.1.1.1.3
-//   3888 subscription row status 1.3.6.1.4.1.32473.1.2.1.1
-// and each trap definition id n as 1.3.6.1.4.1.32473.2.n; vra_mib_define
-// adds more.
+// subscription tables under the documentation enterprise 1.3.6.1.4.1.32473,
+// a few roots that trap targets name their identifiers under, and each trap
+// definition id n as 1.3.6.1.4.1.32473.2.n; vra_mib_define adds more. The
+// ids are those of NVraMibId below:
+//   3880 client row status        1.3.6.1.4.1.32473.1.1.1.1  (INTEGER, RowStatus)
+//   3881 client id                1.3.6.1.4.1.32473.1.1.1.2  (INTEGER)
+//   3882 client type              1.3.6.1.4.1.32473.1.1.1.3  (INTEGER)
+//   3888 subscription row status  1.3.6.1.4.1.32473.1.2.1.1  (INTEGER, RowStatus)
+//    100 enterprises              1.3.6.1.4.1
+//    101 generic traps            1.3.6.1.6.3.1.1.5
+// A client row's instance is its index (1.6.<address>.<port high>.<port
+// low> for IP); a subscription row's is <client id>.<length>.<prefix>.
 #pragma once
 
 #include "basekit/result.h"
 #include "snmpeng/objects.h"
 #include "utilkit/mib_utility.h"
+
+namespace NVraMibId {
+enum EMibId : int32_t {
+  eEnterprises = 100,
+  eGenericTraps = 101,
+  eClientRowStatus = 3880,
+  eClientId = 3881,
+  eClientType = 3882,
+  eSubscriptionRowStatus = 3888,
+};
+}  // namespace NVraMibId
 
 // An agent (a printer): where it is and how it is asked.
 class IVraAgent {

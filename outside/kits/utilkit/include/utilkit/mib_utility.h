@@ -51,6 +51,9 @@ class IVraMibUtility {
   virtual int trap_definition(size_t index) const = 0;
   // Records the object identifier of an id (copied).
   virtual NVrcResult::ECode set_resolution(int id, const IVrcAsnObjectID* oid) = 0;
+  // The dotted identifier of a resolved id, NULL when it is not resolved.
+  // Made when the id is resolved, so that naming a trap reads it as it is.
+  virtual const char* resolved_text(int id) const = 0;
 
  protected:
   ~IVraMibUtility() = default;

@@ -1,0 +1,127 @@
+#include "trap_oid_handler.h"
+
+#include <algorithm>
+#include <new>
+
+#include "client_index.h"
+#include "filters.h"
+
+using NVrcResult::ECode;
+
+ECode CVrtTrapOidHandler::add(CVrtTrapEntry* entry) {
+  if (entry == nullptr) return NVrcResult::eBadArgument;
+  if (entries_ == nullptr) return NVrcResult::eAlreadySet;
+  try {
+    entries_->push_back(entry);
+  } catch (const std::bad_alloc&) {
+    return NVrcResult::eOutOfMemory;
+  }
+  return NVrcResult::eOk;
+}
+
+ECode CVrtTrapOidHandler::remove(const IVrtTrapClient* client) {
+  if (entries_ == nullptr) return NVrcResult::eNotRegistered;
+  for (auto at = entries_->begin(); at != entries_->end(); ++at) {
+    if ((*at)->client != client) continue;
+    delete *at;
+    entries_->erase(at);
+    return NVrcResult::eOk;
+  }
+  return NVrcResult::eNotRegistered;
+}
+
+void CVrtTrapOidHandler::take_back(const CVrtTrapEntry* entry) {
+  if (entries_ == nullptr) return;
+  entries_->erase(std::remove(entries_->begin(), entries_->end(), entry), entries_->end());
+}
+
+std::string CVrtTrapOidHandler::subscription_index(int client_id) {
+  if (!has_client_id_ || client_id_ != client_id || index_.empty()) {
+    client_id_ = client_id;
+    has_client_id_ = true;
+    index_ = vrt_make_subscription_index(client_id, prefix_);
+  }
+  return index_;
+}
+
+bool CVrtTrapOidHandler::same_subscription(const CVrtTrapOidHandler& other) const {
+  return has_prefix_ && other.has_prefix_ && prefix_ == other.prefix_;
+}
+
+ECode CVrtTrapOidHandler::subscribe(const IVraAgent* printer, int client_id) {
+  return on_subscription_row(printer, client_id, &CVrtMibAccess::subscribe_row);
+}
+
+ECode CVrtTrapOidHandler::unsubscribe(const IVraAgent* printer, int client_id) {
+  return on_subscription_row(printer, client_id, &CVrtMibAccess::unsubscribe_row);
+}
+
+ECode CVrtTrapOidHandler::on_subscription_row(const IVraAgent* printer, int client_id, RowOperation operation) {
+  if (mib() == nullptr) return NVrcResult::eHandlerNotSet;
+  std::string index;
+  try {
+    index = subscription_index(client_id);
+  } catch (const std::bad_alloc&) {
+    return NVrcResult::eOutOfMemory;
+  }
+  return (mib()->*operation)(printer, index.c_str());
+}
+
+CVrtTrapOidHandler::~CVrtTrapOidHandler() {
+  // Entries left at release (the process ending) go with the handler.
+  if (entries_ != nullptr) {
+    for (CVrtTrapEntry* entry : *entries_) delete entry;
+    delete entries_;
+  }
+}
+
+void CVrtTrapOidHandler::dispatch(const IVraTrapName* name, const char*) {
+  if (entries_ == nullptr) return;
+  for (CVrtTrapEntry* entry : *entries_) {
+    IVraNotification* notification = nullptr;
+    if (name->new_notification(&notification) == NVrcResult::eOk && notification != nullptr) {
+      entry->client->notify(notification);
+    }
+  }
+}
+
+IVrtTrapHandler* CVrtTrapOidHandler::create_child(CVrtTrapEntry*, ECode* err) {
+  vrc_set_result(err, NVrcResult::eNodeNotSupported);
+  return nullptr;
+}
+
+ECode CVrtTrapOidHandler::create_filter(CVrtTrapEntry* entry) {
+  CVrtOidPrefixFilter* filter = new (std::nothrow) CVrtOidPrefixFilter();
+  if (filter == nullptr) return NVrcResult::eOutOfMemory;
+  ECode rc = filter->init_from(entry);
+  if (rc == NVrcResult::eOk) rc = set_prefix(filter->prefix().c_str());
+  if (rc != NVrcResult::eOk) {
+    filter->release();
+    return rc;
+  }
+  set_filter(filter);
+  return NVrcResult::eOk;
+}
+
+ECode CVrtTrapOidHandler::create_child_list() {
+  auto* entries = new (std::nothrow) std::vector<CVrtTrapEntry*>();
+  if (entries == nullptr) return NVrcResult::eOutOfMemory;
+  if (entries_ != nullptr) {
+    for (CVrtTrapEntry* entry : *entries_) delete entry;
+    delete entries_;
+  }
+  entries_ = entries;
+  return NVrcResult::eOk;
+}
+
+ECode CVrtTrapOidHandler::set_prefix(const char* prefix) {
+  if (prefix == nullptr) return NVrcResult::eBadArgument;
+  if (has_prefix_) return NVrcResult::eAlreadySet;
+  try {
+    prefix_ = prefix;
+  } catch (const std::bad_alloc&) {
+    return NVrcResult::eOutOfMemory;
+  }
+  has_prefix_ = true;
+  return NVrcResult::eOk;
+}

@@ -1,0 +1,188 @@
+// Traps sent with net-snmp's snmptrap from the printers' addresses reach
+// exactly the clients whose printer and identifier prefix match.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "printer.h"
+#include "trapwatch/tuning.h"
+
+namespace {
+
+using namespace trapprinter;
+using NVrcResult::ECode;
+
+class Delivery : public ::testing::Test {
+ protected:
+  static constexpr const char* kCommunity = "printer-community-s3cret";
+
+  void SetUp() override {
+    ASSERT_TRUE(printer_.ready()) << "snmpd with the tables' handler did not start";
+    port_ = snmptest::free_udp_port();
+  }
+  void TearDown() override {
+    for (IVrtTrapClient* client : enrolled_) {
+      while (manager_->unregister_client(client) == NVrcResult::eOk) {
+      }
+    }
+  }
+
+  ECode enrol(IVrtTrapClient* client, const Printer& printer, int mib_id, const char* text, int port) {
+    IVrtTrapTarget* target = make_target(printer.agent(), mib_id, text, port);
+    ECode rc = manager_->register_client(client, target);
+    target->release();
+    enrolled_.push_back(client);
+    return rc;
+  }
+  ECode enrol(IVrtTrapClient* client, int mib_id, const char* text) {
+    return enrol(client, printer_, mib_id, text, port_);
+  }
+
+  // Traps on one socket are handed over in the order they came, so once a
+  // last trap reached its client every earlier one has been delivered.
+  void settle(const Printer& printer, const RecordingClient& catcher) {
+    size_t before = catcher.count();
+    ASSERT_TRUE(printer.send_trap(port_, "1.3.6.1.4.1.9", 6, 99, 999));
+    ASSERT_TRUE(catcher.wait_for(before + 1)) << "the closing trap never came";
+  }
+
+  LogCapture log_;
+  Printer printer_{"127.0.0.2", kCommunity};
+  IVrtTrapManager* manager_ = vrt_create_trap_manager();
+  uint16_t port_ = 0;
+  std::vector<IVrtTrapClient*> enrolled_;
+  std::vector<std::unique_ptr<RecordingClient>> clients_;
+
+  // A client that outlives the test body: TearDown unregisters it first, so
+  // that no delivery still running reaches it once it is gone.
+  RecordingClient& client() {
+    clients_.push_back(std::make_unique<RecordingClient>());
+    return *clients_.back();
+  }
+};
+
+std::vector<int> sorted(std::vector<int> v) {
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+TEST_F(Delivery, EachTrapReachesTheClientsWhosePrefixItFallsUnder) {
+  RecordingClient &nine = client(), &nine_12 = client(), &ninety = client(), &cold_start = client();
+  ASSERT_EQ(enrol(&nine, NVraMibId::eEnterprises, "9"), NVrcResult::eOk);
+  ASSERT_EQ(enrol(&nine_12, NVraMibId::eEnterprises, "9.0.12"), NVrcResult::eOk);
+  ASSERT_EQ(enrol(&ninety, NVraMibId::eEnterprises, "90"), NVrcResult::eOk);
+  ASSERT_EQ(enrol(&cold_start, NVraMibId::eGenericTraps, "0.1"), NVrcResult::eOk);
+
+  struct Trap {
+    int tag;
+    const char* enterprise;
+    int generic, specific;
+  };
+  const Trap traps[] = {
+      {1, "1.3.6.1.4.1.9", 6, 12},    // 1.3.6.1.4.1.9.0.12
+      {2, "1.3.6.1.4.1.9", 6, 1},     // 1.3.6.1.4.1.9.0.1
+      {3, "1.3.6.1.4.1.90", 6, 12},   // 1.3.6.1.4.1.90.0.12
+      {4, "1.3.6.1.4.1.9.1", 6, 5},   // 1.3.6.1.4.1.9.1.0.5
+      {5, "1.3.6.1.4.1.9", 0, 0},     // coldStart: 1.3.6.1.6.3.1.1.5.0.1
+      {6, "1.3.6.1.4.1.9", 6, 120},   // 1.3.6.1.4.1.9.0.120: not under .9.0.12
+      {7, "1.3.6.1.4.1.99", 6, 1},    // nobody's
+      {8, "1.3.6.1.6.3.1.1.5", 6, 2}, // 1.3.6.1.6.3.1.1.5.0.2: not coldStart
+  };
+  for (const Trap& t : traps) ASSERT_TRUE(printer_.send_trap(port_, t.enterprise, t.generic, t.specific, t.tag));
+  settle(printer_, nine);
+
+  EXPECT_EQ(sorted(nine.tags()), (std::vector<int>{1, 2, 4, 6, 999}));
+  EXPECT_EQ(nine_12.tags(), (std::vector<int>{1}));
+  EXPECT_EQ(ninety.tags(), (std::vector<int>{3}));
+  EXPECT_EQ(cold_start.tags(), (std::vector<int>{5}));
+  std::vector<Notice> seen = nine_12.notices();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].sender, "127.0.0.2");
+  EXPECT_EQ(seen[0].identifier, "1.3.6.1.4.1.9.0.12");
+
+  // Every trap is logged with its sender and identifier; no community is.
+  std::vector<std::string> lines = log_.lines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "VrtTrapHandler|4|[TRAP] Recieved From 127.0.0.2 : OID[1.3.6.1.4.1.99.0.1]"),
+            lines.end());
+  for (const std::string& line : lines) {
+    EXPECT_EQ(line.find(kCommunity), std::string::npos) << line;
+    EXPECT_EQ(line.find(kTrapCommunity), std::string::npos) << line;
+  }
+}
+
+TEST_F(Delivery, AnotherHostsTrapOnTheSameSocketReachesNoClientOfThePrinter) {
+  RecordingClient &nine = client();
+  ASSERT_EQ(enrol(&nine, NVraMibId::eEnterprises, "9"), NVrcResult::eOk);
+  ASSERT_TRUE(send_trap_from("127.0.0.3", port_, "1.3.6.1.4.1.9", 6, 12, 1));
+  ASSERT_TRUE(printer_.send_trap(port_, "1.3.6.1.4.1.9", 6, 12, 2));
+  settle(printer_, nine);
+  EXPECT_EQ(nine.tags(), (std::vector<int>{2, 999}));
+}
+
+TEST_F(Delivery, AClientRegisteredTwiceIsNotifiedTwice) {
+  RecordingClient &twice = client();
+  ASSERT_EQ(enrol(&twice, NVraMibId::eEnterprises, "9"), NVrcResult::eOk);
+  ASSERT_EQ(enrol(&twice, NVraMibId::eEnterprises, "9"), NVrcResult::eOk);
+  ASSERT_TRUE(printer_.send_trap(port_, "1.3.6.1.4.1.9", 6, 1, 1));
+  ASSERT_TRUE(twice.wait_for(2));
+  ASSERT_EQ(manager_->unregister_client(&twice), NVrcResult::eOk);
+  ASSERT_TRUE(printer_.send_trap(port_, "1.3.6.1.4.1.9", 6, 1, 2));
+  settle(printer_, twice);
+  EXPECT_EQ(twice.tags(), (std::vector<int>{1, 1, 2, 999}));
+  EXPECT_EQ(printer_.tables().subscriptions.size(), 1u) << "both were filed under one prefix";
+  ASSERT_EQ(manager_->unregister_client(&twice), NVrcResult::eOk);
+  EXPECT_EQ(manager_->unregister_client(&twice), NVrcResult::eNotRegistered);
+}
+
+TEST_F(Delivery, PortZeroJoinsTheFirstReceiverOfItsTransport) {
+  RecordingClient &fixed = client(), &any = client();
+  ASSERT_EQ(enrol(&fixed, NVraMibId::eEnterprises, "9"), NVrcResult::eOk);
+  ASSERT_EQ(enrol(&any, printer_, NVraMibId::eEnterprises, "9", 0), NVrcResult::eOk);
+  Tables t = printer_.tables();
+  EXPECT_EQ(t.clients.size(), 1u) << "one listener, one row";
+  EXPECT_EQ(t.clients.count(loopback_row(port_)), 1u);
+  settle(printer_, any);
+  EXPECT_EQ(fixed.tags(), (std::vector<int>{999}));
+  EXPECT_EQ(any.tags(), (std::vector<int>{999}));
+}
+
+TEST_F(Delivery, TwoPrintersOnOneSocketHaveTheirOwnHandlersAndRows) {
+  Printer other("127.0.0.3", kCommunity);
+  ASSERT_TRUE(other.ready());
+  RecordingClient &of_first = client(), &of_second = client();
+  ASSERT_EQ(enrol(&of_first, NVraMibId::eEnterprises, "9"), NVrcResult::eOk);
+  ASSERT_EQ(enrol(&of_second, other, NVraMibId::eEnterprises, "9", port_), NVrcResult::eOk);
+  EXPECT_EQ(printer_.tables().clients.count(loopback_row(port_)), 1u);
+  EXPECT_EQ(other.tables().clients.count(loopback_row(port_)), 1u);
+  ASSERT_TRUE(other.send_trap(port_, "1.3.6.1.4.1.9", 6, 3, 3));
+  ASSERT_TRUE(printer_.send_trap(port_, "1.3.6.1.4.1.9", 6, 4, 4));
+  settle(printer_, of_first);
+  EXPECT_EQ(of_first.tags(), (std::vector<int>{4, 999}));
+  EXPECT_EQ(of_second.tags(), (std::vector<int>{3}));
+  // The second printer's handler goes with its client; the first stays.
+  ASSERT_EQ(manager_->unregister_client(&of_second), NVrcResult::eOk);
+  EXPECT_TRUE(other.tables().clients.empty());
+  EXPECT_EQ(printer_.tables().clients.size(), 1u);
+}
+
+TEST_F(Delivery, RefusedRegistrationsAndUnregistrations) {
+  RecordingClient &a = client(), &b = client();
+  IVrtTrapTarget* bare = vrt_create_trap_target();
+  EXPECT_EQ(manager_->register_client(&a, bare), NVrcResult::eBadArgument) << "no printer";
+  bare->release();
+  EXPECT_EQ(manager_->register_client(&a, nullptr), NVrcResult::eBadArgument);
+  EXPECT_EQ(manager_->unregister_client(&a), NVrcResult::eNotRegistered);
+  ASSERT_EQ(enrol(&a, NVraMibId::eEnterprises, "9"), NVrcResult::eOk);
+  IVrtTrapTarget* other_type = make_target(printer_.agent(), NVraMibId::eEnterprises, "9", port_, 3);
+  EXPECT_EQ(manager_->register_client(&b, other_type), NVrcResult::eClientTypeMismatch);
+  other_type->release();
+  EXPECT_EQ(manager_->unregister_client(&b), NVrcResult::eNotRegistered);
+  settle(printer_, a);
+  EXPECT_EQ(b.count(), 0u);
+}
+
+}  // namespace
