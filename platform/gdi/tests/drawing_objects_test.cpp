@@ -26,12 +26,8 @@ class DrawingObjects : public ::testing::Test {
   void SetUp() override { gdi::ResetDrawingCallCounts(); }
   void TearDown() override {
     gdi::ClearEngineFaults();
-    gdi::DrawingCounts live = gdi::LiveDrawingObjects();
-    EXPECT_EQ(live.paths, 0u);
-    EXPECT_EQ(live.clips, 0u);
-    EXPECT_EQ(live.brushes, 0u);
-    EXPECT_EQ(live.xlates, 0u);
-    EXPECT_EQ(live.xforms, 0u);
+    // Paths, clips, brushes, translations and transforms all gone.
+    EXPECT_EQ(gdi::LiveDrawingObjects(), gdi::DrawingCounts{});
   }
 };
 

@@ -13,6 +13,7 @@
 #include "model/conversions.h"
 #include "model/item_ids.h"
 #include "pclxl/pclxl_paint.h"
+#include "render/driver.h"
 
 namespace {
 
@@ -37,8 +38,6 @@ constexpr DWORD RB_24BIT = 5;
 
 constexpr BYTE kMixToRop[16] = {0xFF, 0x00, 0x05, 0x0A, 0x0F, 0x50, 0x55, 0x5A,
                                 0x5F, 0xA0, 0xA5, 0xAA, 0xAF, 0xF0, 0xF5, 0xFA};
-constexpr int R2_NOP = 11;
-constexpr int R2_COPYPEN = 13;
 
 int RopToMix(BYTE rop) {
   for (int i = 0; i < 16; ++i) {

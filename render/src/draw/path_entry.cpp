@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int R2_COPYPEN = 13;
 
 LONG Pixel(FIX v) { return v >> 4; }
 

@@ -77,6 +77,7 @@ struct DrawingCounts {
   std::size_t brushes;
   std::size_t xlates;
   std::size_t xforms;
+  bool operator==(const DrawingCounts&) const = default;
 };
 DrawingCounts LiveDrawingObjects();
 
