@@ -569,7 +569,19 @@ BOOL LineTo(HDC hdc, int x, int y) {
   f.Start(gdi::detail::P(s->position));
   f.Line({double(x), double(y)});
   s->position = {x, y};
-  return gdi::detail::DrawPath(*FindDc(hdc), gdi::detail::OneFigure(f.Close(false)), true, false);
+  gdi::PathFigure line = f.Close(false);
+  // In a path bracket a line from the end of the open figure continues it.
+  if (s->inPath && !s->path.figures.empty()) {
+    gdi::PathFigure& last = s->path.figures.back();
+    const POINTFIX end = last.pieces.empty() || last.pieces.back().points.empty() ? last.start
+                                                                                   : last.pieces.back().points.back();
+    if (!last.closed && end.x == line.start.x && end.y == line.start.y) {
+      if (last.pieces.empty() || last.pieces.back().bezier) last.pieces.push_back({false, {}});
+      last.pieces.back().points.push_back(line.pieces[0].points[0]);
+      return TRUE;
+    }
+  }
+  return gdi::detail::DrawPath(*FindDc(hdc), gdi::detail::OneFigure(std::move(line)), true, false);
 }
 
 namespace {
