@@ -10,6 +10,7 @@
 #include "gdi/dc.h"
 #include "kernel/last_error.h"
 #include "kernel/utf.h"
+#include "page_drawing.h"
 #include "win/winspool.h"
 
 namespace pxlprint {
@@ -148,7 +149,16 @@ bool PrintDocument(const std::u16string& printer, const Document& doc, const Set
       }
       current = wanted;
     }
-    if (StartPage(hdc) <= 0 || EndPage(hdc) <= 0) {
+    if (StartPage(hdc) <= 0) {
+      *error = "page " + std::to_string(printed + 1) + " failed: " + ErrorText(GetLastError());
+      AbortDoc(hdc);
+      return false;
+    }
+    if (!DrawPage(hdc, page, error)) {
+      AbortDoc(hdc);
+      return false;
+    }
+    if (EndPage(hdc) <= 0) {
       *error = "page " + std::to_string(printed + 1) + " failed: " + ErrorText(GetLastError());
       AbortDoc(hdc);
       return false;
