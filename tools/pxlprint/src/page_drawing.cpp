@@ -173,7 +173,7 @@ bool Run(HDC hdc, PageObjects& objects, const Drawing& d) {
   if (c == "arc") return Arc(hdc, n(0), n(1), n(2), n(3), n(4), n(5), n(6), n(7));
   if (c == "pie") return Pie(hdc, n(0), n(1), n(2), n(3), n(4), n(5), n(6), n(7));
   if (c == "chord") return Chord(hdc, n(0), n(1), n(2), n(3), n(4), n(5), n(6), n(7));
-  if (c == "pen") return d.words.size() == 1 ? SelectObject(hdc, GetStockObject(NULL_PEN)) != nullptr : objects.Select(MakePen(d));
+  if (c == "pen") return d.numbers.empty() ? SelectObject(hdc, GetStockObject(NULL_PEN)) != nullptr : objects.Select(MakePen(d));
   if (c == "brush") {
     return d.words[0] == "none" ? SelectObject(hdc, GetStockObject(NULL_BRUSH)) != nullptr : objects.Select(MakeBrush(d));
   }
