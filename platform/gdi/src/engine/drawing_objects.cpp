@@ -95,6 +95,7 @@ PATHOBJ* CreatePath(const PathSpec& spec) {
     for (std::size_t k = 0; k < figure.pieces.size(); ++k) {
       const PathPiece& piece = figure.pieces[k];
       EnginePath::Record record{0, {}};
+      record.points.reserve(piece.points.size() + 1);
       if (k == 0) {
         record.flags |= PD_BEGINSUBPATH;
         record.points.push_back(figure.start);
@@ -107,7 +108,7 @@ PATHOBJ* CreatePath(const PathSpec& spec) {
       } else {
         path->po.cCurves += ULONG(piece.points.size());
       }
-      record.points.insert(record.points.end(), piece.points.begin(), piece.points.end());
+      for (const POINTFIX& p : piece.points) record.points.push_back(p);
       for (const POINTFIX& p : record.points) {
         Extend(&path->bounds, p, first);
         first = false;
