@@ -142,7 +142,11 @@ PathSpec PathFigures(PATHOBJ* ppo) {
 CLIPOBJ* CreateClip(const Region& region, const RECTL& surface) {
   auto clip = std::make_unique<EngineClip>();
   Region whole = Region::FromRect(surface.left, surface.top, surface.right, surface.bottom);
-  clip->region = Region::Combine(region, whole, Region::Op::kAnd);
+  const RECTL b = region.Bounds();
+  const bool inside = b.left >= surface.left && b.top >= surface.top && b.right <= surface.right &&
+                      b.bottom <= surface.bottom;
+  // Most clips lie on the surface already and need no cutting.
+  clip->region = inside ? region : Region::Combine(region, whole, Region::Op::kAnd);
   CLIPOBJ& co = clip->co;
   co.rclBounds = clip->region.Bounds();
   if (clip->region == whole) {
