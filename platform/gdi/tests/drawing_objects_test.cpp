@@ -77,6 +77,39 @@ TEST_F(DrawingObjects, PolygonRegionsHoldThePixelsWhoseCentresAreInside) {
   EXPECT_EQ(Boxes(winding), (std::vector<Box>{{0, 0, 4, 2}, {0, 2, 6, 4}, {2, 4, 6, 6}}));
 }
 
+TEST_F(DrawingObjects, OutlinesAreTheRegionsBoundaryLoops) {
+  using Loops = std::vector<std::vector<std::pair<LONG, LONG>>>;
+  auto loops = [](const Region& r) {
+    Loops out;
+    for (const auto& loop : r.Outline()) {
+      out.emplace_back();
+      for (const POINT& p : loop) out.back().emplace_back(p.x, p.y);
+    }
+    return out;
+  };
+  // One rectangle: counter-clockwise on the page from its top right.
+  EXPECT_EQ(loops(Region::FromRect(10, 20, 30, 40)), (Loops{{{30, 20}, {10, 20}, {10, 40}, {30, 40}}}));
+  // Two overlapping squares: one loop of eight corners.
+  Region both = Region::Combine(Region::FromRect(0, 0, 100, 100), Region::FromRect(50, 50, 150, 150), Region::Op::kOr);
+  Loops l = loops(both);
+  ASSERT_EQ(l.size(), 1u);
+  EXPECT_EQ(l[0].size(), 8u);
+  // A frame: the outer loop and the hole, which runs the other way.
+  Region frame = Region::Combine(Region::FromRect(0, 0, 100, 100), Region::FromRect(25, 25, 75, 75), Region::Op::kDiff);
+  l = loops(frame);
+  ASSERT_EQ(l.size(), 2u);
+  EXPECT_EQ(l[0], (std::vector<std::pair<LONG, LONG>>{{100, 0}, {0, 0}, {0, 100}, {100, 100}}));
+  EXPECT_EQ(l[1].size(), 4u);
+  // Filled even-odd, the loops give the region back.
+  std::vector<std::vector<POINT>> fix;
+  for (const auto& loop : frame.Outline()) {
+    fix.emplace_back();
+    for (const POINT& p : loop) fix.back().push_back({p.x * 16, p.y * 16});
+  }
+  EXPECT_TRUE(Region::FromPolygons(fix, false) == frame);
+  EXPECT_TRUE(Region().Outline().empty());
+}
+
 TEST_F(DrawingObjects, ClipComplexityBoundsAndOutlineFollowTheRegion) {
   const RECTL surface{0, 0, 1000, 1000};
   struct Case {

@@ -43,10 +43,12 @@ TEST_F(DrawTest, AComplexClipIsSentOnceAsItsRectanglesAndAgainOnTheNextPage) {
   Finish();
   xl::Operators first = Page(1), second = Page(0);
   EXPECT_EQ(first.Count("SetClipReplace"), 1u) << first.Dump();
-  EXPECT_EQ(first.Count("RectanglePath"), 4u);
+  // The frame's outline: the outer square as a rectangle, the hole as lines.
+  EXPECT_EQ(first.Count("RectanglePath"), 1u);
+  EXPECT_EQ(first.Count("SetCursor"), 1u + 3u);
   EXPECT_EQ(first.Get("SetClipMode").Enum("ClipMode"), 1);  // even-odd
   EXPECT_EQ(first.Get("SetClipReplace").Enum("ClipRegion"), 0);
-  EXPECT_EQ(Box(first.Get("RectanglePath")), (std::vector<int64_t>{100, 100, 500, 200}));
+  EXPECT_EQ(Box(first.Get("RectanglePath")), (std::vector<int64_t>{100, 100, 500, 500}));
   EXPECT_EQ(first.Count("PaintPath"), 3u);
   EXPECT_EQ(second.Count("SetClipReplace"), 1u);
   // Each clip path fetched from the engine was deleted once.
@@ -81,22 +83,27 @@ TEST_F(DrawTest, PolygonCombinedAndPathClips) {
   for (HRGN r : {a, b, both, triangle}) DeleteObject(r);
   xl::Operators ops = FinishPage();
   EXPECT_EQ(ops.Count("SetClipReplace"), 3u) << ops.Dump();
-  // Rectangles sent for each clip: the union in three bands, the triangle
-  // one a pixel row, the ellipse a band wherever its rows differ.
-  std::vector<long> perClip;
-  long count = 0;
+  // Each clip is its outline: one figure for the union, the triangle's
+  // staircase and the ellipse's, each a closed run of lines.
+  std::vector<long> figures, points;
+  long f = 0, n = 0;
   for (const auto& op : ops) {
-    if (op.name == "RectanglePath") ++count;
+    if (op.name == "SetCursor") ++f, ++n;
+    if (op.name == "LinePath") n += long(op.points.size());
     if (op.name == "SetClipReplace") {
-      perClip.push_back(count);
-      count = 0;
+      figures.push_back(f);
+      points.push_back(n);
+      f = n = 0;
     }
   }
-  ASSERT_EQ(perClip.size(), 3u);
-  EXPECT_EQ(perClip[0], 3);
-  EXPECT_EQ(perClip[1], 299);  // the last row holds no pixel centre
-  EXPECT_GT(perClip[2], 50);
-  EXPECT_LE(perClip[2], 200);
+  ASSERT_EQ(figures.size(), 3u);
+  EXPECT_EQ(figures, (std::vector<long>{1, 1, 1}));
+  // Clip paths end back at their start (points + 1). The union has eight
+  // corners; the triangle's 299 rows (the last holds no pixel centre) have
+  // a straight left side and a step at each of the 298 row changes.
+  EXPECT_EQ(points[0], 8 + 1);
+  EXPECT_EQ(points[1], 2 + 2 + 2 * 298 + 1);
+  EXPECT_GT(points[2], 100);
 }
 
 }  // namespace

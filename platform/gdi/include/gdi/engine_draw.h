@@ -12,8 +12,9 @@ PVOID BRUSHOBJ_pvAllocRbrush(BRUSHOBJ* pbo, ULONG cj);
 // DrvRealizeBrush is asked for it first. NULL when the realization fails.
 PVOID BRUSHOBJ_pvGetRbrush(BRUSHOBJ* pbo);
 
-// The outline of the clip region as a new path (one closed figure per
-// rectangle of the region), to be freed with EngDeletePath; NULL on failure.
+// The outline of the clip region as a new path (one closed figure per loop
+// of its boundary, corners only), to be freed with EngDeletePath; NULL on
+// failure.
 PATHOBJ* CLIPOBJ_ppoGetPath(CLIPOBJ* pco);
 // Rectangle enumeration of the clip region: the count of rectangles, then
 // batches of at most (cj - sizeof(ULONG)) / sizeof(RECTL) rectangles in an

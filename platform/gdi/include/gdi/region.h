@@ -31,6 +31,11 @@ class Region {
   bool empty() const { return rects_.empty(); }
   std::size_t size() const { return rects_.size(); }
   const std::vector<RECTL>& rects() const { return rects_; }
+  // The region's outline: closed rectilinear loops (corner points only),
+  // the region's inside on the left of each on the page (the outer
+  // boundary runs counter-clockwise from a top-right corner, holes the
+  // other way), so that filled even-odd they give the region back.
+  std::vector<std::vector<POINT>> Outline() const;
   // The smallest rectangle holding the region; all zero when empty.
   RECTL Bounds() const;
   bool operator==(const Region& other) const;

@@ -269,11 +269,10 @@ PATHOBJ* CLIPOBJ_ppoGetPath(CLIPOBJ* pco) {
   EngineClip* clip = gdi::Clips().Find(pco);
   if (clip == nullptr || gdi::detail::TakeFault(gdi::EngFault::kGetClipPath)) return nullptr;
   gdi::PathSpec spec;
-  // Each rectangle runs counter-clockwise on the page from its top right.
-  for (const RECTL& r : clip->region.rects()) {
-    auto fix = [](LONG x, LONG y) { return POINTFIX{x * 16, y * 16}; };
-    spec.figures.push_back(
-        {fix(r.right, r.top), {{false, {fix(r.left, r.top), fix(r.left, r.bottom), fix(r.right, r.bottom)}}}, true});
+  for (const std::vector<POINT>& loop : clip->region.Outline()) {
+    gdi::PathFigure figure{{loop[0].x * 16, loop[0].y * 16}, {{false, {}}}, true};
+    for (size_t i = 1; i < loop.size(); ++i) figure.pieces[0].points.push_back({loop[i].x * 16, loop[i].y * 16});
+    spec.figures.push_back(std::move(figure));
   }
   PATHOBJ* ppo = gdi::CreatePath(spec);
   if (ppo) ++gdi::g_clipPaths;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace gdi {
 namespace {
@@ -181,6 +182,72 @@ bool Region::operator==(const Region& other) const {
                     [](const RECTL& a, const RECTL& b) {
                       return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
                     });
+}
+
+std::vector<std::vector<POINT>> Region::Outline() const {
+  struct Edge {
+    POINT from, to;
+    bool used = false;
+  };
+  std::vector<Edge> edges;
+  // Horizontal edges where a band boundary has inside on one side only:
+  // tops run right to left, bottoms left to right.
+  std::vector<LONG> ys;
+  for (const RECTL& r : rects_) ys.insert(ys.end(), {r.top, r.bottom});
+  std::sort(ys.begin(), ys.end());
+  ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+  auto spansEndingAt = [&](LONG y) {
+    std::vector<Span> spans;
+    for (const RECTL& r : rects_) {
+      if (r.bottom == y) spans.push_back({r.left, r.right});
+    }
+    return spans;
+  };
+  for (LONG y : ys) {
+    const std::vector<Span> above = spansEndingAt(y);
+    const std::vector<Span> below = SpansAt(rects_, y);
+    for (const Span& s : CombineSpans(below, above, Op::kDiff)) edges.push_back({{s.right, y}, {s.left, y}});
+    for (const Span& s : CombineSpans(above, below, Op::kDiff)) edges.push_back({{s.left, y}, {s.right, y}});
+  }
+  // Vertical edges: left sides run down, right sides up.
+  for (const RECTL& r : rects_) {
+    edges.push_back({{r.left, r.top}, {r.left, r.bottom}});
+    edges.push_back({{r.right, r.bottom}, {r.right, r.top}});
+  }
+  std::multimap<std::pair<LONG, LONG>, size_t> starts;
+  for (size_t i = 0; i < edges.size(); ++i) starts.emplace(std::make_pair(edges[i].from.x, edges[i].from.y), i);
+  std::vector<std::vector<POINT>> loops;
+  for (size_t first = 0; first < edges.size(); ++first) {
+    if (edges[first].used) continue;
+    std::vector<POINT> loop;
+    size_t e = first;
+    while (!edges[e].used) {
+      edges[e].used = true;
+      loop.push_back(edges[e].from);
+      const POINT end = edges[e].to;
+      auto range = starts.equal_range({end.x, end.y});
+      size_t next = e;
+      for (auto it = range.first; it != range.second; ++it) {
+        if (!edges[it->second].used) {
+          next = it->second;
+          break;
+        }
+      }
+      if (next == e) break;
+      e = next;
+    }
+    // Corners only: drop points on a straight run.
+    std::vector<POINT> corners;
+    const size_t n = loop.size();
+    for (size_t i = 0; i < n; ++i) {
+      const POINT& a = loop[(i + n - 1) % n];
+      const POINT& b = loop[i];
+      const POINT& c = loop[(i + 1) % n];
+      if (!((a.x == b.x && b.x == c.x) || (a.y == b.y && b.y == c.y))) corners.push_back(b);
+    }
+    if (corners.size() >= 4) loops.push_back(std::move(corners));
+  }
+  return loops;
 }
 
 RECTL Region::Bounds() const {
