@@ -223,16 +223,24 @@ struct CallObjects {
   PATHOBJ* path = nullptr;
   CLIPOBJ* clip = nullptr;
   XFORMOBJ* xform = nullptr;
-  BRUSHOBJ* pen = nullptr;
-  BRUSHOBJ* fill = nullptr;
   ~CallObjects() {
     if (path) EngDeletePath(path);
     if (clip) DeleteClip(clip);
     if (xform) DeleteXform(xform);
-    if (pen) DeleteBrush(pen);
-    if (fill) DeleteBrush(fill);
   }
 };
+
+// The DC's engine brush for a logical object under the DC's colours, made
+// anew when the object or the colours a pattern takes have changed.
+template <typename Make>
+BRUSHOBJ* Cached(CachedBrush& cache, const GdiObject& source, const DrawState& s, Make make) {
+  if (cache.brush && cache.serial == source.serial && cache.bkColor == s.bkColor && cache.textColor == s.textColor) {
+    return cache.brush;
+  }
+  if (cache.brush) DeleteBrush(cache.brush);
+  cache = {source.serial, s.bkColor, s.textColor, make()};
+  return cache.brush;
+}
 
 bool Disjoint(const RECTL& a, const RECTL& b) {
   return a.right <= b.left || b.right <= a.left || a.bottom <= b.top || b.bottom <= a.top;
@@ -284,14 +292,14 @@ BOOL DrawPath(Dc& dc, PathSpec spec, bool stroke, bool fill) {
   const MIX mix = MIX(s.rop2) | MIX(background) << 8;
   const FLONG fillMode = s.polyFillMode == WINDING ? FP_WINDINGMODE : FP_ALTERNATEMODE;
   POINTL origin{0, 0};
-  if (fill) objects.fill = EngineBrushFor(brush->brush, s, realize, so);
-  if (!stroke) return fillFn(so, objects.path, objects.clip, objects.fill, &origin, mix, fillMode);
+  BRUSHOBJ* fillBrush =
+      fill ? Cached(s.fillBrush, *brush, s, [&] { return EngineBrushFor(brush->brush, s, realize, so); }) : nullptr;
+  if (!stroke) return fillFn(so, objects.path, objects.clip, fillBrush, &origin, mix, fillMode);
   LineStyle line = LineAttributesOf(pen->pen, s.miterLimit);
-  objects.pen = EngineBrushForPen(pen->pen, s, realize, so);
+  BRUSHOBJ* penBrush = Cached(s.penBrush, *pen, s, [&] { return EngineBrushForPen(pen->pen, s, realize, so); });
   objects.xform = CreateXform(ToXforml(toDevice));
-  if (!fill) return strokeFn(so, objects.path, objects.clip, objects.xform, objects.pen, &origin, &line.la, mix);
-  return bothFn(so, objects.path, objects.clip, objects.xform, objects.pen, &line.la, objects.fill, &origin, mix,
-                fillMode);
+  if (!fill) return strokeFn(so, objects.path, objects.clip, objects.xform, penBrush, &origin, &line.la, mix);
+  return bothFn(so, objects.path, objects.clip, objects.xform, penBrush, &line.la, fillBrush, &origin, mix, fillMode);
 }
 
 PathSpec OneFigure(PathFigure figure, FLONG fl = 0) {
@@ -403,6 +411,14 @@ T Previous(T* field, T value) {
 }
 
 }  // namespace
+
+void ReleaseDrawState(DrawState& state) {
+  for (CachedBrush* cache : {&state.fillBrush, &state.penBrush}) {
+    if (cache->brush) DeleteBrush(cache->brush);
+    *cache = {};
+  }
+}
+
 }  // namespace gdi::detail
 
 using gdi::detail::Dc;

@@ -88,6 +88,7 @@ int Fail(DWORD error) {
 }
 
 void ReleaseDc(std::unique_ptr<Dc> dc) {
+  detail::ReleaseDrawState(dc->draw);
   if (dc->printer) dc->port->Close(dc->printer);
   detail::ReleaseDriver(dc->driver);
 }
@@ -171,6 +172,7 @@ HDC ResetDCW(HDC hdc, const DEVMODEW* lpdm) {
     return nullptr;
   }
   gdi::DisablePdev(*dc->driver, dc->pdev);
+  gdi::detail::ReleaseDrawState(dc->draw);
   dc->pdev = *fresh;
   return hdc;
 }

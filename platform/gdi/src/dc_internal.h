@@ -30,6 +30,15 @@ struct Affine {
   double m11 = 1, m12 = 0, m21 = 0, m22 = 1, dx = 0, dy = 0;
 };
 
+// An engine brush kept for the logical brush (or pen) it was made from, so
+// that the driver realizes a pattern once for the shapes that use it.
+struct CachedBrush {
+  unsigned long long serial = 0;  // of the logical object; 0: none
+  COLORREF bkColor = 0;
+  COLORREF textColor = 0;
+  BRUSHOBJ* brush = nullptr;
+};
+
 struct DrawState {
   HPEN pen = nullptr;
   HBRUSH brush = nullptr;
@@ -51,7 +60,13 @@ struct DrawState {
   bool inPath = false;    // between BeginPath and EndPath
   bool pathDone = false;  // EndPath gave a path to use
   PathSpec path;          // device 28.4
+  CachedBrush fillBrush;
+  CachedBrush penBrush;
 };
+
+// Frees the engine brushes the DC keeps (at a reset, whose new PDEV must
+// realize them anew, and when the DC goes).
+void ReleaseDrawState(DrawState& state);
 
 struct Dc {
   PrinterPort* port = nullptr;

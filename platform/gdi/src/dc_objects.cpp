@@ -5,6 +5,7 @@
 #include "dc_objects.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -20,7 +21,11 @@ namespace {
 
 auto& Objects() { return TableOf<GdiObject>(); }
 
-HGDIOBJ Add(std::unique_ptr<GdiObject> object) { return Objects().Add<HGDIOBJ>(std::move(object)); }
+HGDIOBJ Add(std::unique_ptr<GdiObject> object) {
+  static std::atomic<unsigned long long> serial{0};
+  object->serial = ++serial;
+  return Objects().Add<HGDIOBJ>(std::move(object));
+}
 
 HGDIOBJ MakePen(const LogicalPen& pen, bool stock = false) {
   auto object = std::make_unique<GdiObject>();

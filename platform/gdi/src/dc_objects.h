@@ -41,6 +41,7 @@ struct LogicalBrush {
 
 struct GdiObject {
   ObjectKind kind;
+  unsigned long long serial = 0;  // never reused, unlike the handle
   bool stock = false;
   LogicalPen pen;
   LogicalBrush brush;

@@ -249,6 +249,8 @@ TEST_F(DrawTest, TheCacheDropsARepeatedBrushAndSendsItAgainOnTheNextPage) {
   EXPECT_EQ(first.Count("SetPenSource"), 1u);
   EXPECT_EQ(second.Count("BeginRastPattern"), 1u);
   EXPECT_EQ(second.Count("SetPenSource"), 1u);
+  // The hatch brush was realized by the driver once for its three shapes.
+  EXPECT_EQ(gdi::DrawingCallCounts().realizations, 1u);
 }
 
 }  // namespace
