@@ -75,7 +75,8 @@ class DrawTest : public RenderTest {
     return Page();
   }
 
-  // Device pixels per style unit of a cosmetic dash and per pattern pixel.
+  // The sample printer's default resolution (dpi), on which dash units and
+  // pattern sizes on the page depend.
   int Resolution() const { return 600; }
 
   // A pen or brush selected for the test, deleted at the end.
