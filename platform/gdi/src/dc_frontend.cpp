@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "dc_internal.h"
 #include "driver_loader.h"
 #include "gdi/dc.h"
 #include "gdi/engine.h"
@@ -18,36 +19,12 @@ namespace gdi {
 namespace {
 
 using detail::Driver;
-
-// One enabled PDEV with its engine device and surface.
-struct Pdev {
-  HDEV hdev = nullptr;
-  DHPDEV dhpdev = nullptr;
-  HSURF hsurf = nullptr;
-  GDIINFO gdiinfo{};
-  DEVINFO devinfo{};
-  HSURF patterns[HS_DDI_MAX] = {};
-};
-
-struct Dc {
-  PrinterPort* port = nullptr;
-  HANDLE printer = nullptr;
-  Driver* driver = nullptr;
-  std::u16string device;
-  std::u16string log_address;
-  Pdev pdev;
-  DWORD job = 0;
-  bool doc_started = false;
-  bool page_open = false;
-};
+using detail::Dc;
+using detail::LockedSurface;
+using detail::Pdev;
 
 auto& Dcs() { return detail::TableOf<Dc>(); }
 
-Dc* FindDc(HDC hdc) {
-  Dc* dc = Dcs().Find(hdc);
-  if (dc == nullptr) SetLastError(ERROR_INVALID_HANDLE);
-  return dc;
-}
 
 // Enables a PDEV for the settings: DrvEnablePDEV, DrvCompletePDEV,
 // DrvEnableSurface. Everything made is undone on failure.
@@ -88,19 +65,6 @@ void DisablePdev(const Driver& drv, const Pdev& pdev) {
   DeleteDevice(pdev.hdev);
 }
 
-// The device surface, locked for one driver call.
-class LockedSurface {
- public:
-  explicit LockedSurface(const Pdev& pdev) : so_(EngLockSurface(pdev.hsurf)) {}
-  ~LockedSurface() { EngUnlockSurface(so_); }
-  LockedSurface(const LockedSurface&) = delete;
-  LockedSurface& operator=(const LockedSurface&) = delete;
-  SURFOBJ* get() const { return so_; }
-
- private:
-  SURFOBJ* so_;
-};
-
 // Calls a document or page entry of the table with the locked surface; a
 // driver without that entry succeeds, as the engine has nothing to ask.
 template <typename Fn, typename... Args>
@@ -124,11 +88,23 @@ int Fail(DWORD error) {
 }
 
 void ReleaseDc(std::unique_ptr<Dc> dc) {
+  detail::ReleaseDrawState(dc->draw);
   if (dc->printer) dc->port->Close(dc->printer);
   detail::ReleaseDriver(dc->driver);
 }
 
 }  // namespace
+
+namespace detail {
+Dc* FindDc(HDC hdc) {
+  Dc* dc = Dcs().Find(hdc);
+  if (dc == nullptr) SetLastError(ERROR_INVALID_HANDLE);
+  return dc;
+}
+
+LockedSurface::LockedSurface(const Pdev& pdev) : so_(EngLockSurface(pdev.hsurf)) {}
+LockedSurface::~LockedSurface() { EngUnlockSurface(so_); }
+}  // namespace detail
 
 bool GetDcRecord(HDC hdc, DcRecord* out) {
   Dc* dc = Dcs().Find(hdc);
@@ -143,7 +119,8 @@ std::size_t LoadedDrivers() { return detail::DriverCount(); }
 
 }  // namespace gdi
 
-using gdi::Dc;
+using gdi::detail::Dc;
+using gdi::detail::FindDc;
 
 HDC CreateDCW(LPCWSTR, LPCWSTR pwszDevice, LPCWSTR pszPort, const DEVMODEW* pdm) {
   if (pwszDevice == nullptr || *pwszDevice == 0) {
@@ -166,7 +143,7 @@ HDC CreateDCW(LPCWSTR, LPCWSTR pwszDevice, LPCWSTR pszPort, const DEVMODEW* pdm)
   }
   dc->log_address = pszPort && *pszPort ? std::u16string(pszPort) : files.port;
   dc->driver = gdi::detail::AcquireDriver(files.driver_path);
-  std::optional<gdi::Pdev> pdev;
+  std::optional<gdi::detail::Pdev> pdev;
   if (dc->driver != nullptr) pdev = gdi::EnablePdev(*dc, pdm);
   if (!pdev) {
     DWORD error = GetLastError();
@@ -179,13 +156,13 @@ HDC CreateDCW(LPCWSTR, LPCWSTR pwszDevice, LPCWSTR pszPort, const DEVMODEW* pdm)
 }
 
 HDC ResetDCW(HDC hdc, const DEVMODEW* lpdm) {
-  Dc* dc = gdi::FindDc(hdc);
+  Dc* dc = FindDc(hdc);
   if (dc == nullptr) return nullptr;
   if (dc->page_open) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  std::optional<gdi::Pdev> fresh = gdi::EnablePdev(*dc, lpdm);
+  std::optional<gdi::detail::Pdev> fresh = gdi::EnablePdev(*dc, lpdm);
   if (!fresh) return nullptr;
   if (auto reset = dc->driver->Get<PFN_DrvResetPDEV>(INDEX_DrvResetPDEV);
       reset && !reset(dc->pdev.dhpdev, fresh->dhpdev)) {
@@ -195,12 +172,13 @@ HDC ResetDCW(HDC hdc, const DEVMODEW* lpdm) {
     return nullptr;
   }
   gdi::DisablePdev(*dc->driver, dc->pdev);
+  gdi::detail::ReleaseDrawState(dc->draw);
   dc->pdev = *fresh;
   return hdc;
 }
 
 BOOL DeleteDC(HDC hdc) {
-  Dc* found = gdi::FindDc(hdc);
+  Dc* found = FindDc(hdc);
   if (found == nullptr) return FALSE;
   if (found->doc_started) AbortDoc(hdc);
   std::unique_ptr<Dc> dc = gdi::Dcs().Remove(hdc);
@@ -210,7 +188,7 @@ BOOL DeleteDC(HDC hdc) {
 }
 
 int StartDocW(HDC hdc, const DOCINFOW* lpdi) {
-  Dc* dc = gdi::FindDc(hdc);
+  Dc* dc = FindDc(hdc);
   if (dc == nullptr) return SP_ERROR;
   if (lpdi == nullptr || dc->doc_started) return gdi::Fail(ERROR_INVALID_PARAMETER);
   DWORD job = dc->port->StartDoc(dc->printer, *lpdi);
@@ -228,7 +206,7 @@ int StartDocW(HDC hdc, const DOCINFOW* lpdi) {
 }
 
 int StartPage(HDC hdc) {
-  Dc* dc = gdi::FindDc(hdc);
+  Dc* dc = FindDc(hdc);
   if (dc == nullptr) return SP_ERROR;
   if (!dc->doc_started) return gdi::Fail(ERROR_INVALID_PARAMETER);
   // A second StartPage goes to the driver alone: the spooler's page is open.
@@ -238,14 +216,14 @@ int StartPage(HDC hdc) {
 }
 
 int EndPage(HDC hdc) {
-  Dc* dc = gdi::FindDc(hdc);
+  Dc* dc = FindDc(hdc);
   if (dc == nullptr) return SP_ERROR;
   if (!dc->page_open) return gdi::Fail(ERROR_INVALID_PARAMETER);
   return gdi::SendPage(*dc) ? 1 : SP_ERROR;
 }
 
 int EndDoc(HDC hdc) {
-  Dc* dc = gdi::FindDc(hdc);
+  Dc* dc = FindDc(hdc);
   if (dc == nullptr) return SP_ERROR;
   if (!dc->doc_started) return gdi::Fail(ERROR_INVALID_PARAMETER);
   BOOL ok = dc->page_open ? gdi::SendPage(*dc) : TRUE;
@@ -260,7 +238,7 @@ int EndDoc(HDC hdc) {
 }
 
 int AbortDoc(HDC hdc) {
-  Dc* dc = gdi::FindDc(hdc);
+  Dc* dc = FindDc(hdc);
   if (dc == nullptr) return SP_ERROR;
   if (!dc->doc_started) return gdi::Fail(ERROR_INVALID_PARAMETER);
   dc->page_open = false;
@@ -272,7 +250,7 @@ int AbortDoc(HDC hdc) {
 }
 
 int GetDeviceCaps(HDC hdc, int index) {
-  Dc* dc = gdi::FindDc(hdc);
+  Dc* dc = FindDc(hdc);
   if (dc == nullptr) return 0;
   const GDIINFO& g = dc->pdev.gdiinfo;
   // Sizes come in millimetres, or as negative micrometres.

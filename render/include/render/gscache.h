@@ -36,6 +36,21 @@ inline constexpr LONG GS_CLIP_RECT = 1;
 inline constexpr LONG GS_CLIP_PATH = 2;
 inline constexpr LONG GS_CLIP_INVALID = 4;  // the page transform changed under the clip
 
+// What else decides a raster pattern's output besides its colour space,
+// palette and data: the pattern is defined again when any of it changes.
+struct GSPATTERNKEY {
+  BYTE colorMapping;
+  BYTE colorDepth;
+  WORD width;
+  WORD height;
+  WORD destWidth;
+  WORD destHeight;
+  LONG originX;
+  LONG originY;
+  DWORD dataLength;
+  bool operator==(const GSPATTERNKEY&) const = default;
+};
+
 // One paint source: the brush or the pen.
 struct GSSOURCE {
   LONG kind;
@@ -47,6 +62,7 @@ struct GSSOURCE {
   BYTE rgb[3];
   SHORT patternDataLength;  // 0: not cached
   BYTE patternData[GS_PATTERN_MAX];
+  GSPATTERNKEY patternKey;
 };
 
 struct GSCACHE {

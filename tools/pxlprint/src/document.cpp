@@ -58,6 +58,20 @@ bool Lookup(const Name (&table)[N], const std::string& key, const std::string& v
   return false;
 }
 
+// Where a comment starts: a '#' outside quotes that stands alone as a word
+// start (followed by a space or the end), so that #rrggbb stays a colour.
+size_t CommentStart(const std::string& line) {
+  bool quoted = false;
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '"') quoted = !quoted;
+    if (quoted || line[i] != '#') continue;
+    const bool starts = i == 0 || std::isspace(static_cast<unsigned char>(line[i - 1]));
+    const bool alone = i + 1 == line.size() || std::isspace(static_cast<unsigned char>(line[i + 1]));
+    if (starts && alone) return i;
+  }
+  return std::string::npos;
+}
+
 // The words of a line; a double-quoted word may hold spaces.
 bool SplitWords(const std::string& line, std::vector<std::string>* words, std::string* error) {
   size_t i = 0;
@@ -198,7 +212,7 @@ bool ParseDocument(const std::string& text, Document* doc, std::string* error) {
       *error = "line " + std::to_string(number) + ": " + what;
       return false;
     };
-    if (size_t hash = line.find('#'); hash != std::string::npos && line.find('"') > hash) line.erase(hash);
+    if (size_t hash = CommentStart(line); hash != std::string::npos) line.erase(hash);
     std::vector<std::string> words;
     std::string why;
     if (!SplitWords(line, &words, &why)) return fail(why);
@@ -226,7 +240,10 @@ bool ParseDocument(const std::string& text, Document* doc, std::string* error) {
       doc->pages.push_back(page);
     } else {
       if (doc->pages.empty()) return fail("'" + words[0] + "' before the first page");
-      return fail("unknown drawing call '" + words[0] + "'");
+      Drawing drawing;
+      if (!ParseDrawing(words, &drawing, &why)) return fail(why);
+      drawing.line = number;
+      doc->pages.back().drawings.push_back(std::move(drawing));
     }
   }
   if (doc->pages.empty()) {

@@ -41,9 +41,21 @@ struct Settings {
   bool operator==(const Settings&) const = default;
 };
 
+// One drawing call of a page: its name, then its words sorted by kind:
+// lengths in points (numbers), colours (#rrggbb, kept as 0x00bbggrr like a
+// COLORREF) and option words, each in the order given.
+struct Drawing {
+  int line = 0;
+  std::string call;
+  std::vector<double> numbers;
+  std::vector<unsigned> colours;
+  std::vector<std::string> words;
+};
+
 struct Page {
   int line = 0;
   Settings settings;
+  std::vector<Drawing> drawings;
 };
 
 struct Document {
@@ -58,6 +70,10 @@ struct Document {
 // name or "custom:WIDTHxLENGTH" in millimetres; a profile is a path of at
 // most 128 characters.
 bool ParseSetting(const std::string& item, Settings* settings, std::string* error);
+
+// Reads the words of a drawing call (its name first) into `drawing`; false
+// with a message naming the call, the rule and the value it breaks.
+bool ParseDrawing(const std::vector<std::string>& words, Drawing* drawing, std::string* error);
 
 // Reads a description; false with "line N: what" in `error`.
 bool ParseDocument(const std::string& text, Document* doc, std::string* error);

@@ -14,6 +14,7 @@
 #include "model/item_ids.h"
 #include "model/modeldb.h"
 #include "spooler/spooler_control.h"
+#include "page_drawing.h"
 #include "win/winspool.h"
 
 namespace pxlprint {
@@ -230,7 +231,16 @@ bool PrintDocument(const std::u16string& printer, const Document& doc, const Set
       }
       current = wanted;
     }
-    if (StartPage(hdc) <= 0 || EndPage(hdc) <= 0) {
+    if (StartPage(hdc) <= 0) {
+      *error = "page " + std::to_string(printed + 1) + " failed: " + ErrorText(GetLastError());
+      AbortDoc(hdc);
+      return false;
+    }
+    if (!DrawPage(hdc, page, error)) {
+      AbortDoc(hdc);
+      return false;
+    }
+    if (EndPage(hdc) <= 0) {
       *error = "page " + std::to_string(printed + 1) + " failed: " + ErrorText(GetLastError());
       AbortDoc(hdc);
       return false;

@@ -84,12 +84,33 @@ TEST(DocumentFormat, ReadsTheJobsColourMatching) {
   EXPECT_FALSE(Settings{}.HasColorMatching());
 }
 
+TEST(DocumentFormat, ReadsDrawingCallsIntoLengthsColoursAndOptions) {
+  Document doc;
+  std::string error;
+  ASSERT_TRUE(ParseDocument(
+      "page\n"
+      "pen 0.5 #C00010 dash cap=flat   # a comment after a colour\n"
+      "brush pattern 4 16 #000000 #ffffff #808080\n"
+      "rect 10 20.25 110 220\n",
+      &doc, &error))
+      << error;
+  ASSERT_EQ(doc.pages[0].drawings.size(), 3u);
+  const Drawing& pen = doc.pages[0].drawings[0];
+  EXPECT_EQ(pen.call, "pen");
+  EXPECT_EQ(pen.line, 2);
+  EXPECT_THAT(pen.numbers, ElementsAre(0.5));
+  EXPECT_THAT(pen.colours, ElementsAre(0x1000C0u));  // red in the low byte
+  EXPECT_THAT(pen.words, ElementsAre("dash", "cap=flat"));
+  EXPECT_THAT(doc.pages[0].drawings[1].colours.size(), 3u);
+  EXPECT_THAT(doc.pages[0].drawings[2].numbers, ElementsAre(10, 20.25, 110, 220));
+}
+
 TEST(DocumentFormat, RefusesWhatItDoesNotKnowWithTheLine) {
   const std::pair<const char*, const char*> cases[] = {
       {"page paper=tabloid\n", "line 1: unknown paper 'tabloid'"},
       {"page\npage copies=2\n", "line 2: duplex, copies, collate and user belong to the whole document"},
       {"page\npage user=bob\n", "line 2: duplex, copies, collate and user belong to the whole document"},
-      {"page\nrectangle 0 0 10 10\n", "line 2: unknown drawing call 'rectangle'"},
+      {"page\nrectangle 0 0 10 10\n", "line 2: unknown drawing call 'rectangle' (line, bezier"},
       {"document \"x\" copies=0\npage\n", "line 1: copies must be a number from 1 to 999"},
       {"document \"open\npage\n", "line 1: a quote is not closed"},
       {"page\ndocument \"late\"\n", "line 2: 'document' must come before the pages"},
@@ -107,6 +128,20 @@ TEST(DocumentFormat, RefusesWhatItDoesNotKnowWithTheLine) {
       {"document \"x\" whitepoint=5500\npage\n", "line 1: unknown whitepoint '5500'"},
       {"document \"x\" colormatch=icc\npage\n", "line 1: unknown colormatch 'icc' (one of off, preset, profile)"},
       {"document \"x\" profile=\npage\n", "line 1: profile must be a path of 1 to 128 characters"},
+      {"rect 0 0 10 10\npage\n", "line 1: 'rect' before the first page"},
+      {"page\nrect 0 0 10\n", "line 2: rect needs 4 lengths (left top right bottom), not 3"},
+      {"page\nrect 0 0 10 1o\n", "line 2: '1o' is not a length in points"},
+      {"page\nline 0 0\n", "line 2: line needs at least 2 points as x y pairs, not 2 numbers"},
+      {"page\nbezier 0 0 1 1 2 2\n", "line 2: bezier needs a start and three points a curve"},
+      {"page\npen 1 red\n", "line 2: pen is 'none' or WIDTH #rrggbb"},
+      {"page\npen 1 #12345\n", "line 2: a colour is #rrggbb, not '#12345'"},
+      {"page\npen 1 #123456 wavy\n", "line 2: unknown pen option 'wavy'"},
+      {"page\npen 2 #123456 alternate\n", "line 2: an alternate pen is 0 wide"},
+      {"page\nbrush hatch plaid #000000\n", "line 2: unknown hatch 'plaid'"},
+      {"page\nbrush pattern 2 8 #000000 #ffffff\n", "line 2: a pattern's depth is 1, 4, 8 or 24 bits"},
+      {"page\nbrush pattern 1 8 #000000 #ffffff #ff0000\n", "line 2: a pattern of depth 1 takes 2 to 2 colours"},
+      {"page\nclip star 0 0 1 1\n", "line 2: clip is 'rect', 'exclude' or 'union'"},
+      {"page\nrop paint\n", "line 2: rop takes one of copy, xor"},
   };
   for (auto [text, message] : cases) {
     Document doc;
@@ -174,6 +209,14 @@ TEST(PrintHost, PrintsTheSampleDocumentIntoAJobThePrinterReads) {
   EXPECT_EQ(sides.size(), 7u);
   EXPECT_EQ(decoded.trailer.size(), 2u);
   EXPECT_TRUE(decoded.xl.nonstandard.empty());
+  // Every page draws: paths, short-cuts, patterns and clips.
+  for (const auto& page : decoded.xl.Pages()) {
+    EXPECT_GT(page.body.Count("PaintPath") + page.body.Count("Rectangle") + page.body.Count("Ellipse"), 0u);
+  }
+  for (const char* op : {"BezierPath", "RectanglePath", "BeginRastPattern", "SetClipRectangle", "SetClipReplace",
+                         "SetLineDash", "SetPageScale"}) {
+    EXPECT_GT(decoded.xl.ops().Count(op), 0u) << op;
+  }
 
   HostRun again = RunHost("--document " + sample + " --output " + output + " --copies 3");
   ASSERT_EQ(again.status, 0) << again.out;

@@ -26,6 +26,9 @@ enum class EngFault {
   kCreateSemaphore,
   kLoadModule,
   kWritePrinter,
+  kAllocRbrush,  // BRUSHOBJ_pvAllocRbrush
+  kGetClipPath,  // CLIPOBJ_ppoGetPath
+  kCreatePath,   // gdi::CreatePath
 };
 // The next call of that service fails once (NULL/FALSE, ERROR_NOT_ENOUGH_MEMORY,
 // or ERROR_WRITE_FAULT for the printer write).

@@ -286,6 +286,35 @@ inline constexpr FLONG XO_HOST_ICM = 0x00000020;
 // Brush colours that are not solid.
 inline constexpr ULONG BRUSHOBJ_NOT_SOLID = 0xFFFFFFFF;
 
+// Path record flags (PATHDATA::flags).
+inline constexpr FLONG PD_BEGINSUBPATH = 0x00000001;
+inline constexpr FLONG PD_ENDSUBPATH = 0x00000002;
+inline constexpr FLONG PD_RESETSTYLE = 0x00000004;
+inline constexpr FLONG PD_CLOSEFIGURE = 0x00000008;
+inline constexpr FLONG PD_BEZIERS = 0x00000010;
+
+// Transform complexities (XFORMOBJ_iGetXform).
+inline constexpr ULONG GX_IDENTITY = 0;
+inline constexpr ULONG GX_OFFSET = 1;
+inline constexpr ULONG GX_SCALE = 2;
+inline constexpr ULONG GX_GENERAL = 3;
+
+// Line attributes: flags, joins and end caps.
+inline constexpr FLONG LA_GEOMETRIC = 0x00000001;
+inline constexpr FLONG LA_ALTERNATE = 0x00000002;
+inline constexpr FLONG LA_STARTGAP = 0x00000004;
+inline constexpr FLONG LA_STYLED = 0x00000008;
+inline constexpr ULONG JOIN_ROUND = 0;
+inline constexpr ULONG JOIN_BEVEL = 1;
+inline constexpr ULONG JOIN_MITER = 2;
+inline constexpr ULONG ENDCAP_ROUND = 0;
+inline constexpr ULONG ENDCAP_SQUARE = 1;
+inline constexpr ULONG ENDCAP_BUTT = 2;
+
+// Clip enumeration (CLIPOBJ_cEnumStart).
+inline constexpr ULONG CT_RECTANGLES = 0;
+inline constexpr ULONG CD_ANY = 4;
+
 struct RECTFX {
   FIX xLeft;
   FIX yTop;
@@ -461,6 +490,26 @@ struct PATHOBJ {
   ULONG cCurves;
 };
 using PPATHOBJ = PATHOBJ*;
+
+// One record of a path as the engine enumerates it.
+struct PATHDATA {
+  FLONG flags;
+  ULONG count;
+  POINTFIX* pptfx;
+};
+using PPATHDATA = PATHDATA*;
+
+// The transform of an XFORMOBJ: x' = x * eM11 + y * eM21 + eDx,
+// y' = x * eM12 + y * eM22 + eDy.
+struct XFORML {
+  FLOATL eM11;
+  FLOATL eM12;
+  FLOATL eM21;
+  FLOATL eM22;
+  FLOATL eDx;
+  FLOATL eDy;
+};
+using PXFORML = XFORML*;
 
 struct FONTOBJ {
   ULONG iUniq;

@@ -1,0 +1,96 @@
+// Drawing on a printer device context: pens and brushes, lines, shapes,
+// paths, regions and clipping, and the world and page transforms that map
+// an application's logical coordinates to device pixels. Windows names and
+// signatures. The front end turns every line, shape and fill into the
+// driver's path calls (DrvStrokePath, DrvFillPath, DrvStrokeAndFillPath)
+// with the engine's path, clip, brush and transform objects.
+#pragma once
+
+#include <cstddef>
+
+#include "win/ddi.h"
+#include "win/wingdi.h"
+
+// Objects.
+HPEN CreatePen(int iStyle, int cWidth, COLORREF color);
+// A cosmetic pen is one pixel wide (cWidth 1) and takes a solid colour; a
+// geometric pen has a width in logical units, an end cap and a join, and a
+// solid or hatched brush. PS_USERSTYLE takes cStyle dash lengths (logical
+// units for geometric pens, style units for cosmetic ones).
+HPEN ExtCreatePen(DWORD iPenStyle, DWORD cWidth, const LOGBRUSH* plbrush, DWORD cStyle, const DWORD* pstyle);
+HBRUSH CreateSolidBrush(COLORREF color);
+HBRUSH CreateHatchBrush(int iHatch, COLORREF color);
+// A pattern from a bitmap: a one-bit bitmap takes the DC's text colour for
+// its 0 bits and the background colour for its 1 bits.
+HBRUSH CreatePatternBrush(HBITMAP hbm);
+// A pattern from a packed DIB (header, colour table, bits) of 1, 4, 8, 16,
+// 24 or 32 bits a pixel.
+HBRUSH CreateDIBPatternBrushPt(const void* lpPackedDIB, UINT iUsage);
+// Rows padded to two bytes, as the interface gives them.
+HBITMAP CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitCount, const void* lpBits);
+HGDIOBJ GetStockObject(int i);
+HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h);
+BOOL DeleteObject(HGDIOBJ ho);
+
+// Attributes.
+int SetPolyFillMode(HDC hdc, int mode);
+int SetROP2(HDC hdc, int rop2);
+int SetBkMode(HDC hdc, int mode);
+COLORREF SetBkColor(HDC hdc, COLORREF color);
+COLORREF SetTextColor(HDC hdc, COLORREF color);
+BOOL SetMiterLimit(HDC hdc, FLOAT limit, FLOAT* old);
+
+// Coordinates.
+int SetMapMode(HDC hdc, int iMode);
+BOOL SetWindowExtEx(HDC hdc, int x, int y, SIZE* lpsz);
+BOOL SetViewportExtEx(HDC hdc, int x, int y, SIZE* lpsz);
+BOOL SetWindowOrgEx(HDC hdc, int x, int y, POINT* lppt);
+BOOL SetViewportOrgEx(HDC hdc, int x, int y, POINT* lppt);
+int SetGraphicsMode(HDC hdc, int iMode);
+BOOL SetWorldTransform(HDC hdc, const XFORM* lpxf);
+BOOL ModifyWorldTransform(HDC hdc, const XFORM* lpxf, DWORD mode);
+BOOL LPtoDP(HDC hdc, POINT* lppt, int c);
+
+// Lines and shapes.
+BOOL MoveToEx(HDC hdc, int x, int y, POINT* lppt);
+BOOL LineTo(HDC hdc, int x, int y);
+BOOL Polyline(HDC hdc, const POINT* apt, int cpt);
+BOOL PolyBezier(HDC hdc, const POINT* apt, DWORD cpt);
+BOOL Polygon(HDC hdc, const POINT* apt, int cpt);
+BOOL PolyPolygon(HDC hdc, const POINT* apt, const INT* asz, int csz);
+BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom);
+BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int height);
+BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom);
+// Counter-clockwise from the start radial to the end radial, as béziers.
+BOOL Arc(HDC hdc, int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4);
+BOOL Pie(HDC hdc, int left, int top, int right, int bottom, int xr1, int yr1, int xr2, int yr2);
+BOOL Chord(HDC hdc, int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4);
+
+// Paths.
+BOOL BeginPath(HDC hdc);
+BOOL EndPath(HDC hdc);
+BOOL AbortPath(HDC hdc);
+BOOL CloseFigure(HDC hdc);
+BOOL FillPath(HDC hdc);
+BOOL StrokePath(HDC hdc);
+BOOL StrokeAndFillPath(HDC hdc);
+BOOL SelectClipPath(HDC hdc, int mode);
+
+// Regions (device coordinates) and clipping.
+HRGN CreateRectRgn(int x1, int y1, int x2, int y2);
+HRGN CreatePolygonRgn(const POINT* pptl, int cPoint, int iMode);
+HRGN CreateEllipticRgn(int x1, int y1, int x2, int y2);
+int CombineRgn(HRGN hrgnDst, HRGN hrgnSrc1, HRGN hrgnSrc2, int iMode);
+int GetRgnBox(HRGN hrgn, RECT* lprc);
+int SelectClipRgn(HDC hdc, HRGN hrgn);
+int ExtSelectClipRgn(HDC hdc, HRGN hrgn, int mode);
+// Logical coordinates.
+int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom);
+int ExcludeClipRect(HDC hdc, int left, int top, int right, int bottom);
+// The clip bounds in device pixels.
+int GetClipBox(HDC hdc, RECT* lprect);
+
+namespace gdi {
+// Pens, brushes, bitmaps and regions alive, not counting stock objects.
+std::size_t LiveGdiObjects();
+}  // namespace gdi

@@ -1,0 +1,100 @@
+// The printer DC record the device-context files share: the enabled PDEV
+// with its surface, the document state, and the drawing state.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "driver_loader.h"
+#include "gdi/engine_objects.h"
+#include "gdi/printer_port.h"
+#include "gdi/region.h"
+#include "win/ddi.h"
+#include "win/wingdi.h"
+
+namespace gdi::detail {
+
+// One enabled PDEV with its engine device and surface.
+struct Pdev {
+  HDEV hdev = nullptr;
+  DHPDEV dhpdev = nullptr;
+  HSURF hsurf = nullptr;
+  GDIINFO gdiinfo{};
+  DEVINFO devinfo{};
+  HSURF patterns[HS_DDI_MAX] = {};
+};
+
+// A 2 x 3 affine transform: x' = x m11 + y m21 + dx, y' = x m12 + y m22 + dy.
+struct Affine {
+  double m11 = 1, m12 = 0, m21 = 0, m22 = 1, dx = 0, dy = 0;
+};
+
+// An engine brush kept for the logical brush (or pen) it was made from, so
+// that the driver realizes a pattern once for the shapes that use it.
+struct CachedBrush {
+  unsigned long long serial = 0;  // of the logical object; 0: none
+  COLORREF bkColor = 0;
+  COLORREF textColor = 0;
+  BRUSHOBJ* brush = nullptr;
+};
+
+struct DrawState {
+  HPEN pen = nullptr;
+  HBRUSH brush = nullptr;
+  POINT position{};  // logical
+  int polyFillMode = ALTERNATE;
+  int rop2 = R2_COPYPEN;
+  int bkMode = OPAQUE;
+  COLORREF bkColor = RGB(255, 255, 255);
+  COLORREF textColor = RGB(0, 0, 0);
+  FLOAT miterLimit = 10.0f;
+  int mapMode = MM_TEXT;
+  SIZE windowExt{1, 1};
+  SIZE viewportExt{1, 1};
+  POINT windowOrg{};
+  POINT viewportOrg{};
+  int graphicsMode = GM_COMPATIBLE;
+  Affine world;
+  std::optional<Region> clip;  // device pixels; none: the whole surface
+  bool inPath = false;    // between BeginPath and EndPath
+  bool pathDone = false;  // EndPath gave a path to use
+  PathSpec path;          // device 28.4
+  CachedBrush fillBrush;
+  CachedBrush penBrush;
+};
+
+// Frees the engine brushes the DC keeps (at a reset, whose new PDEV must
+// realize them anew, and when the DC goes).
+void ReleaseDrawState(DrawState& state);
+
+struct Dc {
+  PrinterPort* port = nullptr;
+  HANDLE printer = nullptr;
+  Driver* driver = nullptr;
+  std::u16string device;
+  std::u16string log_address;
+  Pdev pdev;
+  DWORD job = 0;
+  bool doc_started = false;
+  bool page_open = false;
+  DrawState draw;
+};
+
+// The DC of a handle, or null with ERROR_INVALID_HANDLE.
+Dc* FindDc(HDC hdc);
+
+// The device surface, locked for one driver call.
+class LockedSurface {
+ public:
+  explicit LockedSurface(const Pdev& pdev);
+  ~LockedSurface();
+  LockedSurface(const LockedSurface&) = delete;
+  LockedSurface& operator=(const LockedSurface&) = delete;
+  SURFOBJ* get() const { return so_; }
+
+ private:
+  SURFOBJ* so_;
+};
+
+}  // namespace gdi::detail

@@ -1,0 +1,61 @@
+// The front end's logical objects: pens, brushes, bitmaps and regions
+// behind HGDIOBJ handles, and the stock objects.
+#pragma once
+
+#include <vector>
+
+#include "gdi/region.h"
+#include "win/ddi.h"
+#include "win/wingdi.h"
+
+namespace gdi::detail {
+
+enum class ObjectKind { kPen, kBrush, kBitmap, kRegion };
+
+struct LogicalPen {
+  DWORD style = PS_SOLID;  // PS_STYLE_MASK part
+  bool geometric = false;
+  DWORD endCap = PS_ENDCAP_ROUND;
+  DWORD join = PS_JOIN_ROUND;
+  DWORD width = 1;
+  LOGBRUSH brush{BS_SOLID, 0, 0};
+  std::vector<DWORD> userStyle;
+};
+
+struct LogicalBitmap {
+  LONG width = 0;
+  LONG height = 0;
+  UINT bitCount = 1;
+  std::vector<BYTE> bits;  // top-down, rows padded to four bytes
+};
+
+struct LogicalBrush {
+  UINT style = BS_SOLID;
+  COLORREF color = 0;
+  int hatch = 0;
+  // Patterns: the bitmap, and for a DIB its colour table (device colours).
+  LogicalBitmap pattern;
+  std::vector<ULONG> colors;
+  bool monochrome = false;  // a one-bit bitmap coloured by the DC
+};
+
+struct GdiObject {
+  ObjectKind kind;
+  unsigned long long serial = 0;  // never reused, unlike the handle
+  bool stock = false;
+  LogicalPen pen;
+  LogicalBrush brush;
+  LogicalBitmap bitmap;
+  Region region;
+};
+
+// The object of a handle, or null (with ERROR_INVALID_HANDLE).
+GdiObject* FindObject(HGDIOBJ h);
+GdiObject* FindObject(HGDIOBJ h, ObjectKind kind);
+HGDIOBJ StockPen();    // BLACK_PEN
+HGDIOBJ StockBrush();  // WHITE_BRUSH
+
+// A COLORREF as a device colour (red in the third byte).
+inline ULONG DeviceColor(COLORREF c) { return ULONG(GetRValue(c)) << 16 | ULONG(GetGValue(c)) << 8 | GetBValue(c); }
+
+}  // namespace gdi::detail
