@@ -43,12 +43,16 @@ class Delivery : public ::testing::Test {
   }
 
   // Traps on one socket are handed over in the order they came, so once a
-  // last trap reached its client every earlier one has been delivered.
+  // closing trap reached its client every earlier one has been delivered.
+  // The wait is for the closing trap itself: earlier traps may still be on
+  // their way when it is sent.
   void settle(const Printer& printer, const RecordingClient& catcher) {
-    size_t before = catcher.count();
-    ASSERT_TRUE(printer.send_trap(port_, "1.3.6.1.4.1.9", 6, 99, 999));
-    ASSERT_TRUE(catcher.wait_for(before + 1)) << "the closing trap never came";
+    const std::vector<int> tags = catcher.tags();
+    const size_t closed = size_t(std::count(tags.begin(), tags.end(), kClosingTag));
+    ASSERT_TRUE(printer.send_trap(port_, "1.3.6.1.4.1.9", 6, 99, kClosingTag));
+    ASSERT_TRUE(catcher.wait_for_tag(kClosingTag, closed)) << "the closing trap never came";
   }
+  static constexpr int kClosingTag = 999;
 
   LogCapture log_;
   Printer printer_{"127.0.0.2", kCommunity};

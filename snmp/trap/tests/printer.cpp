@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -287,6 +289,13 @@ size_t RecordingClient::count() const {
 bool RecordingClient::wait_for(size_t n, std::chrono::milliseconds limit) const {
   std::unique_lock<std::mutex> lock(mutex_);
   return changed_.wait_for(lock, limit, [&] { return notices_.size() >= n; });
+}
+
+bool RecordingClient::wait_for_tag(int tag, size_t seen, std::chrono::milliseconds limit) const {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return changed_.wait_for(lock, limit, [&] {
+    return size_t(std::count_if(notices_.begin(), notices_.end(), [&](const Notice& n) { return n.tag == tag; })) > seen;
+  });
 }
 
 IVrtTrapTarget* make_target(IVraAgent* printer, int mib_id, const char* text, int port, int client_type) {

@@ -113,6 +113,8 @@ class RecordingClient final : public IVrtTrapClient {
   size_t count() const;
   // Waits until at least n notices came.
   bool wait_for(size_t n, std::chrono::milliseconds limit = 10s) const;
+  // Waits until notices tagged `tag` came more than `seen` times.
+  bool wait_for_tag(int tag, size_t seen, std::chrono::milliseconds limit = 10s) const;
 
  private:
   mutable std::mutex mutex_;
