@@ -1,12 +1,21 @@
 #!/usr/bin/env bash
-# Prints the sample document through the driver into a file.
+# Prints the sample documents through the driver into files: the sample job
+# into the file given, and the colour swatches beside it, matched once by a
+# white point and gamma preset and once by an ICC profile.
 set -euo pipefail
 build=$1
 out=$2
 host="$build/bin/pxlprint"
 if [ ! -x "$host" ]; then
-  echo "printing is not there yet: the print host has not been built (the renderer cannot print a job yet)."
-  exit 0
+  echo "printing is not there yet: the print host has not been built."
+  exit 1
 fi
-mkdir -p "$(dirname "$out")"
+dir=$(dirname "$out")
+mkdir -p "$dir"
 "$host" --document data/samples/sample.doc --output "$out"
+"$host" --document data/samples/colour.doc --output "$dir/colour-preset.pxl" \
+  --colormatch preset --whitepoint 5000 --gamma 1.8
+profile=/usr/share/color/icc/sRGB.icc
+[ -r "$profile" ] || profile=$(find /usr/share/color/icc -name 'sRGB*.icc' | head -n 1)
+"$host" --document data/samples/colour.doc --output "$dir/colour-profile.pxl" \
+  --colormatch profile --profile "$profile" --imageprofile same

@@ -4,6 +4,7 @@
 // selection of one solid colour for the pen, the brush or both.
 #include <algorithm>
 
+#include "colour/colour_match.h"
 #include "draw/draw.h"
 #include "job/doc_control.h"
 #include "model/conversions.h"
@@ -21,16 +22,11 @@ bool AllNeutralBytes(const BYTE* px, DWORD n) {
   return true;
 }
 
-// The gray adjustment of a 16.16 gain and offset pair.
-struct GRAYADJUST {
-  LONG gain;
-  LONG offset;
-};
 
 void AdjustGray(const GRAYADJUST* adjust, BYTE* px, DWORD n) {
   for (DWORD i = 0; i < n; ++i) {
-    LONGLONG v = (LONGLONG(px[i]) * 257 * (adjust->gain >> 2)) >> 22;
-    px[i] = BYTE(std::clamp<LONGLONG>(v + (adjust->offset >> 16), 0, 255));
+    LONGLONG v = (LONGLONG(px[i]) * 257 * (adjust->lGain >> 2)) >> 22;
+    px[i] = BYTE(std::clamp<LONGLONG>(v + (adjust->lOffset >> 16), 0, 255));
   }
 }
 
@@ -43,7 +39,10 @@ bool IsNeutralOption(PDEV* pdev, int objectClass) {
 
 }  // namespace
 
-void MatchDeviceColors(PDEV*, BYTE*, DWORD, int) {}
+void MatchDeviceColors(PDEV* pdev, BYTE* pixels, DWORD count, int objectClass) {
+  const ColorClass cls = objectClass == CLASS_TEXT ? ColorClass::Text : ColorClass::Graphics;
+  if (const COLORMATCH* cm = ClassColorMatch(pdev, cls)) MatchColors(cm, pixels, pixels, count);
+}
 
 void RgbToGrayLevels(const BYTE* px, BYTE* out, WORD width, WORD height) {
   const DWORD n = DWORD(width) * height;

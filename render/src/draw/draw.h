@@ -45,7 +45,7 @@ inline DWORD* RealBrushPalette(REALBRUSH* rb) {
 // Colour.
 // The device colour the stream carries for a graphics or text colour
 // (pixels blue, green, red, in place): the one point where colour matching
-// plugs in. It is the identity until colour matching is built.
+// plugs in: the job's colour matching for the class, when it has one.
 void MatchDeviceColors(PDEV* pdev, BYTE* pixels, DWORD count, int objectClass);
 int ConvertColorsForDevice(PDEV* pdev, BYTE* pixels, WORD width, WORD height, DWORD* bytes, int objectClass);
 int ConvertColorsForStream(PDEV* pdev, BYTE* pixels, WORD width, WORD height, DWORD* bytes, int objectClass);

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "colour/colour_match.h"
+#include "draw/draw.h"
 #include "driver/user_prompt.h"
 #include "icc_fixtures.h"
 #include "model/item_ids.h"
@@ -188,6 +189,33 @@ TEST_F(ColourJobTest, AnUnusableProfileAsksAndTheAnswerDecides) {
       EXPECT_EQ(MatchClassColor(pdev_, ColorClass::Text, kColour), kColour);
     }
     Finish(opened);
+  }
+}
+
+// The colour a brush or pen sends is the job's matched colour for its
+// class, and the plain colour when the job matches nothing.
+TEST_F(ColourJobTest, DrawingColoursGoThroughTheJobsMatching) {
+  for (LONG mode : {0, 1}) {
+    SCOPED_TRACE(mode);
+    ASSERT_TRUE(Start([&](DRVDEVMODE* dm) {
+      Set(dm, kItemColorMatchMode, mode);
+      Set(dm, kItemWhitePoint, 0);
+      Set(dm, kItemGamma, 2);
+    }));
+    for (int objectClass : {CLASS_GRAPHICS, CLASS_TEXT}) {
+      BYTE px[3] = {0x99, 0x66, 0x33};  // blue, green, red of kColour
+      DWORD bytes = 0;
+      ASSERT_EQ(ConvertColorsForDevice(pdev_, px, 1, 1, &bytes, objectClass), CONVERTED_RGB);
+      const ColorClass cls = objectClass == CLASS_TEXT ? ColorClass::Text : ColorClass::Graphics;
+      const ULONG want = MatchClassColor(pdev_, cls, kColour);
+      EXPECT_EQ(ULONG(px[2]) << 16 | ULONG(px[1]) << 8 | px[0], want) << "class " << objectClass;
+      if (mode == 0) {
+        EXPECT_EQ(want, kColour);
+      } else {
+        EXPECT_NE(want, kColour);
+      }
+    }
+    Finish();
   }
 }
 
