@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <climits>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -60,6 +61,7 @@ class CVrsTrapDispatcher final : public CVrcThread {
         queued_bytes_ += cost;
         ended_run = std::exchange(run_of_drops_, 0);
         taken = true;
+        ready_.notify_one();
       }
     }
     if (first_drop) {
@@ -68,7 +70,6 @@ class CVrsTrapDispatcher final : public CVrcThread {
                     static_cast<unsigned long long>(kVrsTrapQueueBudget));
     }
     if (ended_run != 0) log_drops(ended_run);
-    if (taken) ready_.release(1);
     return taken;
   }
 
@@ -94,15 +95,13 @@ class CVrsTrapDispatcher final : public CVrcThread {
 
   // Ends the dispatcher after the messages queued so far (none once closed);
   // when even the stop message cannot be queued, it ends at its next wake-up
-  // instead.
+  // instead. The dispatcher destroys itself once it sees the stop, so the
+  // wake-up is given under the queue's lock and nothing of the dispatcher is
+  // touched after that lock is let go.
   void shut_down() {
-    bool queued = false;
-    {
-      std::lock_guard<std::mutex> lock(queue_mutex_);
-      queued = push(Message{nullptr, 0});
-    }
-    if (!queued) stop();
-    ready_.release(1);
+    std::lock_guard<std::mutex> lock(queue_mutex_);
+    if (!push(Message{nullptr, 0})) stopping_ = true;
+    ready_.notify_one();
   }
 
   ECode add_listener(IVrsSnmpTrapListener* listener) {
@@ -139,11 +138,11 @@ class CVrsTrapDispatcher final : public CVrcThread {
 
   void run() override {
     for (;;) {
-      if (ready_.get(CVrcSemaphore::kInfinite) != NVrcResult::eOk || is_cancelation()) return;
       Message m{nullptr, 0};
       {
-        std::lock_guard<std::mutex> lock(queue_mutex_);
-        if (queue_.empty()) continue;
+        std::unique_lock<std::mutex> lock(queue_mutex_);
+        ready_.wait(lock, [this] { return !queue_.empty() || stopping_; });
+        if (queue_.empty()) return;  // stopping without a stop message
         m = queue_.front();
         queue_.pop_front();
       }
@@ -193,7 +192,8 @@ class CVrsTrapDispatcher final : public CVrcThread {
   uint64_t dropped_ = 0;
   uint64_t run_of_drops_ = 0;   // drops since the last trap taken
   bool closed_ = false;
-  CVrcSemaphore ready_{0, LONG_MAX};
+  std::condition_variable ready_;  // a message queued, or stopping_, under queue_mutex_
+  bool stopping_ = false;          // under queue_mutex_: end without a stop message
   CVrcCriticalSection listeners_cs_;
   std::vector<IVrsSnmpTrapListener*> listeners_;
   bool delivering_ = false;  // under listeners_cs_

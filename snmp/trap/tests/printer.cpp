@@ -176,7 +176,10 @@ IVraAgent* Printer::agent() const {
   IVrcAddress* address = nullptr;
   if (vrc_create_ip_address(ip_.c_str(), port_, &address) != NVrcResult::eOk) return nullptr;
   IVraAgent* agent = nullptr;
-  vra_create_agent(address, community_.c_str(), 0, 1000, 1, &agent);
+  // The tables' handler is a shell script behind snmpd: under a sanitizer on
+  // a busy machine an answer can take over a second, and a retried set would
+  // reach the tables twice, so the printer is given time rather than retries.
+  vra_create_agent(address, community_.c_str(), 0, 5000, 1, &agent);
   address->release();
   return agent;
 }

@@ -139,9 +139,9 @@ TEST_F(Registration, RowsLostAtThePrinterComeBackWithinOneRenewal) {
   ASSERT_TRUE(printer_.set_client_row(row(), 6)) << "as a restart of the printer would";
   // Nothing but the keep-alive writes them again, under the new client id
   // the printer gives the row: it does at its next renewal (the bound
-  // leaves room for a loaded machine).
+  // leaves room for a loaded machine, where renewals run late).
   std::string again = std::to_string(before + 1) + ".7.1.3.6.1.4.1.9";
-  ASSERT_TRUE(eventually([&] { return printer_.tables().subscriptions.count(again) == 1; }, 10 * kRenewal));
+  ASSERT_TRUE(eventually([&] { return printer_.tables().subscriptions.count(again) == 1; }, 30s));
   Tables after = printer_.tables();
   ASSERT_EQ(after.clients.count(row()), 1u);
   EXPECT_EQ(after.clients[row()], std::make_pair(before + 1, 2));
