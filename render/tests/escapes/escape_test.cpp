@@ -228,6 +228,10 @@ TEST_F(EscapeTest, DirectControlChecksItsSizes) {
   EXPECT_EQ(Esc(int(ESC_DIRECT_CONTROL), &badSize), DIRECT_BADSIZE);
   EXPECT_EQ(Esc(int(ESC_DIRECT_CONTROL), nullptr), DIRECT_BADPOINTER);
   EXPECT_FALSE(Pdev()->bDirectEnabled);
+  // An escape reaches no driver through a DC that is not one.
+  SetLastError(0);
+  EXPECT_EQ(ExtEscape(reinterpret_cast<HDC>(0x5151), int(ESC_GETTECHNOLOGY), 0, nullptr, 8, nullptr), 0);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
   Finish();
 }
 
