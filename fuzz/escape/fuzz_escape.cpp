@@ -46,10 +46,11 @@ Printer* Setup() {
   DRIVER_INFO_3W driver{};
   driver.cVersion = 3;
   driver.pName = const_cast<LPWSTR>(u"Fuzz Driver");
-  std::u16string library = u"/nonexistent/libpxlrend.so";
-  driver.pDriverPath = library.data();
+  // The driver's code is linked in; its file is only opened for resources
+  // the escapes never load, so any readable file serves.
+  driver.pDriverPath = p->model.data();
   driver.pDataFile = p->model.data();
-  driver.pConfigFile = library.data();
+  driver.pConfigFile = p->model.data();
   if (!AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&driver))) std::abort();
   PRINTER_INFO_2W info{};
   info.pPrinterName = const_cast<LPWSTR>(kPrinter);
