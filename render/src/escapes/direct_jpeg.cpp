@@ -61,13 +61,6 @@ struct JPEGCHUNK {
 
 DIRECTPACKET* Packet(PDEV* pdev) { return static_cast<DIRECTPACKET*>(pdev->pDirectPacket); }
 
-void EndPacket(PDEV* pdev) {
-  FreeDirectPacket(pdev);
-  pdev->wCurrentPacket = 0;
-  pdev->cbPacketTotal = 0;
-  pdev->cbPacketReceived = 0;
-}
-
 // The `size` bytes at `offset`, or null when the offset is 0 (none) or
 // they do not lie wholly inside the first `limit` bytes of the input.
 const BYTE* Inside(const BYTE* in, DWORD limit, DWORD offset, DWORD size) {
@@ -120,7 +113,7 @@ bool Drawable(const JPEGCHUNK& c) {
 // of another packet drops the one in progress, as does a new page.
 LONG Sequence(PDEV* pdev, const JPEGCHUNK& c) {
   if (pdev->wCurrentPacket != 0 && (Packet(pdev) == nullptr || Packet(pdev)->page != pdev->nPagesStarted)) {
-    EndPacket(pdev);
+    FreeDirectPacket(pdev);
   }
   if (pdev->wCurrentPacket == 0) {
     if (c.offset != 0 || c.packet != 0) return DIRECT_BADSIZE;
@@ -128,7 +121,7 @@ LONG Sequence(PDEV* pdev, const JPEGCHUNK& c) {
     return 1;
   }
   if (c.packet != pdev->wCurrentPacket) {
-    EndPacket(pdev);
+    FreeDirectPacket(pdev);
     return DIRECT_BADSIZE;
   }
   if (c.offset != pdev->cbPacketReceived || c.length > pdev->cbPacketTotal - pdev->cbPacketReceived) {
@@ -231,7 +224,7 @@ LONG DirectJpegImage(PDEV* pdev, ULONG cjIn, const BYTE* in) {
   if (LONG read = ReadChunk(cjIn, in, &c); read != 1) return read;
   if (LONG sequenced = Sequence(pdev, c); sequenced != 1) return sequenced;
   if (!Drawable(c)) {
-    if (pdev->wCurrentPacket != 0) EndPacket(pdev);
+    if (pdev->wCurrentPacket != 0) FreeDirectPacket(pdev);
     return DIRECT_BADPOINTER;
   }
   if (pdev->wCurrentPacket == 0) {
@@ -243,6 +236,6 @@ LONG DirectJpegImage(PDEV* pdev, ULONG cjIn, const BYTE* in) {
   const WORD id = pdev->wCurrentPacket;
   if (pdev->cbPacketReceived < pdev->cbPacketTotal) return id;
   int written = WriteImage(pdev, *p);
-  EndPacket(pdev);
+  FreeDirectPacket(pdev);
   return written == 0 ? id : DIRECT_BADPOINTER;
 }

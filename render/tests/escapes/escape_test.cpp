@@ -416,6 +416,31 @@ TEST_F(EscapeTest, PacketIdsRestartAfterTheLast) {
   EXPECT_EQ(FinishPage().Count("ReadImage"), 2u);
 }
 
+TEST_F(EscapeTest, DirectStateCrossesAReset) {
+  hdc_ = CreateDCW(nullptr, kPrinter, nullptr, nullptr);
+  SetNumber(&Pdev()->dmJob, Pdev()->pPrinterData, kItemDirectDrawing, 1);
+  std::vector<BYTE> on = {BYTE(DIRECT_MODE_ON), BYTE(DIRECT_MODE_ON >> 8)};
+  ASSERT_EQ(Esc(int(ESC_DIRECT_MODE), &on), 1);
+  DOCINFOW doc{sizeof(DOCINFOW), u"Reset", nullptr, nullptr, 0};
+  doc_ = StartDocW(hdc_, &doc);
+  ASSERT_GT(StartPage(hdc_), 0);
+  ASSERT_EQ(Control(DIRECT_ENABLE), 1);
+  const std::vector<BYTE> jpeg = Jpeg(1, 200);
+  ASSERT_EQ(SendAll(jpeg, 200).back(), 1);
+  ASSERT_GT(EndPage(hdc_), 0);
+  PDEV* before = Pdev();
+  ASSERT_EQ(ResetDCW(hdc_, nullptr), hdc_);
+  ASSERT_NE(Pdev(), before);
+  EXPECT_TRUE(Pdev()->bDirectEnabled);
+  EXPECT_TRUE(Pdev()->bDirectMode);
+  EXPECT_EQ(Pdev()->wDirectSubMode, 2);
+  ASSERT_GT(StartPage(hdc_), 0);
+  EXPECT_EQ(SendAll(jpeg, 200).back(), 2) << "the ids go on from the last";
+  Finish();
+  ASSERT_EQ(job_.xl.Pages().size(), 2u);
+  for (const xl::Page& p : job_.xl.Pages()) EXPECT_EQ(p.body.Count("ReadImage"), 1u);
+}
+
 TEST_F(EscapeTest, JpegOutsideAPageIsRefused) {
   hdc_ = CreateDCW(nullptr, kPrinter, nullptr, nullptr);
   ASSERT_EQ(Control(DIRECT_ENABLE), 1);
