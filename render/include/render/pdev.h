@@ -101,6 +101,7 @@ struct PDEV {
   DWORD cbPacketReceived;
   BOOL bDirectMode;
   WORD wDirectSubMode;
+  void* pDirectPacket;  // the JPEG packet being received, global memory
   DLFONTLIST dlFonts;
   PAPERINFO separatorPaper;
   PAGELAYOUT* pPageLayouts;

@@ -16,6 +16,7 @@
 #include "render/driver.h"
 #include "render/pdev.h"
 #include "driver/renderer_hooks.h"
+#include "escapes/escapes.h"
 #include "job/job_identity.h"
 #include "win/winspool.h"
 
@@ -160,6 +161,7 @@ void FreePdevResources(PDEV* pdev) {
   CloseReorderSpool(pdev);
   ReleaseMonitorJob(pdev);
   FreeColorObjects(pdev);
+  FreeDirectPacket(pdev);
   FreeDeviceFonts(pdev);
   FreePdevFontSubstitution(pdev);
   // The copy may hold the user's credentials in clear: a freed heap block

@@ -97,6 +97,8 @@ BOOL DrvResetPDEV(DHPDEV dhpdevOld, DHPDEV dhpdevNew) {
   pdevNew->cbPacketReceived = pdevOld->cbPacketReceived;
   pdevNew->bDirectMode = pdevOld->bDirectMode;
   pdevNew->wDirectSubMode = pdevOld->wDirectSubMode;
+  pdevNew->pDirectPacket = pdevOld->pDirectPacket;
+  pdevOld->pDirectPacket = nullptr;
   const GSCLIP clip = pdevNew->gs.clip;
   pdevNew->gs = pdevOld->gs;
   pdevNew->gs.clip = clip;

@@ -74,9 +74,3 @@ ULONG DrvGetGlyphMode(DHPDEV dhpdev, FONTOBJ*) {
   CheckPdev(dhpdev);
   return FO_GLYPHBITS;
 }
-
-ULONG DrvEscape(SURFOBJ* pso, ULONG, ULONG, PVOID, ULONG, PVOID) {
-  // 0: the escape is not carried out.
-  Unsupported(pso);
-  return 0;
-}

@@ -164,7 +164,6 @@ TEST_F(PdevLife, EntryPointsRefuseAnythingButALivePdev) {
   EXPECT_FALSE(DrvTextOut(&so, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                           nullptr, 0));
   EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
-  EXPECT_EQ(DrvEscape(&so, 0x6001, 0, nullptr, 0, nullptr), 0u);
   EXPECT_EQ(DrvQueryFont(reinterpret_cast<DHPDEV>(pdev), 0, 0, nullptr), nullptr);
   DrvDisablePDEV(reinterpret_cast<DHPDEV>(pdev));
   ExpectNothingLeft();

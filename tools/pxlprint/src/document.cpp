@@ -265,6 +265,8 @@ bool ReadDocumentFile(const std::string& path, Document* doc, std::string* error
     *error = path + ": " + *error;
     return false;
   }
+  const size_t slash = path.rfind('/');
+  ResolveDocumentFiles(doc, slash == std::string::npos ? "." : path.substr(0, slash));
   return true;
 }
 

@@ -50,6 +50,8 @@ struct Drawing {
   std::vector<double> numbers;
   std::vector<unsigned> colours;
   std::vector<std::string> words;
+  // Every word after the name as written (file names keep their case).
+  std::vector<std::string> text;
 };
 
 struct Page {
@@ -77,6 +79,9 @@ bool ParseDrawing(const std::vector<std::string>& words, Drawing* drawing, std::
 
 // Reads a description; false with "line N: what" in `error`.
 bool ParseDocument(const std::string& text, Document* doc, std::string* error);
+// File names of the calls that read files, made relative to `folder` (the
+// document's own) unless absolute.
+void ResolveDocumentFiles(Document* doc, const std::string& folder);
 bool ReadDocumentFile(const std::string& path, Document* doc, std::string* error);
 
 }  // namespace pxlprint

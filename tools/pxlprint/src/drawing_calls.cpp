@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "direct_jpeg.h"
 #include "document.h"
 
 namespace pxlprint {
@@ -145,6 +146,7 @@ const std::vector<Call>& Calls() {
       {"rop", [](const Drawing& d) { return WordRule(d, kRops); }},
       {"path", [](const Drawing& d) { return WordRule(d, {"begin", "end", "fill", "stroke", "strokefill", "clip"}); }},
       {"clip", ClipRule},
+      {"directjpeg", DirectJpegRule},
   };
   return calls;
 }
@@ -166,6 +168,7 @@ bool ParseDrawing(const std::vector<std::string>& words, Drawing* d, std::string
   }
   for (size_t i = 1; i < words.size(); ++i) {
     const std::string& w = words[i];
+    d->text.push_back(w);
     double number = 0;
     unsigned colour = 0;
     if (w[0] == '#') {

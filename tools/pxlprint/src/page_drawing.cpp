@@ -9,6 +9,7 @@
 
 #include "gdi/dc.h"
 #include "gdi/dc_draw.h"
+#include "direct_jpeg.h"
 
 namespace pxlprint {
 namespace {
@@ -155,6 +156,7 @@ bool Clip(HDC hdc, PageObjects& objects, const Drawing& d) {
 bool Run(HDC hdc, PageObjects& objects, const Drawing& d) {
   const std::string& c = d.call;
   auto n = [&](size_t i) { return Units(d.numbers[i]); };
+  if (c == "directjpeg") return SendDirectJpeg(hdc, d);
   if (c == "line") {
     std::vector<POINT> pts = PointsOf(d);
     return Polyline(hdc, pts.data(), int(pts.size()));
