@@ -129,6 +129,14 @@ int OpenWorkingFile(const std::string& output, std::string* working) {
   return fd;
 }
 
+// An output that is not a file (a device such as /dev/null, a FIFO, or a
+// link to one) is a stream: the job's bytes go straight into it, since a
+// finished file renamed to that name would replace the device itself.
+bool IsStreamOutput(const std::string& output) {
+  struct stat st {};
+  return ::stat(output.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
 // A job that did not end well leaves nothing behind.
 void DropWorkingFile(PrinterHandle* handle) {
   if (!handle->working_output.empty()) ::unlink(handle->working_output.c_str());
@@ -231,18 +239,19 @@ DWORD StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo) {
     output = pxl::Utf16ToUtf8(WideView(doc->pOutputFile));
   }
   std::string working;
-  int fd = OpenWorkingFile(output, &working);
+  const bool stream = IsStreamOutput(output);
+  int fd = stream ? ::open(output.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY) : OpenWorkingFile(output, &working);
   if (fd < 0) return FailWith(errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : ERROR_ACCESS_DENIED);
   Statement path(txn, "UPDATE spl_jobs SET output = ? WHERE id = ?");
   if (!path.Bind(1, pxl::Utf8ToUtf16(output)).Bind(2, job).Run() || !txn.Commit()) {
     ::close(fd);
-    ::unlink(working.c_str());
+    if (!stream) ::unlink(working.c_str());
     return FailWith(txn.Error() ? txn.Error() : ERROR_CANTWRITE);
   }
   {
     JobControl& c = Control();
     std::lock_guard<std::mutex> guard(c.lock);
-    c.working[job] = working;
+    c.working[job] = stream ? output : working;
   }
   handle->job = job;
   handle->fd = fd;
@@ -295,7 +304,8 @@ BOOL EndDocPrinter(HANDLE hPrinter) {
   // disk: a reader of that name sees the whole job or none of it.
   bool closed = ::close(handle->fd) == 0;
   handle->fd = -1;
-  bool placed = closed && ::rename(handle->working_output.c_str(), handle->output.c_str()) == 0;
+  bool placed = closed && (handle->working_output.empty() ||
+                           ::rename(handle->working_output.c_str(), handle->output.c_str()) == 0);
   if (placed) {
     handle->working_output.clear();
   } else {

@@ -1,5 +1,7 @@
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -211,6 +213,42 @@ TEST_F(SpoolerTest, AJobsOutputTakesItsNameOnlyWhenTheJobEndsWell) {
     }
     EXPECT_EQ(after, expected) << "no file of the job left but its output";
   }
+  ClosePrinter(h);
+}
+
+// An output that is a device or a FIFO is written into, never replaced: a
+// link to /dev/null stays the link (the device itself is not put at stake
+// in a test), a FIFO's reader gets the job's bytes.
+TEST_F(SpoolerTest, AnOutputThatIsNotAFileIsWrittenIntoNotReplaced) {
+  HANDLE h = Open(PRINTER_ACCESS_USE);
+  const std::string fifo = state_.path() + "/job.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string link = state_.path() + "/null-link";
+  ASSERT_EQ(::symlink("/dev/null", link.c_str()), 0);
+  for (const std::string& output : {link, fifo}) {
+    SCOPED_TRACE(output);
+    const bool isFifo = output == fifo;
+    // A FIFO's open waits for its reader: the reader opens it first.
+    int reader = isFifo ? ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+    const std::u16string output16(output.begin(), output.end());
+    DWORD job = StartDoc(h, u"doc", output16.c_str());
+    ASSERT_NE(job, 0u) << GetLastError();
+    DWORD written = 0;
+    ASSERT_TRUE(Write(h, "the job", &written));
+    EXPECT_TRUE(EndDocPrinter(h));
+    struct stat st {};
+    ASSERT_EQ(::stat(output.c_str(), &st), 0);
+    EXPECT_FALSE(S_ISREG(st.st_mode)) << "the device or FIFO is still there";
+    if (isFifo) {
+      char got[16] = {};
+      EXPECT_EQ(::read(reader, got, sizeof got), 7);
+      EXPECT_EQ(std::string(got), "the job");
+      ::close(reader);
+    }
+  }
+  struct stat st {};
+  ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
   ClosePrinter(h);
 }
 
