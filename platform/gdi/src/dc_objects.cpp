@@ -27,6 +27,17 @@ HGDIOBJ Add(std::unique_ptr<GdiObject> object) {
   return Objects().Add<HGDIOBJ>(std::move(object));
 }
 
+}  // namespace
+
+HGDIOBJ MakeFont(const LOGFONTW& lf) {
+  auto object = std::make_unique<GdiObject>();
+  object->kind = ObjectKind::kFont;
+  object->font = lf;
+  return Add(std::move(object));
+}
+
+namespace {
+
 HGDIOBJ MakePen(const LogicalPen& pen, bool stock = false) {
   auto object = std::make_unique<GdiObject>();
   object->kind = ObjectKind::kPen;
