@@ -69,7 +69,7 @@ int AddDownloadedFont(PDEV* pdev, BYTE kind, BOOL external, WORD capacity, const
   }
   auto* f = static_cast<DLFONT*>(std::calloc(1, sizeof(DLFONT)));
   if (!f) return -1;
-  std::strncpy(f->szName, name, sizeof(f->szName) - 1);
+  std::memcpy(f->szName, name, strnlen(name, sizeof(f->szName) - 1));
   f->jKind = kind;
   if (external) {
     f->pawGlyph = static_cast<WORD*>(std::calloc(capacity ? capacity : 1, sizeof(WORD)));
