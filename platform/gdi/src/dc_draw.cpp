@@ -438,6 +438,7 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h) {
   auto& s = dc->draw;
   if (s.pen == nullptr) s.pen = static_cast<HPEN>(gdi::detail::StockPen());
   if (s.brush == nullptr) s.brush = static_cast<HBRUSH>(gdi::detail::StockBrush());
+  if (s.font == nullptr) s.font = static_cast<HFONT>(gdi::detail::StockFont());
   switch (object->kind) {
     case gdi::detail::ObjectKind::kPen: return gdi::detail::Previous(&s.pen, static_cast<HPEN>(h));
     case gdi::detail::ObjectKind::kBrush: return gdi::detail::Previous(&s.brush, static_cast<HBRUSH>(h));

@@ -56,6 +56,7 @@ GdiObject* FindObject(HGDIOBJ h, ObjectKind kind);
 HGDIOBJ MakeFont(const LOGFONTW& lf);
 HGDIOBJ StockPen();    // BLACK_PEN
 HGDIOBJ StockBrush();  // WHITE_BRUSH
+HGDIOBJ StockFont();   // DEVICE_DEFAULT_FONT
 
 // A COLORREF as a device colour (red in the third byte).
 inline ULONG DeviceColor(COLORREF c) { return ULONG(GetRValue(c)) << 16 | ULONG(GetGValue(c)) << 8 | GetBValue(c); }

@@ -50,6 +50,7 @@ struct Drawing {
   std::vector<double> numbers;
   std::vector<unsigned> colours;
   std::vector<std::string> words;
+  std::vector<std::string> raw;  // the same words as written (text and face names keep their case)
 };
 
 struct Page {

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "document.h"
+#include "text_calls.h"
 
 namespace pxlprint {
 namespace {
@@ -145,6 +146,8 @@ const std::vector<Call>& Calls() {
       {"rop", [](const Drawing& d) { return WordRule(d, kRops); }},
       {"path", [](const Drawing& d) { return WordRule(d, {"begin", "end", "fill", "stroke", "strokefill", "clip"}); }},
       {"clip", ClipRule},
+      {"font", FontRule},
+      {"text", TextRule},
   };
   return calls;
 }
@@ -183,6 +186,7 @@ bool ParseDrawing(const std::vector<std::string>& words, Drawing* d, std::string
       std::string lower;
       for (char c : w) lower += char(std::tolower(static_cast<unsigned char>(c)));
       d->words.push_back(lower);
+      d->raw.push_back(w);
     }
   }
   std::string why = call->rule(*d);
