@@ -180,7 +180,7 @@ TEST(PrintHost, PrintsTheSampleDocumentIntoAJobThePrinterReads) {
   HostRun run = RunHost("--document " + sample + " --output " + output + " --copies 1 --collate off");
   ASSERT_EQ(run.status, 0) << run.out;
   std::string job = ReadFile(output);
-  EXPECT_EQ(run.out, "wrote " + output + ": 7 pages, " + std::to_string(job.size()) + " bytes\n");
+  EXPECT_EQ(run.out, "wrote " + output + ": 8 pages, " + std::to_string(job.size()) + " bytes\n");
   pxltest::pclxl::Job decoded = pxltest::pclxl::DecodeJob(job);
   EXPECT_EQ(decoded.header.Comment("DNAME"), "Quarterly report");
   EXPECT_EQ(decoded.xl.ops().Count("BeginSession"), 1u);
@@ -202,12 +202,16 @@ TEST(PrintHost, PrintsTheSampleDocumentIntoAJobThePrinterReads) {
     EXPECT_EQ(page.end->Int("PageCopies"), 1);
   }
   // The side tray takes the sheets face up: the pages come out last first.
-  EXPECT_THAT(sizes, ElementsAre(-1, 2, 16, 5, 0, 2, 2));
+  EXPECT_THAT(sizes, ElementsAre(2, -1, 2, 16, 5, 0, 2, 2));
   // 250 x 300 mm, within the driver's internal unit of 1/18432 inch.
   EXPECT_THAT(customSizes, ElementsAre(ElementsAre(DoubleNear(250, 0.01), DoubleNear(300, 0.01))));
-  EXPECT_THAT(sources, ElementsAre(3, -1, 3, 7, 5, 4, 4));
-  EXPECT_EQ(sides.size(), 7u);
+  EXPECT_THAT(sources, ElementsAre(4, 3, -1, 3, 7, 5, 4, 4));
+  EXPECT_EQ(sides.size(), 8u);
   EXPECT_EQ(decoded.trailer.size(), 2u);
+  // The text page (out first) names the fonts it downloaded.
+  const auto textPage = decoded.xl.Pages().front().body;
+  EXPECT_GT(textPage.Count("Text"), 10u);
+  EXPECT_EQ(textPage.Count("BeginFontHeader"), 6u);
   EXPECT_TRUE(decoded.xl.nonstandard.empty());
   // Every page draws: paths, short-cuts, patterns and clips.
   for (const auto& page : decoded.xl.Pages()) {
@@ -220,7 +224,7 @@ TEST(PrintHost, PrintsTheSampleDocumentIntoAJobThePrinterReads) {
 
   HostRun again = RunHost("--document " + sample + " --output " + output + " --copies 3");
   ASSERT_EQ(again.status, 0) << again.out;
-  EXPECT_THAT(again.out, HasSubstr(": 7 pages, "));
+  EXPECT_THAT(again.out, HasSubstr(": 8 pages, "));
 }
 
 TEST(PrintHost, PrintsColourMatchedJobsAndCarriesOnWithoutAProfileItCannotRead) {
@@ -238,9 +242,9 @@ TEST(PrintHost, PrintsColourMatchedJobsAndCarriesOnWithoutAProfileItCannotRead) 
   for (const std::string& colour : cases) {
     HostRun run = RunHost("--document " + sample + " --output " + output + " --copies 1 --collate off " + colour);
     ASSERT_EQ(run.status, 0) << colour << ": " << run.out;
-    EXPECT_THAT(run.out, HasSubstr(": 7 pages, ")) << colour;
+    EXPECT_THAT(run.out, HasSubstr(": 8 pages, ")) << colour;
     pxltest::pclxl::Job decoded = pxltest::pclxl::DecodeJob(ReadFile(output));
-    EXPECT_EQ(decoded.xl.Pages().size(), 7u) << colour;
+    EXPECT_EQ(decoded.xl.Pages().size(), 8u) << colour;
     EXPECT_EQ(decoded.trailer.size(), 2u) << colour;
   }
   HostRun refused = RunHost("--document " + sample + " --output " + output + " --gamma 3.0");
