@@ -417,7 +417,12 @@ void ReleaseDrawState(DrawState& state) {
     if (cache->brush) DeleteBrush(cache->brush);
     *cache = {};
   }
+  ReleaseTextState(state);
 }
+
+Affine DeviceTransformOf(const DrawState& s) { return DeviceTransform(s); }
+RECTL SurfaceRectOf(const Dc& dc) { return SurfaceRect(dc); }
+Region ClipOf(const Dc& dc) { return ClipOrSurface(dc); }
 
 }  // namespace gdi::detail
 
@@ -433,9 +438,11 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h) {
   auto& s = dc->draw;
   if (s.pen == nullptr) s.pen = static_cast<HPEN>(gdi::detail::StockPen());
   if (s.brush == nullptr) s.brush = static_cast<HBRUSH>(gdi::detail::StockBrush());
+  if (s.font == nullptr) s.font = static_cast<HFONT>(gdi::detail::StockFont());
   switch (object->kind) {
     case gdi::detail::ObjectKind::kPen: return gdi::detail::Previous(&s.pen, static_cast<HPEN>(h));
     case gdi::detail::ObjectKind::kBrush: return gdi::detail::Previous(&s.brush, static_cast<HBRUSH>(h));
+    case gdi::detail::ObjectKind::kFont: return gdi::detail::Previous(&s.font, static_cast<HFONT>(h));
     case gdi::detail::ObjectKind::kRegion: {
       int kind = gdi::detail::CombineClip(*dc, &object->region, RGN_COPY);
       return reinterpret_cast<HGDIOBJ>(static_cast<intptr_t>(kind));

@@ -62,11 +62,19 @@ struct DrawState {
   PathSpec path;          // device 28.4
   CachedBrush fillBrush;
   CachedBrush penBrush;
+  // Text: the selected font, alignment, and the engine font made for it at
+  // the DC's transform (remade when either changes).
+  HFONT font = nullptr;
+  UINT textAlign = 0;
+  FONTOBJ* fontObject = nullptr;
+  unsigned long long fontSerial = 0;
+  double fontScale = 0;
 };
 
-// Frees the engine brushes the DC keeps (at a reset, whose new PDEV must
-// realize them anew, and when the DC goes).
+// Frees the engine brushes and font the DC keeps (at a reset, whose new
+// PDEV must realize them anew, and when the DC goes).
 void ReleaseDrawState(DrawState& state);
+void ReleaseTextState(DrawState& state);
 
 struct Dc {
   PrinterPort* port = nullptr;
@@ -96,5 +104,10 @@ class LockedSurface {
  private:
   SURFOBJ* so_;
 };
+
+struct Dc;
+Affine DeviceTransformOf(const DrawState& s);
+RECTL SurfaceRectOf(const Dc& dc);
+Region ClipOf(const Dc& dc);
 
 }  // namespace gdi::detail

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "gdi/dc_draw.h"
 #include "gdi/engine_objects.h"
@@ -26,6 +27,17 @@ HGDIOBJ Add(std::unique_ptr<GdiObject> object) {
   object->serial = ++serial;
   return Objects().Add<HGDIOBJ>(std::move(object));
 }
+
+}  // namespace
+
+HGDIOBJ MakeFont(const LOGFONTW& lf) {
+  auto object = std::make_unique<GdiObject>();
+  object->kind = ObjectKind::kFont;
+  object->font = lf;
+  return Add(std::move(object));
+}
+
+namespace {
 
 HGDIOBJ MakePen(const LogicalPen& pen, bool stock = false) {
   auto object = std::make_unique<GdiObject>();
@@ -60,7 +72,14 @@ HGDIOBJ MakeRegion(Region region) {
 
 struct Stock {
   HGDIOBJ objects[NULL_PEN + 1] = {};
+  HGDIOBJ font = nullptr;  // the device's default font: 12 points of the default face
   Stock() {
+    LOGFONTW lf{};
+    const std::u16string face = u"DejaVu Sans";
+    face.copy(reinterpret_cast<char16_t*>(lf.lfFaceName), face.size());
+    lf.lfWeight = 400;
+    font = MakeFont(lf);
+    Objects().Find(font)->stock = true;
     const BYTE grays[] = {255, 192, 128, 64, 0};
     for (int i = WHITE_BRUSH; i <= BLACK_BRUSH; ++i) {
       objects[i] = MakeBrush(BrushOf(BS_SOLID, RGB(grays[i], grays[i], grays[i])), true);
@@ -99,13 +118,14 @@ GdiObject* FindObject(HGDIOBJ h, ObjectKind kind) {
 
 HGDIOBJ StockPen() { return Stocks().objects[BLACK_PEN]; }
 HGDIOBJ StockBrush() { return Stocks().objects[WHITE_BRUSH]; }
+HGDIOBJ StockFont() { return Stocks().font; }
 
 }  // namespace gdi::detail
 
 namespace gdi {
 std::size_t LiveGdiObjects() {
   detail::Stocks();  // made once, never counted
-  return detail::Objects().size() - (NULL_PEN + 1);
+  return detail::Objects().size() - (NULL_PEN + 2);
 }
 }  // namespace gdi
 
@@ -115,6 +135,7 @@ using gdi::detail::LogicalPen;
 using gdi::detail::ObjectKind;
 
 HGDIOBJ GetStockObject(int i) {
+  if (i == SYSTEM_FONT || i == DEVICE_DEFAULT_FONT) return gdi::detail::Stocks().font;
   if (i < WHITE_BRUSH || i > NULL_PEN) return nullptr;
   return gdi::detail::Stocks().objects[i];
 }

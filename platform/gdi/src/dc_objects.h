@@ -10,7 +10,7 @@
 
 namespace gdi::detail {
 
-enum class ObjectKind { kPen, kBrush, kBitmap, kRegion };
+enum class ObjectKind { kPen, kBrush, kBitmap, kRegion, kFont };
 
 struct LogicalPen {
   DWORD style = PS_SOLID;  // PS_STYLE_MASK part
@@ -47,13 +47,16 @@ struct GdiObject {
   LogicalBrush brush;
   LogicalBitmap bitmap;
   Region region;
+  LOGFONTW font{};
 };
 
 // The object of a handle, or null (with ERROR_INVALID_HANDLE).
 GdiObject* FindObject(HGDIOBJ h);
 GdiObject* FindObject(HGDIOBJ h, ObjectKind kind);
+HGDIOBJ MakeFont(const LOGFONTW& lf);
 HGDIOBJ StockPen();    // BLACK_PEN
 HGDIOBJ StockBrush();  // WHITE_BRUSH
+HGDIOBJ StockFont();   // DEVICE_DEFAULT_FONT
 
 // A COLORREF as a device colour (red in the third byte).
 inline ULONG DeviceColor(COLORREF c) { return ULONG(GetRValue(c)) << 16 | ULONG(GetGValue(c)) << 8 | GetBValue(c); }

@@ -56,3 +56,13 @@ BOOL VerifyVersionInfoW(LPOSVERSIONINFOEXW info, DWORD typeMask, DWORDLONG condi
   if (!ok) SetLastError(ERROR_OLD_WIN_VERSION);
   return ok ? TRUE : FALSE;
 }
+
+bool pxl::SystemIsAtLeast(DWORD major, DWORD minor) {
+  OSVERSIONINFOEXW v{};
+  v.dwOSVersionInfoSize = sizeof(v);
+  v.dwMajorVersion = major;
+  v.dwMinorVersion = minor;
+  ULONGLONG mask = VerSetConditionMask(0, VER_MAJORVERSION, VER_GREATER_EQUAL);
+  mask = VerSetConditionMask(mask, VER_MINORVERSION, VER_GREATER_EQUAL);
+  return VerifyVersionInfoW(&v, VER_MAJORVERSION | VER_MINORVERSION, mask) != FALSE;
+}

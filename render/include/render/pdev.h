@@ -47,6 +47,7 @@ struct DLFONTLIST {
   void* pHead;
   DWORD cFonts;
   DWORD cbBudget;
+  DWORD cbTotal;
 };
 
 // Where the current logical page sits on the sheet (imposition code).

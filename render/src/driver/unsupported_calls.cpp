@@ -8,7 +8,6 @@
 namespace {
 
 constexpr LONG FD_ERROR = -1;
-constexpr ULONG FO_GLYPHBITS = 1;
 
 BOOL Unsupported(SURFOBJ* pso) {
   SetLastError(PdevFromSurface(pso) ? ERROR_NOT_SUPPORTED : ERROR_INVALID_PARAMETER);
@@ -45,11 +44,6 @@ BOOL DrvCopyBits(SURFOBJ* psoDest, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL
   return Unsupported(psoDest);
 }
 
-BOOL DrvTextOut(SURFOBJ* pso, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*,
-                POINTL*, MIX) {
-  return Unsupported(pso);
-}
-
 PIFIMETRICS DrvQueryFont(DHPDEV dhpdev, ULONG_PTR, ULONG, ULONG_PTR*) {
   CheckPdev(dhpdev);
   return nullptr;
@@ -70,7 +64,3 @@ BOOL DrvQueryAdvanceWidths(DHPDEV dhpdev, FONTOBJ*, ULONG, HGLYPH*, PVOID, ULONG
   return FALSE;
 }
 
-ULONG DrvGetGlyphMode(DHPDEV dhpdev, FONTOBJ*) {
-  CheckPdev(dhpdev);
-  return FO_GLYPHBITS;
-}

@@ -48,5 +48,3 @@ int PrintBookletSheets(PDEV* pdev) {
   return ClosePageStore(pdev) && ok;
 }
 
-void ResetDownloadedFonts(PDEV*) {}
-int RemoveDownloadedFonts(PDEV*) { return 1; }

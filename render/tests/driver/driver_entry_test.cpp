@@ -158,12 +158,12 @@ TEST_F(PdevLife, EntryPointsRefuseAnythingButALivePdev) {
                            nullptr, nullptr, 0));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
   }
-  // Calls not carried out yet answer as unsupported, with a live PDEV too.
+  // Text without its string, font and brush is refused, with a live PDEV too.
   so.dhpdev = reinterpret_cast<DHPDEV>(pdev);
   SetLastError(0);
   EXPECT_FALSE(DrvTextOut(&so, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                           nullptr, 0));
-  EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
   EXPECT_EQ(DrvQueryFont(reinterpret_cast<DHPDEV>(pdev), 0, 0, nullptr), nullptr);
   DrvDisablePDEV(reinterpret_cast<DHPDEV>(pdev));
   ExpectNothingLeft();

@@ -47,9 +47,8 @@ std::string Lower(const std::string& w) {
 }
 
 std::string FileOf(const Drawing& d) {
-  for (const std::string& w : d.text) {
-    const std::string lower = Lower(w);
-    if (!IsOption(lower) && std::find(d.words.begin(), d.words.end(), lower) != d.words.end()) return w;
+  for (const std::string& w : d.raw) {
+    if (!IsOption(Lower(w))) return w;
   }
   return {};
 }
@@ -118,7 +117,7 @@ void ResolveDocumentFiles(Document* doc, const std::string& folder) {
       if (file.empty() || file[0] == '/') continue;
       // Both forms of the word change, so the file is still found by them.
       const std::string resolved = folder + "/" + file;
-      for (std::string& w : d.text) {
+      for (std::string& w : d.raw) {
         if (w == file) w = resolved;
       }
       for (std::string& w : d.words) {

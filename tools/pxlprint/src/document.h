@@ -50,8 +50,7 @@ struct Drawing {
   std::vector<double> numbers;
   std::vector<unsigned> colours;
   std::vector<std::string> words;
-  // Every word after the name as written (file names keep their case).
-  std::vector<std::string> text;
+  std::vector<std::string> raw;  // the same words as written (text and face names keep their case)
 };
 
 struct Page {

@@ -7,6 +7,7 @@
 
 #include "direct_jpeg.h"
 #include "document.h"
+#include "text_calls.h"
 
 namespace pxlprint {
 namespace {
@@ -147,6 +148,8 @@ const std::vector<Call>& Calls() {
       {"path", [](const Drawing& d) { return WordRule(d, {"begin", "end", "fill", "stroke", "strokefill", "clip"}); }},
       {"clip", ClipRule},
       {"directjpeg", DirectJpegRule},
+      {"font", FontRule},
+      {"text", TextRule},
   };
   return calls;
 }
@@ -168,7 +171,6 @@ bool ParseDrawing(const std::vector<std::string>& words, Drawing* d, std::string
   }
   for (size_t i = 1; i < words.size(); ++i) {
     const std::string& w = words[i];
-    d->text.push_back(w);
     double number = 0;
     unsigned colour = 0;
     if (w[0] == '#') {
@@ -186,6 +188,7 @@ bool ParseDrawing(const std::vector<std::string>& words, Drawing* d, std::string
       std::string lower;
       for (char c : w) lower += char(std::tolower(static_cast<unsigned char>(c)));
       d->words.push_back(lower);
+      d->raw.push_back(w);
     }
   }
   std::string why = call->rule(*d);

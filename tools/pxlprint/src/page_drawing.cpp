@@ -3,6 +3,7 @@
 // device pixels start at the printable area), then each call runs with the
 // DC's pen, brush and clip, which the calls change as they come.
 #include "page_drawing.h"
+#include "text_calls.h"
 
 #include <cmath>
 #include <vector>
@@ -38,6 +39,7 @@ class PageObjects {
   ~PageObjects() {
     SelectObject(hdc_, GetStockObject(BLACK_PEN));
     SelectObject(hdc_, GetStockObject(WHITE_BRUSH));
+    SelectObject(hdc_, GetStockObject(DEVICE_DEFAULT_FONT));
     SelectClipRgn(hdc_, nullptr);
     for (HGDIOBJ h : made_) DeleteObject(h);
   }
@@ -194,6 +196,8 @@ bool Run(HDC hdc, PageObjects& objects, const Drawing& d) {
     if (w == "strokefill") return StrokeAndFillPath(hdc);
     return SelectClipPath(hdc, RGN_AND);
   }
+  if (c == "font") return objects.Select(MakeFont(d));
+  if (c == "text") return DrawText(hdc, d);
   return Clip(hdc, objects, d);
 }
 

@@ -39,12 +39,12 @@ TEST(DirectJpegCall, KeepsTheFileNameAsWrittenBesideTheDocument) {
       << error;
   ResolveDocumentFiles(&doc, "/docs/Here");
   const Drawing& d = doc.pages.at(0).drawings.at(0);
-  EXPECT_EQ(d.text.at(0), "/docs/Here/Photos/Sea.JPG");
+  EXPECT_EQ(d.raw.at(0), "/docs/Here/Photos/Sea.JPG");
   EXPECT_EQ(d.numbers, (std::vector<double>{10, 20, 300, 200}));
   Document absolute;
   ASSERT_TRUE(ParseDocument(PageWith("directjpeg /tmp/A.jpg 1 1 1 1"), &absolute, &error));
   ResolveDocumentFiles(&absolute, "/docs");
-  EXPECT_EQ(absolute.pages.at(0).drawings.at(0).text.at(0), "/tmp/A.jpg");
+  EXPECT_EQ(absolute.pages.at(0).drawings.at(0).raw.at(0), "/tmp/A.jpg");
 }
 
 }  // namespace

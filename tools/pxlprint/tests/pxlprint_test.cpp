@@ -191,7 +191,7 @@ TEST(PrintHost, PrintsTheSampleDocumentIntoAJobThePrinterReads) {
   HostRun run = RunHost("--document " + sample + " --output " + output + " --copies 1 --collate off");
   ASSERT_EQ(run.status, 0) << run.out;
   std::string job = ReadFile(output);
-  EXPECT_EQ(run.out, "wrote " + output + ": 8 pages, " + std::to_string(job.size()) + " bytes\n");
+  EXPECT_EQ(run.out, "wrote " + output + ": 9 pages, " + std::to_string(job.size()) + " bytes\n");
   pxltest::pclxl::Job decoded = pxltest::pclxl::DecodeJob(job);
   EXPECT_EQ(decoded.header.Comment("DNAME"), "Quarterly report");
   EXPECT_EQ(decoded.xl.ops().Count("BeginSession"), 1u);
@@ -213,12 +213,17 @@ TEST(PrintHost, PrintsTheSampleDocumentIntoAJobThePrinterReads) {
     EXPECT_EQ(page.end->Int("PageCopies"), 1);
   }
   // The side tray takes the sheets face up: the pages come out last first.
-  EXPECT_THAT(sizes, ElementsAre(2, -1, 2, 16, 5, 0, 2, 2));
+  EXPECT_THAT(sizes, ElementsAre(2, 2, -1, 2, 16, 5, 0, 2, 2));
   // 250 x 300 mm, within the driver's internal unit of 1/18432 inch.
   EXPECT_THAT(customSizes, ElementsAre(ElementsAre(DoubleNear(250, 0.01), DoubleNear(300, 0.01))));
-  EXPECT_THAT(sources, ElementsAre(4, 3, -1, 3, 7, 5, 4, 4));
-  EXPECT_EQ(sides.size(), 8u);
+  EXPECT_THAT(sources, ElementsAre(4, 4, 3, -1, 3, 7, 5, 4, 4));
+  EXPECT_EQ(sides.size(), 9u);
   EXPECT_EQ(decoded.trailer.size(), 2u);
+  // The text page (the back of the first sheet out) names the fonts it downloaded.
+  ASSERT_GE(decoded.xl.Pages().size(), 2u);
+  const auto textPage = decoded.xl.Pages()[1].body;
+  EXPECT_GT(textPage.Count("Text"), 10u);
+  EXPECT_EQ(textPage.Count("BeginFontHeader"), 6u);
   EXPECT_TRUE(decoded.xl.nonstandard.empty());
   // Every page draws: paths, short-cuts, patterns and clips.
   for (const auto& page : decoded.xl.Pages()) {
@@ -232,7 +237,7 @@ TEST(PrintHost, PrintsTheSampleDocumentIntoAJobThePrinterReads) {
 
   HostRun again = RunHost("--document " + sample + " --output " + output + " --copies 3");
   ASSERT_EQ(again.status, 0) << again.out;
-  EXPECT_THAT(again.out, HasSubstr(": 8 pages, "));
+  EXPECT_THAT(again.out, HasSubstr(": 9 pages, "));
 }
 
 TEST(PrintHost, PrintsColourMatchedJobsAndCarriesOnWithoutAProfileItCannotRead) {

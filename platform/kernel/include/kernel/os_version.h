@@ -20,6 +20,8 @@ struct OsVersion {
 };
 // Sets the version the query reports and returns the previous one.
 OsVersion SetOsVersion(OsVersion version);
+// Whether the system is at least major.minor, asked with VerifyVersionInfoW.
+bool SystemIsAtLeast(DWORD major, DWORD minor);
 }  // namespace pxl
 
 // Compares the running version with the record's fields named in typeMask,

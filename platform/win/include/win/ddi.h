@@ -566,11 +566,118 @@ struct LINEATTRS {
 };
 using PLINEATTRS = LINEATTRS*;
 
-// Font records the font calls exchange; their fields come with the font work.
-struct IFIMETRICS;
-struct GLYPHDATA;
-struct FD_GLYPHSET;
+using PTRDIFF = LONG;
+struct POINTQF {
+  LONG x[2];
+  LONG y[2];
+};
+
+// Font types and simulations (FONTOBJ::flFontType).
+inline constexpr FLONG FO_TYPE_RASTER = 0x00000001;
+inline constexpr FLONG FO_TYPE_DEVICE = 0x00000002;
+inline constexpr FLONG FO_TYPE_TRUETYPE = 0x00000004;
+inline constexpr FLONG FO_TYPE_OPENTYPE = 0x00000008;
+inline constexpr FLONG FO_SIM_BOLD = 0x00002000;
+inline constexpr FLONG FO_SIM_ITALIC = 0x00004000;
+inline constexpr FLONG FO_VERT_FACE = 0x00008000;
+// Glyph modes (DrvGetGlyphMode) and FONTOBJ_cGetGlyphs modes.
+inline constexpr ULONG FO_HGLYPHS = 0;
+inline constexpr ULONG FO_GLYPHBITS = 1;
+inline constexpr ULONG FO_PATHOBJ = 2;
+// String accelerators (STROBJ::flAccel).
+inline constexpr FLONG SO_FLAG_DEFAULT_PLACEMENT = 0x00000001;
+inline constexpr FLONG SO_HORIZONTAL = 0x00000002;
+inline constexpr FLONG SO_VERTICAL = 0x00000004;
+inline constexpr FLONG SO_REVERSED = 0x00000008;
+inline constexpr FLONG SO_ZERO_BEARINGS = 0x00000010;
+inline constexpr FLONG SO_CHAR_INC_EQUAL_BM_BASE = 0x00000020;
+inline constexpr FLONG SO_MAXEXT_EQUAL_BM_SIDE = 0x00000040;
+inline constexpr FLONG SO_GLYPHINDEX_TEXTOUT = 0x00000400;
+// Query modes of DrvQueryFontTree and DrvQueryAdvanceWidths.
+inline constexpr ULONG QFT_LIGATURES = 1;
+inline constexpr ULONG QFT_KERNPAIRS = 2;
+inline constexpr ULONG QFT_GLYPHSET = 3;
+inline constexpr ULONG QAW_GETWIDTHS = 0;
+inline constexpr ULONG QAW_GETEASYWIDTHS = 1;
+inline constexpr LONG DDI_ERROR = -1;
+// IFIMETRICS::fsSelection bits.
+inline constexpr USHORT FM_SEL_ITALIC = 0x0001;
+inline constexpr USHORT FM_SEL_BOLD = 0x0020;
+
+// The metrics of a face as the engine describes it. Offsets are in bytes
+// from the start of the record; the strings are NUL-terminated UTF-16.
+struct IFIMETRICS {
+  ULONG cjThis;
+  ULONG cjIfiExtra;
+  PTRDIFF dpwszFamilyName;
+  PTRDIFF dpwszStyleName;
+  PTRDIFF dpwszFaceName;
+  PTRDIFF dpwszUniqueName;
+  PTRDIFF dpFontSim;
+  LONG lEmbedId;
+  LONG lItalicAngle;
+  LONG lCharBias;
+  PTRDIFF dpCharSets;
+  BYTE jWinCharSet;
+  BYTE jWinPitchAndFamily;
+  USHORT usWinWeight;
+  ULONG flInfo;
+  USHORT fsSelection;
+  USHORT fsType;
+  SHORT fwdUnitsPerEm;
+  SHORT fwdLowestPPEm;
+  SHORT fwdWinAscender;
+  SHORT fwdWinDescender;
+  SHORT fwdMacAscender;
+  SHORT fwdMacDescender;
+  SHORT fwdMacLineGap;
+  SHORT fwdTypoAscender;
+  SHORT fwdTypoDescender;
+  SHORT fwdTypoLineGap;
+  SHORT fwdAveCharWidth;
+  SHORT fwdMaxCharInc;
+  SHORT fwdCapHeight;
+  SHORT fwdXHeight;
+  WCHAR wcFirstChar;
+  WCHAR wcLastChar;
+  WCHAR wcDefaultChar;
+  WCHAR wcBreakChar;
+};
 using PIFIMETRICS = IFIMETRICS*;
+
+// A glyph's one-bit bitmap: rows of (cx + 7) / 8 bytes, the top bit the
+// leftmost pixel; the origin is the top-left pixel's offset from the glyph
+// origin (y negative above the baseline).
+struct GLYPHBITS {
+  POINTL ptlOrigin;
+  SIZEL sizlBitmap;
+  BYTE aj[1];
+};
+struct GLYPHDATA {
+  GLYPHDEF gdf;
+  HGLYPH hg;
+  FIX fxD;
+  FIX fxA;
+  FIX fxAB;
+  FIX fxInkTop;
+  FIX fxInkBottom;
+  RECTL rclInk;
+  POINTQF ptqD;
+};
+
+// A run of Unicode values and their glyph handles.
+struct WCRUN {
+  WCHAR wcLow;
+  USHORT cGlyphs;
+  HGLYPH* phg;
+};
+struct FD_GLYPHSET {
+  ULONG cjThis;
+  FLONG flAccel;
+  ULONG cGlyphsSupported;
+  ULONG cRuns;
+  WCRUN awcrun[1];
+};
 
 // Driver entry points, as the engine calls them.
 using PFN_DrvEnableDriver = BOOL (*)(ULONG iEngineVersion, ULONG cj, DRVENABLEDATA* pded);

@@ -1,0 +1,76 @@
+// Text on a printer device context: logical fonts found by family name
+// among the system's faces, and the text calls that turn a string into the
+// driver's DrvTextOut with the engine's font and string objects. Windows
+// names and signatures.
+#pragma once
+
+#include <string>
+
+#include "win/ddi.h"
+#include "win/wingdi.h"
+
+
+inline constexpr UINT TA_NOUPDATECP = 0;
+inline constexpr UINT TA_UPDATECP = 1;
+inline constexpr UINT TA_LEFT = 0;
+inline constexpr UINT TA_RIGHT = 2;
+inline constexpr UINT TA_CENTER = 6;
+inline constexpr UINT TA_TOP = 0;
+inline constexpr UINT TA_BOTTOM = 8;
+inline constexpr UINT TA_BASELINE = 24;
+
+inline constexpr UINT ETO_OPAQUE = 0x0002;
+inline constexpr UINT ETO_CLIPPED = 0x0004;
+inline constexpr UINT ETO_GLYPH_INDEX = 0x0010;
+inline constexpr UINT ETO_PDY = 0x2000;
+
+struct TEXTMETRICW {
+  LONG tmHeight;
+  LONG tmAscent;
+  LONG tmDescent;
+  LONG tmInternalLeading;
+  LONG tmExternalLeading;
+  LONG tmAveCharWidth;
+  LONG tmMaxCharWidth;
+  LONG tmWeight;
+  LONG tmOverhang;
+  LONG tmDigitizedAspectX;
+  LONG tmDigitizedAspectY;
+  WCHAR tmFirstChar;
+  WCHAR tmLastChar;
+  WCHAR tmDefaultChar;
+  WCHAR tmBreakChar;
+  BYTE tmItalic;
+  BYTE tmUnderlined;
+  BYTE tmStruckOut;
+  BYTE tmPitchAndFamily;
+  BYTE tmCharSet;
+};
+
+// lfHeight < 0: the em height in logical units; > 0: the cell height; 0:
+// 12 points. lfEscapement turns the line (tenths of a degree, counter-
+// clockwise); a face name that begins with "@" asks for the vertical face.
+HFONT CreateFontIndirectW(const LOGFONTW* lplf);
+UINT SetTextAlign(HDC hdc, UINT align);
+UINT GetTextAlign(HDC hdc);
+BOOL TextOutW(HDC hdc, int x, int y, LPCWSTR lpString, int c);
+// lpDx: the advance of each character in logical units (two values per
+// character, x and y, with ETO_PDY); ETO_GLYPH_INDEX: lpString holds glyph
+// indices; lprect clips (ETO_CLIPPED) and/or is filled with the background
+// colour (ETO_OPAQUE).
+BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect, LPCWSTR lpString, UINT c,
+                 const INT* lpDx);
+BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, SIZE* psizl);
+BOOL GetTextMetricsW(HDC hdc, TEXTMETRICW* lptm);
+
+namespace gdi {
+// The file and collection index of the face the font engine takes for a
+// family name and style; false when no face is found. Faces are searched in
+// the system's font folders and in the folders added here.
+struct FaceFile {
+  std::string path;
+  int index = 0;
+};
+bool FindFace(const std::u16string& family, bool bold, bool italic, FaceFile* out);
+void AddFontFolder(const std::string& folder);
+}  // namespace gdi

@@ -1,0 +1,393 @@
+// Text on a printer DC as the engine does it for a driver that hooks
+// DrvTextOut: the logical font becomes an engine font of the face
+// fontconfig finds (with bold and italic simulated when the face lacks
+// them), the string becomes glyphs at device positions along the turned
+// baseline, and the driver gets them with the DC's clip and colours.
+#include <fontconfig/fontconfig.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "dc_internal.h"
+#include "dc_objects.h"
+#include "gdi/dc_draw.h"
+#include "gdi/dc_text.h"
+#include "gdi/engine_objects.h"
+#include "gdi/engine_text.h"
+#include "kernel/last_error.h"
+#include "win/errors.h"
+
+namespace gdi {
+namespace {
+
+std::mutex g_fcLock;
+std::vector<std::string> g_folders;
+
+std::string Utf8(const std::u16string& s) {
+  std::string out;
+  for (char16_t c : s) {
+    if (c < 0x80) {
+      out.push_back(char(c));
+    } else if (c < 0x800) {
+      out.push_back(char(0xC0 | c >> 6));
+      out.push_back(char(0x80 | (c & 0x3F)));
+    } else {
+      out.push_back(char(0xE0 | c >> 12));
+      out.push_back(char(0x80 | (c >> 6 & 0x3F)));
+      out.push_back(char(0x80 | (c & 0x3F)));
+    }
+  }
+  return out;
+}
+
+// The library's own configuration, released at exit so that nothing of it
+// outlives the program.
+FcConfig* Config() {
+  static const bool ready = [] {
+    FcInit();
+    std::atexit(FcFini);
+    return true;
+  }();
+  (void)ready;
+  return FcConfigGetCurrent();
+}
+
+}  // namespace
+
+void AddFontFolder(const std::string& folder) {
+  std::lock_guard<std::mutex> lock(g_fcLock);
+  g_folders.push_back(folder);
+  FcConfigAppFontAddDir(Config(), reinterpret_cast<const FcChar8*>(folder.c_str()));
+}
+
+bool FindFace(const std::u16string& family, bool bold, bool italic, FaceFile* out) {
+  std::lock_guard<std::mutex> lock(g_fcLock);
+  FcPattern* p = FcPatternCreate();
+  const std::string name = Utf8(family);
+  FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
+  FcPatternAddInteger(p, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  FcPatternAddInteger(p, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  FcPatternAddBool(p, FC_SCALABLE, FcTrue);
+  FcConfigSubstitute(Config(), p, FcMatchPattern);
+  FcDefaultSubstitute(p);
+  FcResult result;
+  FcPattern* match = FcFontMatch(Config(), p, &result);
+  FcPatternDestroy(p);
+  if (!match) return false;
+  FcChar8* file = nullptr;
+  int index = 0;
+  const bool ok = FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch;
+  FcPatternGetInteger(match, FC_INDEX, 0, &index);
+  if (ok) {
+    out->path = reinterpret_cast<const char*>(file);
+    out->index = index;
+  }
+  FcPatternDestroy(match);
+  return ok;
+}
+
+namespace detail {
+
+void ReleaseTextState(DrawState& state) {
+  if (state.fontObject) DeleteFontObject(state.fontObject);
+  state.fontObject = nullptr;
+  state.fontSerial = 0;
+}
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+double Scale(const Affine& a) { return std::hypot(a.m21, a.m22); }
+
+// The engine font of the DC's logical font at its transform.
+FONTOBJ* TextFont(Dc& dc) {
+  DrawState& s = dc.draw;
+  static const LOGFONTW kDefault = [] {
+    LOGFONTW lf{};
+    const std::u16string name = u"DejaVu Sans";
+    name.copy(reinterpret_cast<char16_t*>(lf.lfFaceName), name.size());
+    return lf;
+  }();
+  const GdiObject* object = s.font ? FindObject(s.font, ObjectKind::kFont) : nullptr;
+  const LOGFONTW& lf = object ? object->font : kDefault;
+  const unsigned long long serial = object ? object->serial : ~0ull;
+  const Affine toDevice = DeviceTransformOf(s);
+  const double scale = Scale(toDevice);
+  if (s.fontObject && s.fontSerial == serial && s.fontScale == scale) return s.fontObject;
+  ReleaseTextState(s);
+
+  std::u16string face;
+  for (int i = 0; i < LF_FACESIZE && lf.lfFaceName[i]; ++i) face.push_back(char16_t(lf.lfFaceName[i]));
+  const bool vertical = !face.empty() && face[0] == u'@';
+  const std::u16string family = vertical ? face.substr(1) : face;
+  const bool bold = lf.lfWeight >= 600, italic = lf.lfItalic != 0;
+  FaceFile file;
+  if (!FindFace(family.empty() ? u"DejaVu Sans" : family, bold, italic, &file)) return nullptr;
+  FontSpec spec;
+  spec.path = file.path;
+  spec.faceIndex = file.index;
+  if (vertical) spec.faceName = face;
+  spec.angle = lf.lfEscapement / 10.0;
+  // 12 points at the surface's resolution when no height is asked.
+  const double dpi = dc.pdev.gdiinfo.ulLogPixelsY ? dc.pdev.gdiinfo.ulLogPixelsY : 600;
+  double ppem = lf.lfHeight < 0 ? -lf.lfHeight * scale : lf.lfHeight > 0 ? lf.lfHeight * scale : 12 * dpi / 72;
+  spec.ppem = ppem;
+  FONTOBJ* probe = CreateFontObject(spec);
+  if (!probe) return nullptr;
+  const FontMetrics m = FontObjectMetrics(probe);
+  // Bold and italic the face lacks are simulated; the face's own metrics
+  // say what it is (the matcher reports the style asked for when it would
+  // synthesize it).
+  const IFIMETRICS* ifi = FONTOBJ_pifi(probe);
+  const bool faceBold = ifi->usWinWeight >= 600 || (ifi->fsSelection & FM_SEL_BOLD);
+  const bool faceItalic = (ifi->fsSelection & FM_SEL_ITALIC) != 0;
+  spec.simulations = (bold && !faceBold ? FO_SIM_BOLD : 0) | (italic && !faceItalic ? FO_SIM_ITALIC : 0);
+  if (lf.lfHeight > 0 && m.height > 0) spec.ppem = ppem * ppem / m.height;  // cell height to em height
+  if (lf.lfWidth > 0 && m.averageWidth > 0) spec.widthScale = lf.lfWidth * scale / (m.averageWidth * spec.ppem / ppem);
+  DeleteFontObject(probe);
+  s.fontObject = CreateFontObject(spec);
+  s.fontSerial = serial;
+  s.fontScale = scale;
+  return s.fontObject;
+}
+
+struct TextRun {
+  std::u16string text;
+  std::vector<HGLYPH> glyphs;
+  std::vector<double> advances;  // device pixels along the baseline
+  std::vector<double> rises;     // ETO_PDY: device pixels across it
+  double width = 0;
+};
+
+TextRun Layout(Dc& dc, FONTOBJ* fo, UINT options, LPCWSTR str, UINT c, const INT* dx) {
+  TextRun run;
+  const double scale = std::hypot(DeviceTransformOf(dc.draw).m11, DeviceTransformOf(dc.draw).m12);
+  for (UINT i = 0; i < c; ++i) {
+    const char16_t ch = char16_t(str[i]);
+    run.text.push_back(ch);
+    const HGLYPH hg = (options & ETO_GLYPH_INDEX) ? HGLYPH(ch) : GlyphOf(fo, ch);
+    run.glyphs.push_back(hg);
+    const int step = (options & ETO_PDY) ? 2 : 1;
+    run.advances.push_back(dx ? dx[i * step] * scale : GlyphAdvance(fo, hg));
+    run.rises.push_back(dx && (options & ETO_PDY) ? dx[i * 2 + 1] * scale : 0);
+    run.width += run.advances.back();
+  }
+  return run;
+}
+
+BOOL DrawText(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCWSTR str, UINT c, const INT* dx) {
+  Dc* dc = FindDc(hdc);
+  if (!dc) return FALSE;
+  if (c == 0 && !(options & ETO_OPAQUE)) return TRUE;
+  if ((c > 0 && !str) || c > 8192) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  auto textOut = dc->driver->Get<PFN_DrvTextOut>(INDEX_DrvTextOut);
+  if (!textOut) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return FALSE;
+  }
+  DrawState& s = dc->draw;
+  FONTOBJ* fo = TextFont(*dc);
+  if (!fo) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const Affine toDevice = DeviceTransformOf(s);
+  const GdiObject* fontObject = s.font ? FindObject(s.font, ObjectKind::kFont) : nullptr;
+  const double angle = (fontObject ? fontObject->font.lfEscapement : 0) / 10.0 * kPi / 180;
+  const double ux = std::cos(angle), uy = -std::sin(angle);  // along the baseline
+  const double vx = std::sin(angle), vy = std::cos(angle);   // down across it
+  TextRun run = Layout(*dc, fo, options, str, c, dx);
+  const FontMetrics m = FontObjectMetrics(fo);
+  double ox = x * toDevice.m11 + y * toDevice.m21 + toDevice.dx;
+  double oy = x * toDevice.m12 + y * toDevice.m22 + toDevice.dy;
+  const UINT vertical = s.textAlign & TA_BASELINE, horizontal = s.textAlign & TA_CENTER;
+  const double down = vertical == TA_BASELINE ? 0 : vertical == TA_BOTTOM ? -m.descent : m.ascent;
+  const double back = horizontal == TA_RIGHT ? run.width : horizontal == TA_CENTER ? run.width / 2 : 0;
+  ox += down * vx - back * ux;
+  oy += down * vy - back * uy;
+
+  std::vector<POINTL> positions;
+  double pen = 0, rise = 0;
+  for (UINT i = 0; i < c; ++i) {
+    positions.push_back({LONG(std::lround(ox + pen * ux + rise * vx)), LONG(std::lround(oy + pen * uy + rise * vy))});
+    pen += run.advances[i];
+    rise += run.rises[i];
+  }
+
+  Region clip = ClipOf(*dc);
+  RECTL deviceRect{};
+  if (rect) {
+    const LONG l = LONG(std::lround(rect->left * toDevice.m11 + rect->top * toDevice.m21 + toDevice.dx));
+    const LONG t = LONG(std::lround(rect->left * toDevice.m12 + rect->top * toDevice.m22 + toDevice.dy));
+    const LONG r = LONG(std::lround(rect->right * toDevice.m11 + rect->bottom * toDevice.m21 + toDevice.dx));
+    const LONG b = LONG(std::lround(rect->right * toDevice.m12 + rect->bottom * toDevice.m22 + toDevice.dy));
+    deviceRect = {std::min(l, r), std::min(t, b), std::max(l, r), std::max(t, b)};
+    if (options & ETO_CLIPPED) {
+      clip = Region::Combine(clip, Region::FromRect(deviceRect.left, deviceRect.top, deviceRect.right, deviceRect.bottom),
+                             Region::Op::kAnd);
+    }
+  }
+  // The background: the rectangle asked for, or the text's cell when the
+  // background mode is opaque (for upright text).
+  RECTL opaque{};
+  bool haveOpaque = false;
+  if (rect && (options & ETO_OPAQUE)) {
+    opaque = deviceRect;
+    haveOpaque = true;
+  } else if (s.bkMode == OPAQUE && angle == 0 && c > 0) {
+    opaque = {LONG(std::lround(ox)), LONG(std::lround(oy - m.ascent)), LONG(std::lround(ox + run.width)),
+              LONG(std::lround(oy + m.descent))};
+    haveOpaque = true;
+  }
+  // Underline and strike-out bars (upright text), ended by an empty one.
+  std::vector<RECTL> extra;
+  if (fontObject && angle == 0 && c > 0) {
+    const LONG thick = std::max<LONG>(1, LONG(std::lround(m.height / 20)));
+    const LONG left = LONG(std::lround(ox)), right = LONG(std::lround(ox + run.width));
+    if (fontObject->font.lfUnderline) {
+      const LONG top = LONG(std::lround(oy + m.descent / 3));
+      extra.push_back({left, top, right, top + thick});
+    }
+    if (fontObject->font.lfStrikeOut) {
+      const LONG top = LONG(std::lround(oy - m.ascent / 3));
+      extra.push_back({left, top, right, top + thick});
+    }
+    if (!extra.empty()) extra.push_back({0, 0, 0, 0});
+  }
+
+  const RECTL surface = SurfaceRectOf(*dc);
+  CLIPOBJ* pco = CreateClip(clip, surface);
+  if (!pco) return FALSE;
+  STROBJ* pstro = nullptr;
+  if (c > 0) {
+    StringSpec spec;
+    spec.text = run.text;
+    spec.glyphs = run.glyphs;
+    spec.positions = positions;
+    spec.accel = (options & ETO_GLYPH_INDEX) ? SO_GLYPHINDEX_TEXTOUT : 0;
+    if (angle == 0) spec.accel |= SO_HORIZONTAL;
+    pstro = CreateStringObject(fo, spec);
+  } else {
+    // An opaque rectangle alone: an empty string.
+    StringSpec spec;
+    spec.text = u" ";
+    spec.glyphs = {0};
+    spec.positions = {{deviceRect.left, deviceRect.top}};
+    pstro = CreateStringObject(fo, spec);
+    if (pstro) pstro->cGlyphs = 0, pstro->pgp = nullptr;
+  }
+  BOOL ok = FALSE;
+  if (pstro) {
+    LockedSurface locked(dc->pdev);
+    SURFOBJ* so = locked.get();
+    auto realize = dc->driver->Get<PFN_DrvRealizeBrush>(INDEX_DrvRealizeBrush);
+    BrushSpec fore, back;
+    fore.solidColor = DeviceColor(s.textColor);
+    back.solidColor = DeviceColor(s.bkColor);
+    BRUSHOBJ* foreBrush = CreateBrush(fore, realize, so);
+    BRUSHOBJ* backBrush = CreateBrush(back, realize, so);
+    POINTL origin{0, 0};
+    const MIX mix = MIX(R2_COPYPEN) | MIX(R2_COPYPEN) << 8;
+    if (foreBrush && backBrush) {
+      ok = textOut(so, pstro, fo, pco, extra.empty() ? nullptr : extra.data(), haveOpaque ? &opaque : nullptr,
+                   foreBrush, backBrush, &origin, mix);
+    }
+    if (foreBrush) DeleteBrush(foreBrush);
+    if (backBrush) DeleteBrush(backBrush);
+    DeleteStringObject(pstro);
+  }
+  DeleteClip(pco);
+  return ok;
+}
+
+}  // namespace
+}  // namespace detail
+}  // namespace gdi
+
+HFONT CreateFontIndirectW(const LOGFONTW* lplf) {
+  if (!lplf) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  return static_cast<HFONT>(gdi::detail::MakeFont(*lplf));
+}
+
+UINT SetTextAlign(HDC hdc, UINT align) {
+  gdi::detail::Dc* dc = gdi::detail::FindDc(hdc);
+  if (!dc) return 0xFFFFFFFF;
+  const UINT old = dc->draw.textAlign;
+  dc->draw.textAlign = align;
+  return old;
+}
+
+UINT GetTextAlign(HDC hdc) {
+  gdi::detail::Dc* dc = gdi::detail::FindDc(hdc);
+  return dc ? dc->draw.textAlign : 0xFFFFFFFF;
+}
+
+BOOL TextOutW(HDC hdc, int x, int y, LPCWSTR lpString, int c) {
+  if (c < 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  return gdi::detail::DrawText(hdc, x, y, 0, nullptr, lpString, UINT(c), nullptr);
+}
+
+BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect, LPCWSTR lpString, UINT c,
+                 const INT* lpDx) {
+  return gdi::detail::DrawText(hdc, x, y, options, lprect, lpString, c, lpDx);
+}
+
+BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, SIZE* psizl) {
+  gdi::detail::Dc* dc = gdi::detail::FindDc(hdc);
+  if (!dc || !psizl || c < 0 || (c > 0 && !lpString)) {
+    if (dc) SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  FONTOBJ* fo = gdi::detail::TextFont(*dc);
+  if (!fo) return FALSE;
+  const gdi::detail::TextRun run = gdi::detail::Layout(*dc, fo, 0, lpString, UINT(c), nullptr);
+  const gdi::FontMetrics m = gdi::FontObjectMetrics(fo);
+  const double scale = gdi::detail::Scale(gdi::detail::DeviceTransformOf(dc->draw));
+  const double sx = std::hypot(gdi::detail::DeviceTransformOf(dc->draw).m11, gdi::detail::DeviceTransformOf(dc->draw).m12);
+  psizl->cx = LONG(std::lround(run.width / (sx ? sx : 1)));
+  psizl->cy = LONG(std::lround(m.height / (scale ? scale : 1)));
+  return TRUE;
+}
+
+BOOL GetTextMetricsW(HDC hdc, TEXTMETRICW* lptm) {
+  gdi::detail::Dc* dc = gdi::detail::FindDc(hdc);
+  if (!dc || !lptm) {
+    if (dc) SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  FONTOBJ* fo = gdi::detail::TextFont(*dc);
+  if (!fo) return FALSE;
+  const gdi::FontMetrics m = gdi::FontObjectMetrics(fo);
+  const double scale = gdi::detail::Scale(gdi::detail::DeviceTransformOf(dc->draw));
+  const double k = scale ? 1 / scale : 1;
+  const IFIMETRICS* ifi = FONTOBJ_pifi(fo);
+  *lptm = {};
+  lptm->tmAscent = LONG(std::lround(m.ascent * k));
+  lptm->tmDescent = LONG(std::lround(m.descent * k));
+  lptm->tmHeight = lptm->tmAscent + lptm->tmDescent;
+  lptm->tmInternalLeading = std::max<LONG>(0, lptm->tmHeight - LONG(std::lround(m.ppem * k)));
+  lptm->tmAveCharWidth = LONG(std::lround(m.averageWidth * k));
+  lptm->tmMaxCharWidth = LONG(std::lround(m.maxWidth * k));
+  lptm->tmWeight = (fo->flFontType & FO_SIM_BOLD) || (ifi->fsSelection & FM_SEL_BOLD) ? FW_BOLD : FW_NORMAL;
+  lptm->tmItalic = (fo->flFontType & FO_SIM_ITALIC) || (ifi->fsSelection & FM_SEL_ITALIC) ? 1 : 0;
+  lptm->tmDigitizedAspectX = lptm->tmDigitizedAspectY = LONG(dc->pdev.gdiinfo.ulLogPixelsY);
+  lptm->tmFirstChar = ifi->wcFirstChar;
+  lptm->tmLastChar = ifi->wcLastChar;
+  lptm->tmDefaultChar = ifi->wcDefaultChar;
+  lptm->tmBreakChar = ifi->wcBreakChar;
+  lptm->tmCharSet = ifi->jWinCharSet;
+  return TRUE;
+}

@@ -1,0 +1,153 @@
+// The fonts downloaded to the printer in this job: a list, most recently
+// used first, each with the table of glyphs in the order they were given
+// character codes. The entries outlive a PDEV (a reset carries the list
+// over), so they are plain zero-filled allocations, not the PDEV's heap.
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "job/doc_control.h"
+#include "layout/imposition_hooks.h"
+#include "pclxl/pclxl_operators.h"
+#include "text/text.h"
+
+namespace {
+
+DLFONT*& Head(PDEV* pdev) { return reinterpret_cast<DLFONT*&>(pdev->dlFonts.pHead); }
+
+WORD* Codes(DLFONT* f) { return f->bExternal ? f->pawGlyph : f->awGlyph; }
+
+void FreeEntry(DLFONT* f) {
+  std::free(f->pawGlyph);
+  std::free(f);
+}
+
+// Unlinks the named entry; null when there is none.
+DLFONT* Unlink(PDEV* pdev, const char* name) {
+  for (DLFONT** link = &Head(pdev); *link; link = &(*link)->pNext) {
+    DLFONT* f = *link;
+    if (std::strcmp(f->szName, name) == 0) {
+      *link = f->pNext;
+      --pdev->dlFonts.cFonts;
+      pdev->dlFonts.cbTotal -= f->dwSize;
+      return f;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void ResetDownloadedFonts(PDEV* pdev) {
+  pdev->dlFonts.cFonts = 0;
+  pdev->dlFonts.cbTotal = 0;
+  pdev->dlFonts.pHead = nullptr;
+  pdev->dlFonts.cbBudget = DL_BUDGET;
+}
+
+// The page code's name for removing every font: 1 on success.
+int RemoveDownloadedFonts(PDEV* pdev) { return RemoveAllDownloadedFonts(pdev) == 0 ? 1 : 0; }
+
+DLFONT* FindFontEntry(PDEV* pdev, const char* name) {
+  for (DLFONT* f = Head(pdev); f; f = f->pNext) {
+    if (std::strcmp(f->szName, name) == 0) return f;
+  }
+  return nullptr;
+}
+
+int FindDownloadedFont(PDEV* pdev, const char* name, DWORD count) {
+  const DLFONT* f = FindFontEntry(pdev, name);
+  return f && !f->bExternal && f->wUsed + count >= DL_INLINE_CODES ? 1 : 0;
+}
+
+int AddDownloadedFont(PDEV* pdev, BYTE kind, BOOL external, WORD capacity, const char* name) {
+  if (DLFONT* f = Unlink(pdev, name)) {
+    ++pdev->dlFonts.cFonts;
+    f->pNext = Head(pdev);
+    Head(pdev) = f;
+    return 1;
+  }
+  auto* f = static_cast<DLFONT*>(std::calloc(1, sizeof(DLFONT)));
+  if (!f) return -1;
+  std::memcpy(f->szName, name, strnlen(name, sizeof(f->szName) - 1));
+  f->jKind = kind;
+  if (external) {
+    f->pawGlyph = static_cast<WORD*>(std::calloc(capacity ? capacity : 1, sizeof(WORD)));
+    if (!f->pawGlyph) {
+      std::free(f);
+      return -1;
+    }
+    f->bExternal = 1;
+    f->wCapacity = capacity;
+  } else {
+    f->wCapacity = DL_INLINE_CODES;
+  }
+  f->pNext = Head(pdev);
+  Head(pdev) = f;
+  ++pdev->dlFonts.cFonts;
+  return 0;
+}
+
+int MapGlyphToCode(PDEV* pdev, WORD glyph, const char* name, WORD* code) {
+  DLFONT* f = FindFontEntry(pdev, name);
+  if (!f) return -1;
+  WORD* codes = Codes(f);
+  for (WORD i = 0; i < f->wUsed; ++i) {
+    if (codes[i] == glyph) {
+      *code = i;
+      return 1;
+    }
+  }
+  // A full table takes no more codes: the caller downloads the font afresh.
+  if (f->wUsed >= f->wCapacity) return -1;
+  codes[f->wUsed] = glyph;
+  *code = f->wUsed++;
+  return 0;
+}
+
+DWORD CountNewGlyphs(PDEV* pdev, const char* name, DWORD count, const WORD* glyphs) {
+  DLFONT* f = FindFontEntry(pdev, name);
+  if (!f) return count;
+  std::vector<bool> known(65536);
+  const WORD* codes = Codes(f);
+  for (WORD i = 0; i < f->wUsed; ++i) known[codes[i]] = true;
+  DWORD fresh = 0;
+  for (DWORD i = 0; i < count; ++i) {
+    if (!known[glyphs[i]]) {
+      known[glyphs[i]] = true;
+      ++fresh;
+    }
+  }
+  return fresh;
+}
+
+int RemoveDownloadedFont(PDEV* pdev, const char* name) {
+  DLFONT* f = Unlink(pdev, name);
+  if (!f) return -1;
+  const int rc = xl_RemoveFont(pdev, f->szName);
+  FreeEntry(f);
+  return rc == 0 ? 0 : -1;
+}
+
+void DropDownloadedFont(PDEV* pdev, const char* name) {
+  if (DLFONT* f = Unlink(pdev, name)) FreeEntry(f);
+}
+
+int RemoveLastDownloadedFont(PDEV* pdev) {
+  DLFONT* last = Head(pdev);
+  if (!last) return -1;
+  while (last->pNext) last = last->pNext;
+  char name[sizeof(last->szName)];
+  std::memcpy(name, last->szName, sizeof(name));
+  const int rc = RemoveDownloadedFont(pdev, name);
+  if (pdev->dlFonts.cFonts == 0) ResetFontState(pdev);
+  return rc;
+}
+
+int RemoveAllDownloadedFonts(PDEV* pdev) {
+  int rc = 0;
+  while (pdev->dlFonts.cFonts != 0 && Head(pdev)) {
+    if (RemoveLastDownloadedFont(pdev) != 0) rc = -1;
+  }
+  return rc;
+}

@@ -1,0 +1,299 @@
+// Sending fonts to the printer: the TrueType file's header tables as a "GT"
+// font header and each glyph's outline with its metrics, or a bitmap font
+// of the engine's glyph bitmaps; each glyph once, under the character code
+// the downloaded-font list gives it.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "gdi/engine_text.h"
+#include "job/doc_control.h"
+#include "kernel/os_version.h"
+#include "pclxl/pclxl_operators.h"
+#include "text/text.h"
+
+namespace {
+
+constexpr ITEMID kItemResolutionX = 20;
+constexpr ITEMID kItemResolutionY = 21;
+constexpr DWORD kHeaderPiece = 65535;
+
+void Put16(BYTE* p, DWORD v) {
+  p[0] = BYTE(v >> 8);
+  p[1] = BYTE(v);
+}
+
+int DownloadTrueTypeFontHeader(PDEV* pdev, const TEXTFONT* tf, WORD capacity, const TTFILE* tt) {
+  std::vector<BYTE> header;
+  if (BuildTrueTypeFontHeader(tt, tf->wSymbolSet, capacity, &header) != 0) return -1;
+  if (xl_BeginFontHeader(pdev, tf->szName) != 0) return -1;
+  for (size_t at = 0; at < header.size(); at += kHeaderPiece) {
+    const DWORD piece = DWORD(std::min<size_t>(kHeaderPiece, header.size() - at));
+    if (xl_ReadFontHeader(pdev, WORD(piece), header.data() + at) != 0) return -1;
+  }
+  return xl_EndFontHeader(pdev) == 0 ? 0 : -1;
+}
+
+int DownloadBitmapFontHeader(PDEV* pdev, const TEXTFONT* tf, WORD capacity) {
+  BYTE h[24] = {};
+  Put16(h + 2, tf->wSymbolSet);
+  h[4] = 254;
+  Put16(h + 6, capacity);
+  h[8] = 'B';
+  h[9] = 'R';
+  h[13] = 4;
+  Put16(h + 14, PdevGetItemValue(pdev, kItemResolutionX));
+  Put16(h + 16, PdevGetItemValue(pdev, kItemResolutionY));
+  h[18] = h[19] = 0xFF;
+  if (xl_BeginFontHeader(pdev, tf->szName) != 0 || xl_ReadFontHeader(pdev, sizeof(h), h) != 0) return -1;
+  return xl_EndFontHeader(pdev) == 0 ? 0 : -1;
+}
+
+// One glyph's character data; composites are followed by their components
+// under the component code, each at most `depth` levels down and never a
+// glyph that contains itself.
+int DownloadTrueTypeGlyph(PDEV* pdev, const TTFILE* tt, WORD glyph, WORD code, std::vector<WORD>& ancestors) {
+  const BYTE* data;
+  DWORD length;
+  WORD advance;
+  SHORT lsb, tsb = 0;
+  if (ReadGlyphData(tt, glyph, &data, &length) != 0 || ReadHorizontalMetrics(tt, glyph, &advance, &lsb) != 0) {
+    return -1;
+  }
+  WORD vAdvance;
+  if (tt->bVertical && ReadVerticalMetrics(tt, glyph, &vAdvance, &tsb) != 0) return -1;
+  const DWORD head = tt->bVertical ? 12 : 10;
+  // The size field holds 16 bits: a longer glyph cannot be described.
+  if (length > 0xFFFFu + 2 - head) return -1;
+  std::vector<BYTE> c(head + length);
+  c[0] = 1;
+  c[1] = tt->bVertical ? 2 : 1;
+  Put16(&c[2], head + length - 2);
+  Put16(&c[4], WORD(lsb));
+  Put16(&c[6], advance);
+  if (tt->bVertical) {
+    Put16(&c[8], WORD(tsb));
+    Put16(&c[10], glyph);
+  } else {
+    Put16(&c[8], glyph);
+  }
+  if (length) std::memcpy(&c[head], data, length);
+  if (xl_ReadChar(pdev, code, DWORD(c.size()), c.data()) != 0) return -1;
+  if (!IsCompositeGlyph(data, length)) return 0;
+  std::vector<WORD> components;
+  if (ReadCompositeComponents(data, length, &components) != 0) return -1;
+  if (ancestors.size() >= TT_MAX_COMPOSITE_DEPTH) return -1;
+  ancestors.push_back(glyph);
+  for (WORD part : components) {
+    if (std::find(ancestors.begin(), ancestors.end(), part) != ancestors.end() ||
+        DownloadTrueTypeGlyph(pdev, tt, part, CODE_COMPONENT, ancestors) != 0) {
+      return -1;
+    }
+  }
+  ancestors.pop_back();
+  return 0;
+}
+
+// Whether a glyph and all its components can be read, without sending.
+bool GlyphReadable(const TTFILE* tt, WORD glyph, std::vector<WORD>& ancestors) {
+  const BYTE* data;
+  DWORD length;
+  WORD advance;
+  SHORT bearing;
+  if (ReadGlyphData(tt, glyph, &data, &length) != 0 || ReadHorizontalMetrics(tt, glyph, &advance, &bearing) != 0 ||
+      (tt->bVertical && ReadVerticalMetrics(tt, glyph, &advance, &bearing) != 0) ||
+      length > 0xFFFFu + 2 - (tt->bVertical ? 12 : 10)) {
+    return false;
+  }
+  if (!IsCompositeGlyph(data, length)) return true;
+  std::vector<WORD> components;
+  if (ReadCompositeComponents(data, length, &components) != 0 || ancestors.size() >= TT_MAX_COMPOSITE_DEPTH) {
+    return false;
+  }
+  ancestors.push_back(glyph);
+  for (WORD part : components) {
+    if (std::find(ancestors.begin(), ancestors.end(), part) != ancestors.end() || !GlyphReadable(tt, part, ancestors)) {
+      return false;
+    }
+  }
+  ancestors.pop_back();
+  return true;
+}
+
+int DownloadBitmapGlyph(PDEV* pdev, FONTOBJ* pfo, const TEXTFONT* tf, GLYPHPOS* gp, WORD code) {
+  const GLYPHBITS* gb = gp->pgdf ? gp->pgdf->pgb : nullptr;
+  if (!gb) {
+    HGLYPH hg = gp->hg;
+    GLYPHDATA* gd = nullptr;
+    if (FONTOBJ_cGetGlyphs(pfo, FO_GLYPHBITS, 1, &hg, reinterpret_cast<PVOID*>(&gd)) != 1 || !gd || !gd->gdf.pgb) {
+      return -1;
+    }
+    gb = gd->gdf.pgb;
+  }
+  LONG cx = gb->sizlBitmap.cx, cy = gb->sizlBitmap.cy;
+  if (cx < 0 || cy < 0 || cx > 0x7FFF || cy > 0x7FFF) return -1;
+  LONG margins[4] = {};
+  BOOL embolden = FALSE;
+  if (pfo->flFontType & FO_SIM_BOLD) ComputeBoldExpansion(pdev, tf, margins, &embolden);
+  const LONG w = cx + margins[0] + margins[2], h = cy + margins[1] + margins[3];
+  const size_t row = size_t(w + 7) / 8;
+  std::vector<BYTE> c(10 + row * size_t(h), 0);
+  c[0] = 0;
+  c[1] = 0;
+  Put16(&c[2], WORD(SHORT(gb->ptlOrigin.x - margins[0])));
+  Put16(&c[4], WORD(SHORT(margins[1] - gb->ptlOrigin.y)));
+  Put16(&c[6], WORD(w));
+  Put16(&c[8], WORD(h));
+  if (embolden) {
+    EmboldenBitmap(gb->aj, cx, cy, margins, &c[10]);
+  } else {
+    // The source rows unchanged, placed inside the grown cell.
+    const size_t srcRow = size_t(cx + 7) / 8;
+    for (LONG y = 0; y < cy; ++y) {
+      BYTE* dst = &c[10 + size_t(y + margins[1]) * row];
+      const BYTE* src = gb->aj + size_t(y) * srcRow;
+      if (margins[0] == 0) {
+        std::memcpy(dst, src, srcRow);
+      } else {
+        for (LONG x = 0; x < cx; ++x) {
+          if (src[x / 8] & (0x80 >> (x % 8))) dst[(x + margins[0]) / 8] |= BYTE(0x80 >> ((x + margins[0]) % 8));
+        }
+      }
+    }
+  }
+  return xl_ReadChar(pdev, code, DWORD(c.size()), c.data()) == 0 ? 0 : -1;
+}
+
+}  // namespace
+
+int OpenTrueTypeFile(PDEV*, FONTOBJ* pfo, const WCHAR* faceName, TTFILE* tt) {
+  ULONG size = 0;
+  const auto* file = static_cast<const BYTE*>(FONTOBJ_pvTrueTypeFontFile(pfo, &size));
+  if (!file) return -1;
+  return ReadTrueTypeFile(file, size, faceName, tt);
+}
+
+bool BatchReadable(const TTFILE* tt, DWORD count, const GLYPHPOS* pgp) {
+  std::vector<WORD> ancestors;
+  for (DWORD i = 0; i < count; ++i) {
+    const WORD glyph = WORD(pgp[i].hg);
+    if (glyph >= tt->wNumGlyphs) continue;  // skipped: sent as the missing glyph
+    ancestors.clear();
+    if (!GlyphReadable(tt, glyph, ancestors)) return false;
+  }
+  return true;
+}
+
+int DownloadFontHeader(PDEV* pdev, FONTOBJ*, DWORD count, const WORD* glyphs, BYTE kind, const TEXTFONT* tf,
+                       const TTFILE* tt) {
+  // A code table the new glyphs would overflow: the font is sent afresh
+  // under the same name with codes from 0.
+  const DLFONT* known = FindFontEntry(pdev, tf->szName);
+  const bool overflow = FindDownloadedFont(pdev, tf->szName, count) == 1 ||
+                        (known && known->wUsed + CountNewGlyphs(pdev, tf->szName, count, glyphs) > known->wCapacity);
+  if (overflow) {
+    if (RemoveDownloadedFont(pdev, tf->szName) != 0) return -1;
+    ResetFontState(pdev);
+  }
+  const BOOL external = count >= DL_INLINE_CODES;
+  WORD capacity = DL_INLINE_CODES;
+  if (external) {
+    // Outline glyph ids past the glyph count are sent as glyph 0, so the
+    // glyph count bounds the distinct glyphs of an outline font.
+    capacity = kind == FONTKIND_BITMAP ? WORD(std::min<DWORD>(count, 0xFFFF)) : std::max<WORD>(tt->wNumGlyphs, 1);
+  }
+  const int found = AddDownloadedFont(pdev, kind, external, capacity, tf->szName);
+  if (found != 0) return found == 1 ? 0 : -1;
+  const int rc = kind == FONTKIND_BITMAP ? DownloadBitmapFontHeader(pdev, tf, capacity)
+                                         : DownloadTrueTypeFontHeader(pdev, tf, capacity, tt);
+  // A font whose header did not get through is not on the printer: later
+  // text must not name it.
+  if (rc != 0) DropDownloadedFont(pdev, tf->szName);
+  return rc;
+}
+
+int DownloadGlyphs(PDEV* pdev, FONTOBJ* pfo, DWORD count, GLYPHPOS* pgp, BYTE kind, const TEXTFONT* tf,
+                   const TTFILE* tt, WORD* buffer) {
+  DLFONT* font = FindFontEntry(pdev, tf->szName);
+  if (!font) return -1;
+  const WORD usedBefore = font->wUsed;
+  bool open = false;
+  int rc = 0;
+  std::vector<WORD> ancestors;
+  for (DWORD i = 0; i < count && rc == 0; ++i) {
+    WORD glyph = buffer[i];
+    if (kind != FONTKIND_BITMAP && glyph >= tt->wNumGlyphs) glyph = 0;
+    WORD code = 0;
+    const int sent = MapGlyphToCode(pdev, glyph, tf->szName, &code);
+    if (sent < 0) {
+      rc = -1;
+      break;
+    }
+    if (sent == 0) {
+      if (!open) {
+        if (xl_BeginChar(pdev, tf->szName) != 0) {
+          rc = -1;
+          break;
+        }
+        open = true;
+      }
+      ancestors.clear();
+      rc = kind == FONTKIND_BITMAP ? DownloadBitmapGlyph(pdev, pfo, tf, &pgp[i], code)
+                                   : DownloadTrueTypeGlyph(pdev, tt, glyph, code, ancestors);
+    }
+    buffer[i] = code;
+  }
+  if (open && xl_EndChar(pdev) != 0) rc = -1;
+  // Codes handed out in a failed batch name glyphs the printer may lack.
+  if (rc != 0) font->wUsed = usedBefore;
+  return rc;
+}
+
+void ComputeBoldExpansion(PDEV* pdev, const TEXTFONT* tf, LONG margins[4], BOOL* embolden) {
+  margins[0] = margins[1] = margins[2] = margins[3] = 0;
+  *embolden = FALSE;
+  if (pxl::SystemIsAtLeast(5, 1)) return;
+  LONG xres = PdevGetItemValue(pdev, kItemResolutionX);
+  if (xres == 0) xres = 72;
+  const LONG h = LONG(tf->eSize) * 7200 / xres;
+  LONG l = 0, t = 0, r = 0, b = 0;
+  if (h < 650) return;
+  if (h < 1500) t = r = 1;
+  else if (h < 2100) l = t = r = b = 1;
+  else if (h < 2500) l = b = 1, t = r = 2;
+  else if (h < 2900) l = t = r = b = 2;
+  else {
+    const LONG n = (h - 2900) / 600 + 5;
+    l = b = n / 2;
+    t = r = n - n / 2;
+  }
+  margins[0] = l;
+  margins[1] = t;
+  margins[2] = r;
+  margins[3] = b;
+  *embolden = TRUE;
+}
+
+void EmboldenBitmap(const BYTE* src, LONG cx, LONG cy, const LONG m[4], BYTE* dst) {
+  const LONG w = cx + m[0] + m[2], h = cy + m[1] + m[3];
+  const size_t srcRow = size_t(cx + 7) / 8, row = size_t(w + 7) / 8;
+  std::memset(dst, 0, row * size_t(h));
+  auto place = [&](LONG dx, LONG dy) {
+    for (LONG y = 0; y < cy; ++y) {
+      const BYTE* s = src + size_t(y) * srcRow;
+      BYTE* d = dst + size_t(y + m[1] + dy) * row;
+      for (LONG x = 0; x < cx; ++x) {
+        if (s[x / 8] & (0x80 >> (x % 8))) {
+          const LONG X = x + m[0] + dx;
+          d[X / 8] |= BYTE(0x80 >> (X % 8));
+        }
+      }
+    }
+  };
+  place(0, 0);
+  for (LONG dy = -m[1]; dy <= m[3]; ++dy) {
+    for (LONG dx = -m[0]; dx <= m[2]; ++dx) {
+      if (dy == -m[1] || dy == m[3] || dx == -m[0] || dx == m[2]) place(dx, dy);
+    }
+  }
+}

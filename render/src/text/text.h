@@ -1,0 +1,87 @@
+// Text output: the text state of a glyph batch, the downloaded-font list
+// with its glyph-to-code tables, the font download, and the driver's own
+// single-precision trigonometry for the font transform.
+#pragma once
+
+#include "fonts/truetype_file.h"
+#include "render/pdev.h"
+#include "win/ddi.h"
+
+enum FONTKIND : BYTE { FONTKIND_DEVICE = 0, FONTKIND_OUTLINE = 1, FONTKIND_BITMAP = 2 };
+
+inline constexpr DWORD TEXT_NAME_MAX = 94;  // characters of a font name
+inline constexpr WORD DL_INLINE_CODES = 1024;
+inline constexpr DWORD DL_BUDGET = 8000000;
+inline constexpr WORD SYMSET_OUTLINE = 590;
+inline constexpr WORD SYMSET_BITMAP = 309;
+inline constexpr WORD CODE_COMPONENT = 0xFFFF;
+
+struct TEXTFONT {
+  WORD wAngle;
+  FLOAT eScaleX;
+  FLOAT eScaleY;
+  FLOAT eShearX;
+  FLOAT eShearY;
+  FLOAT eBold;
+  BYTE jSubMode;
+  BYTE jWritingMode;
+  CHAR szName[98];
+  FLOAT eSize;
+  WORD wSymbolSet;
+};
+
+struct DLFONT {
+  DLFONT* pNext;
+  CHAR szName[95];
+  BYTE jKind;
+  WORD wUsed;
+  DWORD dwSize;
+  WORD awGlyph[DL_INLINE_CODES];
+  DWORD bExternal;
+  WORD wCapacity;
+  WORD* pawGlyph;
+};
+
+// Arithmetic of the font transform (single precision, the driver's own
+// series; see text_math.cpp).
+LONG RadToDeg(FLOAT x);
+FLOAT DegToRad(LONG n);
+FLOAT SineSeries(FLOAT x);
+FLOAT CosineSeries(FLOAT x);
+FLOAT Hypotenuse(FLOAT a, FLOAT b);
+FLOAT SquareRootNewton(FLOAT x);
+FLOAT ArcTangent(FLOAT x);
+FLOAT ArcSine(FLOAT x);
+LONG VectorAngle(FLOAT a, FLOAT b);
+void DecomposeFontTransform(FLOAT m11, FLOAT m12, FLOAT m21, FLOAT m22, TEXTFONT* tf);
+
+// The downloaded-font list (text/dl_fonts.cpp).
+DLFONT* FindFontEntry(PDEV* pdev, const char* name);
+int FindDownloadedFont(PDEV* pdev, const char* name, DWORD count);
+// 1: found (moved to the head), 0: new entry, -1: no memory.
+int AddDownloadedFont(PDEV* pdev, BYTE kind, BOOL external, WORD capacity, const char* name);
+// The code of a glyph and whether it was sent before (1) or is new (0);
+// -1 when there is no such font or its code table is full.
+int MapGlyphToCode(PDEV* pdev, WORD glyph, const char* name, WORD* code);
+int RemoveDownloadedFont(PDEV* pdev, const char* name);
+// Takes an entry out of the list without telling the printer (a font whose
+// header never reached it).
+void DropDownloadedFont(PDEV* pdev, const char* name);
+int RemoveLastDownloadedFont(PDEV* pdev);
+int RemoveAllDownloadedFonts(PDEV* pdev);
+// Glyphs of a batch the named font has no code for yet (each counted once).
+DWORD CountNewGlyphs(PDEV* pdev, const char* name, DWORD count, const WORD* glyphs);
+
+// The download (text/font_download.cpp).
+int OpenTrueTypeFile(PDEV* pdev, FONTOBJ* pfo, const WCHAR* faceName, TTFILE* tt);
+// Whether every glyph of a batch (and its components) can be read from the file.
+bool BatchReadable(const TTFILE* tt, DWORD count, const GLYPHPOS* pgp);
+int DownloadFontHeader(PDEV* pdev, FONTOBJ* pfo, DWORD count, const WORD* glyphs, BYTE kind,
+                       const TEXTFONT* tf, const TTFILE* tt);
+int DownloadGlyphs(PDEV* pdev, FONTOBJ* pfo, DWORD count, GLYPHPOS* pgp, BYTE kind, const TEXTFONT* tf,
+                   const TTFILE* tt, WORD* buffer);
+void ComputeBoldExpansion(PDEV* pdev, const TEXTFONT* tf, LONG margins[4], BOOL* embolden);
+void EmboldenBitmap(const BYTE* src, LONG cx, LONG cy, const LONG margins[4], BYTE* dst);
+
+// Font names (text/text_out.cpp).
+void NameTextFont(PDEV* pdev, FONTOBJ* pfo, BYTE kind, const IFIMETRICS* ifi, TEXTFONT* tf);

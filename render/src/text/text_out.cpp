@@ -1,0 +1,265 @@
+// DrvTextOut: each batch of positioned glyphs becomes the text state and a
+// Text operator, with the font it names downloaded first when the printer
+// lacks it (the face's TrueType outlines, or the engine's glyph bitmaps).
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "draw/draw.h"
+#include "gdi/engine.h"
+#include "gdi/engine_draw.h"
+#include "gdi/engine_text.h"
+#include "kernel/code_page.h"
+#include "kernel/last_error.h"
+#include "pclxl/pclxl_operators.h"
+#include "render/driver.h"
+#include "text/text.h"
+
+namespace {
+
+constexpr ITEMID kItemTrueTypeOption = 17;
+constexpr ITEMID kItemTrueTypeAsBitmap = 337;
+constexpr ITEMID kItemCompatibleRop = 448;
+constexpr ITEMID kItemVerticalAsBitmap = 482;
+constexpr FLOAT kItalicShear = 0.3162f;
+constexpr FLOAT kBoldValue = 0.015f;
+constexpr WORD kNoDeviceFont = 0xFFFF;
+
+bool IsVerticalFace(const WCHAR* face) { return face && face[0] == u'@'; }
+
+const WCHAR* FaceName(const IFIMETRICS* ifi) {
+  return reinterpret_cast<const WCHAR*>(reinterpret_cast<const BYTE*>(ifi) + ifi->dpwszFaceName);
+}
+
+int SelectTextRop(PDEV* pdev, BRUSHOBJ* fore, MIX mix) {
+  BYTE rop = BYTE(MixToRop3(mix));
+  if (PdevGetItemFlag(pdev, kItemCompatibleRop) && rop == 0xF0) rop = 0xFC;
+  if (xl_SetROP(pdev, rop) != 0) return -1;
+  if (!fore) return 0;
+  const ULONG color = fore->iSolidColor == BRUSHOBJ_NOT_SOLID ? 0 : fore->iSolidColor;
+  if (!SelectSolidColor(pdev, color, TARGET_BRUSH, CLASS_TEXT) || xl_SetPatternTxMode(pdev, 0) != 0 ||
+      xl_SetSourceTxMode(pdev, 0) != 0 || SelectFillMode(pdev, FP_WINDINGMODE) != 0) {
+    return -1;
+  }
+  return 0;
+}
+
+// Where a printer-resident font would be chosen for the face (the engine's
+// device fonts, or a TrueType face replaced by a printer font). The driver
+// offers no device fonts yet, so every face is downloaded.
+WORD FindDeviceFont(PDEV*, FONTOBJ*) { return kNoDeviceFont; }
+
+BYTE ChooseFontKind(PDEV* pdev, FONTOBJ* pfo, STROBJ* pstro, WORD* device) {
+  *device = kNoDeviceFont;
+  if (!(pstro->flAccel & SO_GLYPHINDEX_TEXTOUT)) {
+    const bool deviceFont = (pfo->flFontType & FO_TYPE_DEVICE) != 0;
+    if (deviceFont || PdevGetItemValue(pdev, kItemTrueTypeOption) == 3) {
+      *device = FindDeviceFont(pdev, pfo);
+      if (*device != kNoDeviceFont) return FONTKIND_DEVICE;
+    }
+  }
+  if (PdevGetItemValue(pdev, kItemTrueTypeAsBitmap) == 1) return FONTKIND_BITMAP;
+  return (pfo->flFontType & FO_TYPE_TRUETYPE) ? FONTKIND_OUTLINE : FONTKIND_BITMAP;
+}
+
+// Hexadecimal of a float's bits.
+void HexBits(char* out, FLOAT v, int digits) {
+  DWORD bits;
+  std::memcpy(&bits, &v, sizeof(bits));
+  std::snprintf(out, 9, "%0*X", digits, digits == 8 ? bits : bits & 0xFFFF);
+}
+
+}  // namespace
+
+void NameTextFont(PDEV*, FONTOBJ* pfo, BYTE kind, const IFIMETRICS* ifi, TEXTFONT* tf) {
+  const WCHAR* face = FaceName(ifi);
+  DWORD faceChars = 0;
+  while (face[faceChars]) ++faceChars;
+  CHAR converted[TEXT_NAME_MAX + 1] = {};
+  ULONG written = 0;
+  EngUnicodeToMultiByteN(converted, TEXT_NAME_MAX, &written, const_cast<PWSTR>(face), faceChars * sizeof(WCHAR));
+  converted[std::min<ULONG>(written, TEXT_NAME_MAX)] = 0;
+
+  char suffix[40] = {};
+  if (kind == FONTKIND_BITMAP) {
+    char size[9], angle[9], width[9];
+    HexBits(size, tf->eSize, 8);
+    std::snprintf(angle, sizeof(angle), "%04X", tf->wAngle & 0xFFFF);
+    HexBits(width, tf->eScaleX, 8);
+    std::snprintf(suffix, sizeof(suffix), ":%s:%s:%s:BM%s%s", size, angle, width,
+                  (pfo->flFontType & FO_SIM_BOLD) ? ":B" : "", (pfo->flFontType & FO_SIM_ITALIC) ? ":I" : "");
+    tf->wSymbolSet = SYMSET_BITMAP;
+    tf->wAngle = 0;
+    tf->eScaleX = 1.0f;
+  } else {
+    std::snprintf(suffix, sizeof(suffix), ":OL%s%s", (ifi->fsSelection & FM_SEL_BOLD) ? ":B" : "",
+                  (ifi->fsSelection & FM_SEL_ITALIC) ? ":I" : "");
+    tf->wSymbolSet = SYMSET_OUTLINE;
+  }
+  // Name and whole suffix fit in the font name's room: a long face name is
+  // cut, and ends in a hash of the full name so that two long names with
+  // the same beginning stay two fonts.
+  const size_t suffixLen = std::strlen(suffix), faceLen = std::strlen(converted);
+  if (faceLen + suffixLen > TEXT_NAME_MAX) {
+    DWORD hash = 2166136261u;
+    for (size_t i = 0; i < faceLen; ++i) hash = (hash ^ BYTE(converted[i])) * 16777619u;
+    size_t keep = TEXT_NAME_MAX - suffixLen - 9;
+    // Never cut a double-byte character in half.
+    size_t cut = 0;
+    while (cut < keep) {
+      const size_t step = IsDBCSLeadByte(BYTE(converted[cut])) ? 2 : 1;
+      if (cut + step > keep) break;
+      cut += step;
+    }
+    std::snprintf(converted + cut, sizeof(converted) - cut, "~%08X", hash);
+  }
+  const size_t head = std::strlen(converted);
+  std::memcpy(tf->szName, converted, head);
+  std::memcpy(tf->szName + head, suffix, std::min(suffixLen, sizeof(tf->szName) - 1 - head));
+  tf->szName[std::min(head + suffixLen, sizeof(tf->szName) - 1)] = 0;
+}
+
+namespace {
+
+int RealizeTextFont(PDEV* pdev, FONTOBJ* pfo, DWORD count, const GLYPHPOS* pgp, BYTE* kind, TEXTFONT* tf,
+                    TTFILE* tt) {
+  const IFIMETRICS* ifi = FONTOBJ_pifi(pfo);
+  XFORMOBJ* xo = FONTOBJ_pxoGetXform(pfo);
+  XFORML m;
+  if (!ifi || !xo || XFORMOBJ_iGetXform(xo, &m) == ULONG(DDI_ERROR)) return -1;
+  const WCHAR* face = FaceName(ifi);
+  DecomposeFontTransform(m.eM11, m.eM12, m.eM21, m.eM22, tf);
+  tf->eSize = FLOAT(ifi->fwdUnitsPerEm);
+  if (tf->eScaleY != 0) {
+    const FLOAT a = tf->eScaleY < 0 ? -tf->eScaleY : tf->eScaleY;
+    tf->eSize *= a;
+    tf->eScaleY /= a;
+    tf->eScaleX /= a;
+  }
+  const bool vertical = IsVerticalFace(face);
+  if (*kind == FONTKIND_OUTLINE) {
+    // A damaged file, or one whose glyphs cannot all be read, prints as
+    // bitmaps instead.
+    if ((vertical && PdevGetItemFlag(pdev, kItemVerticalAsBitmap)) || OpenTrueTypeFile(pdev, pfo, face, tt) != 0 ||
+        !BatchReadable(tt, count, pgp)) {
+      *kind = FONTKIND_BITMAP;
+    }
+  }
+  NameTextFont(pdev, pfo, *kind, ifi, tf);
+  tf->jSubMode = tf->jWritingMode = vertical ? 1 : 0;
+  tf->eBold = 0;
+  if (*kind != FONTKIND_BITMAP) {
+    if (pfo->flFontType & FO_SIM_ITALIC) tf->eShearX += kItalicShear;
+    if (pfo->flFontType & FO_SIM_BOLD) tf->eBold = kBoldValue;
+  }
+  return 0;
+}
+
+SHORT Clamp16(LONG v) { return SHORT(std::clamp<LONG>(v, -32768, 32767)); }
+
+int EmitTextRun(PDEV* pdev, STROBJ* pstro, DWORD count, const GLYPHPOS* pgp, const WORD* codes, const TEXTFONT* tf) {
+  bool wantX = true, wantY = true;
+  std::vector<SHORT> xs(count, 0), ys(count, 0);
+  if (count == 1) {
+    wantY = false;
+  } else if (pstro->ulCharInc != 0) {
+    const bool horizontal = (pstro->flAccel & SO_HORIZONTAL) != 0;
+    wantX = horizontal;
+    wantY = !horizontal;
+    const SHORT step = Clamp16((pstro->flAccel & SO_REVERSED) ? -LONG(pstro->ulCharInc) : LONG(pstro->ulCharInc));
+    for (DWORD i = 0; i + 1 < count; ++i) (horizontal ? xs : ys)[i] = step;
+  } else {
+    bool sameY = true, sameX = true;
+    for (DWORD i = 1; i < count; ++i) {
+      sameY = sameY && pgp[i].ptl.y == pgp[0].ptl.y;
+      sameX = sameX && pgp[i].ptl.x == pgp[0].ptl.x;
+    }
+    wantX = !sameX;
+    wantY = !sameY;
+    for (DWORD i = 0; i + 1 < count; ++i) {
+      xs[i] = Clamp16(pgp[i + 1].ptl.x - pgp[i].ptl.x);
+      ys[i] = Clamp16(pgp[i + 1].ptl.y - pgp[i].ptl.y);
+    }
+  }
+  const BYTE subMode = tf->jSubMode;
+  if (xl_SetCharBoldValue(pdev, tf->eBold) != 0 || xl_SetCharShear(pdev, tf->eShearX, tf->eShearY) != 0 ||
+      xl_SetCharScale(pdev, tf->eScaleX, tf->eScaleY) != 0 || xl_SetCharSubMode(pdev, &subMode, 1) != 0 ||
+      xl_SetCharAttributes(pdev, tf->jWritingMode) != 0 || xl_SetFont(pdev, tf->szName, tf->eSize, tf->wSymbolSet) != 0 ||
+      xl_SetCursor(pdev, pgp[0].ptl.x, pgp[0].ptl.y) != 0 || xl_SetCharAngle(pdev, SHORT(tf->wAngle)) != 0) {
+    return -1;
+  }
+  return xl_Text(pdev, count, codes, wantX ? xs.data() : nullptr, wantY ? ys.data() : nullptr) == 0 ? 0 : -1;
+}
+
+// One batch: 1 on success, 0 on failure.
+int EmitGlyphRun(PDEV* pdev, BRUSHOBJ* fore, DWORD count, GLYPHPOS* pgp, FONTOBJ* pfo, STROBJ* pstro,
+                 const WCHAR* text, MIX mix) {
+  if (count == 0) return 1;
+  if (!text || !pgp) return 0;
+  if (SelectTextRop(pdev, fore, mix) != 0) return 0;
+  std::vector<WORD> buffer(text, text + count);
+  WORD device;
+  BYTE kind = ChooseFontKind(pdev, pfo, pstro, &device);
+  TEXTFONT tf{};
+  TTFILE tt{};
+  if (RealizeTextFont(pdev, pfo, count, pgp, &kind, &tf, &tt) != 0) return 0;
+  if (kind != FONTKIND_DEVICE) {
+    for (DWORD i = 0; i < count; ++i) {
+      buffer[i] = WORD(pgp[i].hg);
+      if (kind == FONTKIND_OUTLINE && buffer[i] >= tt.wNumGlyphs) buffer[i] = 0;
+    }
+    if (kind == FONTKIND_OUTLINE && tf.jWritingMode == 1) ApplyVerticalSubstitution(&tt, count, buffer.data());
+    if (DownloadFontHeader(pdev, pfo, count, buffer.data(), kind, &tf, &tt) != 0 ||
+        DownloadGlyphs(pdev, pfo, count, pgp, kind, &tf, &tt, buffer.data()) != 0) {
+      return 0;
+    }
+  }
+  return EmitTextRun(pdev, pstro, count, pgp, buffer.data(), &tf) == 0 ? 1 : 0;
+}
+
+// Underline, strike-out or opaque rectangles in a brush.
+BOOL FillRects(PDEV* pdev, BRUSHOBJ* brush, POINTL* origin, MIX mix, const RECTL* rects, bool many) {
+  if (!SelectBrush(pdev, TARGET_BRUSH, origin, brush, MixToRop3(mix)) || xl_SetPenNull(pdev) != 0 ||
+      SelectFillMode(pdev, FP_WINDINGMODE) != 0) {
+    return FALSE;
+  }
+  for (const RECTL* r = rects; many ? (r->left | r->top | r->right | r->bottom) != 0 : r == rects; ++r) {
+    RECTL n;
+    NormalizeRect(&n, r->left, r->top, r->right, r->bottom);
+    if (xl_Rectangle(pdev, n.left, n.top, n.right, n.bottom) != 0) return FALSE;
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+BOOL DrvTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra, RECTL* prclOpaque,
+                BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg, MIX mix) {
+  PDEV* pdev = pso ? PdevFromSurface(pso) : nullptr;
+  if (!pdev || !pstro || !pfo || !pboFore) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (PdevWriteFailed(pdev)) return FALSE;
+  if (!SelectClip(pdev, pco, nullptr)) return FALSE;
+  if (prclOpaque && !FillRects(pdev, pboOpaque, pptlOrg, mix, prclOpaque, false)) return FALSE;
+  if (pstro->pgp == nullptr) {
+    STROBJ_vEnumStart(pstro);
+    const WCHAR* text = pstro->pwszOrg;
+    BOOL more;
+    do {
+      ULONG count = 0;
+      GLYPHPOS* pgp = nullptr;
+      more = STROBJ_bEnum(pstro, &count, &pgp);
+      if (!EmitGlyphRun(pdev, pboFore, count, pgp, pfo, pstro, text, mix)) return FALSE;
+      if (text) text += count;
+    } while (more);
+  } else if (!EmitGlyphRun(pdev, pboFore, pstro->cGlyphs, pstro->pgp, pfo, pstro, pstro->pwszOrg, mix)) {
+    return FALSE;
+  }
+  if (prclExtra && !FillRects(pdev, pboFore, pptlOrg, mix, prclExtra, true)) return FALSE;
+  return TRUE;
+}
+
+ULONG DrvGetGlyphMode(DHPDEV, FONTOBJ*) { return FO_HGLYPHS; }

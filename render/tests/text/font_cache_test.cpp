@@ -1,0 +1,155 @@
+// The downloaded-font list through direct driver calls with the engine's
+// font objects: code tables that would overflow send the font afresh, and
+// a failed glyph download leaves no code behind that names a missing glyph.
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <vector>
+
+#include "gdi/engine_text.h"
+#include "render/driver.h"
+#include "render_fixture.h"
+#include "testing/pclxl_decoder.h"
+#include "text/text.h"
+
+namespace rendertest {
+namespace {
+
+namespace xl = pxltest::pclxl;
+
+class FontCacheTest : public RenderTest {
+ protected:
+  void SetUp() override {
+    RenderTest::SetUp();
+    pdev_ = Enable();
+    ASSERT_NE(pdev_, nullptr);
+    so_ = StartJob(pdev_);
+    ASSERT_TRUE(DrvStartPage(&so_));
+    gdi::FontSpec spec;
+    spec.path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    spec.ppem = 20;
+    font_ = gdi::CreateFontObject(spec);
+    ASSERT_NE(font_, nullptr);
+  }
+  void TearDown() override {
+    if (font_) gdi::DeleteFontObject(font_);
+    if (pdev_) DrvDisablePDEV(reinterpret_cast<DHPDEV>(pdev_));
+    EXPECT_EQ(gdi::LiveFontObjects(), 0u);
+    EXPECT_EQ(gdi::LiveStringObjects(), 0u);
+    RenderTest::TearDown();
+  }
+
+  // Glyph-index text of the given glyphs on one line.
+  BOOL Draw(const std::vector<HGLYPH>& glyphs) {
+    gdi::StringSpec spec;
+    for (size_t i = 0; i < glyphs.size(); ++i) {
+      spec.text.push_back(char16_t(glyphs[i]));
+      spec.positions.push_back({LONG(100 + 10 * i), 500});
+    }
+    spec.glyphs = glyphs;
+    spec.accel = SO_GLYPHINDEX_TEXTOUT | SO_HORIZONTAL;
+    STROBJ* so = gdi::CreateStringObject(font_, spec);
+    BRUSHOBJ fore{};
+    fore.iSolidColor = 0;
+    const BOOL ok = DrvTextOut(&so_, so, font_, nullptr, nullptr, nullptr, &fore, nullptr, nullptr, 0x0D0D);
+    gdi::DeleteStringObject(so);
+    return ok;
+  }
+
+  xl::Operators Finish() {
+    EXPECT_TRUE(DrvSendPage(&so_));
+    EXPECT_TRUE(DrvEndDoc(&so_, 0));
+    bytes_ = EndJob();
+    job_ = xl::DecodeJob(bytes_);
+    pages_ = job_.xl.Pages();
+    EXPECT_FALSE(pages_.empty());
+    return pages_.empty() ? xl::Operators() : pages_[0].body;
+  }
+
+  const DLFONT* Entry() const { return static_cast<const DLFONT*>(pdev_->dlFonts.pHead); }
+
+  PDEV* pdev_ = nullptr;
+  SURFOBJ so_{};
+  FONTOBJ* font_ = nullptr;
+  std::string bytes_;
+  xl::Job job_;
+  std::vector<xl::Page> pages_;
+};
+
+std::vector<HGLYPH> Range(HGLYPH first, size_t n) {
+  std::vector<HGLYPH> v(n);
+  std::iota(v.begin(), v.end(), first);
+  return v;
+}
+
+// A bitmap font's separate code table is sized by its first batch; a later
+// batch with new glyphs sends the font again instead of writing past it.
+TEST_F(FontCacheTest, FullSeparateTableSendsTheFontAfresh) {
+  font_->flFontType &= ~FO_TYPE_TRUETYPE;  // as bitmaps
+  ASSERT_TRUE(Draw(Range(1, 1100)));
+  ASSERT_NE(Entry(), nullptr);
+  EXPECT_EQ(Entry()->wCapacity, 1100);
+  EXPECT_EQ(Entry()->wUsed, 1100);
+  ASSERT_TRUE(Draw(Range(1101, 5)));
+  EXPECT_EQ(pdev_->dlFonts.cFonts, 1u);
+  EXPECT_EQ(Entry()->wUsed, 5);
+  const xl::Operators ops = Finish();
+  EXPECT_EQ(ops.Count("BeginFontHeader"), 2u);
+  // Removed once for the overflow and once at the page's end.
+  EXPECT_EQ(ops.Count("RemoveFont"), 2u);
+  EXPECT_LT(ops.Find("RemoveFont")->offset, ops.Find("BeginFontHeader", 1)->offset);
+  EXPECT_EQ(ops.Get("Text", 1).Ints("TextData"), (std::vector<int64_t>{0, 1, 2, 3, 4}));
+}
+
+// An outline batch of 1024 glyphs or more takes a table of the face's glyph
+// count and keeps adding to it.
+TEST_F(FontCacheTest, LargeOutlineBatchTakesATableOfTheGlyphCount) {
+  ASSERT_TRUE(Draw(Range(1, 1030)));
+  ASSERT_TRUE(Draw(Range(1031, 10)));
+  ASSERT_NE(Entry(), nullptr);
+  EXPECT_TRUE(Entry()->bExternal);
+  EXPECT_GT(Entry()->wCapacity, 5000);
+  EXPECT_EQ(Entry()->wUsed, 1040);
+  const xl::Operators ops = Finish();
+  EXPECT_EQ(ops.Count("BeginFontHeader"), 1u);
+  EXPECT_EQ(ops.Get("Text", 1).Ints("TextData").front(), 1030);
+}
+
+// A glyph the engine cannot render fails the batch; the codes given out in
+// it are taken back, so the next batch sends those glyphs again.
+TEST_F(FontCacheTest, FailedGlyphDownloadTakesItsCodesBack) {
+  font_->flFontType &= ~FO_TYPE_TRUETYPE;
+  EXPECT_FALSE(Draw({36, 37, 0xFFF0}));
+  ASSERT_NE(Entry(), nullptr);
+  EXPECT_EQ(Entry()->wUsed, 0);
+  ASSERT_TRUE(Draw({36, 37}));
+  EXPECT_EQ(Entry()->wUsed, 2);
+  const xl::Operators ops = Finish();
+  EXPECT_EQ(ops.Get("Text").Ints("TextData"), (std::vector<int64_t>{0, 1}));
+  // Glyph 36 went out in the failed bracket and again in the good one.
+  EXPECT_EQ(ops.Count("ReadChar"), 4u);
+}
+
+// Batches of a string the driver enumerates move the text on by each
+// batch's count and share one font.
+TEST_F(FontCacheTest, EnumeratedBatchesShareTheFont) {
+  gdi::StringSpec spec;
+  spec.text = u"Batches";
+  for (size_t i = 0; i < spec.text.size(); ++i) spec.positions.push_back({LONG(100 + 30 * i), 500});
+  spec.batch = 3;
+  spec.accel = SO_HORIZONTAL;
+  STROBJ* so = gdi::CreateStringObject(font_, spec);
+  BRUSHOBJ fore{};
+  ASSERT_TRUE(DrvTextOut(&so_, so, font_, nullptr, nullptr, nullptr, &fore, nullptr, nullptr, 0x0D0D));
+  gdi::DeleteStringObject(so);
+  const xl::Operators ops = Finish();
+  EXPECT_EQ(ops.Count("Text"), 3u);
+  EXPECT_EQ(ops.Count("BeginFontHeader"), 1u);
+  EXPECT_EQ(ops.Get("Text", 0).Ints("TextData"), (std::vector<int64_t>{0, 1, 2}));
+  EXPECT_EQ(ops.Get("Text", 1).Ints("TextData"), (std::vector<int64_t>{3, 4, 5}));  // "che"
+  EXPECT_EQ(ops.Get("Text", 2).Ints("TextData"), (std::vector<int64_t>{6}));        // "s"
+  EXPECT_EQ(ops.Get("Text", 0).Ints("XSpacingData"), (std::vector<int64_t>{30, 30, 0}));
+}
+
+}  // namespace
+}  // namespace rendertest
