@@ -26,8 +26,9 @@ constexpr uint32_t kDestinationKind = 0;
 // Copies a text into a zero-filled field, always leaving its NUL.
 template <size_t N>
 void Field(char (&field)[N], const char* text) {
-  std::strncpy(field, text, N - 1);
-  field[N - 1] = '\0';
+  size_t length = strnlen(text, N - 1);
+  std::memcpy(field, text, length);
+  std::memset(field + length, 0, N - length);
 }
 
 uint32_t SecondsSince1970() {
