@@ -10,3 +10,10 @@ if [ ! -x "$host" ]; then
 fi
 mkdir -p "$(dirname "$out")"
 "$host" --document data/samples/sample.doc --output "$out"
+
+# The page-layout samples: a layout is a whole document's setting, so each
+# is a document of its own, printed beside the sample.
+for layout in data/samples/layout-*.doc; do
+  name=$(basename "$layout" .doc)
+  "$host" --document "$layout" --output "$(dirname "$out")/$name.pxl"
+done
