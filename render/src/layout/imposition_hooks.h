@@ -22,6 +22,9 @@ int PrintBookletSheets(PDEV* pdev);
 // sheets, and its placement computed; its colour mode noted at its end.
 BOOL StoreBookletPage(PDEV* pdev, LONG index);
 void NoteBookletPageColor(PDEV* pdev, LONG index);
+// The booklet pages kept so far, from a PDEV to the one that replaces it
+// at a reset (the new PDEV's heap takes a copy); FALSE when out of memory.
+BOOL MoveBookletPages(PDEV* pdevOld, PDEV* pdevNew);
 // The colour mode of a booklet side from its two pages' (-1: no page).
 LONG BookletPairColorMode(LONG a, LONG b);
 

@@ -125,6 +125,17 @@ BOOL StoreBookletPage(PDEV* pdev, LONG index) {
   return TRUE;
 }
 
+BOOL MoveBookletPages(PDEV* pdevOld, PDEV* pdevNew) {
+  pdevNew->nBookletPages = pdevOld->nBookletPages;
+  if (pdevOld->pPageLayouts == nullptr || pdevOld->cPageLayouts == 0) return TRUE;
+  auto* copy = static_cast<PAGELAYOUT*>(PdevAlloc(pdevNew, SIZE_T(pdevOld->cPageLayouts) * sizeof(PAGELAYOUT)));
+  if (copy == nullptr) return FALSE;
+  std::copy_n(pdevOld->pPageLayouts, pdevOld->cPageLayouts, copy);
+  pdevNew->pPageLayouts = copy;
+  pdevNew->cPageLayouts = pdevOld->cPageLayouts;
+  return TRUE;
+}
+
 void NoteBookletPageColor(PDEV* pdev, LONG index) {
   if (index < 0 || DWORD(index) >= pdev->cPageLayouts) return;
   pdev->pPageLayouts[index].colorMode = GetPageColorMode(pdev);
@@ -135,9 +146,11 @@ int PrintBookletSheets(PDEV* pdev) {
   EndStoredPage(pdev);
   const LONG N = pdev->nBookletPages;
   PAGELAYOUT* pages = pdev->pPageLayouts;
-  auto colorOf = [&](LONG k) { return k < N && pages ? pages[k].colorMode : -1; };
+  // Only pages whose layout was kept can be placed.
+  auto kept = [&](LONG k) { return k < N && pages != nullptr && DWORD(k) < pdev->cPageLayouts; };
+  auto colorOf = [&](LONG k) { return kept(k) ? pages[k].colorMode : -1; };
   auto place = [&](LONG k) {
-    if (k >= N || pages == nullptr) return 1;
+    if (!kept(k)) return 1;
     return int(xl_PushGS(pdev) == 0 && ApplyPagePlacement(pdev, pages[k], k + 1) &&
                ReplayStoredPage(pdev, DWORD(k)) && xl_PopGS(pdev) == 0);
   };

@@ -32,7 +32,10 @@ class LayoutJobTest : public RenderTest {
   }
 
   // Prints `pages` pages with the settings `set` makes on the PDEV.
-  xl::Job Print(int pages, const std::function<void(PDEV*)>& set, const char16_t* docName = u"Layouts") {
+  // With `resetAfter` the device context is reset after that page, as an
+  // application does when it changes the paper.
+  xl::Job Print(int pages, const std::function<void(PDEV*)>& set, const char16_t* docName = u"Layouts",
+                int resetAfter = 0) {
     PDEV* pdev = Enable();
     EXPECT_NE(pdev, nullptr);
     if (pdev == nullptr) return {};
@@ -44,6 +47,16 @@ class LayoutJobTest : public RenderTest {
       EXPECT_TRUE(DrvStartPage(&so)) << k;
       EXPECT_EQ(xl_SetCursor(pdev, kMarker + k, 0), 0);
       EXPECT_TRUE(DrvSendPage(&so)) << k;
+      if (k == resetAfter) {
+        PDEV* next = Enable();
+        EXPECT_NE(next, nullptr);
+        SetItem(next, kItemOutputBin, 1);
+        set(next);
+        EXPECT_TRUE(DrvResetPDEV(reinterpret_cast<DHPDEV>(pdev), reinterpret_cast<DHPDEV>(next)));
+        DrvDisablePDEV(reinterpret_cast<DHPDEV>(pdev));
+        pdev = next;
+        so.dhpdev = reinterpret_cast<DHPDEV>(pdev);
+      }
     }
     EXPECT_TRUE(DrvEndDoc(&so, 0));
     resolution_ = LONG(pdev->ulLogPixels);
@@ -183,6 +196,15 @@ TEST_F(LayoutJobTest, BookletSidesComeInFoldingOrder) {
     });
     EXPECT_EQ(SidesOf(job), c.sides) << job.xl.Dump();
   }
+}
+
+TEST_F(LayoutJobTest, BookletPagesOutliveAReset) {
+  auto booklet = [](PDEV* pdev) {
+    SetItem(pdev, kItemLayout, LAYOUT_BOOKLET);
+    pdev->dmJob.dm.dmDuplex = 2;
+  };
+  xl::Job job = Print(4, booklet, u"Reset booklet", 2);
+  EXPECT_EQ(SidesOf(job), Sides({{3, 2}, {4, 1}})) << job.xl.Dump();
 }
 
 TEST(BookletColour, APairTakesTheStrongerMode) {
