@@ -19,3 +19,10 @@ profile=/usr/share/color/icc/sRGB.icc
 [ -r "$profile" ] || profile=$(find /usr/share/color/icc -name 'sRGB*.icc' | head -n 1)
 "$host" --document data/samples/colour.doc --output "$dir/colour-profile.pxl" \
   --colormatch profile --profile "$profile" --imageprofile same
+
+# The page-layout samples: a layout is a whole document's setting, so each
+# is a document of its own, printed beside the sample.
+for layout in data/samples/layout-*.doc; do
+  name=$(basename "$layout" .doc)
+  "$host" --document "$layout" --output "$(dirname "$out")/$name.pxl"
+done

@@ -50,13 +50,14 @@ struct DLFONTLIST {
   DWORD cbTotal;
 };
 
-// Where the current logical page sits on the sheet (imposition code).
+// Where the current logical page sits on the sheet (imposition code): the
+// page origin in points, its scale and its rotation (0, 90, 180 or 270).
 struct PLACEMENT {
-  LONG x;
-  LONG y;
-  LONG cx;
-  LONG cy;
-  LONG angle;
+  FLOAT x;
+  FLOAT y;
+  FLOAT scaleX;
+  FLOAT scaleY;
+  SHORT rotation;
 };
 
 struct PAGELAYOUT;

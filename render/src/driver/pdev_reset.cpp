@@ -7,6 +7,7 @@
 #include "render/driver.h"
 #include "render/pdev.h"
 #include "driver/renderer_hooks.h"
+#include "layout/imposition_hooks.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ BOOL DrvResetPDEV(DHPDEV dhpdevOld, DHPDEV dhpdevNew) {
   std::memcpy(pdevNew->wszPortName, pdevOld->wszPortName, sizeof(pdevNew->wszPortName));
   std::memcpy(pdevNew->wszPrinterName, pdevOld->wszPrinterName, sizeof(pdevNew->wszPrinterName));
   MovePaper(&pdevOld->separatorPaper, &pdevNew->separatorPaper);
-  pdevNew->nBookletPages = pdevOld->nBookletPages;
+  if (!MoveBookletPages(pdevOld, pdevNew)) return FALSE;
   pdevNew->lPageColor = pdevOld->lPageColor;
   pdevNew->lColorDecision = pdevOld->lColorDecision;
   pdevNew->bDirectEnabled = pdevOld->bDirectEnabled;

@@ -6,14 +6,27 @@
 
 #include "render/pdev.h"
 
-// Imposition: whether logical page `page` (1-based) starts a new side of a
-// sheet; placing a logical page; the log sheets; the tiles of the repeat and
-// poster layouts and the sheets of a booklet, from the page store.
-BOOL IsNewSheet(PDEV* pdev, LONG page);
-int StartLogicalPage(PDEV* pdev);
+// Imposition (layout/page_layout.h): whether logical page `page` (1-based)
+// starts a new side of a sheet; placing a logical page. Here: the log
+// sheets; the tiles of the repeat and poster layouts and the sheets of a
+// booklet, from the page store.
+#include "layout/page_layout.h"
+
 int PrintLogSheet(PDEV* pdev, BOOL atStart);
 int PrintStoredTiles(PDEV* pdev);
+int PrintRepeatTiles(PDEV* pdev);
+int PrintPosterTiles(PDEV* pdev);
+int DrawCropMarks(PDEV* pdev);
 int PrintBookletSheets(PDEV* pdev);
+// A booklet page's layout kept at `index` (0-based) for the booklet
+// sheets, and its placement computed; its colour mode noted at its end.
+BOOL StoreBookletPage(PDEV* pdev, LONG index);
+void NoteBookletPageColor(PDEV* pdev, LONG index);
+// The booklet pages kept so far, from a PDEV to the one that replaces it
+// at a reset (the new PDEV's heap takes a copy); FALSE when out of memory.
+BOOL MoveBookletPages(PDEV* pdevOld, PDEV* pdevNew);
+// The colour mode of a booklet side from its two pages' (-1: no page).
+LONG BookletPairColorMode(LONG a, LONG b);
 
 // Downloaded fonts: the list emptied at the first page; fonts removed from
 // the printer at a sheet's end (unless kept) and at the job's end.

@@ -186,7 +186,7 @@ int EmitEndPage(PDEV* pdev) {
 }
 
 int EmitBeginBannerPage(PDEV* pdev) {
-  if (!RecordReorderPage(pdev, FALSE) || xl_TimingComment(pdev, "BeginPage(Banner)") != 0 ||
+  if (!RecordSeparatorPage(pdev) || xl_TimingComment(pdev, "BeginPage(Banner)") != 0 ||
       xl_ColorComment(pdev, 1) != 0) {
     return 0;
   }
@@ -234,6 +234,7 @@ int FinishSheet(PDEV* pdev) {
     case LAYOUT_POSTER:
       return PrintStoredTiles(pdev);
     case LAYOUT_BOOKLET: {
+      NoteBookletPageColor(pdev, pdev->nBookletPages - 1);
       if (!EndStoredPage(pdev)) return 0;
       LONG quarter = PdevGetItemValue(pdev, 420);
       if (PdevGetItemFlag(pdev, 419) && pdev->nBookletPages % 4 == 0 && pdev->nBookletPages / 4 == quarter) {
@@ -307,15 +308,19 @@ BOOL DrvStartPage(SURFOBJ* pso) {
   switch (Layout(pdev)) {
     case LAYOUT_NUP:
     case LAYOUT_GRID:
-      ok = StartLogicalPage(pdev) && xl_SetClipToPage(pdev) == 0;
+      ok = StartLogicalPage(pdev, 0) && xl_SetClipToPage(pdev) == 0;
       break;
     case LAYOUT_REPEAT:
-    case LAYOUT_POSTER:
+    case LAYOUT_POSTER: {
       ok = StartStoredPage(pdev, 0);
+      PAGELAYOUT layout;
+      FillPageLayout(pdev, &layout, pdev->wSheetSide, 0);
+      ComputePagePlacement(&pdev->placement, layout, pdev->nPagesStarted, pdev->wSheetSide);
       break;
+    }
     case LAYOUT_BOOKLET:
       ++pdev->nBookletPages;
-      ok = StartStoredPage(pdev, DWORD(pdev->nBookletPages - 1));
+      ok = StoreBookletPage(pdev, pdev->nBookletPages - 1) && StartStoredPage(pdev, DWORD(pdev->nBookletPages - 1));
       break;
     default:
       break;

@@ -17,7 +17,8 @@ TEST_F(DrawTest, RectangleClipsAreSentOnlyWhenTheyCut) {
   ::Ellipse(hdc_, 420, 420, 480, 480);    // inside again: back to the page
   ::Rectangle(hdc_, 700, 700, 800, 800);  // outside: nothing drawn at all
   xl::Operators ops = FinishPage();
-  std::vector<std::string> expected = {"SetROP", "SetBrushSource", "SetPenSource", "SetFillMode", "Rectangle", "Rectangle",
+  // The page's placement on the sheet, then the drawing.
+  std::vector<std::string> expected = {"SetPageOrigin", "SetPageScale", "SetPageRotation", "SetROP", "SetBrushSource", "SetPenSource", "SetFillMode", "Rectangle", "Rectangle",
                                        "SetClipRectangle", "Ellipse", "SetClipToPage", "Ellipse"};
   std::vector<std::string> names = Names(ops);
   names.erase(std::remove(names.begin(), names.end(), "Comment"), names.end());

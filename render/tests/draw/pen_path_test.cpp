@@ -80,7 +80,8 @@ TEST_F(DrawTest, AGeometricPenIsPaintedInsideItsTransform) {
   ASSERT_NE(paint, names.end());
   EXPECT_EQ(*(paint - 1), "SetPageScale");
   EXPECT_EQ(*(paint + 1), "SetPageScale");
-  const auto scale = ops.Get("SetPageScale").Attr("PageScale").Reals();
+  // The first scale is the page's placement on the sheet.
+  const auto scale = ops.Get("SetPageScale", 1).Attr("PageScale").Reals();
   EXPECT_NEAR(scale[0], Resolution() / 72.0, 1e-4);
   // A geometric ellipse is not the Ellipse short-cut but a bézier path.
   EXPECT_EQ(ops.Count("Ellipse"), 0u);

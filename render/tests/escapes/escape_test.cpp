@@ -316,9 +316,10 @@ TEST_F(EscapeTest, RotationTurnsThePageAroundTheImage) {
     std::vector<BYTE> gray = Jpeg(1, 300);
     ASSERT_GT(SendAll(gray, 300, c.rotation).back(), 0);
     xl::Operators page = FinishPage();
-    ASSERT_EQ(page.Count("SetPageRotation"), 2u) << page.Dump();
-    EXPECT_EQ(page.Get("SetPageRotation", 0).Int("PageAngle"), 360 - c.rotation);
-    EXPECT_EQ(page.Get("SetPageRotation", 1).Int("PageAngle"), c.rotation);
+    // The page's own placement comes first; the image turns the page and back.
+    ASSERT_EQ(page.Count("SetPageRotation"), 3u) << page.Dump();
+    EXPECT_EQ(page.Get("SetPageRotation", 1).Int("PageAngle"), 360 - c.rotation);
+    EXPECT_EQ(page.Get("SetPageRotation", 2).Int("PageAngle"), c.rotation);
     EXPECT_EQ(page.Get("SetCursor").Ints("Point"), c.cursor);
     EXPECT_EQ(page.Get("SetColorSpace").Enum("ColorSpace"), 1);
     EXPECT_EQ(*page.Get("ReadImage").data, gray);

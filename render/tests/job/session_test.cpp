@@ -241,7 +241,7 @@ TEST_F(SessionTest, AnAutomaticColourPageIsWrittenWhenItsColourIsKnown) {
   for (const Operator& op : page.body) {
     if (op.name != "Comment") body.emplace_back(op.name);
   }
-  EXPECT_THAT(body, ElementsAre("SetPenWidth", "SetBrushSource"));
+  EXPECT_THAT(body, ElementsAre("SetPageOrigin", "SetPageScale", "SetPageRotation", "SetPenWidth", "SetBrushSource"));
 }
 
 // The unsafe point: a document name is outside text. Whatever it holds, the

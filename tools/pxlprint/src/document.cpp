@@ -1,10 +1,13 @@
 #include "document.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <utility>
+
+#include "layout_settings.h"
 
 namespace pxlprint {
 namespace {
@@ -156,6 +159,13 @@ Settings Settings::With(const Settings& over) const {
   if (over.profile) s.profile = over.profile;
   if (over.imageProfile) s.imageProfile = over.imageProfile;
   if (over.user) s.user = over.user;
+  for (const auto& [id, value] : over.layoutItems) {
+    auto same = std::find_if(s.layoutItems.begin(), s.layoutItems.end(), [&](const auto& i) { return i.first == id; });
+    if (same != s.layoutItems.end()) same->second = value;
+    else s.layoutItems.emplace_back(id, value);
+  }
+  if (over.pagesPerSheet) s.pagesPerSheet = over.pagesPerSheet;
+  if (over.pageOrder) s.pageOrder = over.pageOrder;
   return s;
 }
 
@@ -196,9 +206,12 @@ bool ParseSetting(const std::string& item, Settings* s, std::string* error) {
     s->copies = short(n);
     return true;
   }
+  bool taken = false;
+  if (ParseLayoutSetting(key, value, s, &taken, error)) return taken;
   *error = "unknown setting '" + key +
            "' (paper, orientation, tray, duplex, copies, collate, colormatch, whitepoint, gamma, profile, "
-           "imageprofile, user)";
+           "imageprofile, user, layout, pagespersheet, order, columns, rows, gridorder, sheet, repeat, poster, "
+           "cropmarks, binding, banner)";
   return false;
 }
 
@@ -236,6 +249,7 @@ bool ParseDocument(const std::string& text, Document* doc, std::string* error) {
           return fail("duplex, copies, collate and user belong to the whole document");
         }
         if (page.settings.HasColorMatching()) return fail("colour matching belongs to the whole document");
+        if (!page.settings.layoutItems.empty()) return fail("the page layout belongs to the whole document");
       }
       doc->pages.push_back(page);
     } else {

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pxlprint {
@@ -35,6 +36,13 @@ struct Settings {
   // The user the spooler records as the job's owner; empty: a job without
   // an owner. Unset: the user running the host.
   std::optional<std::string> user;
+
+  // Page layout of the whole document (layout_settings.h): the driver's
+  // items and their values, in the order given; pages per sheet and their
+  // order, which make the N-up item together.
+  std::vector<std::pair<unsigned short, unsigned short>> layoutItems;
+  std::optional<short> pagesPerSheet;
+  std::optional<short> pageOrder;
 
   // `over` where it is set, else this.
   Settings With(const Settings& over) const;

@@ -12,6 +12,7 @@
 #include "kernel/utf.h"
 #include "model/defaults.h"
 #include "model/item_ids.h"
+#include "model/items.h"
 #include "model/modeldb.h"
 #include "spooler/spooler_control.h"
 #include "page_drawing.h"
@@ -86,7 +87,7 @@ bool ModelDefaults(const std::u16string& printer, DRVDEVMODE* dm, std::string* e
 }
 
 bool SetSettingItem(DRVDEVMODE* dm, ITEMID id, WORD type, ITEMVALUE value) {
-  LONG size = type == ITEMTYPE_WTEXT ? GetValueSize(&value, type, -1) : (type == ITEMTYPE_U16 ? 2 : 4);
+  LONG size = type == ITEMTYPE_WTEXT ? GetValueSize(&value, type, -1) : (type == ITEMTYPE_U16 || type == ITEMTYPE_I16 ? 2 : 4);
   return SetItemValue(id, dm, nullptr, type, size, &value) == ITEM_OK;
 }
 
@@ -110,6 +111,21 @@ bool SetColorMatching(const Settings& s, DRVDEVMODE* dm, std::string* error) {
   }
   if (!ok) *error = "the printer's settings do not take the colour-matching settings";
   return ok;
+}
+
+// The page-layout settings into the private part of `dm`.
+bool SetLayout(const Settings& s, DRVDEVMODE* dm, std::string* error) {
+  for (const auto& [id, value] : s.layoutItems) {
+    const ITEMDEF* def = LookupItem(id);
+    if (def == nullptr || !SetSettingItem(dm, id, def->type,
+                                          def->type == ITEMTYPE_U16 || def->type == ITEMTYPE_I16
+                                              ? ItemWord(value)
+                                              : ItemDword(value))) {
+      *error = "the printer's settings do not take the layout setting of item " + std::to_string(id);
+      return false;
+    }
+  }
+  return true;
 }
 
 // The DEVMODE of an application that asks for these settings: the public
@@ -198,8 +214,10 @@ bool PrintDocument(const std::u16string& printer, const Document& doc, const Set
   Settings current = pageSettings(doc.pages.front());
   DRVDEVMODE model{};
   const DRVDEVMODE* base = nullptr;
-  if (job.HasColorMatching()) {
-    if (!ModelDefaults(printer, &model, error) || !SetColorMatching(job, &model, error)) return false;
+  if (job.HasColorMatching() || !job.layoutItems.empty()) {
+    if (!ModelDefaults(printer, &model, error)) return false;
+    if (job.HasColorMatching() && !SetColorMatching(job, &model, error)) return false;
+    if (!SetLayout(job, &model, error)) return false;
     base = &model;
   }
   DRVDEVMODE dm = DevmodeFor(current, base);

@@ -327,4 +327,36 @@ TEST(PrintHost, TellsTheCapabilitiesAnApplicationIsTold) {
   EXPECT_THAT(unknown.out, HasSubstr("no printer 'Nobody'"));
 }
 
+// The page-layout settings and their samples: four pages a side, a
+// booklet and a poster come out on the sheets their layout asks for.
+TEST(PrintHost, PrintsTheLayoutSamples) {
+  Settings s;
+  std::string error;
+  ASSERT_TRUE(ParseSetting("layout=booklet", &s, &error)) << error;
+  ASSERT_TRUE(ParseSetting("pagespersheet=4", &s, &error)) << error;
+  EXPECT_FALSE(ParseSetting("poster=0", &s, &error));
+  EXPECT_THAT(error, HasSubstr("poster must be a number from 2 to 4"));
+  EXPECT_FALSE(ParseSetting("layout=sideways", &s, &error));
+  Document doc;
+  EXPECT_FALSE(ParseDocument("page layout=poster\n", &doc, &error));
+  EXPECT_THAT(error, HasSubstr("the page layout belongs to the whole document"));
+
+  pxltest::ScopedStateDir state;
+  struct Sample {
+    const char* name;
+    size_t pages;       // the pages the host reports
+    size_t sheetSides;  // the sides the printer prints
+  } samples[] = {{"layout-4up", 6, 2}, {"layout-booklet", 6, 4}, {"layout-poster", 1, 4}};
+  for (const Sample& sample : samples) {
+    SCOPED_TRACE(sample.name);
+    const std::string output = state.path() + "/" + sample.name + ".pxl";
+    HostRun run = RunHost("--document " + pxltest::SourceDir() + "/data/samples/" + sample.name + ".doc --output " +
+                          output);
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_THAT(run.out, HasSubstr(": " + std::to_string(sample.pages) + " page"));
+    pxltest::pclxl::Job decoded = pxltest::pclxl::DecodeJob(ReadFile(output));
+    EXPECT_EQ(decoded.xl.Pages().size(), sample.sheetSides);
+  }
+}
+
 }  // namespace pxlprint

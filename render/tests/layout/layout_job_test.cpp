@@ -1,0 +1,275 @@
+// Layouts through the driver's page calls: the sheets and sides each logical
+// page lands on, the decoded page transforms, booklet order, and the log
+// sheet. Each page writes a marker (a cursor at x = 1000 + its number) so
+// its bytes can be told apart wherever they come out.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "job/doc_control.h"
+#include "layout/imposition_hooks.h"
+#include "layout/log_sheet.h"
+#include "model/item_ids.h"
+#include "pclxl/pclxl_operators.h"
+#include "render_fixture.h"
+#include "testing/pclxl_decoder.h"
+
+namespace rendertest {
+namespace {
+
+namespace xl = pxltest::pclxl;
+
+constexpr LONG kMarker = 1000;
+
+class LayoutJobTest : public RenderTest {
+ protected:
+  void TearDown() override {
+    SetBannerFontSource(nullptr);
+    RenderTest::TearDown();
+  }
+
+  // Prints `pages` pages with the settings `set` makes on the PDEV.
+  // With `resetAfter` the device context is reset after that page, as an
+  // application does when it changes the paper.
+  xl::Job Print(int pages, const std::function<void(PDEV*)>& set, const char16_t* docName = u"Layouts",
+                int resetAfter = 0) {
+    PDEV* pdev = Enable();
+    EXPECT_NE(pdev, nullptr);
+    if (pdev == nullptr) return {};
+    SetItem(pdev, kItemOutputBin, 1);  // face down: pages in document order
+    set(pdev);
+    SURFOBJ so = StartJob(pdev);
+    EXPECT_TRUE(DrvStartDoc(&so, const_cast<LPWSTR>(docName), job_));
+    for (int k = 1; k <= pages; ++k) {
+      EXPECT_TRUE(DrvStartPage(&so)) << k;
+      EXPECT_EQ(xl_SetCursor(pdev, kMarker + k, 0), 0);
+      EXPECT_TRUE(DrvSendPage(&so)) << k;
+      if (k == resetAfter) {
+        PDEV* next = Enable();
+        EXPECT_NE(next, nullptr);
+        SetItem(next, kItemOutputBin, 1);
+        set(next);
+        EXPECT_TRUE(DrvResetPDEV(reinterpret_cast<DHPDEV>(pdev), reinterpret_cast<DHPDEV>(next)));
+        DrvDisablePDEV(reinterpret_cast<DHPDEV>(pdev));
+        pdev = next;
+        so.dhpdev = reinterpret_cast<DHPDEV>(pdev);
+      }
+    }
+    EXPECT_TRUE(DrvEndDoc(&so, 0));
+    resolution_ = LONG(pdev->ulLogPixels);
+    const PAPERINFO& form = pdev->formPaper;
+    pageWidth_ = LONG(ULONGLONG(form.ulRight - form.ulLeft) * ULONGLONG(resolution_) / 18432);
+    pageHeight_ = LONG(ULONGLONG(form.ulBottom - form.ulTop) * ULONGLONG(resolution_) / 18432);
+    const PAPERINFO& sheet = pdev->sheetPaper;
+    sheetWidth_ = LONG(ULONGLONG(sheet.ulWidth) * ULONGLONG(resolution_) / 18432);
+    sheetLength_ = LONG(ULONGLONG(sheet.ulLength) * ULONGLONG(resolution_) / 18432);
+    DrvDisablePDEV(reinterpret_cast<DHPDEV>(pdev));
+    bytes_ = EndJob();
+    return xl::DecodeJob(bytes_);
+  }
+
+  // The markers of each sheet side, in the order they come out.
+  static std::vector<std::vector<int>> SidesOf(const xl::Job& job) {
+    std::vector<std::vector<int>> sides;
+    for (const xl::Page& page : job.xl.Pages()) {
+      std::vector<int> marks;
+      for (const xl::Operator* op : page.body.FindAll("SetCursor")) {
+        LONG x = LONG(op->Attr("Point").Int(0));
+        if (x > kMarker && x < kMarker + 100) marks.push_back(int(x - kMarker));
+      }
+      sides.push_back(marks);
+    }
+    return sides;
+  }
+
+  std::string bytes_;
+  LONG resolution_ = 0, pageWidth_ = 0, pageHeight_ = 0, sheetWidth_ = 0, sheetLength_ = 0;
+};
+
+using Sides = std::vector<std::vector<int>>;
+
+TEST_F(LayoutJobTest, FourUpPagesLandInTheirQuartersThroughTheDecodedTransform) {
+  xl::Job job = Print(5, [](PDEV* pdev) { SetItem(pdev, kItemNup, 3); });
+  ASSERT_EQ(SidesOf(job), Sides({{1, 2, 3, 4}, {5}})) << job.xl.Dump();
+  const xl::Page page = job.xl.Pages()[0];
+  // Replay each logical page's transform and carry its page-sized
+  // rectangle's corners through it.
+  double ox = 0, oy = 0, scale = 1;
+  int angle = 0, logical = 0;
+  for (const xl::Operator& op : page.body) {
+    if (op.name == "SetPageDefaultCTM") ox = oy = 0, scale = 1, angle = 0;
+    if (op.name == "SetPageOrigin") {
+      ox += double(op.Attr("PageOrigin").Int(0)), oy += double(op.Attr("PageOrigin").Int(1));
+    }
+    if (op.name == "SetPageScale") scale = op.Attr("PageScale").Real(0);
+    if (op.name == "SetPageRotation") angle = int(op.Int("PageAngle"));
+    if (op.name != "SetCursor") continue;  // the page's marker
+    SCOPED_TRACE("logical page " + std::to_string(logical + 1));
+    EXPECT_EQ(angle, 0);
+    EXPECT_NEAR(scale, 0.5, 0.02);
+    double x1 = ox + scale * double(pageWidth_), y1 = oy + scale * double(pageHeight_);
+    const double halfW = double(sheetWidth_) / 2, halfL = double(sheetLength_) / 2;
+    const int c = logical % 2, r = logical / 2;
+    EXPECT_GE(ox, c * halfW - 1);
+    EXPECT_LE(x1, (c + 1) * halfW + 1);
+    EXPECT_GE(oy, r * halfL - 1);
+    EXPECT_LE(y1, (r + 1) * halfL + 1);
+    ++logical;
+  }
+  EXPECT_EQ(logical, 4);
+}
+
+TEST_F(LayoutJobTest, LandscapePagesAreTurnedOntoThePortraitSheet) {
+  xl::Job job = Print(1, [](PDEV* pdev) {
+    pdev->dmJob.dm.dmOrientation = 2;
+    pdev->wLayoutOrientation = 2;
+    RotatePaperLandscape(pdev, &pdev->formPaper);
+  });
+  const xl::Page page = job.xl.Pages().at(0);
+  EXPECT_EQ(page.begin->Enum("Orientation"), 0);
+  EXPECT_EQ(page.body.Get("SetPageRotation").Int("PageAngle"), 90);
+  // Turned by 90 degrees the page's x axis runs up the sheet from the
+  // lower left: all of it lies on the sheet.
+  auto origin = page.body.Get("SetPageOrigin").Attr("PageOrigin");
+  EXPECT_GE(origin.Int(0), 0);
+  EXPECT_LE(origin.Int(1), sheetLength_);
+  EXPECT_GE(origin.Int(1), sheetLength_ / 2);
+}
+
+TEST_F(LayoutJobTest, RepeatAndPosterReplayTheStoredPage) {
+  xl::Job repeat = Print(2, [](PDEV* pdev) {
+    SetItem(pdev, kItemLayout, LAYOUT_REPEAT);
+    SetItem(pdev, 352, 2);
+  });
+  EXPECT_EQ(SidesOf(repeat), Sides({{1, 1, 1, 1}, {2, 2, 2, 2}})) << repeat.xl.Dump();
+  xl::Job poster = Print(1, [](PDEV* pdev) {
+    SetItem(pdev, kItemLayout, LAYOUT_POSTER);
+    SetItem(pdev, 416, 2);
+    SetItem(pdev, 417, 1);
+  });
+  ASSERT_EQ(SidesOf(poster), Sides({{1}, {1}, {1}, {1}}));
+  for (const xl::Page& sheet : poster.xl.Pages()) {
+    EXPECT_NEAR(sheet.body.Get("SetPageScale").Attr("PageScale").Real(0), 2.0, 0.05);
+    // Crop marks: twelve rows of five dashes.
+    EXPECT_EQ(sheet.body.Count("PaintPath"), 12u);
+    EXPECT_EQ(sheet.body.Count("LinePath"), 60u);
+  }
+  // Zero counts count as one: a single tile, nothing divided by zero.
+  xl::Job zero = Print(1, [](PDEV* pdev) {
+    SetItem(pdev, kItemLayout, LAYOUT_POSTER);
+    SetItem(pdev, 416, 0);
+  });
+  EXPECT_EQ(SidesOf(zero), Sides({{1}}));
+}
+
+struct BookletCase {
+  int pages;
+  bool reverse;
+  int copies;
+  Sides sides;
+};
+
+TEST_F(LayoutJobTest, BookletSidesComeInFoldingOrder) {
+  const BookletCase cases[] = {
+      {8, false, 1, {{5, 4}, {6, 3}, {7, 2}, {8, 1}}},
+      {5, false, 1, {{5, 4}, {3}, {2}, {1}}},
+      {4, false, 1, {{3, 2}, {4, 1}}},
+      {3, false, 1, {{3, 2}, {1}}},
+      // Face-up output: the sheets from the last, each front before its back.
+      {8, true, 1, {{7, 2}, {8, 1}, {5, 4}, {6, 3}}},
+      // Collated copies repeat the whole booklet.
+      {4, false, 2, {{3, 2}, {4, 1}, {3, 2}, {4, 1}}},
+  };
+  for (const BookletCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.pages) + " pages" + (c.reverse ? " reversed" : "") + " copies " +
+                 std::to_string(c.copies));
+    xl::Job job = Print(c.pages, [&](PDEV* pdev) {
+      SetItem(pdev, kItemLayout, LAYOUT_BOOKLET);
+      pdev->dmJob.dm.dmDuplex = 2;
+      if (c.reverse) SetItem(pdev, kItemOutputBin, 15);
+      pdev->dmJob.dm.dmCopies = SHORT(c.copies);
+      pdev->dwCopyCount = DWORD(c.copies);
+      SetItem(pdev, kItemCollate, c.copies > 1 ? 1 : 0);
+    });
+    EXPECT_EQ(SidesOf(job), c.sides) << job.xl.Dump();
+  }
+}
+
+TEST_F(LayoutJobTest, BookletPagesOutliveAReset) {
+  auto booklet = [](PDEV* pdev) {
+    SetItem(pdev, kItemLayout, LAYOUT_BOOKLET);
+    pdev->dmJob.dm.dmDuplex = 2;
+  };
+  xl::Job job = Print(4, booklet, u"Reset booklet", 2);
+  EXPECT_EQ(SidesOf(job), Sides({{3, 2}, {4, 1}})) << job.xl.Dump();
+}
+
+TEST(BookletColour, APairTakesTheStrongerMode) {
+  EXPECT_EQ(BookletPairColorMode(0, 3), 0);
+  EXPECT_EQ(BookletPairColorMode(1, 2), 2);
+  EXPECT_EQ(BookletPairColorMode(3, 1), 3);
+  EXPECT_EQ(BookletPairColorMode(1, -1), 1);
+}
+
+const char* TestBannerFont(PDEV*) { return "Banner Font"; }
+
+TEST_F(LayoutJobTest, LogSheetWritesItsLinesWithHostileNames) {
+  FreezeClockAtTestTime();
+  SetBannerFontSource(TestBannerFont);
+  // A long document name full of quotes, escapes and characters beyond
+  // the code page.
+  std::u16string name = u"\"; %s%n\x1b" u"E ";
+  while (name.size() < 600) name += u"\u00e9\u4e2d\U0001F600%d";
+  xl::Job job = Print(
+      1, [](PDEV* pdev) { SetItem(pdev, kItemSeparator, 1); }, name.c_str());
+  std::vector<xl::Page> pages = job.xl.Pages();
+  ASSERT_EQ(pages.size(), 2u) << job.xl.Dump();
+  const xl::Operators& banner = pages[0].body;
+  // ROP 252 is the page-start value: written only if the state differs.
+  if (const xl::Operator* rop = banner.Find("SetROP")) {
+    EXPECT_EQ(rop->Int("ROP3"), 252);
+  }
+  EXPECT_EQ(banner.Get("SetPageRotation").Int("PageAngle"), 0);
+  // Title:, Date: and its value, Time: and its value, Host Port:, File:
+  // and the document name; the empty title and port write nothing.
+  std::vector<std::string> texts;
+  std::vector<const xl::Operator*> runs = banner.FindAll("Text");
+  for (const xl::Operator* op : runs) {
+    std::vector<int64_t> codes = op->Ints("TextData");
+    EXPECT_EQ(op->Ints("XSpacingData").size(), codes.size());
+    std::string text;
+    for (int64_t ch : codes) text += ch < 128 ? char(ch) : '?';
+    texts.push_back(text);
+  }
+  ASSERT_GE(texts.size(), 7u);
+  EXPECT_EQ(texts[0], "Title:");
+  EXPECT_EQ(texts[1], "Date:");
+  EXPECT_EQ(texts[2], "03/14/2026");
+  EXPECT_EQ(texts[3], "Time:");
+  EXPECT_EQ(texts[4], "09:05:07");
+  EXPECT_EQ(texts.back().size(), name.size());  // the whole name, one code a character
+  EXPECT_EQ(banner.Get("SetFont").Int("SymbolSet"), 590);
+  // The sheet is the job's separator, and the document's page follows it.
+  EXPECT_EQ(SidesOf(job)[1], std::vector<int>{1});
+}
+
+TEST_F(LayoutJobTest, LogSheetPrintsWhereTheSettingsPutIt) {
+  struct Case {
+    WORD separator;
+    WORD bin;
+    bool first, last;  // a banner sheet before / after the page
+  } cases[] = {{0, 0, false, false}, {1, 0, true, false}, {2, 0, false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("separator " + std::to_string(c.separator));
+    xl::Job job = Print(1, [&](PDEV* pdev) { SetItem(pdev, kItemSeparator, c.separator); });
+    std::vector<xl::Page> pages = job.xl.Pages();
+    ASSERT_EQ(pages.size(), 1u + c.first + c.last);
+    EXPECT_EQ(SidesOf(job)[c.first ? 1 : 0], std::vector<int>{1});
+  }
+}
+
+}  // namespace
+}  // namespace rendertest
