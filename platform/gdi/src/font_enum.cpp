@@ -1,5 +1,5 @@
-// Font enumeration over fontconfig. The host's faces are read when an
-// enumeration runs, never when the library loads.
+// Font enumeration over fontconfig. The host's faces are read at the first
+// enumeration of a process, never when the library loads.
 #include "gdi/font_enum.h"
 
 #include <fontconfig/fontconfig.h>
@@ -80,7 +80,11 @@ int EnumFontFamiliesW(HDC dc, LPCWSTR family, FONTENUMPROCW proc, LPARAM data) {
     std::lock_guard<std::mutex> hold(g_lock);
     if (g_test_faces) faces = *g_test_faces;
   }
-  if (faces.empty()) faces = HostFaces();
+  if (faces.empty()) {
+    // The host's fonts, read at the first enumeration of the process.
+    static const std::vector<pxl::InstalledFace> host = HostFaces();
+    faces = host;
+  }
   const std::u16string wanted = family ? std::u16string(family) : std::u16string();
   std::vector<std::u16string> seen;
   int result = 1;

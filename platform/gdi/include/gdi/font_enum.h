@@ -1,5 +1,6 @@
 // The front end's font enumeration over the fonts installed on this host
-// (fontconfig), and the screen device context it runs on.
+// (fontconfig, read once per process at the first enumeration), and the
+// screen device context it runs on.
 #pragma once
 
 #include <string>
