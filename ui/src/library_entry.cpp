@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "font_files.h"
 #include "kernel/last_error.h"
 #include "kernel/locale.h"
 #include "kernel/module.h"
@@ -38,6 +39,9 @@ void Attach(HINSTANCE module) {
   WCHAR country[32] = {};
   if (GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_ICOUNTRY, country, 32) > 0) g_country = ParseCountry(country);
 
+  // The renderer learns the installed TrueType faces from this file.
+  WriteInstalledFontList();
+
   WCHAR own[kPathChars] = {};
   WCHAR name[kPathChars] = {};
   WCHAR path[kPathChars] = {};
@@ -47,8 +51,6 @@ void Attach(HINSTANCE module) {
   if (LoadStringW(module, IDS_RESOURCE_LIBRARY, name, kPathChars) <= 0) return;
   if (!BuildSiblingPath(own, name, path, kPathChars)) return;
   g_resources = LoadLibraryW(path);
-  // The font-list file of the settings library is written here once that
-  // library offers it; until then there is nothing to write.
 }
 
 void Detach() {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "font_files.h"
 #include "kernel/last_error.h"
 #include "model/custom_forms.h"
 #include "model/items.h"
@@ -64,8 +65,8 @@ BOOL UpgradePrinterData(HANDLE hPrinter, MODELDB* model) {
   } else {
     if (!model || !LoadPrinterData(hPrinter, stored.get(), model)) return FALSE;
     loaded = sizeof(PRINTERDATA);
-    // The model's font substitution table joins the new printer data once
-    // the settings library builds it.
+    // A new printer takes the model's font substitution table.
+    SaveModelFontSubstitution(hPrinter, model);
   }
   WORD version = 0, size = 0;
   if (!ReadWord(kDataVersion, stored.get(), &version) || !ReadWord(kDataSize, stored.get(), &size)) return FALSE;

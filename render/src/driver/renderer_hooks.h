@@ -14,8 +14,8 @@ void FreeDeviceFonts(PDEV* pdev);
 void BuildColorObjects(PDEV* pdev);
 void FreeColorObjects(PDEV* pdev);
 
-// The font substitution table: the stored one, else one built from the
-// model; false when neither can be had.
+// The PDEV's font substitution table slot: left empty at enable and filled
+// with the stored table, else the model's, on first use; freed with the PDEV.
 bool LoadPdevFontSubstitution(PDEV* pdev);
 void FreePdevFontSubstitution(PDEV* pdev);
 

@@ -126,7 +126,9 @@ TEST_F(PdevLife, EveryEnableFailureFreesWhatWasBuilt) {
       {"palette", [] { gdi::FailNext(gdi::EngFault::kCreatePalette); }},
       {"heap", [] { pxl::heap::FailNextCreate(); }},
       {"first allocation", [] { pxl::heap::FailAllocation(0); }},
-      {"a later allocation", [] { pxl::heap::FailAllocation(3); }},
+      // The second allocation of the PDEV heap (the substitution table, once
+      // the fourth, is now loaded on first use).
+      {"a later allocation", [] { pxl::heap::FailAllocation(1); }},
   };
   for (const Case& c : cases) {
     c.arm();

@@ -53,9 +53,12 @@ bool Parse(std::string_view text, Description* out, std::string* error) {
         s.type = RecordTypeOf(s.kind);
         if (s.type == 0) return Fail(error, line_no, "unknown record kind '" + s.kind + "'");
         unsigned id = 0;
-        if (words.size() < 2 ||
-            std::from_chars(words[1].data(), words[1].data() + words[1].size(), id).ec != std::errc{} ||
-            id > 0xFFFF)
+        const char* id_end = words.size() < 2 ? nullptr : words[1].data() + words[1].size();
+        // The whole word is the number: "0x8004" is not read as 0.
+        if (words.size() < 2 || [&] {
+              const auto [end, ec] = std::from_chars(words[1].data(), id_end, id);
+              return ec != std::errc{} || end != id_end;
+            }() || id > 0xFFFF)
           return Fail(error, line_no, "record needs an identifier 0-65535");
         s.id = static_cast<std::uint16_t>(id);
         for (std::size_t i = 2; i < words.size(); ++i) {

@@ -25,6 +25,7 @@ TEST(ModelWriter, RefusesWhatItCannotEncode) {
       {"[gadget 1]\n", "line 1: unknown record kind 'gadget'"},
       {"[paper]\n", "line 1: record needs an identifier 0-65535"},
       {"[paper 70000]\n", "line 1: record needs an identifier 0-65535"},
+      {"[paper 0x9]\n", "line 1: record needs an identifier 0-65535"},
       {"[paper 1 somewhere]\n", "line 1: unknown placement 'somewhere'"},
       {"text = x\n", "line 1: field before any [section]"},
       {"[model\n", "line 1: section header without ']'"},

@@ -1,0 +1,111 @@
+// Font enumeration over fontconfig. The host's faces are read at the first
+// enumeration of a process, never when the library loads.
+#include "gdi/font_enum.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+#include "kernel/utf.h"
+
+namespace {
+
+std::mutex g_lock;
+const std::vector<pxl::InstalledFace>* g_test_faces = nullptr;
+
+// Tokens: the screen has one window and one context.
+HWND const kDesktop = reinterpret_cast<HWND>(static_cast<LONG_PTR>(0x5C0));
+HDC const kScreenDc = reinterpret_cast<HDC>(static_cast<LONG_PTR>(0x5C1));
+
+std::u16string Text(FcPattern* pattern, const char* object) {
+  FcChar8* value = nullptr;
+  if (FcPatternGetString(pattern, object, 0, &value) != FcResultMatch || !value) return {};
+  return pxl::Utf8ToUtf16(reinterpret_cast<const char*>(value));
+}
+
+std::vector<pxl::InstalledFace> HostFaces() {
+  std::vector<pxl::InstalledFace> faces;
+  FcConfig* config = FcInitLoadConfigAndFonts();
+  if (!config) return faces;
+  FcPattern* all = FcPatternCreate();
+  FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_FULLNAME, FC_STYLE, FC_FONTFORMAT, nullptr);
+  if (FcFontSet* set = all && objects ? FcFontList(config, all, objects) : nullptr) {
+    for (int i = 0; i < set->nfont; ++i) {
+      pxl::InstalledFace face;
+      face.family = Text(set->fonts[i], FC_FAMILY);
+      face.full_name = Text(set->fonts[i], FC_FULLNAME);
+      face.style = Text(set->fonts[i], FC_STYLE);
+      face.truetype = Text(set->fonts[i], FC_FONTFORMAT) == u"TrueType";
+      if (face.family.empty()) continue;
+      if (face.full_name.empty()) face.full_name = face.family + (face.style.empty() ? u"" : u" " + face.style);
+      faces.push_back(std::move(face));
+    }
+    // The host lists faces in no fixed order: sort for a stable one.
+    std::sort(faces.begin(), faces.end(), [](const pxl::InstalledFace& a, const pxl::InstalledFace& b) {
+      return a.family != b.family ? a.family < b.family : a.full_name < b.full_name;
+    });
+    FcFontSetDestroy(set);
+  }
+  if (objects) FcObjectSetDestroy(objects);
+  if (all) FcPatternDestroy(all);
+  FcConfigDestroy(config);
+  return faces;
+}
+
+void CopyBounded(WCHAR* out, std::size_t capacity, const std::u16string& text) {
+  const std::size_t n = std::min(text.size(), capacity - 1);
+  std::memcpy(out, text.data(), n * sizeof(WCHAR));
+  out[n] = 0;
+}
+
+}  // namespace
+
+namespace pxl {
+void SetInstalledFacesForTesting(const std::vector<InstalledFace>* faces) {
+  std::lock_guard<std::mutex> hold(g_lock);
+  g_test_faces = faces;
+}
+}  // namespace pxl
+
+HWND GetDesktopWindow() { return kDesktop; }
+HDC GetDC(HWND window) { return window == nullptr || window == kDesktop ? kScreenDc : nullptr; }
+int ReleaseDC(HWND, HDC dc) { return dc == kScreenDc ? 1 : 0; }
+
+int EnumFontFamiliesW(HDC dc, LPCWSTR family, FONTENUMPROCW proc, LPARAM data) {
+  if (!dc || !proc) return 0;
+  std::vector<pxl::InstalledFace> faces;
+  {
+    std::lock_guard<std::mutex> hold(g_lock);
+    if (g_test_faces) faces = *g_test_faces;
+  }
+  if (faces.empty()) {
+    // The host's fonts, read at the first enumeration of the process.
+    static const std::vector<pxl::InstalledFace> host = HostFaces();
+    faces = host;
+  }
+  const std::u16string wanted = family ? std::u16string(family) : std::u16string();
+  std::vector<std::u16string> seen;
+  int result = 1;
+  for (const pxl::InstalledFace& face : faces) {
+    if (family) {
+      if (face.family != wanted) continue;
+    } else {
+      if (std::find(seen.begin(), seen.end(), face.family) != seen.end()) continue;
+      seen.push_back(face.family);
+    }
+    ENUMLOGFONTW font{};
+    CopyBounded(font.elfLogFont.lfFaceName, LF_FACESIZE, face.family);
+    CopyBounded(font.elfFullName, LF_FULLFACESIZE, face.full_name);
+    CopyBounded(font.elfStyle, LF_FACESIZE, face.style);
+    font.elfLogFont.lfCharSet = face.charset;
+    font.elfLogFont.lfWeight = face.style.find(u"Bold") != std::u16string::npos ? 700 : 400;
+    TEXTMETRICW metrics{};
+    metrics.tmCharSet = face.charset;
+    metrics.tmWeight = font.elfLogFont.lfWeight;
+    result = proc(&font.elfLogFont, &metrics, face.truetype ? TRUETYPE_FONTTYPE : 0, data);
+    if (!result) break;
+  }
+  return result;
+}

@@ -1,0 +1,61 @@
+// The printer's resident fonts: one DEVFONT per font-metric record of the
+// model (section 11), made at PDEV enable; the choice of a printer font for
+// a substituted TrueType face; and the check that a printer font has every
+// character of a batch, against a coverage table.
+#pragma once
+
+#include "model/font_substitution.h"
+#include "render/pdev.h"
+
+inline constexpr int DEVFONT_NAME_BYTES = 18;  // 17 characters and the NUL
+inline constexpr int DEVFONT_FACE_CHARS = 32;
+inline constexpr WORD DEVFONT_DEFAULT_SYMBOL_SET = 590;
+
+struct DEVFONT {
+  LPWSTR pwszFaceName;                 // at most 32 characters; empty when the record had none
+  char szFontName[DEVFONT_NAME_BYTES]; // the printer font's name for SetFont
+  WORD wSymbolSet;
+  WORD wCheckCover;                    // not 0: text must pass the coverage check
+  BYTE jPitchAndFamily;
+  BYTE jCharSet;
+  WORD wWeight;
+  BYTE jItalic;
+  // False when the record's name does not fit szFontName whole or its data
+  // block is damaged: such a font is never chosen as a substitute, but keeps
+  // its place so the indices follow record order.
+  bool bSubstitutable;
+};
+
+// One printer font's coverage: its range and one bit per Unicode value that
+// it lacks (bit 7 - value % 8 of byte value / 8).
+struct DEVFONTCOVER {
+  DWORD fMore;  // 1 when another record follows
+  char szName[DEVFONT_NAME_BYTES];
+  WORD wFirst;
+  WORD wLast;
+  BYTE abMissing[8192];
+};
+
+// Builds pDevFontRecs/cDevFontRecs from the model; 1 when built, else 0 with
+// no table. pDevFonts stays empty: no device font is offered to applications.
+int BuildDeviceFontList(PDEV* pdev);
+void FreeDeviceFontList(PDEV* pdev);
+
+inline constexpr int DEVFONT_FOUND = 2;
+inline constexpr int DEVFONT_NONE = 1;
+inline constexpr int DEVFONT_BAD_ARGUMENT = 5;
+// The printer font for a TrueType face of character set `charset` (the
+// font's IFIMETRICS jWinCharSet): DEVFONT_FOUND with *index set, DEVFONT_NONE,
+// or DEVFONT_BAD_ARGUMENT (also when no substitution table can be had). An
+// empty *slot is filled with the printer's table on first use.
+int FindSubstituteDeviceFont(FONTSUBTABLE** slot, BYTE charset, LPCWSTR face, HANDLE printer, WORD count,
+                             DEVFONT* const* table, WORD* index);
+
+// Adapts `text` (count characters, changed in place) to the printer font and
+// sets *download when a character is missing from it (the batch then goes as
+// a downloaded outline font). 0 when done, -1 when the font is to be checked
+// but `cover` has no record of its name.
+int IsCoveredByDeviceFont(const DEVFONT& font, const DEVFONTCOVER* cover, ULONG count, WCHAR* text,
+                          bool* download);
+// The built-in coverage table (made at build time).
+const DEVFONTCOVER* BuiltInDeviceFontCover();

@@ -1,0 +1,188 @@
+// The device-font table made at PDEV enable, the choice of a printer font
+// for a substituted face, and the coverage check that sends a batch with a
+// missing character down the download path.
+#include "fonts/device_fonts.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "render_fixture.h"
+
+namespace {
+
+class DeviceFonts : public rendertest::RenderTest {
+ protected:
+  std::u16string ModelPath() override { return rendertest::Wide(PXLREND_FIXTURE_MODEL); }
+  void SetUp() override {
+    RenderTest::SetUp();
+    pdev_ = Enable();
+    ASSERT_NE(pdev_, nullptr);
+  }
+  void TearDown() override {
+    if (pdev_) DrvDisablePDEV(reinterpret_cast<DHPDEV>(pdev_));
+    RenderTest::TearDown();
+  }
+  DEVFONT* const* Table() const { return static_cast<DEVFONT* const*>(pdev_->pDevFontRecs); }
+  // The index of the record whose printer font name is `name`, or -1.
+  int IndexOf(const char* name) const {
+    for (WORD i = 0; i < pdev_->cDevFontRecs; ++i)
+      if (std::strcmp(Table()[i]->szFontName, name) == 0) return i;
+    return -1;
+  }
+  int Find(FONTSUBTABLE** slot, BYTE charset, const char16_t* face, WORD* index) {
+    return FindSubstituteDeviceFont(slot, charset, face, printer_, pdev_->cDevFontRecs, Table(), index);
+  }
+  PDEV* pdev_ = nullptr;
+};
+
+TEST_F(DeviceFonts, EveryStringListRecordHasItsPlaceAndFields) {
+  ASSERT_NE(pdev_->pDevFontRecs, nullptr);
+  EXPECT_EQ(pdev_->pDevFonts, nullptr);
+  EXPECT_EQ(pdev_->cDevFonts, 0u);
+  const int arial = IndexOf("Arial           ");
+  const int bold = IndexOf("Arial         Bd");
+  const int symbol = IndexOf("Symbol          ");
+  ASSERT_GE(arial, 0);
+  ASSERT_GE(bold, 0);
+  ASSERT_GE(symbol, 0);
+  EXPECT_LT(arial, bold);
+  const DEVFONT& a = *Table()[arial];
+  EXPECT_EQ(std::u16string(a.pwszFaceName), u"Arial");
+  EXPECT_EQ(a.wSymbolSet, 590);  // 0 in the record
+  EXPECT_EQ(a.wCheckCover, 1);
+  EXPECT_EQ(a.jCharSet, 0);
+  EXPECT_EQ(a.jPitchAndFamily, 0x22);
+  EXPECT_TRUE(a.bSubstitutable);
+  EXPECT_EQ(Table()[bold]->wWeight, 700);
+  EXPECT_EQ(Table()[symbol]->wSymbolSet, 621);
+  EXPECT_EQ(Table()[symbol]->jCharSet, 2);
+
+  // Records that cannot be a printer font keep their place, unchosen.
+  int unusable = 0;
+  for (WORD i = 0; i < pdev_->cDevFontRecs; ++i) {
+    const DEVFONT& f = *Table()[i];
+    if (!f.bSubstitutable) ++unusable;
+    EXPECT_LT(std::strlen(f.szFontName), sizeof f.szFontName);
+  }
+  // "Device Fonts", "Paper Types", the three substitution lists and the four damaged records.
+  EXPECT_EQ(unusable, 9);
+  EXPECT_EQ(IndexOf("Printer Font Name Too Long"), -1);
+  const int bad_offset = IndexOf("BadOffset       ");
+  ASSERT_GE(bad_offset, 0);
+  EXPECT_EQ(Table()[bad_offset]->pwszFaceName[0], 0);
+  const int unended = IndexOf("Unended         ");
+  ASSERT_GE(unended, 0);
+  EXPECT_EQ(Table()[unended]->pwszFaceName[0], 0);
+}
+
+TEST_F(DeviceFonts, ChoosesThePairedPrinterFontOfTheSameCharacterSet) {
+  FONTSUBTABLE* slot = nullptr;
+  WORD index = 0xFFFF;
+  // The model's pairs load into the empty slot on first use.
+  EXPECT_EQ(Find(&slot, 0, u"Liberation Sans", &index), DEVFONT_FOUND);
+  ASSERT_NE(slot, nullptr);
+  EXPECT_EQ(index, IndexOf("Arial           "));
+  EXPECT_EQ(Find(&slot, 0, u"Liberation Mono", &index), DEVFONT_FOUND);
+  EXPECT_EQ(index, IndexOf("CourierNew      "));
+  // Another character set, a face without a pair, an empty face.
+  EXPECT_EQ(Find(&slot, 128, u"Liberation Sans", &index), DEVFONT_NONE);
+  EXPECT_EQ(Find(&slot, 0, u"DejaVu Sans", &index), DEVFONT_NONE);
+  EXPECT_EQ(Find(&slot, 0, u"liberation sans", &index), DEVFONT_NONE);
+  EXPECT_EQ(Find(&slot, 0, u"", &index), DEVFONT_NONE);
+  EXPECT_EQ(FindSubstituteDeviceFont(&slot, 0, u"Liberation Sans", printer_, 0, Table(), &index), DEVFONT_NONE);
+  EXPECT_EQ(FindSubstituteDeviceFont(nullptr, 0, u"Liberation Sans", printer_, 1, Table(), &index),
+            DEVFONT_BAD_ARGUMENT);
+  EXPECT_EQ(FindSubstituteDeviceFont(&slot, 0, u"Liberation Sans", nullptr, 1, Table(), &index),
+            DEVFONT_BAD_ARGUMENT);
+  FreeFontSubstitutionTable(slot);
+
+  // A pair naming the face of a record whose name did not fit is not taken.
+  const std::u16string pairs(u"Mine\0Long Face\0Far\0Far Face\0\0", 29);
+  FONTSUBTABLE* edited = EditFontSubstitutionTable(pairs.c_str(), u"Mine", u"Long Face");
+  ASSERT_NE(edited, nullptr);
+  EXPECT_EQ(Find(&edited, 0, u"Mine", &index), DEVFONT_NONE);
+  EXPECT_EQ(Find(&edited, 0, u"Far", &index), DEVFONT_NONE);
+  FreeFontSubstitutionTable(edited);
+}
+
+// A small coverage table of two fonts: one lacks U+00E9, the other is a
+// double-byte font.
+std::unique_ptr<DEVFONTCOVER[]> FixtureCover() {
+  auto cover = std::make_unique<DEVFONTCOVER[]>(2);
+  std::memset(cover.get(), 0, 2 * sizeof(DEVFONTCOVER));
+  cover[0].fMore = 1;
+  std::strcpy(cover[0].szName, "Arial           ");
+  cover[0].wFirst = 0x20;
+  cover[0].wLast = 0x2219;
+  cover[0].abMissing[0xE9 / 8] |= 0x80 >> (0xE9 % 8);
+  std::strcpy(cover[1].szName, "QZRFMincho     H");
+  cover[1].wFirst = 0x20;
+  cover[1].wLast = 0xFFE5;
+  cover[1].abMissing[0x3042 / 8] |= 0x80 >> (0x3042 % 8);
+  return cover;
+}
+
+DEVFONT Font(const char* name, BYTE charset, WORD check) {
+  DEVFONT f{};
+  std::strcpy(f.szFontName, name);
+  f.jCharSet = charset;
+  f.wCheckCover = check;
+  return f;
+}
+
+TEST(DeviceFontCover, AdaptsTextAndSendsMissingCharactersToDownload) {
+  const auto cover = FixtureCover();
+  struct Case {
+    const char* what;
+    DEVFONT font;
+    std::u16string text;
+    std::u16string adapted;
+    int result;
+    bool download;
+  } cases[] = {
+      {"covered", Font("Arial           ", 0, 1), u"Abc", u"Abc", 0, false},
+      {"missing bit", Font("Arial           ", 0, 1), u"Caf\u00E9", u"Caf\u00E9", 0, true},
+      {"above the range", Font("Arial           ", 0, 1), u"A\u3042", u"A\u3042", 0, true},
+      {"below the range", Font("Arial           ", 0, 1), u"A\u0009", u"A\u0009", 0, true},
+      {"not checked", Font("Arial           ", 0, 0), u"Caf\u00E9\u3042", u"Caf\u00E9\u3042", 0, false},
+      {"no record", Font("Helvetica       ", 0, 1), u"A", u"A", -1, false},
+      {"double-byte space", Font("QZRFMincho     H", 128, 1), u"a\u00A0b", u"a b", 0, false},
+      {"double-byte missing", Font("QZRFMincho     H", 128, 1), u"\u3042", u"\u3042", 0, true},
+      {"double-byte range not applied", Font("QZRFMincho     H", 128, 1), u"\u0001", u"\u0001", 0, false},
+      {"symbol low byte", Font("Symbol          ", 2, 0), u"\uF041\uF0FF\uF100", u"\u0041\u00FF\uF100", 0, false},
+  };
+  for (Case& c : cases) {
+    bool download = false;
+    std::u16string text = c.text;
+    EXPECT_EQ(IsCoveredByDeviceFont(c.font, cover.get(), static_cast<ULONG>(text.size()), text.data(), &download),
+              c.result)
+        << c.what;
+    EXPECT_EQ(text, c.adapted) << c.what;
+    EXPECT_EQ(download, c.download) << c.what;
+  }
+}
+
+TEST(DeviceFontCover, BuiltInTableFollowsTheFreeTwins) {
+  const DEVFONTCOVER* table = BuiltInDeviceFontCover();
+  int records = 0;
+  const DEVFONTCOVER* arial = nullptr;
+  const DEVFONTCOVER* mincho = nullptr;
+  for (const DEVFONTCOVER* r = table; r; r = r->fMore ? r + 1 : nullptr) {
+    ++records;
+    if (std::strcmp(r->szName, "Arial           ") == 0) arial = r;
+    if (std::strcmp(r->szName, "QZRFMincho     H") == 0) mincho = r;
+  }
+  EXPECT_EQ(records, 40);
+  ASSERT_NE(arial, nullptr);
+  ASSERT_NE(mincho, nullptr);
+  EXPECT_EQ(arial->wFirst, 0x20);
+  EXPECT_EQ(arial->wLast, 0x2219);
+  // Printable ASCII is in every twin; a font without a twin lacks nothing.
+  for (WCHAR c = 0x20; c < 0x7F; ++c) EXPECT_FALSE(arial->abMissing[c / 8] & (0x80 >> (c % 8))) << static_cast<int>(c);
+  for (BYTE b : mincho->abMissing) ASSERT_EQ(b, 0);
+}
+
+}  // namespace
