@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -82,6 +83,15 @@ TEST_F(EngineTest, AlternativesPassOverTheRestOfTheRun) {
   EXPECT_EQ(result_->records7.count, 1);
   std::vector<WORD> related(result_->related.ids, result_->related.ids + result_->related.count);
   EXPECT_EQ(related, (std::vector<WORD>{16, 7, 12})) << "every tested item, applied or not";
+}
+
+TEST_F(EngineTest, CustomSizeChecksRelateToWhatTheyMeasure) {
+  // A size-range condition's verdict follows the output paper and the
+  // custom dimensions: a change of any of them must re-check it.
+  ASSERT_EQ(CheckJobType(8), CHECK_DONE);
+  std::vector<WORD> related(result_->related.ids, result_->related.ids + result_->related.count);
+  for (WORD id : {16, 8, 261, 1033, 1042})
+    EXPECT_NE(std::find(related.begin(), related.end(), id), related.end()) << id;
 }
 
 TEST_F(EngineTest, FailedGroupLeavesNothingToTheNextGroup) {

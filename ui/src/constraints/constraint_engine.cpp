@@ -482,6 +482,8 @@ bool ApplyAssignments(const Check& c, const MODELREC* rec, IDLIST<5>* written) {
   return true;
 }
 
+int AddRelated(IDLIST<20>* related, const MODELVALUE& condition);
+
 // Step D: collect into result (with conflicts), or apply into written.
 int WalkList(const Check& c, int type, const MODELIDLIST& refs, const MODELREC* checked,
              CONSTRAINTRESULT* result, ConflictList* conflicts, IDLIST<5>* written) {
@@ -507,8 +509,7 @@ int WalkList(const Check& c, int type, const MODELIDLIST& refs, const MODELREC* 
         if (AddIdToList(&result->related, k.main.item) != CHECK_DONE) status = CHECK_NO_MEMORY;
       } else {
         for (WORD i = 0; i < k.conditions.count && status == CHECK_DONE; ++i)
-          if (AddIdToList(&result->related, k.conditions.values[i].item) != CHECK_DONE)
-            status = CHECK_NO_MEMORY;
+          status = AddRelated(&result->related, k.conditions.values[i]);
       }
     }
     bool skip = false;
@@ -546,6 +547,23 @@ int WalkList(const Check& c, int type, const MODELIDLIST& refs, const MODELREC* 
     FreeModelRecord(&rec, -1);
     if (status != CHECK_DONE) return status;
   }
+  return CHECK_DONE;
+}
+
+// The items a condition's verdict depends on: its own item and, for the
+// custom-size checks, the papers, trays, bins and custom dimensions they
+// measure, so that a change of any of them re-checks the condition.
+int AddRelated(IDLIST<20>* related, const MODELVALUE& condition) {
+  if (AddIdToList(related, condition.item) != CHECK_DONE) return CHECK_NO_MEMORY;
+  BYTE op = condition.op;
+  if (op != 7 && op != 8 && op != 9 && op != 10 && op != 11) return CHECK_DONE;
+  static constexpr WORD kMeasured[] = {8, 261, 1033, 1034, 1035, 1036, 1037,
+                                       1038, 1039, 1040, 1041, 1042};
+  for (WORD id : kMeasured)
+    if (AddIdToList(related, id) != CHECK_DONE) return CHECK_NO_MEMORY;
+  WORD source = op == 7 ? 264 : op == 8 ? 274 : op == 9 ? 0 : 265;
+  if (source != 0 && AddIdToList(related, source) != CHECK_DONE) return CHECK_NO_MEMORY;
+  if (op == 7 && AddIdToList(related, 13) != CHECK_DONE) return CHECK_NO_MEMORY;
   return CHECK_DONE;
 }
 
