@@ -1,4 +1,5 @@
 // Decoders of the record types into MODELREC.
+#include <atomic>
 #include <cstring>
 
 #include "model/modeldb.h"
@@ -338,6 +339,12 @@ MODELFILE* Holder(BYTE selector, MODELFILE* named, MODELFILE* linked) {
 }  // namespace
 }  // namespace modeldb
 
+namespace {
+std::atomic<unsigned long long> g_decoded{0};
+}  // namespace
+
+unsigned long long ModelRecordsDecoded() { return g_decoded.load(std::memory_order_relaxed); }
+
 WORD DecodeModelRecord(BOOL full, MODELFILE* at, MODELFILE* named, MODELFILE* linked, int type,
                        MODELREC** out) {
   if (out == nullptr) return MODEL_BAD_ARGUMENT;
@@ -346,6 +353,7 @@ WORD DecodeModelRecord(BOOL full, MODELFILE* at, MODELFILE* named, MODELFILE* li
   if (type < MODELREC_BITFEATURE || type > MODELREC_STRING) return MODEL_BAD_ARGUMENT;
   MODELREC* rec = AllocModelRecord(type);
   if (rec == nullptr) return MODEL_NO_MEMORY;
+  g_decoded.fetch_add(1, std::memory_order_relaxed);
   modeldb::Reader r(at);
   r.Skip(4);
   rec->id = r.U16();

@@ -18,18 +18,8 @@
 
 namespace {
 
-class SampleModelTest : public printertest::PrinterTest {
+class SampleModelTest : public printertest::SampleSettingsTest {
  protected:
-  void SetUp() override {
-    PrinterTest::SetUp();
-    std::u16string path = printertest::SampleModelPath();
-    ASSERT_EQ(OpenModelFile(path.c_str(), &model_.named, &model_.linked), MODEL_OK);
-    ASSERT_TRUE(BuildDefaultSettings(&model_, &dm_, &pd_, u"Office Laser"));
-  }
-  void TearDown() override {
-    CloseModelFiles(&model_.named, &model_.linked);
-    PrinterTest::TearDown();
-  }
   LONG Number(ITEMID id, const DRVDEVMODE* dm = nullptr) {
     WORD type = 0;
     LONG size = 0;
@@ -46,9 +36,6 @@ class SampleModelTest : public printertest::PrinterTest {
     EXPECT_EQ(GetItemValue(id, dm != nullptr ? dm : &dm_, &pd_, &type, &size, &v), ITEM_OK) << id;
     return v.psz != nullptr ? v.psz : u"";
   }
-  MODELDB model_{};
-  DRVDEVMODE dm_{};
-  PRINTERDATA pd_{};
 };
 
 TEST_F(SampleModelTest, DefaultsFollowTheModelDescription) {

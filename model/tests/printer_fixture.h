@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "model/defaults.h"
+#include "model/modeldb.h"
 #include "registry/platform_control.h"
 #include "testing/printer.h"
 #include "testing/state_dir.h"
@@ -48,6 +50,24 @@ class PrinterTest : public ::testing::Test {
   }
   pxltest::ScopedStateDir state_;
   HANDLE printer_ = nullptr;
+};
+
+// The printer with the sample model opened and default settings built.
+class SampleSettingsTest : public PrinterTest {
+ protected:
+  void SetUp() override {
+    PrinterTest::SetUp();
+    std::u16string path = SampleModelPath();
+    ASSERT_EQ(OpenModelFile(path.c_str(), &model_.named, &model_.linked), MODEL_OK);
+    ASSERT_TRUE(BuildDefaultSettings(&model_, &dm_, &pd_, kPrinter));
+  }
+  void TearDown() override {
+    CloseModelFiles(&model_.named, &model_.linked);
+    PrinterTest::TearDown();
+  }
+  MODELDB model_{};
+  DRVDEVMODE dm_{};
+  PRINTERDATA pd_{};
 };
 
 }  // namespace printertest

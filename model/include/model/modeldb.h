@@ -273,6 +273,8 @@ WORD LocateModelRecord(int mode, MODELFILE* named, MODELFILE* linked, int direct
                        int kind, WORD key, BYTE* selector);
 WORD LocateItemRecord(MODELFILE* named, MODELFILE* linked, int directory_source, int kind,
                       WORD id, WORD option_index, BYTE* selector);
+// Records decoded by this process so far (for measurements).
+unsigned long long ModelRecordsDecoded();
 WORD DecodeModelRecord(BOOL full, MODELFILE* at, MODELFILE* named, MODELFILE* linked, int type,
                        MODELREC** out);
 WORD ReadModelRecordByKey(BOOL full, MODELFILE* named, MODELFILE* linked, int kind, WORD id,

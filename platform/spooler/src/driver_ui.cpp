@@ -126,3 +126,14 @@ LONG DocumentPropertiesW(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName, PDEVMOD
   }
   return fn(hWnd, hPrinter, pDeviceName, pDevModeOutput, pDevModeInput, fMode);
 }
+
+BOOL PrinterPropertiesW(HWND hWnd, HANDLE hPrinter) {
+  if (!Lookup(hPrinter)) return FALSE;
+  DriverUi ui(hPrinter);
+  auto fn = ui.Export<PFN_PrinterProperties>("PrinterProperties");
+  if (!fn) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return FALSE;
+  }
+  return fn(hWnd, hPrinter);
+}

@@ -73,3 +73,4 @@ using PFN_DrvConvertDevMode = BOOL (*)(LPWSTR, DEVMODEW*, DEVMODEW*, LONG*, DWOR
 using PFN_DrvPrinterEvent = BOOL (*)(LPWSTR, int, DWORD, LPARAM);
 using PFN_DrvUpgradePrinter = BOOL (*)(DWORD, LPBYTE);
 using PFN_DrvDocumentProperties = LONG (*)(HWND, HANDLE, LPWSTR, DEVMODEW*, DEVMODEW*, DWORD);
+using PFN_PrinterProperties = BOOL (*)(HWND, HANDLE);

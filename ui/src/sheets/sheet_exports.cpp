@@ -1,0 +1,291 @@
+// The sheet exports: the document and device property sheets as compstui
+// runs them, and the calls that open them from an application or the
+// printer folder.
+
+#include <cstring>
+#include <initializer_list>
+
+#include "kernel/global_memory.h"
+#include "kernel/last_error.h"
+#include "model/items.h"
+#include "model/model_query.h"
+#include "model/printer_record.h"
+#include "sheets/sheet_session.h"
+#include "ui/pxlui.h"
+#include "ui_internal.h"
+#include "win/memory.h"
+#include "win/sheet_headers.h"
+#include "win/winreg.h"
+#include "win/winspool.h"
+
+namespace {
+
+constexpr WORD SHEET_DEVICE = 1;
+constexpr WORD SHEET_DOCUMENT = 2;
+constexpr UINT IDI_SHEET = 64082;
+
+INT_PTR SheetPageProc(HWND page, UINT message, WPARAM, LPARAM lParam);
+
+struct PAGEDESC {
+  WORD templateId;
+  DLGPROC procedure;
+  WORD pageIndex;
+  int titleId;
+  WORD sheetMask;
+};
+
+// The pages in sheet order. Until each page's own procedure lands they all
+// run the common page procedure, which reports the sheet's result on OK.
+const PAGEDESC kPages[] = {
+    {101, SheetPageProc, 0, -1, SHEET_DOCUMENT},   {12010, SheetPageProc, 2, -1, SHEET_DOCUMENT},
+    {505, SheetPageProc, 1, -1, SHEET_DOCUMENT},   {33, SheetPageProc, 3, -1, SHEET_DOCUMENT},
+    {502, SheetPageProc, 4, -1, SHEET_DOCUMENT},   {501, SheetPageProc, 6, -1, SHEET_DEVICE},
+    {503, SheetPageProc, 7, -1, SHEET_DEVICE},     {515, SheetPageProc, 8, -1, SHEET_DOCUMENT},
+    {520, SheetPageProc, 9, -1, SHEET_DOCUMENT},   {12709, SheetPageProc, 25, -1, SHEET_DOCUMENT},
+    {12709, SheetPageProc, 25, -1, SHEET_DEVICE},
+};
+
+UINT PageCallback(HWND, UINT, PROPSHEETPAGEW*) { return 1; }
+
+INT_PTR SheetPageProc(HWND page, UINT message, WPARAM, LPARAM lParam) {
+  if (message == WM_INITDIALOG) {
+    const auto* psp = reinterpret_cast<const PROPSHEETPAGEW*>(lParam);
+    SetWindowLongPtrW(page, DWLP_USER, psp->lParam);
+    return TRUE;
+  }
+  if (message == WM_NOTIFY) {
+    const auto* hdr = reinterpret_cast<const NMHDR*>(lParam);
+    auto* context = reinterpret_cast<SHEETCONTEXT*>(GetWindowLongPtrW(page, DWLP_USER));
+    if (hdr != nullptr && hdr->code == PSN_APPLY && context != nullptr) {
+      UISTATE* ui = context->ui;
+      LONG_PTR r = ui->pfnComPropSheet(ui->hComPropSheet, CPSFUNC_SET_RESULT,
+                                       reinterpret_cast<LPARAM>(ui->pages[0]), CPSUI_OK);
+      // A result the sheet cannot take (a failed save) keeps the sheet open.
+      SetWindowLongPtrW(page, DWLP_MSGRESULT, r > 0 ? PSNRET_NOERROR : PSNRET_INVALID_NOCHANGEPAGE);
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
+PROPSHEETPAGEW* BuildPropSheetPages(WORD mask, UINT* count, BOOL monitorPage) {
+  *count = 0;
+  UINT n = 0;
+  for (const PAGEDESC& row : kPages)
+    if ((row.sheetMask & mask) != 0 && (row.pageIndex != 8 || monitorPage)) ++n;
+  if (n == 0) return nullptr;
+  auto* pages = static_cast<PROPSHEETPAGEW*>(GlobalAlloc(GPTR, sizeof(PROPSHEETPAGEW) * n));
+  if (pages == nullptr) return nullptr;
+  UINT i = 0;
+  for (const PAGEDESC& row : kPages) {
+    if ((row.sheetMask & mask) == 0 || (row.pageIndex == 8 && !monitorPage)) continue;
+    PROPSHEETPAGEW& p = pages[i++];
+    p.dwSize = sizeof(PROPSHEETPAGEW);
+    p.dwFlags = PSP_HASHELP;
+    p.pszTemplate = reinterpret_cast<LPCWSTR>(static_cast<ULONG_PTR>(row.templateId));
+    p.pfnDlgProc = row.procedure;
+  }
+  *count = n;
+  return pages;
+}
+
+// INIT of either sheet. Any failure undoes all of it: the pages made and
+// added, the session, the context; the answer is then -1.
+LONG StartSheet(PROPSHEETUI_INFO* info, SHEETCONTEXT* context, WORD mask, BOOL changesAllowed) {
+  UISTATE* ui = context->ui;
+  ui->deviceSheet = mask == SHEET_DEVICE;
+  if (CheckUserModeDriverValue(ui->printer, ResourceLibrary(), USERMODE_CHECK) != 0)
+    EnsureUserModeDriverValue(ui->printer, USERMODE_CHECK);
+  BeginSheetSession();
+  ui->started = TRUE;
+  ui->model = OpenPrinterModelData(ui->printer);
+  ui->pfnComPropSheet = info->pfnComPropSheet;
+  ui->hComPropSheet = info->hComPropSheet;
+  ui->changesAllowed = changesAllowed;
+  UINT count = 0;
+  PROPSHEETPAGEW* pages = BuildPropSheetPages(mask, &count, ui->monitorPage);
+  bool ok = pages != nullptr && ui->model != nullptr;
+  if (ok) {
+    ui->pages = static_cast<HPROPSHEETPAGE*>(GlobalAlloc(GPTR, sizeof(HPROPSHEETPAGE) * count));
+    ok = ui->pages != nullptr;
+  }
+  for (UINT i = 0; ok && i < count; ++i) {
+    pages[i].dwFlags |= PSP_USECALLBACK;
+    pages[i].hInstance = ResourceLibrary();
+    pages[i].lParam = reinterpret_cast<LPARAM>(context);
+    pages[i].pfnCallback = PageCallback;
+    HPROPSHEETPAGE page = CreatePropertySheetPageW(&pages[i]);
+    LONG_PTR added = page != nullptr ? info->pfnComPropSheet(info->hComPropSheet,
+                                                              CPSFUNC_ADD_HPROPSHEETPAGE,
+                                                              reinterpret_cast<LPARAM>(page), 0)
+                                     : 0;
+    if (added == 0) {
+      if (page != nullptr) DestroyPropertySheetPage(page);
+      ok = false;
+      break;
+    }
+    ui->pages[ui->pageCount++] = page;
+  }
+  if (pages != nullptr) GlobalFree(pages);
+  if (!ok) {
+    // compstui does not show the pages of a failed start; they go with it.
+    for (UINT i = 0; i < ui->pageCount; ++i) DestroyPropertySheetPage(ui->pages[i]);
+    EndSheetSession();
+    ui->started = FALSE;
+    FreeSheetContext(context);
+    info->UserData = 0;
+    return -1;
+  }
+  info->Result = 0;
+  info->UserData = reinterpret_cast<ULONG_PTR>(context);
+  return 1;
+}
+
+LONG InfoHeader(LPARAM lParam, LPWSTR title) {
+  auto* header = reinterpret_cast<PROPSHEETUI_INFO_HEADER*>(lParam);
+  if (header == nullptr) return -1;
+  header->Flags = PSUIHDRF_NOAPPLYNOW | PSUIHDRF_PROPTITLE;
+  header->pTitle = title;
+  header->hInst = ResourceLibrary();
+  header->IconID = IDI_SHEET;
+  return 1;
+}
+
+LONG DestroySheet(PROPSHEETUI_INFO* info) {
+  auto* context = reinterpret_cast<SHEETCONTEXT*>(info->UserData);
+  if (context != nullptr) {
+    if (context->ui->started) {
+      EndSheetSession();
+      context->ui->started = FALSE;
+    }
+    FreeSheetContext(context);
+    info->UserData = 0;
+  }
+  return 1;
+}
+
+LONG QueryDocumentProperties(DOCUMENTPROPERTYHEADER* header) {
+  header->cbOut = DRVDEVMODE_SIZE;
+  if (header->fMode == 0 || header->pdmOut == nullptr) return DRVDEVMODE_SIZE;
+  SHEETCONTEXT* context = CreateSheetContext(header->hPrinter, header->pdmIn);
+  if (context == nullptr) return -1;
+  if ((header->fMode & (DM_UPDATE | DM_COPY)) != 0)
+    std::memcpy(header->pdmOut, context->pdm, DRVDEVMODE_SIZE);
+  static bool checked = false;
+  if (!checked) {
+    checked = true;
+    if (CheckUserModeDriverValue(header->hPrinter, ResourceLibrary(), USERMODE_CHECK) != 0)
+      EnsureUserModeDriverValue(header->hPrinter, USERMODE_CHECK);
+  }
+  FreeSheetContext(context);
+  return 1;
+}
+
+LONG RunDocumentProperties(HWND window, HANDLE printer, LPWSTR device, DEVMODEW* out, DEVMODEW* in,
+                           DWORD fMode) {
+  DOCUMENTPROPERTYHEADER header{};
+  header.cbSize = sizeof header;
+  header.hPrinter = printer;
+  header.pszPrinterName = device;
+  header.pdmIn = in;
+  header.pdmOut = out;
+  header.fMode = fMode;
+  if ((fMode & DM_IN_PROMPT) == 0) return QueryDocumentProperties(&header);
+  DWORD result = static_cast<DWORD>(CPSUI_CANCEL);
+  if (CallCommonPropertySheetUI(window, DrvDocumentPropertySheets, reinterpret_cast<LPARAM>(&header),
+                                &result) < 0)
+    return -1;
+  return static_cast<LONG>(result);
+}
+
+}  // namespace
+
+LONG DrvDocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) {
+  auto* header = reinterpret_cast<DOCUMENTPROPERTYHEADER*>(info != nullptr ? info->lParamInit : lParam);
+  if (header == nullptr) return -1;
+  if (info == nullptr) return QueryDocumentProperties(header);
+  switch (info->Reason) {
+    case PROPSHEETUI_REASON_INIT: {
+      SHEETCONTEXT* context = CreateSheetContext(header->hPrinter, header->pdmIn);
+      if (context == nullptr) return -1;
+      return StartSheet(info, context, SHEET_DOCUMENT, (header->fMode & DM_NOPERMISSION) == 0);
+    }
+    case PROPSHEETUI_REASON_GET_INFO_HEADER: return InfoHeader(lParam, header->pszPrinterName);
+    case PROPSHEETUI_REASON_DESTROY: return DestroySheet(info);
+    case PROPSHEETUI_REASON_SET_RESULT: {
+      auto* set = reinterpret_cast<SETRESULT_INFO*>(lParam);
+      auto* context = reinterpret_cast<SHEETCONTEXT*>(info->UserData);
+      if (set == nullptr || context == nullptr) return -1;
+      if (set->Result == CPSUI_OK && (header->fMode & (DM_UPDATE | DM_COPY)) != 0) {
+        if (header->pdmOut == nullptr) return -1;
+        std::memcpy(header->pdmOut, context->pdm, DRVDEVMODE_SIZE);
+      }
+      info->Result = static_cast<ULONG_PTR>(set->Result);
+      return 1;
+    }
+    default: return -1;
+  }
+}
+
+LONG DrvDevicePropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) {
+  if (info == nullptr) return -1;
+  auto* header = reinterpret_cast<DEVICEPROPERTYHEADER*>(info->lParamInit);
+  if (header == nullptr) return -1;
+  if (auto* context = reinterpret_cast<SHEETCONTEXT*>(info->UserData)) context->ui->deviceSheet = TRUE;
+  switch (info->Reason) {
+    case PROPSHEETUI_REASON_INIT: {
+      SHEETCONTEXT* context = CreateSheetContext(header->hPrinter, nullptr);
+      if (context == nullptr) return -1;
+      return StartSheet(info, context, SHEET_DEVICE, (header->Flags & DPS_NOPERMISSION) == 0);
+    }
+    case PROPSHEETUI_REASON_GET_INFO_HEADER: {
+      auto* context = reinterpret_cast<SHEETCONTEXT*>(info->UserData);
+      return InfoHeader(lParam, context != nullptr ? context->printerName : header->pszPrinterName);
+    }
+    case PROPSHEETUI_REASON_DESTROY: return DestroySheet(info);
+    case PROPSHEETUI_REASON_SET_RESULT: {
+      auto* set = reinterpret_cast<SETRESULT_INFO*>(lParam);
+      auto* context = reinterpret_cast<SHEETCONTEXT*>(info->UserData);
+      if (set == nullptr || context == nullptr) return -1;
+      // The printer's settings are stored only when the user confirmed them
+      // and may change them; a read-only sheet closes with OK and stores
+      // nothing.
+      if (set->Result == CPSUI_OK && context->ui->changesAllowed && !SaveDeviceSettings(context))
+        return -1;
+      info->Result = static_cast<ULONG_PTR>(set->Result);
+      return 1;
+    }
+    default: return -1;
+  }
+}
+
+LONG DrvDocumentProperties(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName, DEVMODEW* pdmOutput,
+                           DEVMODEW* pdmInput, DWORD fMode) {
+  // The size question needs no sheet and no printer.
+  if (fMode == 0 || pdmOutput == nullptr) return DRVDEVMODE_SIZE;
+  LONG r = RunDocumentProperties(hWnd, hPrinter, pDeviceName, pdmOutput, pdmInput, fMode);
+  if (r < 0) return r;
+  return r > 0 ? IDOK : IDCANCEL;
+}
+
+LONG DrvAdvancedDocumentProperties(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName,
+                                   DEVMODEW* pdmOutput, DEVMODEW* pdmInput) {
+  if (pdmOutput == nullptr) return DRVDEVMODE_SIZE;
+  return RunDocumentProperties(hWnd, hPrinter, pDeviceName, pdmOutput, pdmInput,
+                               DM_ADVANCED | DM_IN_PROMPT | DM_OUT_BUFFER) > 0 ? 1 : 0;
+}
+
+BOOL PrinterProperties(HWND hWnd, HANDLE hPrinter) {
+  DEVICEPROPERTYHEADER header{};
+  header.cbSize = sizeof header;
+  header.hPrinter = hPrinter;
+  DWORD permission = 1;
+  if (SetPrinterDataW(hPrinter, const_cast<LPWSTR>(u"Permission"), REG_DWORD,
+                      reinterpret_cast<LPBYTE>(&permission), sizeof permission) != ERROR_SUCCESS)
+    header.Flags |= DPS_NOPERMISSION;
+  DWORD result = static_cast<DWORD>(CPSUI_CANCEL);
+  if (CallCommonPropertySheetUI(hWnd, DrvDevicePropertySheets, reinterpret_cast<LPARAM>(&header),
+                                &result) < 0)
+    return FALSE;
+  return result != 0;
+}

@@ -1,0 +1,61 @@
+// One open property sheet: its working settings, snapshots and the state
+// its pages share.
+#pragma once
+
+#include "compstui/compstui.h"
+#include "model/drvdevmode.h"
+#include "model/modeldb.h"
+#include "model/printerdata.h"
+#include "win/base.h"
+
+struct SNAPSHOT {
+  DRVDEVMODE* pdm;
+  PRINTERDATA* ppd;
+  DRVDEVMODE devmode;
+  PRINTERDATA printerData;
+};
+
+struct UISTATE {
+  HANDLE printer;
+  BOOL monitorPage;
+  MODELDB* model;
+  BOOL applied;
+  PFNCOMPROPSHEET pfnComPropSheet;
+  HANDLE hComPropSheet;
+  HPROPSHEETPAGE* pages;
+  UINT pageCount;
+  BOOL started;
+  BOOL changesAllowed;
+  BOOL deviceSheet;
+  WCHAR portName[257];
+};
+
+struct SHEETCONTEXT {
+  UISTATE* ui;
+  DRVDEVMODE* pdm;
+  PRINTERDATA* ppd;
+  HWND subParent;
+  SNAPSHOT* snapshots[3];
+  WORD snapshot;
+  WCHAR printerName[257];
+  // Serial number of this sheet, unique in the process: what the control
+  // tables record as their binding (a text compared by address could match
+  // a freed and reused context).
+  DWORD serial;
+};
+
+SHEETCONTEXT* CreateSheetContext(HANDLE printer, const DEVMODEW* devmode);
+void FreeSheetContext(SHEETCONTEXT* context);
+SNAPSHOT* AllocSnapshot();
+BOOL CopyToSnapshot(DRVDEVMODE* pdmTo, PRINTERDATA* ppdTo, const DRVDEVMODE* pdmFrom,
+                    const PRINTERDATA* ppdFrom);
+BOOL SaveDeviceSettings(SHEETCONTEXT* context);
+
+// Process-wide start and end of a sheet. Sheets may be open together (a
+// nested sheet, two windows of one application): what they share (the
+// cached option lists) is dropped only when the last one ends.
+void BeginSheetSession();
+void EndSheetSession();
+int OpenSheetSessions();
+
+LONG CallCommonPropertySheetUI(HWND parent, PFNPROPSHEETUI sheet, LPARAM lParam, DWORD* result);
