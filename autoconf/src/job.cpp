@@ -9,7 +9,6 @@
 #include "kernel/last_error.h"
 #include "kernel/system_identity.h"
 #include "kernel/utf.h"
-#include "optplug/optplug.h"
 #include "optprobe/tables.h"
 #include "optprobe/tool.h"
 #include "user/published_windows.h"
@@ -171,8 +170,8 @@ int RunProgram(const std::string& command_line, const Settings& settings) {
     DispatchMessageW(&m);
   }
   g_running = Running{};
+  // After an answer the plug-in stays open to the end of the program.
   DestroyWindow(tool.main_window);
-  if (tool.plugin) VmqPluginUnInit(tool.plugin);
   return code;
 }
 
