@@ -174,13 +174,15 @@ bool SnmpGet(const Plugin& p, const std::string& address, const std::vector<std:
   t->set_community(p.community.c_str());
   t->set_timeout(p.timeout_ms);
   t->set_retries(p.retries);
+  t->set_max_size(1472);
   t->set_address(a);
   a->release();
   IVrsPdu* pdu = vrs_create_pdu();
   pdu->set_type(NVrsPdu::eGet);
   for (const std::string& n : names) pdu->add(vrc_create_asn_object_id(n.c_str()), nullptr);
   IVrsSnmpRequestSession* s = vrs_create_snmp_request_session();
-  bool ok = s && s->request(pdu, t) == NVrcResult::eOk && pdu->get_error_status() == 0;
+  const NVrcResult::ECode rc = s ? s->request(pdu, t) : NVrcResult::ECode(-1);
+  bool ok = rc == NVrcResult::eOk && pdu->get_error_status() == 0;
   if (ok) {
     const IVrsVarBindList* l = pdu->get_var_bind_list();
     for (size_t i = 0; l && i < l->count(); ++i) {
@@ -339,8 +341,10 @@ int32_t Refresh(uint32_t handle, const char* op) {
     std::vector<std::pair<int, std::string>> v;
     const std::string name = std::strcmp(op, "RefreshOptions") == 0 ? std::string(kOptplugOptionArc) + ".1.0"
                                                                      : std::string("1.3.6.1.2.1.1.2.0");
+    const bool options = std::strcmp(op, "RefreshOptions") == 0;
     if (!SnmpGet(*p, p->selected.address, {name}, &v)) r = 1;
-    else if (std::strcmp(op, "RefreshOptions") == 0) p->option_bits = static_cast<uint32_t>(std::stoul(v[0].second));
+    else if (options && v[0].first != NVrcAsnValue::eInteger) r = 1;
+    else if (options) p->option_bits = static_cast<uint32_t>(std::stol(v[0].second));
   }
   r = Outcome(*p, op, r);
   Log(*p, std::string(op) + " -> " + std::to_string(r));
