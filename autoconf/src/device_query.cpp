@@ -67,9 +67,59 @@ bool StepControl::cancelled() const {
   return d != kRunning && d != kClaimed;
 }
 
-int32_t RunWorkerStep(Tool& tool, int dialog, const std::function<int32_t(StepControl&)>& work) {
+namespace {
+
+// The worker has ended: the waiting dialog stops its timer.
+constexpr UINT kWorkerDone = WM_APP + 1;
+
+struct Waiting {
+  StepControl* step;
+  UINT_PTR timer;
+  int timeout_ms;
+};
+
+// The waiting dialog: Cancel and its timer each try to decide the step.
+INT_PTR WaitingDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto* w = reinterpret_cast<Waiting*>(GetWindowLongPtrW(dialog, DWLP_USER));
+  switch (msg) {
+    case WM_INITDIALOG:
+      w = reinterpret_cast<Waiting*>(lParam);
+      SetWindowLongPtrW(dialog, DWLP_USER, lParam);
+      SetTimer(dialog, w->timer, static_cast<UINT>(w->timeout_ms), nullptr);
+      return TRUE;
+    case WM_TIMER:
+      if (w && wParam == w->timer) {
+        KillTimer(dialog, w->timer);
+        w->step->decide_from_dialog(kTimedOut);
+      }
+      return TRUE;
+    case WM_COMMAND:
+      if (w && LOWORD(wParam) == IDCANCEL) {
+        KillTimer(dialog, w->timer);
+        w->step->decide_from_dialog(kCancelled);
+      }
+      return TRUE;
+    case kWorkerDone:
+      if (w) KillTimer(dialog, w->timer);
+      return TRUE;
+    default: return FALSE;
+  }
+}
+
+}  // namespace
+
+bool StepControl::decide_from_dialog(int32_t state) { return decide(kRunning, state); }
+
+int32_t RunWorkerStep(Tool& tool, int dialog_id, const std::function<int32_t(StepControl&)>& work) {
   tool.step_finished = false;
   StepControl step;
+  Waiting waiting{&step, static_cast<UINT_PTR>(dialog_id == kSearchingDialog ? 2 : 3), tool.settings.step_timeout_ms};
+  // The waiting dialog belongs to this (the user-interface) thread; without
+  // its template the step waits the same way with no window.
+  HWND dialog = CreateDialogParamW(nullptr, MAKEINTRESOURCEW(static_cast<WORD>(dialog_id)), nullptr, WaitingDlgProc,
+                                   reinterpret_cast<LPARAM>(&waiting));
+  if (dialog) ShowWindow(dialog, SW_SHOW);
+  tool.waiting_dialog = dialog;
   std::mutex lock;
   std::condition_variable done;
   bool worker_ended = false;
@@ -77,6 +127,7 @@ int32_t RunWorkerStep(Tool& tool, int dialog, const std::function<int32_t(StepCo
     const int32_t result = work(step);
     // The worker's result decides unless Cancel or the time-out came first.
     if (!step.decide(StepControl::kRunning, result)) step.decide(StepControl::kClaimed, result);
+    if (dialog) PostMessageW(dialog, kWorkerDone, 0, 0);
     std::lock_guard<std::mutex> l(lock);
     worker_ended = true;
     done.notify_all();
@@ -88,13 +139,23 @@ int32_t RunWorkerStep(Tool& tool, int dialog, const std::function<int32_t(StepCo
   };
   while (!decided()) {
     DeliverMessages();
-    if (tool.settings.cancel_pressed(dialog)) step.decide(StepControl::kRunning, kCancelled);
-    else if (std::chrono::steady_clock::now() >= deadline) step.decide(StepControl::kRunning, kTimedOut);
+    if (tool.settings.cancel_pressed(dialog_id)) {
+      // As if the user pressed the dialog's Cancel button.
+      if (dialog) SendMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+      else step.decide(StepControl::kRunning, kCancelled);
+    } else if (!dialog && std::chrono::steady_clock::now() >= deadline) {
+      step.decide(StepControl::kRunning, kTimedOut);
+    }
     std::unique_lock<std::mutex> l(lock);
     done.wait_for(l, std::chrono::milliseconds(2), [&] { return worker_ended; });
   }
   // A worker stops at its next check; its plug-in call is never interrupted.
   worker.join();
+  tool.waiting_dialog = nullptr;
+  if (dialog) {
+    DeliverMessages();
+    DestroyWindow(dialog);
+  }
   tool.state = step.decided_.load();
   tool.step_finished = true;
   return tool.state;

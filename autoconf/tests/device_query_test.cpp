@@ -13,6 +13,7 @@
 #include "optplug/optplug.h"
 #include "optprobe/tables.h"
 #include "tool_fixture.h"
+#include "user/window_picture.h"
 #include "win/winreg.h"
 
 namespace optprobe {
@@ -203,6 +204,29 @@ TEST_F(Job, CancelAndTimeOutAtEachStep) {
       EXPECT_TRUE(Boxes().empty());
     }
   }
+}
+
+TEST_F(Job, WaitingDialogsShowWhileThePrinterIsAsked) {
+  Plugin(kPrinter + "call RefreshOptions 0 50\ncall HasOption 0 50\n");
+  std::vector<std::string> seen;
+  settings.cancel_pressed = [&](int d) {
+    const char16_t* caption = d == kSearchingDialog ? u"Searching for a Printer" : u"Retrieving Printer Information";
+    HWND dialog = FindWindowW(nullptr, caption);
+    if (dialog && IsWindowVisible(dialog) && GetDlgItem(dialog, IDCANCEL) &&
+        (seen.empty() || seen.back() != std::to_string(d))) {
+      seen.push_back(std::to_string(d));
+      // A picture to look at, beside the build's other pictures.
+      std::string error;
+      EXPECT_TRUE(pxl::user::WriteWindowPng(dialog, std::string(PXL_BINARY_DIR) + "/optprobe-waiting-" +
+                                                        std::to_string(d) + ".png", &error))
+          << error;
+    }
+    return false;
+  };
+  RunRequest(kStandardOptions);
+  EXPECT_EQ(seen, (std::vector<std::string>{"3006", "1004"}));
+  EXPECT_EQ(Read("REQ.DAT"), "127.0.0.2\n00");
+  EXPECT_EQ(FindWindowW(nullptr, u"Searching for a Printer"), nullptr);
 }
 
 TEST_F(Job, ALateCancelCannotUndoAWrittenAnswer) {

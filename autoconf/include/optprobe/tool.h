@@ -64,6 +64,8 @@ struct Tool {
   uint32_t plugin = 0;
   std::atomic<int32_t> state{kNoResult};
   std::atomic<bool> step_finished{false};
+  // The waiting dialog of the step that runs (user-interface thread only).
+  HWND waiting_dialog = nullptr;
 };
 
 // The program: the command line as one text; answers the exit code.
@@ -86,6 +88,8 @@ class StepControl {
   bool claim();
   // Cancel or the time-out decided the step: the worker stops.
   bool cancelled() const;
+  // The waiting dialog's Cancel or timer: decides while the step runs.
+  bool decide_from_dialog(int32_t state);
 
  private:
   friend int32_t RunWorkerStep(Tool&, int, const std::function<int32_t(StepControl&)>&);
