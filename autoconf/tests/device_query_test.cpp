@@ -174,7 +174,6 @@ TEST_F(Job, YesOffersTheSearchDialogs) {
 }
 
 TEST_F(Job, CancelAndTimeOutAtEachStep) {
-  settings.step_timeout_ms = 150;
   struct Case {
     const char* what;
     std::string fixture;
@@ -192,6 +191,8 @@ TEST_F(Job, CancelAndTimeOutAtEachStep) {
     pxl::user::ClearMessageBoxes();
     pxl::user::ScriptMessageBoxAnswers({IDNO});
     const int dialog = c.cancel_dialog;
+    // A Cancel case must not meet the time-out, however slow the machine.
+    settings.step_timeout_ms = dialog ? 10000 : 150;
     settings.cancel_pressed = [dialog](int d) { return d == dialog; };
     RunRequest(kStandardOptions);
     EXPECT_FALSE(Exists("REQ.DAT"));
