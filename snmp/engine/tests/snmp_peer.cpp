@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <cstring>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -24,6 +25,8 @@ namespace snmptest {
 namespace {
 
 std::string find_program(const char* name) {
+  // A name with a folder is the program itself.
+  if (std::strchr(name, '/') != nullptr) return ::access(name, X_OK) == 0 ? name : "";
   std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
   path += ":/usr/sbin:/usr/bin:/sbin";
   std::istringstream dirs(path);
@@ -189,6 +192,22 @@ Agent::Agent() {
 }
 
 Agent::~Agent() { delete child_; }
+
+LoopbackAgent::LoopbackAgent(const std::string& address, uint16_t port, const std::string& config) {
+  if (!have_program("snmpd") || !have_program("snmpget")) return;
+  dir_.write("snmpd.conf", "rocommunity public 127.0.0.0/8\n" + config);
+  const std::string where = address + ":" + std::to_string(port);
+  child_ = new Child({"snmpd", "-f", "-Lo", "-C", "-c", dir_.file("snmpd.conf"), "-I", "-smux", "udp:" + where},
+                     quiet_env(dir_.path()), dir_.file("snmpd.log"));
+  // Ready when snmpget has an answer for sysObjectID.0.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  while (!ready_ && std::chrono::steady_clock::now() < deadline && child_->started()) {
+    ready_ = run_tool({"snmpget", "-v2c", "-c", "public", "-t", "0.2", "-r", "0", "-Oq", where,
+                       "1.3.6.1.2.1.1.2.0"}) == 0;
+  }
+}
+
+LoopbackAgent::~LoopbackAgent() { delete child_; }
 
 TrapReceiver::TrapReceiver() {
   if (!have_program("snmptrapd")) return;

@@ -84,6 +84,24 @@ class Agent {
   ~Agent();
 };
 
+// snmpd on another loopback address (127.0.0.2, 127.0.0.3, ...), on the
+// given port, with community public for the loopback network and the
+// configuration lines given (sysobjectid, sysname, override ...).
+class LoopbackAgent {
+ public:
+  LoopbackAgent(const std::string& address, uint16_t port, const std::string& config);
+  ~LoopbackAgent();
+  LoopbackAgent(const LoopbackAgent&) = delete;
+  LoopbackAgent& operator=(const LoopbackAgent&) = delete;
+  // False when snmpd is missing or never answered.
+  bool ready() const { return ready_; }
+
+ private:
+  TempDir dir_;
+  Child* child_ = nullptr;
+  bool ready_ = false;
+};
+
 // snmptrapd on 127.0.0.1:port printing one line per trap:
 // "TRAP|<agent-addr>|<enterprise>|<generic>|<specific>|<uptime>|<bindings>".
 class TrapReceiver {

@@ -1,0 +1,178 @@
+// The program shell: the hidden main window, command 260 with the caption
+// handshake and the request, and identity mode.
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "kernel/last_error.h"
+#include "kernel/system_identity.h"
+#include "kernel/utf.h"
+#include "optprobe/tables.h"
+#include "optprobe/tool.h"
+#include "user/published_windows.h"
+#include "win/winreg.h"
+
+namespace optprobe {
+namespace {
+
+constexpr const char16_t* kMainClass = u"MainWndClass";
+constexpr const char16_t* kAppName = u"optprobe";
+constexpr int kPauseMs = 20;
+
+// About 20 ms with the thread's messages delivered (the hidden pause dialog).
+void Pause() {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPauseMs);
+  while (std::chrono::steady_clock::now() < until) {
+    if (!DeliverMessages()) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+// The sheet's waiting box: found by the request path as its caption, then
+// waited for until visible, then hidden; all within the handshake limit.
+bool Handshake(const Tool& tool, const std::string& caption) {
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(tool.settings.handshake_timeout_ms);
+  const std::u16string wide = pxl::Utf8ToUtf16(caption);
+  std::optional<pxl::user::RemoteWindow> box;
+  while (!(box = pxl::user::FindPublishedWindow(wide))) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    Pause();
+  }
+  while (!pxl::user::IsRemoteWindowVisible(*box)) {
+    if (std::chrono::steady_clock::now() >= deadline || !pxl::user::IsRemoteWindow(*box)) return false;
+    Pause();
+  }
+  pxl::user::ShowRemoteWindow(*box, SW_HIDE);
+  return true;
+}
+
+// Shows the sheet's box again and closes it: the sheet then reads the answer.
+void ReleaseSheet(const std::string& caption) {
+  if (auto box = pxl::user::FindPublishedWindow(pxl::Utf8ToUtf16(caption))) {
+    pxl::user::ShowRemoteWindow(*box, SW_SHOWNORMAL);
+    pxl::user::BringRemoteWindowToTop(*box);
+    pxl::user::CloseRemoteWindow(*box);
+  }
+}
+
+void CloseMain(const Tool& tool) { PostMessageW(tool.main_window, WM_CLOSE, 0, 0); }
+
+void SetIdentityValue(HKEY key, const char* subkey, const std::string& value) {
+  HKEY sub = nullptr;
+  if (RegCreateKeyExA(key, subkey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &sub, nullptr) !=
+      ERROR_SUCCESS)
+    return;
+  // The length is the text's without its NUL.
+  RegSetValueExA(sub, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                 static_cast<DWORD>(value.size()));
+  RegCloseKey(sub);
+}
+
+LRESULT MainWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+struct Running {
+  Tool* tool;
+  const CommandLine* line;
+};
+thread_local Running g_running{};
+
+LRESULT MainWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_CLOSE: PostQuitMessage(0); return 0;
+    case WM_COMMAND:
+      if (LOWORD(wParam) == kJobCommand && g_running.tool) {
+        if (g_running.line->identity) RunIdentityMode(), CloseMain(*g_running.tool);
+        else RunJob(*g_running.tool, *g_running.line);
+      }
+      return 0;
+    default: return DefWindowProcW(hwnd, msg, wParam, lParam);
+  }
+}
+
+}  // namespace
+
+void RunIdentityMode() {
+  const char* key_name = "System\\CurrentControlSet\\Control\\ComputerName\\COmputerName";
+  char16_t computer[16] = {};
+  DWORD n = 16;
+  const std::string computer_name = GetComputerNameW(computer, &n) ? pxl::Utf16ToUtf8(computer) : "";
+  char16_t user[257] = {};
+  DWORD u = 257;
+  const std::string user_name = GetUserNameW(user, &u) ? pxl::Utf16ToUtf8(user) : "";
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key_name, 0, KEY_WRITE, &key) != ERROR_SUCCESS) return;
+  SetIdentityValue(key, "ForQZPCLDrv", computer_name);
+  SetIdentityValue(key, "ForQZPCLDrv1", user_name);
+  RegCloseKey(key);
+}
+
+void RunJob(Tool& tool, const CommandLine& line) {
+  tool.address_mode = line.address_mode;
+  tool.request_path = line.path;
+  if (!Handshake(tool, line.path)) {
+    // No sheet waits for this request: nobody reads an answer.
+    ErrorBox(tool);
+    CloseMain(tool);
+    return;
+  }
+  // Only a ".TXT" request in an owner-only folder is read, replaced or deleted.
+  if (!IsRequestPath(line.path) || !IsOwnerOnlyFolderOf(line.path)) {
+    ErrorBox(tool);
+    ReleaseSheet(line.path);
+    CloseMain(tool);
+    return;
+  }
+  Request request;
+  const RequestError read = ReadRequestFile(line.path, &request);
+  if (read == RequestError::kUnreadable) {
+    ErrorBox(tool);
+    ReleaseSheet(line.path);
+    CloseMain(tool);
+    return;
+  }
+  if (read != RequestError::kNone || ModelStringId(request.oid) == 0) ErrorBox(tool);
+  else KEVAutoSearch(tool, request.port, request.folder, request.oid);
+  ReleaseSheet(line.path);
+  // After an answer the request no longer exists under its name; the answer
+  // has a name of its own and stays.
+  unlink(line.path.c_str());
+  CloseMain(tool);
+}
+
+int RunProgram(const std::string& command_line, const Settings& settings) {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = MainWndProc;
+  wc.cbWndExtra = 4;
+  wc.lpszClassName = kMainClass;
+  if (!RegisterClassW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return 0;
+  Tool tool;
+  tool.settings = settings;
+  tool.main_window = CreateWindowExW(0, kMainClass, kAppName, WS_OVERLAPPED, 0, 0, 320, 200, nullptr, nullptr,
+                                     nullptr, nullptr);
+  if (!tool.main_window) return 0;
+  ShowWindow(tool.main_window, SW_HIDE);
+  const CommandLine line = ParseCommandLine(command_line);
+  g_running = Running{&tool, &line};
+  SendMessageW(tool.main_window, WM_COMMAND, kJobCommand, 0);
+  MSG m;
+  int code = 0;
+  while (true) {
+    const BOOL got = GetMessageW(&m, nullptr, 0, 0);
+    if (got == 0) {
+      code = static_cast<int>(m.wParam);
+      break;
+    }
+    if (got < 0) break;
+    TranslateMessage(&m);
+    DispatchMessageW(&m);
+  }
+  g_running = Running{};
+  // After an answer the plug-in stays open to the end of the program.
+  DestroyWindow(tool.main_window);
+  return code;
+}
+
+}  // namespace optprobe

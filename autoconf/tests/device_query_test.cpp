@@ -1,0 +1,395 @@
+// The whole job in this process against the plug-in's fixture mode: every
+// state of the automatic search, Cancel and the time-out at each step, the
+// question boxes, the broadcast list, identity mode and the unsafe inputs.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "kernel/system_identity.h"
+#include "optplug/optplug.h"
+#include "optprobe/tables.h"
+#include "tool_fixture.h"
+#include "user/window_picture.h"
+#include "win/winreg.h"
+
+namespace optprobe {
+namespace {
+
+using test::kSampleModel;
+
+constexpr const char* kStandard[] = {"VmqOptionTypeOFinisherStaple", "VmqOptionTypeITrayHCF"};
+const std::vector<std::string> kStandardOptions(std::begin(kStandard), std::end(kStandard));
+
+// A printer of the sample model at 127.0.0.2 with a stapler and no HCF.
+const std::string kPrinter =
+    "mode=fixture\n"
+    "device 127.0.0.2 1.3.6.1.4.1.32473.93.1.8.7.1.1 Sample printer\n"
+    "option 0x4000000\n"
+    "value InputTrayName string Tray 1\n"
+    "value MemorySizeInMByte int 256\n";
+
+const std::string kError = "Auto Configuration|Unexpected error.\nCannot perform the Auto Configuration.|16";
+const std::string kQuestionIcon = "|36";
+
+class Job : public test::ToolTest {
+ protected:
+  bool Called(const std::string& prefix) const {
+    const auto calls = Calls();
+    return std::any_of(calls.begin(), calls.end(), [&](const std::string& c) { return c.rfind(prefix, 0) == 0; });
+  }
+  // Only the state's question was shown, answered No: no answer, plug-in closed.
+  void ExpectRefused(const std::string& box) {
+    ASSERT_EQ(Boxes(), std::vector<std::string>{box});
+    EXPECT_FALSE(Exists("REQ.DAT"));
+    EXPECT_FALSE(Exists("REQ.TXT"));
+    EXPECT_TRUE(Called("UnInit"));
+    EXPECT_TRUE(box_closed);
+  }
+};
+
+TEST_F(Job, AnswersTheSheetsStandardRequest) {
+  Plugin(kPrinter);
+  EXPECT_EQ(RunRequest(kStandardOptions), 0);
+  EXPECT_EQ(Read("REQ.DAT"), "127.0.0.2\n10");
+  EXPECT_FALSE(Exists("REQ.TXT"));
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_TRUE(box_closed);
+  const std::vector<std::string> expected = {
+      "Init Vmq112 -> 0",
+      "FindDeviceSNMP 127.0.0.2 1 -> 0 1",
+      "GetDeviceNext 127.0.0.2 1.3.6.1.4.1.32473.93.1.8.7.1.1",
+      "InitDevice 127.0.0.2 1.3.6.1.4.1.32473.93.1.8.7.1.1 1 -> 0",
+      "RefreshSystemAttributes -> 0",
+      "RefreshInternetSalutation -> 0",
+      "RefreshOptions -> 0",
+      "HasOption 0x4000000 -> 1",
+      "HasOption 0x20000 -> 0",
+  };
+  EXPECT_EQ(Calls(), expected);
+}
+
+TEST_F(Job, ValueAnswersAndAddressMode) {
+  Plugin(kPrinter);
+  RunRequest({"VmqOptionValueInputTrayName", "Unknown", "VmqOptionValuePrinterMemorySizeInMByte",
+              "VmqOptionValueInputTrayDescription"});
+  EXPECT_EQ(Read("REQ.DAT"), "127.0.0.2\n\x02Tray 1\x02\x02" "256\x02\x02\x02");
+  // Address mode: every model is accepted and the answer is the address.
+  Plugin("mode=fixture\ndevice 127.0.0.2 1.3.6.1.4.1.32473.42 Other printer\n");
+  unlink(path("REQ.DAT").c_str());
+  RunRequest({}, true);
+  EXPECT_EQ(Read("REQ.DAT"), "127.0.0.2\n");
+  EXPECT_TRUE(Called("InitDevice 127.0.0.2 1.3.6.1.4.1.32473.42 1"));
+}
+
+TEST_F(Job, ModelAcceptance) {
+  struct Case {
+    const char* what;
+    std::string devices;
+    bool keys;
+    const char* selected;  // nullptr: refused with state 18
+  } cases[] = {
+      {"another member of the family", "device 127.0.0.2 1.3.6.1.4.1.32473.93.1.8.6.1 P\n", false, kSampleModel},
+      {"a model of no family", "device 127.0.0.2 1.3.6.1.4.1.32473.42 P\n", false, nullptr},
+      {"any model with Shift and Ctrl", "device 127.0.0.2 1.3.6.1.4.1.32473.42 P\n", true, "1.3.6.1.4.1.32473.42"},
+      {"first acceptable of several",
+       "device 127.0.0.2 1.3.6.1.4.1.32473.42 A\ndevice 127.0.0.2 1.3.6.1.4.1.32473.93.1.8.7.1 B\n", false,
+       kSampleModel},
+      {"the address differs", "device 127.0.0.3 1.3.6.1.4.1.32473.93.1.8.7.1.1 P\ndiscover 127.0.0.2 0 1\n", false,
+       nullptr},
+      {"a count without a device", "discover 127.0.0.2 0 3\n", false, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Plugin("mode=fixture\n" + c.devices);
+    unlink(path("optplug-calls.log").c_str());
+    unlink(path("REQ.DAT").c_str());
+    pxl::user::ClearMessageBoxes();
+    pxl::user::ScriptMessageBoxAnswers({IDNO});
+    const bool keys = c.keys;
+    settings.shift_and_ctrl_held = [keys] { return keys; };
+    RunRequest(kStandardOptions);
+    if (c.selected) {
+      EXPECT_TRUE(Called(std::string("InitDevice 127.0.0.2 ") + c.selected + " 1"));
+      EXPECT_TRUE(Exists("REQ.DAT"));
+    } else {
+      EXPECT_FALSE(Called("InitDevice"));
+      ExpectRefused(
+          "Searching for a Printer|The printer found at the port's address is not a PXL Production 7100 (B) "
+          "printer.\n\nDo you want to search for the PXL Production 7100 (B) printer in another way?|4");
+    }
+  }
+}
+
+TEST_F(Job, EveryFailedStateAsksTheQuestion) {
+  const std::string again = "\n\nDo you want to search for the PXL Production 7100 (B) printer in another way?";
+  const std::string comm = "Searching for a Printer|Communication error. The operation cannot continue." + again;
+  struct Case {
+    const char* what;
+    std::string port, fixture, box;
+  } cases[] = {
+      {"20: not a network port", "LPT1:", "",
+       "Searching for a Printer|The printer port is not a network port; its configuration cannot be read "
+       "automatically." + again + kQuestionIcon},
+      {"21: no address for the port", "Bogus", "", comm + kQuestionIcon},
+      {"19: discovery failed", "IP_127.0.0.2", "call FindDeviceSNMP 5\n", comm + kQuestionIcon},
+      {"17: select failed", "IP_127.0.0.2", "call InitDevice 1\n", comm + kQuestionIcon},
+      {"14: options failed", "IP_127.0.0.2", "call RefreshOptions 1\n", comm + kQuestionIcon},
+      {"18: count with no device", "IP_127.0.0.2", "discover 127.0.0.2 0 65536\n",
+       "Searching for a Printer|The printer found at the port's address is not a PXL Production 7100 (B) printer." +
+           again + "|4"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Plugin(kPrinter + c.fixture);
+    pxl::user::ClearMessageBoxes();
+    pxl::user::ScriptMessageBoxAnswers({IDNO});
+    RunRequest(kStandardOptions, false, c.port);
+    ExpectRefused(c.box);
+  }
+}
+
+TEST_F(Job, FailedSystemOrNetworkRefreshStillAnswers) {
+  Plugin(kPrinter + "call RefreshSystemAttributes 1\ncall RefreshInternetSalutation 1\n");
+  RunRequest(kStandardOptions);
+  EXPECT_EQ(Read("REQ.DAT"), "127.0.0.2\n10");
+  EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(Job, YesOffersTheSearchDialogs) {
+  Plugin("mode=fixture\n");
+  pxl::user::ScriptMessageBoxAnswers({IDYES});
+  int offered = 0;
+  settings.search_dialogs = [&] {
+    ++offered;
+    return int32_t{kCancelled};
+  };
+  RunRequest(kStandardOptions, false, "LPT1:");
+  EXPECT_EQ(offered, 1);
+  EXPECT_FALSE(Exists("REQ.TXT"));
+  EXPECT_FALSE(Exists("REQ.DAT"));
+}
+
+TEST_F(Job, CancelAndTimeOutAtEachStep) {
+  struct Case {
+    const char* what;
+    std::string fixture;
+    int cancel_dialog;  // 0: no Cancel
+    bool asks;          // the time-out question
+  } cases[] = {
+      {"Cancel while searching", "call FindDeviceSNMP 0 400\n", kSearchingDialog, false},
+      {"Cancel while answering", "call HasOption 0 400\n", kAcquiringDialog, false},
+      {"time-out while searching", "call FindDeviceSNMP 0 400\n", 0, true},
+      {"time-out while answering", "call HasOption 0 400\n", 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Plugin(kPrinter + c.fixture);
+    pxl::user::ClearMessageBoxes();
+    pxl::user::ScriptMessageBoxAnswers({IDNO});
+    const int dialog = c.cancel_dialog;
+    // A Cancel case must not meet the time-out, however slow the machine.
+    settings.step_timeout_ms = dialog ? 10000 : 150;
+    settings.cancel_pressed = [dialog](int d) { return d == dialog; };
+    RunRequest(kStandardOptions);
+    EXPECT_FALSE(Exists("REQ.DAT"));
+    EXPECT_FALSE(Exists("REQ.TXT"));
+    EXPECT_TRUE(Called("UnInit"));
+    if (c.asks) {
+      EXPECT_EQ(Boxes(), std::vector<std::string>{"Searching for a Printer|Time out.\n\nDo you want to search for the "
+                                                  "PXL Production 7100 (B) printer in another way?" + kQuestionIcon});
+    } else {
+      EXPECT_TRUE(Boxes().empty());
+    }
+  }
+}
+
+TEST_F(Job, WaitingDialogsShowWhileThePrinterIsAsked) {
+  Plugin(kPrinter + "call RefreshOptions 0 50\ncall HasOption 0 50\n");
+  std::vector<std::string> seen;
+  settings.cancel_pressed = [&](int d) {
+    const char16_t* caption = d == kSearchingDialog ? u"Searching for a Printer" : u"Retrieving Printer Information";
+    HWND dialog = FindWindowW(nullptr, caption);
+    if (dialog && IsWindowVisible(dialog) && GetDlgItem(dialog, IDCANCEL) &&
+        (seen.empty() || seen.back() != std::to_string(d))) {
+      seen.push_back(std::to_string(d));
+      // A picture to look at, beside the build's other pictures.
+      std::string error;
+      EXPECT_TRUE(pxl::user::WriteWindowPng(dialog, std::string(PXL_BINARY_DIR) + "/optprobe-waiting-" +
+                                                        std::to_string(d) + ".png", &error))
+          << error;
+    }
+    return false;
+  };
+  RunRequest(kStandardOptions);
+  EXPECT_EQ(seen, (std::vector<std::string>{"3006", "1004"}));
+  EXPECT_EQ(Read("REQ.DAT"), "127.0.0.2\n00");
+  EXPECT_EQ(FindWindowW(nullptr, u"Searching for a Printer"), nullptr);
+}
+
+TEST_F(Job, ALateCancelCannotUndoAWrittenAnswer) {
+  Plugin(kPrinter);
+  // Cancel is pressed the moment the answer exists: the worker had already
+  // taken the step, so the answer stands and nothing asks.
+  settings.cancel_pressed = [this](int d) { return d == kAcquiringDialog && Exists("REQ.DAT"); };
+  RunRequest(kStandardOptions);
+  EXPECT_EQ(Read("REQ.DAT"), "127.0.0.2\n10");
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_FALSE(Called("UnInit"));
+}
+
+TEST_F(Job, RequestGoneWhileAnsweringWritesNoAnswer) {
+  Plugin(kPrinter + "call RefreshOptions 0 100\n");
+  settings.cancel_pressed = [this](int d) {
+    if (d == kSearchingDialog) unlink(path("REQ.TXT").c_str());
+    return false;
+  };
+  RunRequest(kStandardOptions);
+  EXPECT_FALSE(Exists("REQ.DAT"));
+  EXPECT_EQ(Boxes().front(), kError);
+  // An address request needs no option lines: the address alone is its answer.
+  RunRequest({}, true);
+  EXPECT_EQ(Read("REQ.DAT"), "127.0.0.2\n");
+}
+
+TEST_F(Job, RefusesRequestsItMustNotFollow) {
+  Plugin(kPrinter);
+  struct Case {
+    const char* what;
+    std::string request;
+  } cases[] = {
+      {"a model outside the table", test::RequestBytes("IP_127.0.0.2", dir(), "1.3.6.1.4.1.32473.42", kStandardOptions)},
+      {"the plug-in from another folder", test::RequestBytes("IP_127.0.0.2", "/tmp", kSampleModel, kStandardOptions)},
+      {"a 65-character port", test::RequestBytes("IP_127.0.0.2" + std::string(53, ' '), dir(), kSampleModel, {})},
+      {"a line past the limit", test::RequestBytes("IP_127.0.0.2", dir() + std::string(5000, '/'), kSampleModel, {})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    pxl::user::ClearMessageBoxes();
+    unlink(path("optplug-calls.log").c_str());
+    Write("REQ.TXT", c.request);
+    RunCommandLine(path("REQ.TXT"));
+    EXPECT_EQ(Boxes(), std::vector<std::string>{kError});
+    EXPECT_FALSE(Exists("REQ.DAT"));
+    EXPECT_FALSE(Exists("REQ.TXT"));
+    EXPECT_FALSE(Exists("optplug-calls.log"));
+    EXPECT_TRUE(box_closed);
+  }
+}
+
+TEST_F(Job, TouchesNoFileOutsideARequest) {
+  Write("notes", "keep");
+  RunCommandLine(path("notes"));
+  EXPECT_EQ(Read("notes"), "keep");
+  EXPECT_EQ(Boxes(), std::vector<std::string>{kError});
+  EXPECT_TRUE(box_closed);
+}
+
+TEST_F(Job, NoSheetBoxEndsTheWait) {
+  settings.handshake_timeout_ms = 100;
+  Plugin(kPrinter);
+  Write("REQ.TXT", test::RequestBytes("IP_127.0.0.2", dir(), kSampleModel, kStandardOptions));
+  RunCommandLine(path("REQ.TXT"), false);
+  EXPECT_EQ(Boxes(), std::vector<std::string>{kError});
+  EXPECT_FALSE(Exists("REQ.DAT"));
+  EXPECT_FALSE(Exists("optplug-calls.log"));
+}
+
+TEST_F(Job, AddressModeTextsNameTheFamily) {
+  Plugin("mode=fixture\n");
+  pxl::user::ScriptMessageBoxAnswers({IDNO});
+  RunRequest({}, true, "COM1:");
+  EXPECT_EQ(Boxes(), std::vector<std::string>{
+                         "Searching for a Printer|The printer port is not a network port; the printer's network "
+                         "address cannot be retrieved.\n\nDo you want to search for the network printer in another "
+                         "way?" + kQuestionIcon});
+  pxl::user::ClearMessageBoxes();
+  Write("REQ.TXT", test::RequestBytes("IP_127.0.0.2", dir(), "1.2.3", {}));
+  RunCommandLine(path("REQ.TXT") + " s");
+  EXPECT_EQ(Boxes(), std::vector<std::string>{
+                         "Retrieving Network Printer Address|Unexpected error.\nCannot retrieve the network printer "
+                         "address.|16"});
+}
+
+TEST_F(Job, IdentityModeWritesBothNames) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Control\\ComputerName\\COmputerName", 0,
+                            nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  pxl::SetComputerName(u"PRINTHOST");
+  pxl::ScriptUserNames({u"alice"});
+  EXPECT_EQ(RunCommandLine("", false), 0);
+  pxl::ResetComputerName();
+  for (auto [sub, want] : {std::pair{"ForQZPCLDrv", "PRINTHOST"}, std::pair{"ForQZPCLDrv1", "alice"}}) {
+    const std::string name = std::string("System\\CurrentControlSet\\Control\\ComputerName\\COmputerName\\") + sub;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, name.c_str(), 0, KEY_READ, &key), ERROR_SUCCESS) << sub;
+    char data[64] = {};
+    DWORD type = 0, size = sizeof data;
+    ASSERT_EQ(RegQueryValueExA(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(data), &size), ERROR_SUCCESS);
+    EXPECT_EQ(type, REG_SZ);
+    EXPECT_EQ(std::string(data, strnlen(data, size)), want);
+    RegCloseKey(key);
+  }
+  EXPECT_TRUE(Boxes().empty());
+}
+
+// ---- The broadcast search, straight through its worker ----------------------
+
+class Broadcast : public test::ToolTest {
+ protected:
+  int32_t Search(int protocol, bool any_model, std::vector<std::string>* lines) {
+    Tool tool;
+    tool.settings = settings;
+    tool.search_address = "255.255.255.255";
+    EXPECT_EQ(VmqPluginInit(dir().c_str(), "Vmq112", &tool.plugin), 0);
+    const int32_t state = RunWorkerStep(tool, kSearchingDialog, [&](StepControl& step) {
+      return BroadcastSearchThread(tool, step, protocol, any_model, lines);
+    });
+    VmqPluginUnInit(tool.plugin);
+    return state;
+  }
+};
+
+TEST_F(Broadcast, ListsWellFormedAddressesOfTheFilteredModels) {
+  Plugin("mode=fixture\n"
+         "device 127.0.0.2 1.3.6.1.4.1.32473.93.1.8.7.1.1 First printer\n"
+         "device 127.0.0.3 1.3.6.1.4.1.32473.42 Other model\n"
+         "device 1.2.3.4;x 1.3.6.1.4.1.32473.93.1.8.6.1.1 Bad address\n"
+         "device 0000000a:00001b2c3d4e 1.3.6.1.4.1.32473.93.1.8.6.1.1 " + std::string(300, 'n') + "\n");
+  std::vector<std::string> lines;
+  EXPECT_EQ(Search(0, false, &lines), kOk);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "127.0.0.2      First printer");
+  EXPECT_EQ(lines[1].size(), 255u);
+  const auto calls = Calls();
+  ASSERT_GE(calls.size(), 7u);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(calls[1 + i], std::string("FindAddFilter ") + kDiscoveryFilters[i]);
+  EXPECT_EQ(calls[6], "FindDeviceSNMP 255.255.255.255 1 -> 0 3");
+
+  unlink(path("optplug-calls.log").c_str());
+  EXPECT_EQ(Search(1, true, &lines), kOk);
+  EXPECT_EQ(lines.size(), 3u);
+  EXPECT_EQ(Calls()[1], "FindClearFilter");
+  EXPECT_EQ(Calls()[2], "FindDeviceSNMP 00000000:ffffffffffff 2 -> 0 4");
+}
+
+TEST_F(Broadcast, NothingFoundFailureAndALateDiscovery) {
+  std::vector<std::string> lines;
+  Plugin("mode=fixture\ndiscover 255.255.255.255 0 65536\n");
+  EXPECT_EQ(Search(0, true, &lines), kNoBroadcastAnswer);
+  Plugin("mode=fixture\ncall FindDeviceSNMP 7\n");
+  EXPECT_EQ(Search(0, true, &lines), kDiscoveryFailed);
+  // A discovery that returns after the time-out: the worker ends without
+  // touching any window and the step has timed out.
+  settings.step_timeout_ms = 50;
+  Plugin("mode=fixture\ndevice 127.0.0.2 1.3.6.1.4.1.32473.93.1.8.7.1.1 P\ncall FindDeviceSNMP 0 200\n");
+  EXPECT_EQ(Search(0, true, &lines), kTimedOut);
+  EXPECT_TRUE(lines.empty());
+}
+
+}  // namespace
+}  // namespace optprobe
