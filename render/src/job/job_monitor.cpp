@@ -26,8 +26,9 @@ constexpr uint32_t kDestinationKind = 0;
 // Copies a text into a zero-filled field, always leaving its NUL.
 template <size_t N>
 void Field(char (&field)[N], const char* text) {
-  std::strncpy(field, text, N - 1);
-  field[N - 1] = '\0';
+  const size_t n = strnlen(text, N - 1);
+  std::memcpy(field, text, n);
+  std::memset(field + n, 0, N - n);
 }
 
 uint32_t SecondsSince1970() {
