@@ -85,6 +85,8 @@ int PatternFill(PDEV* pdev, CLIPOBJ* clip, const RECTL* dest, BRUSHOBJ* brush, P
 // background.
 BOOL Blit(PDEV* pdev, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate, const RECTL* dest,
           const RECTL* srcRect, POINTL* srcPoint, BRUSHOBJ* brush, POINTL* brushOrigin, BYTE rop3, ROP4 brushRop) {
+  // A destination without area covers no pixel (and would give no scale).
+  if (dest->left == dest->right || dest->top == dest->bottom) return TRUE;
   if (rop3 == 0x00 || rop3 == 0xFF) return SolidFill(pdev, clip, dest, rop3);
   if (IsPatternFill(rop3)) return PatternFill(pdev, clip, dest, brush, brushOrigin, brushRop);
   if (rop3 == 0xAA) {

@@ -124,6 +124,13 @@ TEST_F(ImageTest, SourceBeyondTheBitmapIsCutOrDrawsNothing) {
     EXPECT_EQ(img.begin->Ints("DestinationSize"), (std::vector<int64_t>{100, 10}));
     EXPECT_EQ(img.At(0, 0), 0x000102u);  // column 0 of the source
   }
+  // A destination without area draws nothing either.
+  for (RECTL flat : {RECTL{10, 10, 10, 50}, RECTL{10, 10, 60, 10}}) {
+    RECTL srcRect{0, 0, 100, 10};
+    ASSERT_TRUE(DrvStretchBlt(&device_, src, nullptr, nullptr, nullptr, nullptr, nullptr, &flat, &srcRect, nullptr, 0));
+    xl::Stream s = Page();
+    EXPECT_EQ(s.Pages().at(0).body.Count("BeginImage"), 0u);
+  }
   // A source point beyond the bitmap leaves nothing to draw: no image, TRUE.
   for (POINTL beyond : {POINTL{100, 0}, POINTL{0, 10}, POINTL{5000, 5000}, POINTL{-200, 0}}) {
     ASSERT_TRUE(DrvBitBlt(&device_, src, nullptr, nullptr, nullptr, &dest, &beyond, nullptr, nullptr, nullptr, 0xCCCC));
