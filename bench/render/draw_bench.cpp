@@ -14,7 +14,7 @@
 #include "bench_printer.h"
 #include "gdi/dc.h"
 #include "gdi/dc_draw.h"
-#include "win/winspool.h"
+#include "bench_printer.h"
 
 namespace {
 

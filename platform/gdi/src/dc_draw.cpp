@@ -5,11 +5,14 @@
 // the driver realizes and a transform object for geometric pens.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <utility>
 
 #include "dc_internal.h"
 #include "dc_objects.h"
 #include "gdi/dc_draw.h"
+#include "gdi/engine.h"
 #include "gdi/engine_draw.h"
 #include "gdi/engine_objects.h"
 #include "gdi/engine_state.h"
@@ -802,4 +805,204 @@ int GetClipBox(HDC hdc, RECT* lprect) {
   gdi::Region r = gdi::detail::ClipOrSurface(*dc);
   *lprect = r.Bounds();
   return r.empty() ? NULLREGION : r.size() == 1 ? SIMPLEREGION : COMPLEXREGION;
+}
+
+// Bit-block transfers.
+namespace {
+
+// The colour table follows the header, whatever its declared size.
+const RGBQUAD* Colors(const BITMAPINFO* bmi) {
+  return reinterpret_cast<const RGBQUAD*>(reinterpret_cast<const BYTE*>(bmi) + bmi->bmiHeader.biSize);
+}
+
+// The colour translation of a DIB: its colour table for indexed formats,
+// the pixel layout for direct ones; null for a header the engine does not
+// take.
+XLATEOBJ* DibXlate(const BITMAPINFO* bmi, ULONG* format) {
+  const BITMAPINFOHEADER& h = bmi->bmiHeader;
+  switch (h.biBitCount) {
+    case 1: case 4: case 8: {
+      *format = h.biBitCount == 1 ? BMF_1BPP : h.biBitCount == 4 ? BMF_4BPP : BMF_8BPP;
+      const DWORD max = 1u << h.biBitCount;
+      const DWORD n = h.biClrUsed == 0 ? max : std::min(h.biClrUsed, max);
+      std::vector<ULONG> table(n);
+      for (DWORD i = 0; i < n; ++i) {
+        const RGBQUAD& q = Colors(bmi)[i];
+        table[i] = ULONG(q.rgbRed) << 16 | ULONG(q.rgbGreen) << 8 | q.rgbBlue;
+      }
+      return gdi::CreateXlate(gdi::XlateKind::kTable, table);
+    }
+    case 16: {
+      *format = BMF_16BPP;
+      if (h.biCompression == BI_BITFIELDS) {
+        const auto* masks = reinterpret_cast<const DWORD*>(Colors(bmi));
+        if (masks[0] == 0xF800 && masks[1] == 0x07E0 && masks[2] == 0x001F) return gdi::CreateXlate(gdi::XlateKind::k565);
+        if (masks[0] != 0x7C00 || masks[1] != 0x03E0 || masks[2] != 0x001F) return nullptr;
+      }
+      return gdi::CreateXlate(gdi::XlateKind::k555);
+    }
+    case 24: case 32:
+      *format = h.biBitCount == 24 ? BMF_24BPP : BMF_32BPP;
+      if (h.biCompression == BI_BITFIELDS) {
+        const auto* masks = reinterpret_cast<const DWORD*>(Colors(bmi));
+        if (h.biBitCount != 32 || masks[0] != 0xFF0000 || masks[1] != 0xFF00 || masks[2] != 0xFF) return nullptr;
+      }
+      return gdi::CreateXlate(gdi::XlateKind::kIdentity);
+    default:
+      return nullptr;
+  }
+}
+
+bool ValidDibHeader(const BITMAPINFO* bmi) {
+  if (bmi == nullptr) return false;
+  const BITMAPINFOHEADER& h = bmi->bmiHeader;
+  if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biWidth <= 0 || h.biHeight == 0 || h.biHeight == LONG(0x80000000) ||
+      h.biPlanes != 1) {
+    return false;
+  }
+  if (h.biCompression != BI_RGB && !(h.biCompression == BI_BITFIELDS && (h.biBitCount == 16 || h.biBitCount == 32))) {
+    return false;
+  }
+  // The bits must be addressable: rows of at most 2 GB in all.
+  const unsigned long long stride = (static_cast<unsigned long long>(h.biWidth) * h.biBitCount + 31) / 32 * 4;
+  return stride * static_cast<unsigned long long>(std::abs(static_cast<long long>(h.biHeight))) < 0x80000000ull;
+}
+
+struct BlitObjects {
+  XLATEOBJ* xlate = nullptr;
+  HSURF bitmap = nullptr;
+  SURFOBJ* src = nullptr;
+  CLIPOBJ* clip = nullptr;
+  ~BlitObjects() {
+    if (src) EngUnlockSurface(src);
+    if (bitmap) EngDeleteSurface(bitmap);
+    if (xlate) gdi::DeleteXlate(xlate);
+    if (clip) gdi::DeleteClip(clip);
+  }
+};
+
+BOOL DeviceBlit(Dc& dc, const RECTL& dest, SURFOBJ* src, XLATEOBJ* xlate, const RECTL* srcRect, BYTE rop3,
+                CLIPOBJ* clip) {
+  const gdi::detail::Driver& drv = *dc.driver;
+  gdi::detail::DrawState& s = dc.draw;
+  gdi::detail::LockedSurface locked(dc.pdev);
+  SURFOBJ* so = locked.get();
+  auto realize = drv.Get<PFN_DrvRealizeBrush>(INDEX_DrvRealizeBrush);
+  const bool pattern = ((rop3 >> 4) & 0x0F) != (rop3 & 0x0F);
+  const gdi::detail::GdiObject* brush = gdi::detail::FindObject(s.brush, gdi::detail::ObjectKind::kBrush);
+  BRUSHOBJ* bo = nullptr;
+  if (pattern && brush) {
+    bo = gdi::detail::Cached(s.fillBrush, *brush, s,
+                             [&] { return gdi::detail::EngineBrushFor(brush->brush, s, realize, so); });
+  }
+  RECTL d = dest;
+  const ROP4 rop4 = ROP4(rop3) << 8 | rop3;
+  if (src == nullptr) {
+    auto bitBlt = drv.Get<PFN_DrvBitBlt>(INDEX_DrvBitBlt);
+    if (!bitBlt) return SetLastError(ERROR_NOT_SUPPORTED), FALSE;
+    POINTL origin{0, 0};
+    return bitBlt(so, nullptr, nullptr, clip, nullptr, &d, nullptr, nullptr, bo, &origin, rop4);
+  }
+  RECTL sr = *srcRect;
+  if (rop3 == 0xCC) {
+    if (auto stretch = drv.Get<PFN_DrvStretchBlt>(INDEX_DrvStretchBlt)) {
+      return stretch(so, src, nullptr, clip, xlate, nullptr, nullptr, &d, &sr, nullptr, COLORONCOLOR);
+    }
+  }
+  auto stretchRop = drv.Get<PFN_DrvStretchBltROP>(INDEX_DrvStretchBltROP);
+  if (!stretchRop) return SetLastError(ERROR_NOT_SUPPORTED), FALSE;
+  return stretchRop(so, src, nullptr, clip, xlate, nullptr, nullptr, &d, &sr, nullptr, COLORONCOLOR, bo, rop4);
+}
+
+// The destination rectangle in device pixels (its corners as given, so a
+// mirrored rectangle stays mirrored).
+RECTL DeviceRectOf(const gdi::detail::DrawState& s, int x, int y, int w, int h) {
+  const gdi::detail::Affine a = gdi::detail::DeviceTransform(s);
+  const gdi::detail::PointD p0 = gdi::detail::Apply(a, {double(x), double(y)});
+  const gdi::detail::PointD p1 = gdi::detail::Apply(a, {double(x) + w, double(y) + h});
+  return {LONG(std::lround(p0.x)), LONG(std::lround(p0.y)), LONG(std::lround(p1.x)), LONG(std::lround(p1.y))};
+}
+
+}  // namespace
+
+int StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, int DestHeight, int xSrc, int ySrc, int SrcWidth,
+                  int SrcHeight, const void* lpBits, const BITMAPINFO* lpbmi, UINT iUsage, DWORD rop) {
+  Dc* dc = FindDc(hdc);
+  if (dc == nullptr || State(hdc) == nullptr) return 0;
+  const BYTE rop3 = BYTE(rop >> 16);
+  const bool needsSource = ((rop3 >> 2) & 0x33) != (rop3 & 0x33);
+  if (needsSource && (lpBits == nullptr || !ValidDibHeader(lpbmi) || iUsage != DIB_RGB_COLORS)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  if (DestWidth == 0 || DestHeight == 0 || (needsSource && (SrcWidth == 0 || SrcHeight == 0))) return 0;
+  BlitObjects objects;
+  objects.clip = gdi::CreateClip(gdi::detail::ClipOrSurface(*dc), gdi::detail::SurfaceRect(*dc));
+  if (gdi::ClipRegion(objects.clip)->empty()) return needsSource ? std::abs(SrcHeight) : 1;
+  const RECTL dest = DeviceRectOf(dc->draw, xDest, yDest, DestWidth, DestHeight);
+  RECTL srcRect{};
+  if (needsSource) {
+    const BITMAPINFOHEADER& h = lpbmi->bmiHeader;
+    ULONG format = 0;
+    objects.xlate = DibXlate(lpbmi, &format);
+    if (objects.xlate == nullptr) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return 0;
+    }
+    const LONG height = std::abs(h.biHeight);
+    const bool topDown = h.biHeight < 0;
+    HBITMAP bm = EngCreateBitmap(SIZEL{h.biWidth, height}, 0, format, topDown ? BMF_TOPDOWN : 0,
+                                 const_cast<void*>(lpBits));
+    if (bm == nullptr) return 0;
+    objects.bitmap = reinterpret_cast<HSURF>(bm);
+    objects.src = EngLockSurface(objects.bitmap);
+    // GDI measures a bottom-up bitmap's source rectangle from its last row.
+    const LONG top = topDown ? ySrc : height - ySrc - SrcHeight;
+    srcRect = {xSrc, top, xSrc + SrcWidth, top + SrcHeight};
+    if (SrcWidth < 0) std::swap(srcRect.left, srcRect.right);
+    if (SrcHeight < 0) std::swap(srcRect.top, srcRect.bottom);
+  }
+  const BOOL ok = DeviceBlit(*dc, dest, objects.src, objects.xlate, needsSource ? &srcRect : nullptr, rop3,
+                             objects.clip);
+  return ok ? (needsSource ? std::abs(SrcHeight) : 1) : 0;
+}
+
+int SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD w, DWORD h, int xSrc, int ySrc, UINT StartScan,
+                      UINT cLines, const void* lpvBits, const BITMAPINFO* lpbmi, UINT ColorUse) {
+  if (!ValidDibHeader(lpbmi) || w > 0x7FFFFFFF || h > 0x7FFFFFFF || cLines == 0 || StartScan > 0x7FFFFFFF ||
+      cLines > 0x7FFFFFFF) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  // The bits hold the rows StartScan to StartScan + cLines of the bitmap:
+  // a header of that many rows over them, with the same colour table.
+  const BITMAPINFOHEADER& full = lpbmi->bmiHeader;
+  const size_t table = full.biBitCount <= 8 ? (full.biClrUsed ? std::min<DWORD>(full.biClrUsed, 1u << full.biBitCount)
+                                                              : 1u << full.biBitCount) * sizeof(RGBQUAD)
+                       : full.biCompression == BI_BITFIELDS ? 3 * sizeof(DWORD)
+                                                            : 0;
+  std::vector<BYTE> header(sizeof(BITMAPINFOHEADER) + table + sizeof(RGBQUAD));
+  std::memcpy(header.data() + sizeof(BITMAPINFOHEADER), reinterpret_cast<const BYTE*>(lpbmi) + full.biSize, table);
+  BITMAPINFOHEADER part = full;
+  part.biSize = sizeof(BITMAPINFOHEADER);
+  part.biHeight = full.biHeight < 0 ? -LONG(cLines) : LONG(cLines);
+  std::memcpy(header.data(), &part, sizeof part);
+  const int drawn = StretchDIBits(hdc, xDest, yDest, int(w), int(h), xSrc, ySrc - LONG(StartScan), int(w), int(h),
+                                  lpvBits, reinterpret_cast<const BITMAPINFO*>(header.data()), ColorUse, SRCCOPY);
+  return drawn ? int(cLines) : 0;
+}
+
+BOOL PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
+  const BYTE rop3 = BYTE(rop >> 16);
+  if (((rop3 >> 2) & 0x33) != (rop3 & 0x33)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  return StretchDIBits(hdc, x, y, w, h, 0, 0, 0, 0, nullptr, nullptr, DIB_RGB_COLORS, rop) != 0 || w == 0 || h == 0;
+}
+
+int SetStretchBltMode(HDC hdc, int mode) {
+  auto* s = State(hdc);
+  if (s == nullptr || mode < BLACKONWHITE || mode > HALFTONE) return 0;
+  return std::exchange(s->stretchMode, mode);
 }

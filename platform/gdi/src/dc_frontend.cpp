@@ -45,6 +45,8 @@ std::optional<Pdev> EnablePdev(Dc& dc, const DEVMODEW* pdm) {
     return std::nullopt;
   }
   SetDevicePdev(pdev.hdev, pdev.dhpdev);
+  // The engine's raster-operation fallbacks hand their results back here.
+  SetDeviceCopyBits(pdev.hdev, drv.Get<PFN_DrvCopyBits>(INDEX_DrvCopyBits));
   drv.Get<PFN_DrvCompletePDEV>(INDEX_DrvCompletePDEV)(pdev.dhpdev, pdev.hdev);
   pdev.hsurf = drv.Get<PFN_DrvEnableSurface>(INDEX_DrvEnableSurface)(pdev.dhpdev);
   SurfaceRecord surface;

@@ -58,6 +58,7 @@ struct DrawState {
   Affine world;
   std::optional<Region> clip;  // device pixels; none: the whole surface
   bool inPath = false;    // between BeginPath and EndPath
+  int stretchMode = BLACKONWHITE;
   bool pathDone = false;  // EndPath gave a path to use
   PathSpec path;          // device 28.4
   CachedBrush fillBrush;

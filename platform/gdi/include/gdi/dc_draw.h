@@ -94,3 +94,19 @@ namespace gdi {
 // Pens, brushes, bitmaps and regions alive, not counting stock objects.
 std::size_t LiveGdiObjects();
 }  // namespace gdi
+
+// Bit-block transfers. A device-independent bitmap is a header (1, 4, 8,
+// 16, 24 or 32 bits a pixel, BI_RGB, or BI_BITFIELDS with 5-6-5 or 8-8-8
+// masks; rows padded to four bytes; a positive height is bottom-up) with its
+// colour table and the bits. The source rectangle is in the bitmap's own
+// coordinates (from its lower left corner when bottom-up, as GDI has it);
+// a negative destination width or height mirrors. The ROP3 of `rop` is used
+// with the DC's brush. Answers the count of source rows drawn, 0 on failure.
+int StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, int DestHeight, int xSrc, int ySrc, int SrcWidth,
+                  int SrcHeight, const void* lpBits, const BITMAPINFO* lpbmi, UINT iUsage, DWORD rop);
+int SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD w, DWORD h, int xSrc, int ySrc, UINT StartScan,
+                      UINT cLines, const void* lpvBits, const BITMAPINFO* lpbmi, UINT ColorUse);
+// A fill of the DC's brush under a ROP3 that reads no source.
+BOOL PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop);
+// Recorded only: the driver is told the mode and does not use it.
+int SetStretchBltMode(HDC hdc, int mode);

@@ -51,3 +51,13 @@ void EngMultiByteToUnicodeN(LPWSTR UnicodeString, ULONG MaxBytesInUnicodeString,
 void EngUnicodeToMultiByteN(PCHAR MultiByteString, ULONG MaxBytesInMultiByteString,
                             PULONG BytesInMultiByteString, PWSTR UnicodeString,
                             ULONG BytesInUnicodeString);
+
+// Engine bitmaps. lWidth is the row size in bytes (0: padded to four bytes);
+// with BMF_TOPDOWN the first row is the top one, else pvScan0 points at the
+// last row in memory and lDelta is negative. pvBits given: the caller's
+// memory (BMF_USERMEM), else the engine's, zero-filled unless
+// BMF_NOZEROINIT. Delete with EngDeleteSurface.
+HBITMAP EngCreateBitmap(SIZEL sizl, LONG lWidth, ULONG iFormat, FLONG fl, PVOID pvBits);
+// Fills the rectangle of an engine bitmap with the pixel value iColor; a
+// device surface has no bits, and is left to its driver (TRUE).
+BOOL EngEraseSurface(SURFOBJ* pso, RECTL* prcl, ULONG iColor);

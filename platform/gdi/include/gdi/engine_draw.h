@@ -35,3 +35,18 @@ void EngDeletePath(PATHOBJ* ppo);
 
 ULONG XLATEOBJ_iXlate(XLATEOBJ* pxlo, ULONG iColor);
 ULONG XFORMOBJ_iGetXform(XFORMOBJ* pxo, XFORML* pxform);
+
+// The engine's own raster operations, for what a driver hands back: the
+// result of the ROP4 (foreground ROP3 in the low byte where the mask bit is
+// 1, background ROP3 in the high byte where it is 0) over the destination,
+// the source through its translation, the brush and the mask, computed on a
+// 24-bit bitmap. On an engine bitmap the result is stored; on a device
+// surface (which has no bits to read: its destination reads as white) the
+// result goes to the device driver's DrvCopyBits as a 24-bit bitmap.
+BOOL EngBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclTrg,
+               POINTL* pptlSrc, POINTL* pptlMask, BRUSHOBJ* pbo, POINTL* pptlBrush, ROP4 rop4);
+BOOL EngStretchBltROP(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
+                      COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest, RECTL* prclSrc,
+                      POINTL* pptlMask, ULONG iMode, BRUSHOBJ* pbo, ROP4 rop4);
+BOOL EngCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclDest,
+                 POINTL* pptlSrc);

@@ -67,6 +67,9 @@ struct BrushSpec {
 };
 BRUSHOBJ* CreateBrush(const BrushSpec& spec, PFN_DrvRealizeBrush realize, SURFOBJ* target);
 void DeleteBrush(BRUSHOBJ* pbo);
+// What a brush was made from (null for an unknown brush), for the engine's
+// own drawing.
+const BrushSpec* BrushSource(BRUSHOBJ* pbo);
 
 // Row size of an engine bitmap: padded to four bytes.
 LONG BitmapStride(ULONG format, LONG width);

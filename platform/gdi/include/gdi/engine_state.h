@@ -33,6 +33,10 @@ enum class EngFault {
 // The next call of that service fails once (NULL/FALSE, ERROR_NOT_ENOUGH_MEMORY,
 // or ERROR_WRITE_FAULT for the printer write).
 void FailNext(EngFault fault);
+// The device driver's DrvCopyBits, to which the engine's fallbacks hand
+// their results for a device surface of that device.
+void SetDeviceCopyBits(HDEV hdev, PFN_DrvCopyBits copyBits);
+PFN_DrvCopyBits DeviceCopyBits(HDEV hdev);
 void ClearEngineFaults();
 
 struct SurfaceRecord {

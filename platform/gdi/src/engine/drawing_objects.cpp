@@ -222,6 +222,11 @@ void DeleteBrush(BRUSHOBJ* pbo) {
   if (brush && brush->xlate) DeleteXlate(brush->xlate);
 }
 
+const BrushSpec* BrushSource(BRUSHOBJ* pbo) {
+  EngineBrush* brush = pbo ? Brushes().Find(pbo) : nullptr;
+  return brush ? &brush->spec : nullptr;
+}
+
 DrawingCounts LiveDrawingObjects() {
   return {Paths().size(), Clips().size(), Brushes().size(), Xlates().size(), Xforms().size()};
 }

@@ -1,0 +1,59 @@
+// The sample printer in a state folder of its own, for benchmarks that
+// print through the device-context front end.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "gdi/dc.h"
+#include "win/winspool.h"
+
+namespace {
+
+std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+// The sample printer in a state folder of its own.
+class BenchPrinter {
+ public:
+  BenchPrinter() {
+    char folder[] = "/tmp/pxl-bench-XXXXXX";
+    state_ = ::mkdtemp(folder);
+    ::setenv("PXL_STATE_DIR", state_.c_str(), 1);
+    std::u16string library = Wide(PXLREND_LIBRARY), model = Wide(PXL_MODEL_FILE);
+    std::u16string driverName = u"Bench Driver", port = u"FILE:";
+    DRIVER_INFO_3W driver{};
+    driver.cVersion = 3;
+    driver.pName = driverName.data();
+    driver.pDriverPath = library.data();
+    driver.pDataFile = model.data();
+    driver.pConfigFile = library.data();
+    AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&driver));
+    PRINTER_INFO_2W info{};
+    info.pPrinterName = name_.data();
+    info.pPortName = port.data();
+    info.pDriverName = driverName.data();
+    ClosePrinter(AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info)));
+  }
+  ~BenchPrinter() {
+    std::string rm = "rm -rf '" + state_ + "'";
+    if (std::system(rm.c_str()) != 0) std::perror("rm");
+  }
+  // A DC with a document open on `output`.
+  HDC Open(const std::string& output) {
+    HDC hdc = CreateDCW(nullptr, name_.c_str(), nullptr, nullptr);
+    std::u16string out = Wide(output);
+    DOCINFOW doc{sizeof(DOCINFOW), u"bench", out.c_str(), nullptr, 0};
+    StartDocW(hdc, &doc);
+    return hdc;
+  }
+  const std::string& state() const { return state_; }
+
+ private:
+  std::string state_;
+  std::u16string name_ = u"Bench Printer";
+};
+
+}  // namespace

@@ -1,0 +1,110 @@
+// One A4 page at 600 dpi holding a full-page 24-bit photograph (4960 x 7016
+// pixels, made here: smooth gradients, a detailed band of fine texture and
+// white margins), printed through StretchDIBits into a job on /dev/null
+// with JPEG quality 1, with RLE, and uncompressed. Reports source bytes per
+// second of job generation (set it beside 125 MB/s, a gigabit printer link),
+// the job's bytes as a share of the raw image, and the peak resident memory
+// beside the image's own size.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "bench_printer.h"
+#include "gdi/dc_draw.h"
+#include "model/defaults.h"
+#include "model/items.h"
+#include "model/modeldb.h"
+
+namespace {
+
+constexpr int kWidth = 4960, kHeight = 7016;
+constexpr ITEMID kItemRle = 460, kItemJpegQuality = 544;
+
+// Bottom-up rows of blue, green, red, padded to four bytes.
+std::vector<BYTE> Photograph() {
+  const size_t stride = (size_t(kWidth) * 3 + 3) / 4 * 4;
+  std::vector<BYTE> bits(stride * kHeight, 255);
+  uint32_t noise = 12345;
+  for (int y = 0; y < kHeight; ++y) {
+    BYTE* row = bits.data() + size_t(kHeight - 1 - y) * stride;
+    for (int x = 0; x < kWidth; ++x) {
+      if (x < 200 || x >= kWidth - 200 || y < 200 || y >= kHeight - 200) continue;  // white margin
+      BYTE* p = row + 3 * size_t(x);
+      if (y > kHeight / 3 && y < kHeight / 2) {
+        noise = noise * 1103515245 + 12345;
+        const int t = int((noise >> 16) & 63);
+        p[0] = BYTE(60 + t + (x & 15) * 4), p[1] = BYTE(90 + t), p[2] = BYTE(120 + ((x ^ y) & 63));
+      } else {
+        p[0] = BYTE(128 + 100 * std::sin(x / 700.0)), p[1] = BYTE(y * 255 / kHeight), p[2] = BYTE(x * 255 / kWidth);
+      }
+    }
+  }
+  return bits;
+}
+
+DRVDEVMODE Settings(int rle, int quality) {
+  DRVDEVMODE dm{};
+  PRINTERDATA pd{};
+  MODELDB db{};
+  std::u16string model(PXL_MODEL_FILE, PXL_MODEL_FILE + std::strlen(PXL_MODEL_FILE));
+  OpenModelFile(model.c_str(), &db.named, &db.linked);
+  BuildDefaultSettings(&db, &dm, &pd, u"Bench Printer");
+  CloseModelFiles(&db.named, &db.linked);
+  for (auto [id, value] : {std::pair{kItemRle, rle}, std::pair{kItemJpegQuality, quality}}) {
+    const ITEMDEF* def = LookupItem(id);
+    ITEMVALUE v{};
+    LONG size = 2;
+    if (def->type == ITEMTYPE_I16 || def->type == ITEMTYPE_U16) {
+      v.w = WORD(value);
+    } else {
+      v.l = value;
+      size = 4;
+    }
+    SetItemValue(id, &dm, &pd, def->type, size, &v);
+  }
+  return dm;
+}
+
+long PeakResidentKb() {
+  rusage ru{};
+  getrusage(RUSAGE_SELF, &ru);
+  return ru.ru_maxrss;
+}
+
+void BM_FullPagePhotograph(benchmark::State& state) {
+  static BenchPrinter printer;
+  static const std::vector<BYTE> photo = Photograph();
+  const int rle = int(state.range(0)), quality = int(state.range(1));
+  const DRVDEVMODE dm = Settings(rle, quality);
+  BITMAPINFO bmi{};
+  bmi.bmiHeader = {sizeof(BITMAPINFOHEADER), kWidth, kHeight, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+  const std::string out = printer.state() + "/photo.pxl";
+  double jobBytes = 0;
+  for (auto _ : state) {
+    HDC hdc = CreateDCW(nullptr, u"Bench Printer", nullptr, &dm.dm);
+    std::u16string file(out.begin(), out.end());
+    DOCINFOW doc{sizeof(DOCINFOW), u"bench", file.c_str(), nullptr, 0};
+    StartDocW(hdc, &doc);
+    StartPage(hdc);
+    StretchDIBits(hdc, 0, 0, kWidth, kHeight, 0, 0, kWidth, kHeight, photo.data(), &bmi, DIB_RGB_COLORS, SRCCOPY);
+    EndPage(hdc);
+    EndDoc(hdc);
+    DeleteDC(hdc);
+    struct stat st{};
+    if (stat(out.c_str(), &st) == 0) jobBytes = double(st.st_size);
+  }
+  const double raw = double(kWidth) * kHeight * 3;
+  state.SetBytesProcessed(int64_t(state.iterations() * raw));
+  state.counters["job_share_of_raw"] = jobBytes / raw;
+  state.counters["peak_rss_over_image"] = double(PeakResidentKb()) * 1024.0 / raw;
+}
+// (RLE, JPEG quality): uncompressed, RLE, JPEG quality 1.
+BENCHMARK(BM_FullPagePhotograph)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();

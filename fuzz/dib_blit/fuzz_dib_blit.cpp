@@ -1,0 +1,84 @@
+// Device-independent bitmaps from any bytes through the front end's
+// StretchDIBits, SetDIBitsToDevice and PatBlt into the driver: a header, a
+// colour table, sizes, source and destination rectangles and a raster
+// operation, with bits of the size the header asks for (when it is small
+// enough to make). Nothing may crash or read outside the bits.
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "bench_printer.h"
+#include "gdi/dc_draw.h"
+
+namespace {
+
+struct Input {
+  const uint8_t* p;
+  size_t n;
+  template <typename T>
+  T Take() {
+    T v{};
+    const size_t k = std::min(sizeof v, n);
+    std::memcpy(&v, p, k);
+    p += k, n -= k;
+    return v;
+  }
+};
+
+BenchPrinter* g_printer = nullptr;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  g_printer = new BenchPrinter();
+  // One DC kept for the whole run holds the driver library loaded: its
+  // coverage counters must stay mapped between inputs.
+  CreateDCW(nullptr, u"Bench Printer", nullptr, nullptr);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Input in{data, size};
+  std::vector<uint8_t> header(sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD));
+  BITMAPINFOHEADER h = in.Take<BITMAPINFOHEADER>();
+  h.biSize = sizeof h;  // the colour table follows the header as given
+  std::memcpy(header.data(), &h, sizeof h);
+  const size_t table = std::min(in.n, size_t(256 * sizeof(RGBQUAD)));
+  const uint8_t shape = in.Take<uint8_t>();
+  const int16_t coords[8] = {in.Take<int16_t>(), in.Take<int16_t>(), in.Take<int16_t>(), in.Take<int16_t>(),
+                             in.Take<int16_t>(), in.Take<int16_t>(), in.Take<int16_t>(), in.Take<int16_t>()};
+  const uint8_t rop = in.Take<uint8_t>();
+  std::memcpy(header.data() + sizeof h, in.p, std::min(in.n, table));
+  // Bits as many as the header's rows need, when that is small.
+  const unsigned long long stride =
+      (static_cast<unsigned long long>(h.biWidth > 0 ? h.biWidth : 0) * h.biBitCount + 31) / 32 * 4;
+  const unsigned long long rows = h.biHeight < 0 ? 0ull - static_cast<unsigned long long>(h.biHeight) : h.biHeight;
+  const unsigned long long need = stride * rows;
+  if (need > (1u << 20)) return 0;
+  std::vector<uint8_t> bits(static_cast<size_t>(need) + 1, 0x5A);
+  std::memcpy(bits.data(), in.p, std::min<size_t>(in.n, bits.size()));
+  const auto* bmi = reinterpret_cast<const BITMAPINFO*>(header.data());
+
+  HDC hdc = g_printer->Open("/dev/null");
+  if (hdc == nullptr) return 0;
+  StartPage(hdc);
+  const DWORD rops[] = {SRCCOPY, SRCPAINT, SRCAND, SRCINVERT, NOTSRCCOPY, PATCOPY, DSTINVERT, 0x00B8074A};
+  const DWORD code = rops[rop % 8];
+  switch (shape % 3) {
+    case 0:
+      StretchDIBits(hdc, coords[0], coords[1], coords[2] % 2000, coords[3] % 2000, coords[4], coords[5], coords[6],
+                    coords[7], bits.data(), bmi, DIB_RGB_COLORS, code);
+      break;
+    case 1:
+      SetDIBitsToDevice(hdc, coords[0], coords[1], DWORD(uint16_t(coords[2]) % 2000), DWORD(uint16_t(coords[3]) % 2000),
+                        coords[4], coords[5], 0, UINT(rows), bits.data(), bmi, DIB_RGB_COLORS);
+      break;
+    default:
+      PatBlt(hdc, coords[0], coords[1], coords[2], coords[3], code);
+      break;
+  }
+  EndPage(hdc);
+  EndDoc(hdc);
+  DeleteDC(hdc);
+  return 0;
+}

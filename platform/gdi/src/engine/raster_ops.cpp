@@ -1,0 +1,215 @@
+// The engine's own bit-block transfers: every three-operand raster
+// operation, and four-operand ones through a mask, computed on 24-bit
+// pixels. A device surface has no bits: its destination reads as white and
+// the result goes back to the device's driver as a 24-bit bitmap.
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "gdi/engine.h"
+#include "gdi/engine_draw.h"
+#include "gdi/engine_objects.h"
+#include "gdi/engine_state.h"
+#include "kernel/last_error.h"
+#include "win/errors.h"
+
+namespace {
+
+int BitsOf(ULONG format) {
+  static constexpr int kBits[] = {0, 1, 4, 8, 16, 24, 32};
+  return format >= 1 && format <= 6 ? kBits[format] : 0;
+}
+
+// The raw pixel value at (x, y) of a surface with bits.
+ULONG PixelValue(const SURFOBJ* so, LONG x, LONG y) {
+  const BYTE* row = static_cast<const BYTE*>(so->pvScan0) + static_cast<ptrdiff_t>(y) * so->lDelta;
+  const int bits = BitsOf(so->iBitmapFormat);
+  if (bits < 8) {
+    const unsigned bit = static_cast<unsigned>(x) * bits;
+    return (row[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
+  }
+  const BYTE* p = row + static_cast<size_t>(x) * (bits / 8);
+  ULONG v = 0;
+  for (int b = 0; b < bits / 8; ++b) v |= ULONG(p[b]) << (8 * b);
+  return v;
+}
+
+void StorePixel(SURFOBJ* so, LONG x, LONG y, ULONG v) {
+  RECTL r{x, y, x + 1, y + 1};
+  EngEraseSurface(so, &r, v);
+}
+
+ULONG Translate(XLATEOBJ* xlo, ULONG v) {
+  if (xlo == nullptr || (xlo->flXlate & XO_TRIVIAL)) return v & 0xFFFFFF;
+  return XLATEOBJ_iXlate(xlo, v) & 0xFFFFFF;
+}
+
+// The colour of the brush at device pixel (x, y).
+ULONG BrushColor(BRUSHOBJ* pbo, const POINTL& origin, LONG x, LONG y) {
+  if (pbo == nullptr) return 0;
+  if (pbo->iSolidColor != BRUSHOBJ_NOT_SOLID) return pbo->iSolidColor & 0xFFFFFF;
+  const gdi::BrushSpec* spec = gdi::BrushSource(pbo);
+  if (spec == nullptr || spec->size.cx <= 0 || spec->size.cy <= 0 || spec->bits.empty()) return 0;
+  const LONG w = spec->size.cx, h = spec->size.cy;
+  const LONG px = ((x - origin.x) % w + w) % w, py = ((y - origin.y) % h + h) % h;
+  SURFOBJ pattern{};
+  pattern.sizlBitmap = spec->size;
+  pattern.iBitmapFormat = spec->format;
+  pattern.lDelta = gdi::BitmapStride(spec->format, w);
+  pattern.pvScan0 = const_cast<BYTE*>(spec->bits.data());
+  if (static_cast<size_t>(pattern.lDelta) * h > spec->bits.size() || BitsOf(spec->format) == 0) return 0;
+  const ULONG v = PixelValue(&pattern, px, py);
+  if (!spec->xlateTable.empty()) return v < spec->xlateTable.size() ? spec->xlateTable[v] & 0xFFFFFF : 0;
+  return v & 0xFFFFFF;
+}
+
+// One ROP3 on 24-bit colours: bit i of the code gives the result where
+// pattern, source and destination bits form the index 4p + 2s + d.
+ULONG Rop3(BYTE rop, ULONG p, ULONG s, ULONG d) {
+  ULONG out = 0;
+  for (int i = 0; i < 8; ++i) {
+    if (!((rop >> i) & 1)) continue;
+    out |= ((i & 4) ? p : ~p) & ((i & 2) ? s : ~s) & ((i & 1) ? d : ~d);
+  }
+  return out & 0xFFFFFF;
+}
+
+struct BlitArgs {
+  SURFOBJ* trg;
+  SURFOBJ* src;
+  SURFOBJ* mask;
+  CLIPOBJ* clip;
+  XLATEOBJ* xlate;
+  RECTL dest;           // normalised
+  RECTL srcRect;        // the source rectangle mapped onto dest
+  bool stretch;
+  POINTL maskPoint;
+  BRUSHOBJ* brush;
+  POINTL brushOrigin;
+  ROP4 rop4;
+};
+
+bool InClip(CLIPOBJ* pco, LONG x, LONG y) {
+  if (pco == nullptr || pco->iDComplexity == DC_TRIVIAL) return true;
+  if (x < pco->rclBounds.left || x >= pco->rclBounds.right || y < pco->rclBounds.top || y >= pco->rclBounds.bottom) {
+    return false;
+  }
+  if (pco->iDComplexity == DC_RECT) return true;
+  const gdi::Region* region = gdi::ClipRegion(pco);
+  if (region == nullptr) return true;
+  return std::any_of(region->rects().begin(), region->rects().end(), [&](const RECTL& r) {
+    return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+  });
+}
+
+BOOL Run(const BlitArgs& a) {
+  const LONG w = a.dest.right - a.dest.left, h = a.dest.bottom - a.dest.top;
+  if (w <= 0 || h <= 0) return TRUE;
+  const bool device = a.trg->iType != STYPE_BITMAP || a.trg->pvScan0 == nullptr;
+  PFN_DrvCopyBits copyBits = device ? gdi::DeviceCopyBits(a.trg->hdev) : nullptr;
+  if (device && copyBits == nullptr) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return FALSE;
+  }
+  const BYTE fore = BYTE(a.rop4), back = BYTE(a.rop4 >> 8);
+  const LONG sw = a.srcRect.right - a.srcRect.left, sh = a.srcRect.bottom - a.srcRect.top;
+  // The result as a top-down 24-bit bitmap of the destination rectangle.
+  HBITMAP result = device ? EngCreateBitmap(SIZEL{w, h}, 0, BMF_24BPP, BMF_TOPDOWN, nullptr) : nullptr;
+  SURFOBJ* out = result ? EngLockSurface(reinterpret_cast<HSURF>(result)) : nullptr;
+  if (device && out == nullptr) {
+    if (result) EngDeleteSurface(reinterpret_cast<HSURF>(result));
+    return FALSE;
+  }
+  for (LONG y = 0; y < h; ++y) {
+    for (LONG x = 0; x < w; ++x) {
+      const LONG dx = a.dest.left + x, dy = a.dest.top + y;
+      ULONG d = 0xFFFFFF;
+      if (!device) {
+        if (dx < 0 || dy < 0 || dx >= a.trg->sizlBitmap.cx || dy >= a.trg->sizlBitmap.cy || !InClip(a.clip, dx, dy)) continue;
+        d = Translate(nullptr, PixelValue(a.trg, dx, dy));
+      }
+      ULONG s = 0;
+      if (a.src) {
+        LONG sx = a.stretch ? a.srcRect.left + LONG(static_cast<long long>(x) * sw / w) : a.srcRect.left + x;
+        LONG sy = a.stretch ? a.srcRect.top + LONG(static_cast<long long>(y) * sh / h) : a.srcRect.top + y;
+        if (sx >= 0 && sy >= 0 && sx < a.src->sizlBitmap.cx && sy < a.src->sizlBitmap.cy && a.src->pvScan0) {
+          s = Translate(a.xlate, PixelValue(a.src, sx, sy));
+        }
+      }
+      bool foreground = true;
+      if (a.mask && a.mask->pvScan0) {
+        const LONG mx = a.maskPoint.x + x, my = a.maskPoint.y + y;
+        foreground = mx >= 0 && my >= 0 && mx < a.mask->sizlBitmap.cx && my < a.mask->sizlBitmap.cy &&
+                     PixelValue(a.mask, mx, my) != 0;
+      }
+      const ULONG p = BrushColor(a.brush, a.brushOrigin, dx, dy);
+      const ULONG v = Rop3(foreground ? fore : back, p, s, d);
+      if (device) {
+        StorePixel(out, x, y, v);
+      } else {
+        StorePixel(a.trg, dx, dy, v);
+      }
+    }
+  }
+  BOOL ok = TRUE;
+  if (device) {
+    POINTL zero{0, 0};
+    RECTL dest = a.dest;
+    ok = copyBits(a.trg, out, a.clip, nullptr, &dest, &zero);
+    EngUnlockSurface(out);
+    EngDeleteSurface(reinterpret_cast<HSURF>(result));
+  }
+  return ok;
+}
+
+RECTL Normal(const RECTL& r) {
+  return {std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
+          std::max(r.top, r.bottom)};
+}
+
+}  // namespace
+
+BOOL EngBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclTrg,
+               POINTL* pptlSrc, POINTL* pptlMask, BRUSHOBJ* pbo, POINTL* pptlBrush, ROP4 rop4) {
+  if (psoTrg == nullptr || prclTrg == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  BlitArgs a{};
+  a.trg = psoTrg, a.src = psoSrc, a.mask = psoMask, a.clip = pco, a.xlate = pxlo;
+  a.dest = Normal(*prclTrg);
+  const POINTL s = pptlSrc ? *pptlSrc : POINTL{0, 0};
+  a.srcRect = {s.x, s.y, s.x + (a.dest.right - a.dest.left), s.y + (a.dest.bottom - a.dest.top)};
+  a.maskPoint = pptlMask ? *pptlMask : POINTL{0, 0};
+  a.brush = pbo;
+  a.brushOrigin = pptlBrush ? *pptlBrush : POINTL{0, 0};
+  a.rop4 = rop4;
+  return Run(a);
+}
+
+BOOL EngStretchBltROP(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
+                      COLORADJUSTMENT*, POINTL*, RECTL* prclDest, RECTL* prclSrc, POINTL* pptlMask, ULONG,
+                      BRUSHOBJ* pbo, ROP4 rop4) {
+  if (psoDest == nullptr || prclDest == nullptr || (psoSrc && prclSrc == nullptr)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  BlitArgs a{};
+  a.trg = psoDest, a.src = psoSrc, a.mask = psoMask, a.clip = pco, a.xlate = pxlo;
+  a.dest = Normal(*prclDest);
+  a.srcRect = prclSrc ? Normal(*prclSrc) : a.dest;
+  a.stretch = true;
+  a.maskPoint = pptlMask ? *pptlMask : POINTL{0, 0};
+  a.brush = pbo;
+  a.rop4 = rop4;
+  return Run(a);
+}
+
+BOOL EngCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclDest,
+                 POINTL* pptlSrc) {
+  if (psoSrc == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  return EngBitBlt(psoDest, psoSrc, nullptr, pco, pxlo, prclDest, pptlSrc, nullptr, nullptr, nullptr, 0xCCCC);
+}

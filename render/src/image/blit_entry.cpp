@@ -1,0 +1,265 @@
+// The four bit-block entry points: raster operations the printer cannot
+// express go back to the engine, fills without a source become Rectangle
+// operators, and source blits become images.
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "draw/draw.h"
+#include "gdi/engine.h"
+#include "gdi/engine_draw.h"
+#include "image/image.h"
+#include "kernel/last_error.h"
+#include "pclxl/pclxl_codes.h"
+#include "pclxl/pclxl_operators.h"
+#include "render/driver.h"
+
+namespace {
+
+constexpr ITEMID kItemRotateAlways = 463;
+constexpr ITEMID kItemNoMaskImages = 468;
+
+PDEV* StartBlit(SURFOBJ* dest, const void* rect) {
+  PDEV* pdev = dest && rect ? PdevFromSurface(dest) : nullptr;
+  if (pdev == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  return PdevWriteFailed(pdev) ? nullptr : pdev;
+}
+
+// Raster operations that read the pattern (every code but those of the
+// source and destination alone).
+bool UsesPattern(BYTE rop3) { return ((rop3 >> 4) & 0x0F) != (rop3 & 0x0F); }
+
+bool IsPatternFill(BYTE rop3) {
+  switch (rop3) {
+    case 0x05: case 0x0A: case 0x0F: case 0x50: case 0x55: case 0x5A: case 0x5F:
+    case 0xA0: case 0xA5: case 0xAF: case 0xF0: case 0xF5: case 0xFA:
+      return true;
+    default:
+      return false;
+  }
+}
+
+int RectangleFill(PDEV* pdev, CLIPOBJ* clip, const RECTL* dest) {
+  RECTL r;
+  NormalizeRect(&r, dest->left, dest->top, dest->right, dest->bottom);
+  const bool cut = clip && clip->iDComplexity == DC_RECT &&
+                   !(r.left >= clip->rclBounds.left && r.top >= clip->rclBounds.top &&
+                     r.right <= clip->rclBounds.right && r.bottom <= clip->rclBounds.bottom);
+  if (cut) {
+    if (!SelectClip(pdev, nullptr, &r)) return 0;
+    r.left = std::max(r.left, clip->rclBounds.left);
+    r.top = std::max(r.top, clip->rclBounds.top);
+    r.right = std::min(r.right, clip->rclBounds.right);
+    r.bottom = std::min(r.bottom, clip->rclBounds.bottom);
+    if (r.left >= r.right || r.top >= r.bottom) return 1;
+  } else if (!SelectClip(pdev, clip, &r)) {
+    return 0;
+  }
+  return xl_Rectangle(pdev, r.left, r.top, r.right, r.bottom) == 0;
+}
+
+int SolidFill(PDEV* pdev, CLIPOBJ* clip, const RECTL* dest, BYTE level) {
+  FlushPendingGraphics(pdev);
+  if (xl_SetColorSpace(pdev, xl::eGray) != 0 || xl_SetBrushGray(pdev, level) != 0 ||
+      xl_SetFillMode(pdev, BYTE(1)) != 0 || xl_SetPenNull(pdev) != 0 || xl_SetROP(pdev, 0xF0) != 0 ||
+      xl_SetPatternTxMode(pdev, 0) != 0 || xl_SetSourceTxMode(pdev, 0) != 0) {
+    return 0;
+  }
+  return RectangleFill(pdev, clip, dest);
+}
+
+int PatternFill(PDEV* pdev, CLIPOBJ* clip, const RECTL* dest, BRUSHOBJ* brush, POINTL* origin, ROP4 rop4) {
+  FlushPendingGraphics(pdev);
+  POINTL zero{0, 0};
+  if (!SelectBrush(pdev, TARGET_BRUSH, origin ? origin : &zero, brush, rop4) || xl_SetPenNull(pdev) != 0 ||
+      xl_SetFillMode(pdev, BYTE(1)) != 0) {
+    return 0;
+  }
+  return RectangleFill(pdev, clip, dest);
+}
+
+// The fill or image of one raster operation on equal foreground and
+// background.
+BOOL Blit(PDEV* pdev, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate, const RECTL* dest,
+          const RECTL* srcRect, POINTL* srcPoint, BRUSHOBJ* brush, POINTL* brushOrigin, BYTE rop3, ROP4 brushRop) {
+  // A destination without area covers no pixel (and would give no scale).
+  if (dest->left == dest->right || dest->top == dest->bottom) return TRUE;
+  if (rop3 == 0x00 || rop3 == 0xFF) return SolidFill(pdev, clip, dest, rop3);
+  if (IsPatternFill(rop3)) return PatternFill(pdev, clip, dest, brush, brushOrigin, brushRop);
+  if (rop3 == 0xAA) {
+    FlushPendingGraphics(pdev);
+    return TRUE;
+  }
+  if (src == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  BLTINFO bi{};
+  ComputeBltInfo(pdev, src, srcRect, dest, &bi);
+  return EmitBltImage(pdev, clip, src, mask, srcPoint, xlate, brush, brushOrigin, rop3, &bi) ? TRUE : FALSE;
+}
+
+}  // namespace
+
+void FlushPendingGraphics(PDEV*) {}
+
+void ComputeBltInfo(PDEV* pdev, SURFOBJ* src, const RECTL* srcRect, const RECTL* dest, BLTINFO* bi) {
+  *bi = BLTINFO{};
+  bi->mirrorX = dest->right < dest->left;
+  bi->mirrorY = dest->bottom < dest->top;
+  NormalizeRect(&bi->dest, dest->left, dest->top, dest->right, dest->bottom);
+  NormalizeRect(&bi->source, srcRect->left, srcRect->top, srcRect->right, srcRect->bottom);
+  bi->resolutionFactor = 1;
+  const int bits = src ? BitsPerPixelOfFormat(src->iBitmapFormat) : 0;
+  bi->rotate = bits > 8 && PdevGetItemFlag(pdev, kItemRotateAlways) ? 1 : 0;
+  const LONG w = bi->source.right - bi->source.left, h = bi->source.bottom - bi->source.top;
+  bi->outWidth = DWORD(bi->rotate ? h : w);
+  bi->outHeight = DWORD(bi->rotate ? w : h);
+  const RECTL& d = bi->dest;
+  if (bi->rotate) {
+    bi->placeLeft = -d.bottom, bi->placeTop = d.left, bi->placeRight = -d.top, bi->placeBottom = d.right;
+    bi->placeWidth = d.bottom - d.top, bi->placeHeight = d.right - d.left;
+  } else {
+    bi->placeLeft = d.left, bi->placeTop = d.top, bi->placeRight = d.right, bi->placeBottom = d.bottom;
+    bi->placeWidth = d.right - d.left, bi->placeHeight = d.bottom - d.top;
+  }
+}
+
+int EmitBltImage(PDEV* pdev, CLIPOBJ* clip, SURFOBJ* src, SURFOBJ*, POINTL*, XLATEOBJ* xlate,
+                 BRUSHOBJ* brush, POINTL* brushOrigin, BYTE rop3, BLTINFO* bi) {
+  const int bits = BitsPerPixelOfFormat(src->iBitmapFormat);
+  if (bits == 0 || src->pvScan0 == nullptr || (xlate == nullptr && bits != 24)) return 0;
+  // The source is cut to its surface; what is left may be nothing at all.
+  RECTL& s = bi->source;
+  const LONG cutLeft = std::max<LONG>(0, -s.left), cutTop = std::max<LONG>(0, -s.top);
+  s.left += cutLeft, s.top += cutTop;
+  s.right = std::min<LONG>(s.right, src->sizlBitmap.cx);
+  s.bottom = std::min<LONG>(s.bottom, src->sizlBitmap.cy);
+  if (s.right <= s.left || s.bottom <= s.top) return 1;
+  const DWORD w = DWORD(s.right - s.left), h = DWORD(s.bottom - s.top);
+  bi->outWidth = bi->rotate ? h : w;
+  bi->outHeight = bi->rotate ? w : h;
+
+  POINTL zero{0, 0};
+  const ROP4 rop4 = ROP4(rop3) << 8 | rop3;
+  const bool pattern = UsesPattern(rop3);
+  if (!SelectBrush(pdev, TARGET_BRUSH, brushOrigin ? brushOrigin : &zero, pattern ? brush : nullptr, rop4)) {
+    return 0;
+  }
+  pdev->bGrayBrushCompatible = 1;
+  if (pattern && brush && brush->iSolidColor == BRUSHOBJ_NOT_SOLID && pdev->gs.brush.patternColorSpace != xl::eGray) {
+    pdev->bGrayBrushCompatible = 0;
+  }
+  bool maskImage = false;
+  if (!PdevGetItemFlag(pdev, kItemNoMaskImages) && (rop3 == 0xB8 || rop3 == 0xE2) && brush &&
+      brush->iSolidColor != BRUSHOBJ_NOT_SOLID) {
+    maskImage = true;
+    if (bits == 1) {
+      for (ULONG i = 0; i < 2 && maskImage; ++i) {
+        const ULONG c = XlateColor(xlate, i);
+        maskImage = c == 0 || c == 0xFFFFFF;
+      }
+    } else {
+      BLTINFO plain = *bi;
+      plain.rotate = 0;
+      plain.outWidth = w;
+      std::vector<BYTE> row(size_t((uint64_t(w) * DWORD(bits) + 7) / 8 + 1));
+      for (DWORD k = 0; k < h && maskImage; ++k) {
+        FetchSourceRow(src, &plain, k, bits, row.data());
+        for (DWORD x = 0; x < w && maskImage; ++x) {
+          const BYTE* p = row.data() + size_t(x) * DWORD(bits / 8);
+          ULONG v = bits == 4 ? (p[0] >> (x % 2 ? 0 : 4)) & 0xF : 0;
+          if (bits == 4) p = row.data() + x / 2;
+          if (bits == 8) v = p[0];
+          if (bits == 16) v = ULONG(p[0] | p[1] << 8);
+          if (bits >= 24) v = ULONG(p[0] | p[1] << 8 | p[2] << 16);
+          const ULONG c = XlateColor(xlate, v);
+          maskImage = c == 0 || c == 0xFFFFFF;
+        }
+      }
+    }
+  }
+  if (!SelectClip(pdev, clip, &bi->dest)) return 0;
+  if (maskImage) {
+    BLTINFO plain = *bi;
+    plain.rotate = 0;
+    plain.outWidth = w;
+    plain.outHeight = h;
+    return EmitMaskImage(pdev, src, xlate, brush, rop3, &plain);
+  }
+  return EmitImage(pdev, src, xlate, rop3, bi, clip);
+}
+
+BOOL DrvBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclTrg,
+               POINTL* pptlSrc, POINTL* pptlMask, BRUSHOBJ* pbo, POINTL* pptlBrush, ROP4 rop4) {
+  PDEV* pdev = StartBlit(psoTrg, prclTrg);
+  if (pdev == nullptr) return FALSE;
+  BYTE rop3 = BYTE(rop4);
+  ROP4 brushRop = ROP4(rop3) << 8 | rop3;
+  if (BYTE(rop4 >> 8) != rop3) {
+    if ((rop4 & 0xFFFF) == 0xAAF0 && psoMask == nullptr) {
+      rop3 = 0xF0;
+      brushRop = 0xAAF0;
+    } else {
+      FlushPendingGraphics(pdev);
+      return EngBitBlt(psoTrg, psoSrc, psoMask, pco, pxlo, prclTrg, pptlSrc, pptlMask, pbo, pptlBrush, rop4);
+    }
+  }
+  RECTL srcRect = *prclTrg;
+  if (pptlSrc) {
+    const LONG w = std::abs(prclTrg->right - prclTrg->left), h = std::abs(prclTrg->bottom - prclTrg->top);
+    srcRect = {pptlSrc->x, pptlSrc->y, pptlSrc->x + w, pptlSrc->y + h};
+  }
+  return Blit(pdev, psoSrc, psoMask, pco, pxlo, prclTrg, &srcRect, pptlSrc, pbo, pptlBrush, rop3, brushRop);
+}
+
+BOOL DrvCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclDest,
+                 POINTL* pptlSrc) {
+  if (psoSrc == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (psoSrc->iType != STYPE_BITMAP) {
+    // The device has no bits to read back: what is copied from it is white.
+    if (psoDest == nullptr || prclDest == nullptr || PdevFromSurface(psoSrc) == nullptr) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    return EngEraseSurface(psoDest, prclDest, 0xFFFFFFFF);
+  }
+  PDEV* pdev = StartBlit(psoDest, prclDest);
+  if (pdev == nullptr) return FALSE;
+  if (psoDest->iType != STYPE_DEVICE) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const LONG w = std::abs(prclDest->right - prclDest->left), h = std::abs(prclDest->bottom - prclDest->top);
+  const POINTL origin = pptlSrc ? *pptlSrc : POINTL{0, 0};
+  const RECTL srcRect{origin.x, origin.y, origin.x + w, origin.y + h};
+  return Blit(pdev, psoSrc, nullptr, pco, pxlo, prclDest, &srcRect, pptlSrc, nullptr, nullptr, 0xCC, 0xCCCC);
+}
+
+BOOL DrvStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
+                   COLORADJUSTMENT*, POINTL*, RECTL* prclDest, RECTL* prclSrc, POINTL*, ULONG) {
+  PDEV* pdev = prclSrc ? StartBlit(psoDest, prclDest) : StartBlit(nullptr, nullptr);
+  if (pdev == nullptr) return FALSE;
+  return Blit(pdev, psoSrc, psoMask, pco, pxlo, prclDest, prclSrc, nullptr, nullptr, nullptr, 0xCC, 0xCCCC);
+}
+
+BOOL DrvStretchBltROP(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
+                      COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest, RECTL* prclSrc, POINTL* pptlMask,
+                      ULONG iMode, BRUSHOBJ* pbo, DWORD rop4) {
+  PDEV* pdev = prclSrc ? StartBlit(psoDest, prclDest) : StartBlit(nullptr, nullptr);
+  if (pdev == nullptr) return FALSE;
+  const BYTE rop3 = BYTE(rop4);
+  if (BYTE(rop4 >> 8) != rop3) {
+    FlushPendingGraphics(pdev);
+    return EngStretchBltROP(psoDest, psoSrc, psoMask, pco, pxlo, pca, pptlHTOrg, prclDest, prclSrc, pptlMask,
+                            iMode, pbo, rop4);
+  }
+  return Blit(pdev, psoSrc, psoMask, pco, pxlo, prclDest, prclSrc, nullptr, pbo, nullptr, rop3,
+              ROP4(rop3) << 8 | rop3);
+}

@@ -1,0 +1,188 @@
+// ReadImage blocks: the compression request, the block size, and the choice
+// of compression per block (raw, RLE, mode 99 planes or JPEG).
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <new>
+#include <optional>
+#include <vector>
+
+#include "image/image.h"
+#include "jpeg/buffer_compress.h"
+#include "job/outside_library.h"
+#include "pclxl/pclxl_operators.h"
+
+namespace {
+
+constexpr ITEMID kItemRleCompress = 460;
+constexpr ITEMID kItemYccCompress = 461;
+constexpr ITEMID kItemJpegQuality = 544;
+
+constexpr BYTE kModeRaw = 0;
+constexpr BYTE kModeRle = 1;
+constexpr BYTE kModeJpeg = 2;
+constexpr BYTE kModeYcc = 99;
+
+
+// pxljpeg's compressor, bound by ordinal for one image.
+class JpegLibrary {
+ public:
+  JpegLibrary() : lib_(LoadOutsideLibrary("libpxljpeg.so")) {
+    if (lib_) fn_ = reinterpret_cast<PFN_QZXZJC>(GetProcAddress(lib_, MAKEINTRESOURCEA(kQzxzjcOrdinal)));
+  }
+  ~JpegLibrary() {
+    if (lib_) FreeLibrary(lib_);
+  }
+  JpegLibrary(const JpegLibrary&) = delete;
+  JpegLibrary& operator=(const JpegLibrary&) = delete;
+  // 0 when the library is missing: the block then goes out otherwise.
+  DWORD Compress(BYTE* out, const BYTE* in, DWORD rows, DWORD width, DWORD quality, DWORD capacity) const {
+    return fn_ ? fn_(out, in, rows, width, quality, capacity) : 0;
+  }
+
+ private:
+  HMODULE lib_ = nullptr;
+  PFN_QZXZJC fn_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<BYTE[]> AllocImageBuffer(uint64_t bytes) {
+  if (bytes >= (uint64_t(1) << 32)) return nullptr;
+  // A few spare bytes let row readers take a whole word at a row's end.
+  return std::unique_ptr<BYTE[]>(new (std::nothrow) BYTE[size_t(bytes) + 8]);
+}
+
+int StreamBitsPerPixel(const IMAGEPARAMS* ip) {
+  if (ip->colorMapping == 0) return ip->colorSpace == 2 ? 24 : 8;
+  return ip->colorDepth == 0 ? 1 : ip->colorDepth == 1 ? 4 : 8;
+}
+
+namespace {
+
+// The blocks of an image of width x height; `begin` (when given) writes what
+// opens the image, once every buffer is had, so that a failed allocation
+// leaves no open image in the stream. *begun tells whether it was called.
+int WriteBlocks(PDEV* pdev, DWORD width, DWORD height, const IMAGEPARAMS* ip, const BYTE* rows,
+                uint64_t bytes, const std::function<int()>& begin, bool* begun) {
+  *begun = false;
+  const uint64_t rowRaw = (uint64_t(StreamBitsPerPixel(ip)) * width + 7) / 8;
+  if (width == 0 || height == 0 || bytes < rowRaw * height) return 0;
+  const bool directRgb = ip->colorMapping == 0 && ip->colorSpace == 2;
+  int request = COMPRESS_NONE;
+  if (PdevGetItemFlag(pdev, kItemRleCompress)) {
+    request = PdevGetItemFlag(pdev, kItemYccCompress) && directRgb ? COMPRESS_YCC : COMPRESS_RLE;
+  }
+  const WORD quality = PdevGetItemValue(pdev, kItemJpegQuality);
+  const bool jpeg = directRgb && ip->colorDepth == 2 && quality != 0 &&
+                    uint64_t(width) * height * 3 > 3000 && width > 7;
+
+  const DWORD pad = DWORD((4 - rowRaw % 4) % 4);
+  const uint64_t rowLen = jpeg ? rowRaw : rowRaw + pad;
+  const BYTE zeros[4] = {};
+  BYTE padCode[8];
+  const DWORD padCodeLen = pad ? PackBitsEncode(padCode, zeros, pad) : 0;
+
+  const uint64_t block = ImageBlockBytes(rowLen * height, rowLen, jpeg);
+  if (block == 0) return 0;
+  const uint64_t rowsPerBlock = block / rowLen;
+  // PackBits grows a row by at most one byte in 127 (plus one); JPEG is
+  // given 1.5 x the block as the Part of the library that takes it asks.
+  const uint64_t rawBytes = rowsPerBlock * rowLen;
+  const uint64_t worstRle = rowsPerBlock * (rowRaw * 3 + rowRaw / 127 * 3 + 4 + padCodeLen);
+  const uint64_t packedBytes = std::max(worstRle, rawBytes + rawBytes / 2);
+  std::unique_ptr<BYTE[]> raw = AllocImageBuffer(rawBytes);
+  std::unique_ptr<BYTE[]> packed = request != COMPRESS_NONE || jpeg ? AllocImageBuffer(packedBytes) : nullptr;
+  std::unique_ptr<BYTE[]> jpegOut = jpeg ? AllocImageBuffer(rawBytes + rawBytes / 2) : nullptr;
+  std::unique_ptr<BYTE[]> planes = request == COMPRESS_YCC ? AllocImageBuffer(rowRaw) : nullptr;
+  if (!raw || ((request != COMPRESS_NONE || jpeg) && !packed) || (jpeg && !jpegOut) ||
+      (request == COMPRESS_YCC && !planes)) {
+    return 0;
+  }
+  if (begin) {
+    *begun = true;
+    if (begin() != 0) return 0;
+  }
+
+  std::optional<JpegLibrary> jpegLib;
+  if (jpeg) jpegLib.emplace();
+  int firstMode = -1;
+  for (uint64_t start = 0; start < height; start += rowsPerBlock) {
+    const DWORD n = DWORD(std::min<uint64_t>(rowsPerBlock, height - start));
+    const BYTE* in = rows + start * rowRaw;
+    BYTE* r = raw.get();
+    for (DWORD y = 0; y < n; ++y, in += rowRaw, r += rowLen) {
+      std::memcpy(r, in, size_t(rowRaw));
+      if (rowLen > rowRaw) std::memset(r + rowRaw, 0, size_t(rowLen - rowRaw));
+    }
+    const uint64_t rawLen = uint64_t(n) * rowLen;
+    uint64_t packedLen = 0;
+    if (request != COMPRESS_NONE) {
+      BYTE* out = packed.get();
+      const BYTE* row = rows + start * rowRaw;
+      for (DWORD y = 0; y < n; ++y, row += rowRaw) {
+        if (request == COMPRESS_YCC) {
+          RowToYccPlanes(row, planes.get(), width);
+          packedLen += PackBitsEncode(out + packedLen, planes.get(), DWORD(rowRaw));
+        } else {
+          packedLen += PackBitsEncode(out + packedLen, row, DWORD(rowRaw));
+          std::memcpy(out + packedLen, padCode, padCodeLen);
+          packedLen += padCodeLen;
+        }
+      }
+    }
+    const BYTE packedMode = request == COMPRESS_YCC ? kModeYcc : kModeRle;
+    BYTE mode = kModeRaw, padMultiple = 4;
+    const BYTE* data = raw.get();
+    uint64_t len = rawLen;
+    DWORD jpegLen = 0;
+    if (jpeg && (firstMode < 0 || firstMode == kModeJpeg)) {
+      jpegLen = jpegLib->Compress(jpegOut.get(), raw.get(), n, width, quality, DWORD(rawLen + rawLen / 2));
+    }
+    if (jpegLen != 0 && !(firstMode < 0 && request != COMPRESS_NONE && packedLen < jpegLen)) {
+      mode = kModeJpeg, padMultiple = 3, data = jpegOut.get(), len = jpegLen;
+    } else if (jpeg) {
+      if (request != COMPRESS_NONE) {
+        mode = packedMode, data = packed.get(), len = packedLen;
+      } else {
+        padMultiple = 3;
+      }
+    } else if (request != COMPRESS_NONE && packedLen < rawLen) {
+      mode = packedMode, data = packed.get(), len = packedLen;
+    }
+    if (firstMode < 0) firstMode = mode;
+    if (len > 0xFFFFFFFFu || xl_ReadImage(pdev, WORD(start), WORD(n), mode, padMultiple, DWORD(len)) != 0 ||
+        xl_DataBytes(pdev, data, DWORD(len)) != 0) {
+      return 0;
+    }
+  }
+  return 1;
+}
+
+}  // namespace
+
+int EmitImageBlocks(PDEV* pdev, const BLTINFO* bi, const IMAGEPARAMS* ip, const BYTE* rows,
+                    uint64_t bytes) {
+  bool begun = false;
+  return WriteBlocks(pdev, bi->convWidth, bi->convHeight, ip, rows, bytes, nullptr, &begun);
+}
+
+int EmitImageRows(PDEV* pdev, const IMAGEPARAMS* ip, WORD paletteLength, const BYTE* palette,
+                  DWORD width, DWORD height, DWORD destWidth, DWORD destHeight, const BYTE* rows,
+                  uint64_t bytes) {
+  if (width == 0 || height == 0 || width > 0xFFFF || height > 0xFFFF) return 0;
+  auto begin = [&] {
+    const int space = paletteLength
+                          ? xl_SetColorSpacePalette(pdev, ip->colorSpace, 2, paletteLength, palette)
+                          : xl_SetColorSpace(pdev, ip->colorSpace);
+    if (space != 0) return -1;
+    return xl_BeginImage(pdev, ip->colorMapping, ip->colorDepth, WORD(width), WORD(height),
+                         WORD(std::min<DWORD>(destWidth, 0xFFFF)), WORD(std::min<DWORD>(destHeight, 0xFFFF)));
+  };
+  bool begun = false;
+  const int ok = WriteBlocks(pdev, width, height, ip, rows, bytes, begin, &begun);
+  // An image once opened is closed whatever became of its blocks.
+  if (begun && xl_EndImage(pdev) != 0) return 0;
+  return ok;
+}

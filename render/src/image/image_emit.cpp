@@ -1,0 +1,191 @@
+// A source blit as an image: the rows in output order, converted to the
+// stream's colour space, then written in blocks; and the one-bit mask image
+// of the mask-like raster operations.
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "colour/colour_match.h"
+#include "draw/draw.h"
+#include "image/image.h"
+#include "model/item_ids.h"
+#include "pclxl/pclxl_codes.h"
+#include "pclxl/pclxl_operators.h"
+
+namespace {
+
+bool Flag(PDEV* pdev, ITEMID id) { return PdevGetItemFlag(pdev, id) != 0; }
+
+bool Grayscale(PDEV* pdev) { return PdevGetItemValue(pdev, kItemColorMode) == 1; }
+
+// Colour mode 2 with a near-neutral tolerance keeps images in RGB.
+bool KeepRgb(PDEV* pdev) {
+  return PdevGetItemValue(pdev, kItemColorMode) == 2 && Flag(pdev, kItemNeutralTolerance);
+}
+
+// Wraps a rotated image in SetPageRotation 90 and 270.
+struct RotationFrame {
+  PDEV* pdev;
+  BLTINFO* bi;
+  ~RotationFrame() {
+    if (bi->rotationEmitted) {
+      xl_SetPageRotation(pdev, 270);
+      bi->rotationEmitted = 0;
+    }
+  }
+};
+
+int StartImage(PDEV* pdev, BLTINFO* bi) {
+  if (bi->rotate) {
+    if (xl_SetPageRotation(pdev, 90) != 0) return 0;
+    bi->rotationEmitted = 1;
+  }
+  return xl_SetCursor(pdev, bi->placeLeft, bi->placeTop) == 0;
+}
+
+// Builds the whole image at `outBits` per pixel (24-bit rows blue, green,
+// red as the engine gives them) in output order.
+std::unique_ptr<BYTE[]> BuildRows(SURFOBJ* src, XLATEOBJ* xlate, const BLTINFO* bi, int bits, int outBits,
+                                  uint64_t* total) {
+  const uint64_t rowOut = (uint64_t(bi->outWidth) * DWORD(outBits) + 7) / 8;
+  *total = rowOut * bi->outHeight;
+  const uint64_t rowIn = (uint64_t(bi->outWidth) * DWORD(bits) + 7) / 8 + 1;
+  std::unique_ptr<BYTE[]> image = AllocImageBuffer(*total);
+  std::unique_ptr<BYTE[]> row = AllocImageBuffer(rowIn);
+  if (!image || !row) return nullptr;
+  const int kind = GetXlateKind(xlate, bits);
+  const bool mirror = bi->rotate ? bi->mirrorY : bi->mirrorX;
+  BYTE* out = image.get();
+  for (DWORD k = 0; k < bi->outHeight; ++k, out += rowOut) {
+    FetchSourceRow(src, bi, k, bits, row.get());
+    if (outBits == 24) {
+      ConvertRowTo24(row.get(), out, xlate, kind, bits, bi->outWidth);
+    } else {
+      std::memcpy(out, row.get(), size_t(rowOut));
+    }
+    if (mirror) MirrorRow(out, DWORD(rowOut), outBits, bi->outWidth);
+  }
+  return image;
+}
+
+bool AllNeutral(const BYTE* px, uint64_t pixels) {
+  for (uint64_t i = 0; i < pixels; ++i, px += 3) {
+    if (px[0] != px[1] || px[1] != px[2]) return false;
+  }
+  return true;
+}
+
+// Colour matching of 24-bit rows, in place.
+void AdjustImageRows(PDEV* pdev, BYTE* rows, uint64_t pixels) {
+  if (PdevGetItemValue(pdev, kItemColorMatchMode) != 0 && pdev->pImageColorMatch != nullptr) {
+    MatchColors(static_cast<const COLORMATCH*>(pdev->pImageColorMatch), rows, rows, DWORD(pixels));
+  }
+}
+
+// The automatic colour decision sees the image's first non-neutral pixel.
+void NoteImageColor(PDEV* pdev, const BYTE* bgr, uint64_t pixels) {
+  for (uint64_t i = 0; i < pixels; ++i, bgr += 3) {
+    if (bgr[0] != bgr[1] || bgr[1] != bgr[2]) {
+      NoteDrawnColor(pdev, ULONG(bgr[0]) | ULONG(bgr[1]) << 8 | ULONG(bgr[2]) << 16);
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+int EmitImage(PDEV* pdev, SURFOBJ* src, XLATEOBJ* xlate, BYTE, BLTINFO* bi, CLIPOBJ*) {
+  RotationFrame frame{pdev, bi};
+  if (!StartImage(pdev, bi)) return 0;
+  if (src == nullptr) return 1;
+  const int bits = BitsPerPixelOfFormat(src->iBitmapFormat);
+  if (bits == 0) return 0;
+  const int outBits = bits <= 8 ? bits : 24;
+  bi->resolutionFactor = 1;
+  bi->convWidth = bi->outWidth;
+  bi->convHeight = bi->outHeight;
+  uint64_t total = 0;
+  std::unique_ptr<BYTE[]> rows = BuildRows(src, xlate, bi, bits, outBits, &total);
+  if (!rows) return 0;
+  const uint64_t pixels = uint64_t(bi->convWidth) * bi->convHeight;
+  IMAGEPARAMS ip{};
+  BYTE palette[256 * 3];
+  WORD paletteLength = 0;
+  if (outBits == 24) {
+    AdjustImageRows(pdev, rows.get(), pixels);
+    NoteImageColor(pdev, rows.get(), pixels);
+    const bool gray = Grayscale(pdev) ||
+                      (pdev->bGrayBrushCompatible && !KeepRgb(pdev) && AllNeutral(rows.get(), pixels));
+    ip = {0, BYTE(gray ? xl::eGray : xl::eRGB), 2};
+    BYTE* p = rows.get();
+    if (gray && Grayscale(pdev)) {
+      for (uint64_t i = 0; i < pixels; ++i) p[i] = BYTE((77 * p[3 * i + 2] + 151 * p[3 * i + 1] + 28 * p[3 * i]) / 256);
+    } else if (gray) {
+      for (uint64_t i = 0; i < pixels; ++i) p[i] = p[3 * i];
+    } else {
+      for (uint64_t i = 0; i < pixels; ++i) std::swap(p[3 * i], p[3 * i + 2]);
+    }
+    total = gray ? pixels : pixels * 3;
+  } else {
+    const DWORD entries = 1u << bits;
+    bool neutral = true;
+    for (DWORD i = 0; i < entries; ++i) {
+      const ULONG c = XlateColor(xlate, i);
+      BYTE* e = palette + 3 * i;
+      e[0] = BYTE(c), e[1] = BYTE(c >> 8), e[2] = BYTE(c >> 16);  // blue, green, red
+      if (e[0] != e[1] || e[1] != e[2]) neutral = false;
+    }
+    if (PdevGetItemValue(pdev, kItemColorMatchMode) != 0 && pdev->pColorMatch != nullptr) {
+      MatchColors(static_cast<const COLORMATCH*>(pdev->pColorMatch), palette, palette, entries);
+    }
+    NoteImageColor(pdev, palette, entries);
+    const bool gray = Grayscale(pdev) || (pdev->bGrayBrushCompatible && !KeepRgb(pdev) && neutral);
+    if (gray) {
+      for (DWORD i = 0; i < entries; ++i) {
+        const BYTE* e = palette + 3 * i;
+        palette[i] = Grayscale(pdev) ? BYTE((77 * e[2] + 151 * e[1] + 28 * e[0]) / 256) : e[0];
+      }
+    } else {
+      for (DWORD i = 0; i < entries; ++i) std::swap(palette[3 * i], palette[3 * i + 2]);
+    }
+    paletteLength = WORD(entries * (gray ? 1 : 3));
+    ip = {1, BYTE(gray ? xl::eGray : xl::eRGB), BYTE(bits == 1 ? 0 : bits == 4 ? 1 : 2)};
+  }
+  return EmitImageRows(pdev, &ip, paletteLength, palette, bi->convWidth, bi->convHeight,
+                       DWORD(bi->placeWidth), DWORD(bi->placeHeight), rows.get(), total);
+}
+
+int EmitMaskImage(PDEV* pdev, SURFOBJ* src, XLATEOBJ* xlate, BRUSHOBJ*, BYTE, BLTINFO* bi) {
+  if (xl_SetCursor(pdev, bi->dest.left, bi->dest.top) != 0) return 0;
+  const int bits = BitsPerPixelOfFormat(src->iBitmapFormat);
+  BYTE e0 = 0, e1 = 255;
+  if (bits == 1) {
+    e0 = XlateColor(xlate, 0) == 0xFFFFFF ? 255 : 0;
+    e1 = XlateColor(xlate, 1) == 0xFFFFFF ? 255 : 0;
+  }
+  const bool gray = pdev->bGrayBrushCompatible != 0;
+  const BYTE palette[6] = {e0, gray ? e1 : e0, e0, e1, e1, e1};
+  const BYTE rgbPalette[6] = {e0, e0, e0, e1, e1, e1};
+  const uint64_t rowOut = (uint64_t(bi->outWidth) + 7) / 8;
+  const uint64_t total = rowOut * bi->outHeight;
+  std::unique_ptr<BYTE[]> rows = AllocImageBuffer(total);
+  std::unique_ptr<BYTE[]> row = AllocImageBuffer((uint64_t(bi->outWidth) * DWORD(bits) + 7) / 8 + 1);
+  if (!rows || !row) return 0;
+  BLTINFO plain = *bi;
+  plain.rotate = 0;
+  BYTE* out = rows.get();
+  for (DWORD k = 0; k < bi->outHeight; ++k, out += rowOut) {
+    FetchSourceRow(src, &plain, k, bits, row.get());
+    if (bits == 1) {
+      std::memcpy(out, row.get(), size_t(rowOut));
+    } else {
+      MakeWhiteMaskRow(row.get(), out, xlate, bits, bi->outWidth);
+    }
+    if (bi->mirrorX) MirrorRow(out, DWORD(rowOut), 1, bi->outWidth);
+  }
+  const IMAGEPARAMS ip{1, BYTE(gray ? xl::eGray : xl::eRGB), 0};
+  return EmitImageRows(pdev, &ip, WORD(gray ? 2 : 6), gray ? palette : rgbPalette, bi->outWidth,
+                       bi->outHeight, DWORD(bi->dest.right - bi->dest.left),
+                       DWORD(bi->dest.bottom - bi->dest.top), rows.get(), total);
+}

@@ -1,0 +1,155 @@
+// Reading a source bitmap in output order and converting its pixels.
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "gdi/engine_draw.h"
+#include "image/image.h"
+
+int BitsPerPixelOfFormat(ULONG format) {
+  static constexpr int kBits[] = {0, 1, 4, 8, 16, 24, 32};
+  return format >= 1 && format <= 6 ? kBits[format] : 0;
+}
+
+ULONG XlateColor(XLATEOBJ* xlate, ULONG index) {
+  if (xlate == nullptr || (xlate->flXlate & XO_TRIVIAL)) return index & 0xFFFFFF;
+  if ((xlate->flXlate & XO_TABLE) && xlate->pulXlate != nullptr) {
+    return index < xlate->cEntries ? xlate->pulXlate[index] & 0xFFFFFF : 0;
+  }
+  return XLATEOBJ_iXlate(xlate, index) & 0xFFFFFF;
+}
+
+int GetXlateKind(XLATEOBJ* xlate, int bits) {
+  if (bits <= 15) return 0;
+  if (xlate == nullptr || (xlate->flXlate & XO_TRIVIAL)) return bits == 32 ? XLATE_FIRST3 | XLATE_CONVERT : 0;
+  if (bits == 16) return XLATE_CONVERT;
+  const ULONG b = XLATEOBJ_iXlate(xlate, 0xFF), g = XLATEOBJ_iXlate(xlate, 0xFF00),
+              r = XLATEOBJ_iXlate(xlate, 0xFF0000);
+  const bool identity = b == 0xFF && g == 0xFF00 && r == 0xFF0000;
+  const bool swapped = b == 0xFF0000 && g == 0xFF00 && r == 0xFF;
+  if (identity) return bits == 24 ? XLATE_CONVERT : XLATE_FIRST3 | XLATE_CONVERT;
+  if (swapped) return XLATE_REVERSE | XLATE_CONVERT;
+  return XLATE_CONVERT;
+}
+
+namespace {
+
+inline ULONG ReadPixel(const BYTE* p, int bytes) {
+  ULONG v = p[0] | ULONG(p[1]) << 8;
+  if (bytes >= 3) v |= ULONG(p[2]) << 16;
+  if (bytes == 4) v |= ULONG(p[3]) << 24;
+  return v;
+}
+
+}  // namespace
+
+void ConvertRowTo24(const BYTE* src, BYTE* out, XLATEOBJ* xlate, int kind, int bits, DWORD count) {
+  const int step = bits / 8;
+  if (bits == 24 && (xlate == nullptr || (xlate->flXlate & XO_TRIVIAL)) && !(kind & XLATE_REVERSE)) {
+    std::memcpy(out, src, size_t(count) * 3);
+    return;
+  }
+  for (DWORD i = 0; i < count; ++i, src += step, out += 3) {
+    if (bits != 16 && (kind & XLATE_REVERSE)) {
+      out[0] = src[2];
+      out[1] = src[1];
+      out[2] = src[0];
+    } else if (bits == 32 && (kind & XLATE_FIRST3)) {
+      out[0] = src[0];
+      out[1] = src[1];
+      out[2] = src[2];
+    } else {
+      const ULONG c = xlate ? XLATEOBJ_iXlate(xlate, ReadPixel(src, step)) : ReadPixel(src, step);
+      out[0] = BYTE(c);
+      out[1] = BYTE(c >> 8);
+      out[2] = BYTE(c >> 16);
+    }
+  }
+}
+
+void MakeWhiteMaskRow(const BYTE* src, BYTE* out, XLATEOBJ* xlate, int bits, DWORD count) {
+  std::memset(out, 0, (count + 7) / 8);
+  for (DWORD i = 0; i < count; ++i) {
+    ULONG v;
+    if (bits < 8) {
+      const DWORD bit = i * DWORD(bits);
+      v = (src[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
+    } else {
+      v = ReadPixel(src + size_t(i) * (bits / 8), bits / 8);
+      if (bits == 32) v &= 0xFFFFFF;
+    }
+    if (XlateColor(xlate, v) == 0xFFFFFF) out[i / 8] |= BYTE(0x80 >> (i % 8));
+  }
+}
+
+void ShiftRowLeft(BYTE* row, DWORD bytes, int bits) {
+  if (bits == 0 || bytes == 0) return;
+  // The last byte takes zero bits from beyond the row.
+  for (DWORD i = 0; i + 1 < bytes; ++i) row[i] = BYTE(row[i] << bits | row[i + 1] >> (8 - bits));
+  row[bytes - 1] = BYTE(row[bytes - 1] << bits);
+}
+
+namespace {
+
+const std::array<BYTE, 256>& BitReversal() {
+  static const std::array<BYTE, 256> table = [] {
+    std::array<BYTE, 256> t{};
+    for (int i = 0; i < 256; ++i) {
+      BYTE r = 0;
+      for (int b = 0; b < 8; ++b) r |= BYTE(((i >> b) & 1) << (7 - b));
+      t[size_t(i)] = r;
+    }
+    return t;
+  }();
+  return table;
+}
+
+}  // namespace
+
+void MirrorRow(BYTE* row, DWORD bytes, int bits, DWORD pixels) {
+  if (bits >= 8) {
+    const size_t step = size_t(bits / 8);
+    BYTE* a = row;
+    BYTE* b = row + (size_t(pixels) - 1) * step;
+    for (; pixels > 1 && a < b; a += step, b -= step) std::swap_ranges(a, a + step, b);
+    return;
+  }
+  const DWORD used = DWORD((uint64_t(pixels) * DWORD(bits) + 7) / 8);
+  bytes = std::min(bytes, used);
+  std::reverse(row, row + bytes);
+  if (bits == 1) {
+    const auto& rev = BitReversal();
+    for (DWORD i = 0; i < bytes; ++i) row[i] = rev[row[i]];
+  } else {
+    for (DWORD i = 0; i < bytes; ++i) row[i] = BYTE(row[i] << 4 | row[i] >> 4);
+  }
+  // The pixels now end at the row's last bit: align them to bit 0.
+  ShiftRowLeft(row, bytes, int(bytes * 8 - pixels * DWORD(bits)));
+}
+
+LONG SourceRowForOutputRow(const BLTINFO* bi, DWORD k) {
+  if (bi->rotate) return bi->mirrorX ? bi->source.right - 1 - LONG(k) : bi->source.left + LONG(k);
+  return bi->mirrorY ? bi->source.bottom - 1 - LONG(k) : bi->source.top + LONG(k);
+}
+
+void FetchSourceRow(SURFOBJ* src, const BLTINFO* bi, DWORD k, int bits, BYTE* out) {
+  const auto* scan0 = static_cast<const BYTE*>(src->pvScan0);
+  const LONG at = SourceRowForOutputRow(bi, k);
+  if (bi->rotate) {
+    // Output row k is source column `at`, read from the bottom row up.
+    const size_t step = size_t(bits / 8);
+    const DWORD n = bi->outWidth;
+    for (DWORD j = 0; j < n; ++j) {
+      const BYTE* p = scan0 + ptrdiff_t(bi->source.bottom - 1 - LONG(j)) * src->lDelta + size_t(at) * step;
+      std::memcpy(out + j * step, p, step);
+    }
+    return;
+  }
+  const BYTE* row = scan0 + ptrdiff_t(at) * src->lDelta;
+  const uint64_t firstBit = uint64_t(bi->source.left) * DWORD(bits);
+  const uint64_t endBit = firstBit + uint64_t(bi->outWidth) * DWORD(bits);
+  const size_t first = size_t(firstBit / 8);
+  const size_t count = size_t((endBit + 7) / 8) - first;
+  std::memcpy(out, row + first, count);
+  ShiftRowLeft(out, DWORD(count), int(firstBit % 8));
+}

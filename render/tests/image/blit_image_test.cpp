@@ -1,0 +1,259 @@
+// Source blits as images: every source format and orientation, mirroring,
+// quarter turns and clipping of the source, read back from the decoded
+// stream as the colours a printer would place.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "image/image.h"
+#include "image_fixture.h"
+
+namespace rendertest {
+namespace {
+
+constexpr ITEMID kItemRle = 460;
+constexpr ITEMID kItemJpegQuality = 544;
+constexpr ITEMID kItemRotateAlways = 463;
+
+// A palette of distinct colours for the indexed formats.
+std::vector<ULONG> Palette(int entries) {
+  std::vector<ULONG> p;
+  for (int i = 0; i < entries; ++i) p.push_back(ULONG((i * 53 + 17) & 0xFF) << 16 | ULONG((i * 91 + 5) & 0xFF) << 8 | ULONG((i * 29 + 200) & 0xFF));
+  return p;
+}
+
+// A pixel value of the format at (x, y): varied in every channel.
+ULONG Value(ULONG format, LONG x, LONG y) {
+  switch (format) {
+    case BMF_1BPP: return ULONG((x + y) % 3 == 0);
+    case BMF_4BPP: return ULONG((x * 3 + y * 5) % 16);
+    case BMF_8BPP: return ULONG((x * 7 + y * 11) % 256);
+    case BMF_16BPP: return ULONG(((x * 3) & 31) << 11 | ((y * 5) & 63) << 5 | ((x + y) & 31));
+    default: return ULONG((x * 9) & 0xFF) << 16 | ULONG((y * 13) & 0xFF) << 8 | ULONG((x * y + 7) & 0xFF) |
+                    (format == BMF_32BPP ? 0xAB000000u : 0);
+  }
+}
+
+struct Case {
+  ULONG format;
+  bool topDown;
+  bool mirrorX;
+  bool mirrorY;
+  bool rotate;
+  bool rle;
+};
+
+std::string Name(const Case& c) {
+  return "bmf" + std::to_string(c.format) + (c.topDown ? " topdown" : " bottomup") + (c.mirrorX ? " mirrorx" : "") +
+         (c.mirrorY ? " mirrory" : "") + (c.rotate ? " rotated" : "") + (c.rle ? " rle" : " raw");
+}
+
+TEST_F(ImageTest, EveryFormatAndOrientationPlacesTheSourcePixels) {
+  const LONG w = 13, h = 7, sx = 2, sy = 1, cw = 9, ch = 5;  // a part of the bitmap
+  std::vector<Case> cases;
+  for (ULONG f : {BMF_1BPP, BMF_4BPP, BMF_8BPP, BMF_16BPP, BMF_24BPP, BMF_32BPP}) {
+    for (bool td : {true, false}) {
+      for (int m = 0; m < 4; ++m) {
+        for (bool rot : {false, true}) {
+          if (rot && f <= BMF_8BPP) continue;
+          cases.push_back({f, td, (m & 1) != 0, (m & 2) != 0, rot, (m + td) % 2 == 0});
+        }
+      }
+    }
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Name(c));
+    SetItem(pdev(), kItemRle, c.rle);
+    SetItem(pdev(), kItemJpegQuality, 0);
+    SetItem(pdev(), kItemRotateAlways, c.rotate);
+    SURFOBJ* src = Bitmap(c.format, w, h, c.topDown, [&](LONG x, LONG y) { return Value(c.format, x, y); });
+    XLATEOBJ* xlo = c.format <= BMF_8BPP ? Xlate(gdi::XlateKind::kTable, Palette(1 << BitsPerPixelOfFormat(c.format)))
+                    : c.format == BMF_16BPP ? Xlate(gdi::XlateKind::k565)
+                                            : Xlate(gdi::XlateKind::kIdentity);
+    RECTL dest{100, 200, 100 + cw, 200 + ch};
+    if (c.mirrorX) std::swap(dest.left, dest.right);
+    if (c.mirrorY) std::swap(dest.top, dest.bottom);
+    RECTL srcRect{sx, sy, sx + cw, sy + ch};
+    ASSERT_TRUE(DrvStretchBlt(&device_, src, nullptr, nullptr, xlo, nullptr, nullptr, &dest, &srcRect, nullptr, 0));
+    xl::Stream s = Page();
+    xl::Operators ops = s.Pages().at(0).body;
+    DecodedImage img = DecodeImage(ops);
+    ASSERT_NE(img.begin, nullptr);
+    const int64_t ow = c.rotate ? ch : cw, oh = c.rotate ? cw : ch;
+    ASSERT_EQ(img.width, ow);
+    ASSERT_EQ(img.height, oh);
+    EXPECT_EQ(img.begin->Ints("DestinationSize"), (std::vector<int64_t>{c.rotate ? ch : cw, c.rotate ? cw : ch}));
+    EXPECT_EQ(ops.Count("SetPageRotation"), c.rotate ? 2u : 0u);
+    // RLE goes out only where it is shorter than the raw block.
+    for (const auto* b : img.blocks) EXPECT_LE(b->Enum("CompressMode"), c.rle ? 1 : 0);
+    ASSERT_EQ(img.colors.size(), size_t(ow * oh));
+    bool same = true;
+    for (int64_t k = 0; k < oh && same; ++k) {
+      for (int64_t j = 0; j < ow && same; ++j) {
+        LONG x, y;
+        if (!c.rotate) {
+          x = LONG(c.mirrorX ? sx + cw - 1 - j : sx + j);
+          y = LONG(c.mirrorY ? sy + ch - 1 - k : sy + k);
+        } else {
+          // Row k is a source column read from the bottom up.
+          x = LONG(c.mirrorX ? sx + cw - 1 - k : sx + k);
+          y = LONG(c.mirrorY ? sy + j : sy + ch - 1 - j);
+        }
+        const uint32_t want = XLATEOBJ_iXlate(xlo, Value(c.format, x, y)) & 0xFFFFFF;
+        same = img.At(j, k) == want;
+        EXPECT_EQ(img.At(j, k), want) << "output " << j << "," << k << " source " << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST_F(ImageTest, SourceBeyondTheBitmapIsCutOrDrawsNothing) {
+  SetItem(pdev(), kItemRle, 0);
+  SetItem(pdev(), kItemJpegQuality, 0);
+  SURFOBJ* src = Bitmap(BMF_24BPP, 100, 10, true, [](LONG x, LONG) { return ULONG(x) << 16 | 0x0102; });
+  RECTL dest{0, 0, 100, 10};
+  POINTL from{-10, 0};
+  ASSERT_TRUE(DrvBitBlt(&device_, src, nullptr, nullptr, nullptr, &dest, &from, nullptr, nullptr, nullptr, 0xCCCC));
+  {
+    xl::Stream s = Page();
+    DecodedImage img = DecodeImage(s.Pages().at(0).body);
+    ASSERT_EQ(img.width, 90);
+    EXPECT_EQ(img.begin->Ints("DestinationSize"), (std::vector<int64_t>{100, 10}));
+    EXPECT_EQ(img.At(0, 0), 0x000102u);  // column 0 of the source
+  }
+  // A destination without area draws nothing either.
+  for (RECTL flat : {RECTL{10, 10, 10, 50}, RECTL{10, 10, 60, 10}}) {
+    RECTL srcRect{0, 0, 100, 10};
+    ASSERT_TRUE(DrvStretchBlt(&device_, src, nullptr, nullptr, nullptr, nullptr, nullptr, &flat, &srcRect, nullptr, 0));
+    xl::Stream s = Page();
+    EXPECT_EQ(s.Pages().at(0).body.Count("BeginImage"), 0u);
+  }
+  // A source point beyond the bitmap leaves nothing to draw: no image, TRUE.
+  for (POINTL beyond : {POINTL{100, 0}, POINTL{0, 10}, POINTL{5000, 5000}, POINTL{-200, 0}}) {
+    ASSERT_TRUE(DrvBitBlt(&device_, src, nullptr, nullptr, nullptr, &dest, &beyond, nullptr, nullptr, nullptr, 0xCCCC));
+    xl::Stream s = Page();
+    EXPECT_EQ(s.Pages().at(0).body.Count("BeginImage"), 0u) << beyond.x << "," << beyond.y;
+  }
+}
+
+TEST_F(ImageTest, FillsWithoutSourceAndTheNoOperation) {
+  RECTL dest{10, 20, 110, 220};
+  ASSERT_TRUE(DrvBitBlt(&device_, nullptr, nullptr, nullptr, nullptr, &dest, nullptr, nullptr, nullptr, nullptr, 0xFFFF));
+  {
+    xl::Stream s = Page();
+    xl::Operators ops = s.Pages().at(0).body;
+    EXPECT_EQ(ops.Get("SetBrushSource").Int("GrayLevel"), 255);
+    EXPECT_EQ(ops.Get("Rectangle").Ints("BoundingBox"), (std::vector<int64_t>{10, 20, 110, 220}));
+  }
+  ASSERT_TRUE(DrvBitBlt(&device_, nullptr, nullptr, nullptr, nullptr, &dest, nullptr, nullptr, nullptr, nullptr, 0x0000));
+  {
+    xl::Stream s = Page();
+    EXPECT_EQ(s.Pages().at(0).body.Get("SetBrushSource").Int("GrayLevel"), 0);
+  }
+  ASSERT_TRUE(DrvBitBlt(&device_, nullptr, nullptr, nullptr, nullptr, &dest, nullptr, nullptr, nullptr, nullptr, 0xAAAA));
+  xl::Stream s = Page();
+  EXPECT_TRUE(s.Pages().at(0).body.empty()) << s.Dump();
+}
+
+BRUSHOBJ* SolidBrush(ULONG color) {
+  gdi::BrushSpec spec;
+  spec.solidColor = color;
+  return gdi::CreateBrush(spec, nullptr, nullptr);
+}
+
+TEST_F(ImageTest, BlackAndWhiteSourceThroughABrushIsAMaskImage) {
+  SetItem(pdev(), kItemRle, 0);
+  SURFOBJ* src = Bitmap(BMF_1BPP, 20, 3, true, [](LONG x, LONG y) { return ULONG((x + y) % 2); });
+  XLATEOBJ* bw = Xlate(gdi::XlateKind::kTable, {0x000000, 0xFFFFFF});
+  BRUSHOBJ* red = SolidBrush(0x0000FF);
+  RECTL dest{0, 0, 40, 6};
+  POINTL origin{0, 0};
+  ASSERT_TRUE(DrvBitBlt(&device_, src, nullptr, nullptr, bw, &dest, &origin, nullptr, red, nullptr, 0xB8B8));
+  {
+    xl::Stream s = Page();
+    xl::Operators ops = s.Pages().at(0).body;
+    const xl::Operator& begin = ops.Get("BeginImage");
+    EXPECT_EQ(begin.Enum("ColorMapping"), 1);
+    EXPECT_EQ(begin.Enum("ColorDepth"), 0);
+    EXPECT_EQ(begin.Ints("DestinationSize"), (std::vector<int64_t>{40, 6}));
+    EXPECT_EQ(ops.Get("SetROP").Int("ROP3"), 0xB8);
+    DecodedImage img = DecodeImage(ops);
+    EXPECT_EQ(img.At(0, 0), 0x000000u);
+    EXPECT_EQ(img.At(1, 0), 0xFFFFFFu);
+  }
+  // The same with 0xCC is an ordinary indexed image of the two colours.
+  ASSERT_TRUE(DrvBitBlt(&device_, src, nullptr, nullptr, bw, &dest, &origin, nullptr, red, nullptr, 0xCCCC));
+  xl::Stream s = Page();
+  EXPECT_EQ(s.Pages().at(0).body.Get("SetROP").Int("ROP3"), 0xCC);
+  gdi::DeleteBrush(red);
+}
+
+// Two operands in the printer; a mask (four operands) through the engine,
+// which hands its computed bitmap back to the driver.
+TEST_F(ImageTest, RasterOperationsOfTwoAndFourOperands) {
+  SetItem(pdev(), kItemRle, 1);
+  SetItem(pdev(), kItemJpegQuality, 0);
+  SURFOBJ* src = Bitmap(BMF_24BPP, 16, 4, true, [](LONG x, LONG y) { return ULONG(x * 16) << 16 | ULONG(y * 60) << 8 | 0x33; });
+  SURFOBJ* mask = Bitmap(BMF_1BPP, 16, 4, true, [](LONG x, LONG) { return ULONG(x < 8); });
+  RECTL dest{50, 50, 66, 54};
+  POINTL origin{0, 0};
+  ASSERT_TRUE(DrvBitBlt(&device_, src, nullptr, nullptr, nullptr, &dest, &origin, nullptr, nullptr, nullptr, 0x6666));
+  {
+    xl::Stream s = Page();
+    EXPECT_EQ(s.Pages().at(0).body.Get("SetROP").Int("ROP3"), 0x66);
+  }
+  gdi::SetDeviceCopyBits(hdev_, DrvCopyBits);
+  XLATEOBJ* xlo = Xlate(gdi::XlateKind::kSwapRedBlue);
+  gdi::ResetDrawingCallCounts();
+  ASSERT_TRUE(DrvBitBlt(&device_, src, mask, nullptr, xlo, &dest, &origin, &origin, nullptr, nullptr, 0x66CC));
+  EXPECT_EQ(gdi::DrawingCallCounts().xlates, 16u * 4u);  // one translation per source pixel
+  xl::Stream s = Page();
+  DecodedImage img = DecodeImage(s.Pages().at(0).body);
+  ASSERT_EQ(img.width, 16);
+  for (LONG y = 0; y < 4; ++y) {
+    for (LONG x = 0; x < 16; ++x) {
+      const uint32_t source = 0x330000u | uint32_t(y * 60) << 8 | uint32_t(x * 16);  // red and blue exchanged
+      // Foreground (mask 1): the source; background: source xor the white page.
+      EXPECT_EQ(img.At(x, y), x < 8 ? source : (source ^ 0xFFFFFF)) << x << "," << y;
+    }
+  }
+  gdi::SetDeviceCopyBits(hdev_, nullptr);
+}
+
+TEST_F(ImageTest, LargeImagesAreSentInBlocks) {
+  SetItem(pdev(), kItemRle, 0);
+  SetItem(pdev(), kItemJpegQuality, 0);
+  SURFOBJ* src = Bitmap(BMF_24BPP, 100, 1200, true, [](LONG x, LONG y) { return ULONG(x ^ y) & 0xFFFFFF; });
+  RECTL dest{0, 0, 100, 1200};
+  POINTL origin{0, 0};
+  ASSERT_TRUE(DrvBitBlt(&device_, src, nullptr, nullptr, nullptr, &dest, &origin, nullptr, nullptr, nullptr, 0xCCCC));
+  xl::Stream s = Page();
+  xl::Operators ops = s.Pages().at(0).body;
+  ASSERT_EQ(ops.Count("ReadImage"), 2u);
+  EXPECT_EQ(ops.Get("ReadImage", 0).Int("BlockHeight"), 1166);
+  EXPECT_EQ(ops.Get("ReadImage", 1).Int("StartLine"), 1166);
+  EXPECT_EQ(ops.Get("ReadImage", 1).Int("BlockHeight"), 34);
+}
+
+// The whole image is allocated before anything of it is written: one too
+// large for memory leaves no open image behind.
+TEST_F(ImageTest, AnImageTooLargeForMemoryWritesNoImage) {
+  std::vector<BYTE> row(60000 * 3, 0x40);
+  SURFOBJ huge{};
+  huge.sizlBitmap = SIZEL{60000, 60000};
+  huge.iBitmapFormat = BMF_24BPP;
+  huge.iType = STYPE_BITMAP;
+  huge.pvScan0 = row.data();
+  huge.lDelta = 0;  // every row is the same memory
+  RECTL dest{0, 0, 60000, 60000};
+  POINTL origin{0, 0};
+  EXPECT_FALSE(DrvBitBlt(&device_, &huge, nullptr, nullptr, nullptr, &dest, &origin, nullptr, nullptr, nullptr, 0xCCCC));
+  xl::Stream s = Page();
+  EXPECT_EQ(s.Pages().at(0).body.Count("BeginImage"), 0u);
+}
+
+}  // namespace
+}  // namespace rendertest

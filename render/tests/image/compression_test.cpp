@@ -1,0 +1,152 @@
+// PackBits, the row operations and the block sizes, and the compression
+// chosen per block in the stream.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "image/image.h"
+#include "image_fixture.h"
+#include "jpeg_size.h"
+
+namespace rendertest {
+namespace {
+
+constexpr ITEMID kItemRle = 460;
+constexpr ITEMID kItemYcc = 461;
+constexpr ITEMID kItemJpegQuality = 544;
+
+std::vector<uint8_t> Pack(const std::vector<uint8_t>& in) {
+  std::vector<uint8_t> out(in.size() + in.size() / 127 + 2);
+  const DWORD n = PackBitsEncode(out.data(), in.data(), DWORD(in.size()));
+  EXPECT_EQ(PackBitsEncode(nullptr, in.data(), DWORD(in.size())), n);
+  out.resize(n);
+  return out;
+}
+
+TEST(PackBits, RunsAndRoundTrips) {
+  EXPECT_EQ(Pack(std::vector<uint8_t>(130, 7)), (std::vector<uint8_t>{uint8_t(-126), 7, uint8_t(-2), 7}));
+  EXPECT_EQ(Pack({1, 2, 3, 3, 4}), (std::vector<uint8_t>{1, 1, 2, uint8_t(-1), 3, 0, 4}));
+  EXPECT_EQ(Pack({9}), (std::vector<uint8_t>{0, 9}));
+  // Rows longer than 65535 bytes keep every byte.
+  for (size_t size : {size_t(65535), size_t(65536), size_t(200003)}) {
+    std::vector<uint8_t> row(size);
+    for (size_t i = 0; i < size; ++i) row[i] = uint8_t(i % 7 < 3 ? 0x55 : i * 31);
+    EXPECT_EQ(UnpackBits(Pack(row)), row) << size;
+  }
+}
+
+TEST(RowOperations, ShiftMirrorAndConvert) {
+  // The shift reads nothing past the row (the sanitizer sees the exact
+  // allocation).
+  auto row = std::make_unique<BYTE[]>(2);
+  row[0] = 0x0F, row[1] = 0xF0;
+  ShiftRowLeft(row.get(), 2, 4);
+  EXPECT_EQ(row[0], 0xFF);
+  EXPECT_EQ(row[1], 0x00);
+
+  struct MirrorCase {
+    int bits;
+    DWORD pixels;
+    std::vector<BYTE> in, out;
+  };
+  const MirrorCase cases[] = {
+      {1, 8, {0b10110000}, {0b00001101}},
+      {1, 5, {0b10110000}, {0b01101000}},
+      {1, 11, {0b10000000, 0b00100000}, {0b10000000, 0b00100000}},
+      {4, 3, {0x12, 0x30}, {0x32, 0x10}},
+      {8, 3, {1, 2, 3}, {3, 2, 1}},
+      {24, 2, {1, 2, 3, 4, 5, 6}, {4, 5, 6, 1, 2, 3}},
+  };
+  for (const MirrorCase& c : cases) {
+    std::vector<BYTE> r = c.in;
+    MirrorRow(r.data(), DWORD(r.size()), c.bits, c.pixels);
+    EXPECT_EQ(r, c.out) << c.bits << " bits, " << c.pixels << " pixels";
+  }
+
+  EXPECT_EQ(BitsPerPixelOfFormat(BMF_16BPP), 16);
+  EXPECT_EQ(BitsPerPixelOfFormat(0), 0);
+  EXPECT_EQ(BitsPerPixelOfFormat(7), 0);
+}
+
+TEST(RowOperations, YccPlanes) {
+  const BYTE rgb[] = {255, 255, 255, 0, 0, 0, 255, 0, 0};
+  BYTE planes[9];
+  RowToYccPlanes(rgb, planes, 3);
+  EXPECT_EQ(planes[0], 255);  // (77 + 150 + 29) x 255 / 256
+  EXPECT_EQ(planes[1], 0);
+  EXPECT_EQ(planes[2], 76);
+  EXPECT_EQ(planes[3], 128);  // white: neutral chroma, +2 and low bits cleared
+  EXPECT_EQ(planes[4], 128);
+  EXPECT_EQ(planes[5], (128 - 42 + 2) & ~3);  // red: (-43 x 255) / 256 + 128
+  EXPECT_EQ(planes[8], 255 & ~3);            // red's Cr: 127 + 128 = 255, capped
+}
+
+TEST(BlockSize, WholeImageBlocksAndTheJpegReduction) {
+  EXPECT_EQ(ImageBlockBytes(360000, 300, false), 350000u);
+  EXPECT_EQ(ImageBlockBytes(300000, 300, true), 300000u);
+  EXPECT_EQ(ImageBlockBytes(351000, 300, true), 332500u);  // 350000 would leave 1000 bytes
+  EXPECT_EQ(ImageBlockBytes(351000, 300, false), 350000u);
+  // Rows longer than a block make blocks of one row; nothing spins.
+  EXPECT_EQ(ImageBlockBytes(10'000'000, 400000, true), 400000u);
+  EXPECT_EQ(ImageBlockBytes(350001, 350000, true), 350000u);
+  EXPECT_EQ(ImageBlockBytes(100, 0, true), 0u);
+  // Sizes past 32 bits are computed as they are.
+  EXPECT_EQ(ImageBlockBytes(uint64_t(1) << 33, 3 * 60000, false), 350000u);
+}
+
+class CompressionTest : public ImageTest {
+ protected:
+  // A 24-bit colour blit of w x h, decoded: white on the left half (which
+  // RLE packs), a smooth colour ramp on the right.
+  xl::Stream Blit(LONG w, LONG h) {
+    SURFOBJ* src = Bitmap(BMF_24BPP, w, h, true,
+                          [w](LONG x, LONG y) { return x < w / 2 ? 0xFFFFFFu : ULONG(x & 0xFF) << 16 | ULONG(y & 0xFF) << 8 | 0x40; });
+    RECTL dest{0, 0, w, h};
+    POINTL origin{0, 0};
+    EXPECT_TRUE(DrvBitBlt(&device_, src, nullptr, nullptr, nullptr, &dest, &origin, nullptr, nullptr, nullptr, 0xCCCC));
+    return Page();
+  }
+};
+
+TEST_F(CompressionTest, ChoiceOfCompressionPerBlock) {
+  struct Row {
+    int rle, ycc, quality;
+    LONG w, h;
+    std::vector<int64_t> modes;  // CompressMode of each block
+  };
+  const Row rows[] = {
+      {0, 0, 0, 64, 16, {0}},
+      {1, 0, 0, 64, 16, {1}},
+      {1, 1, 0, 64, 16, {99}},
+      {0, 0, 1, 64, 16, {2}},
+      {0, 0, 1, 4, 300, {0}},   // too narrow for JPEG
+      {0, 0, 1, 20, 10, {0}},   // 600 bytes: too small for JPEG
+      {0, 0, 2, 300, 800, {2, 2, 2}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << "rle " << r.rle << " ycc " << r.ycc << " jpeg " << r.quality << " " << r.w << "x" << r.h);
+    SetItem(pdev(), kItemRle, WORD(r.rle));
+    SetItem(pdev(), kItemYcc, WORD(r.ycc));
+    SetItem(pdev(), kItemJpegQuality, WORD(r.quality));
+    xl::Stream s = Blit(r.w, r.h);
+    std::vector<int64_t> modes;
+    int64_t lines = 0;
+    for (const xl::Operator* b : s.Pages().at(0).body.FindAll("ReadImage")) {
+      modes.push_back(b->Enum("CompressMode"));
+      const int64_t pad = b->Has("PadBytesMultiple") ? b->Int("PadBytesMultiple") : 4;
+      if (modes.back() == 2) {
+        EXPECT_EQ(pad, 3);
+        EXPECT_EQ(JpegSize(*b->data), std::make_pair(int(r.w), int(b->Int("BlockHeight"))));
+      }
+      EXPECT_EQ(b->Int("StartLine"), lines);
+      lines += b->Int("BlockHeight");
+    }
+    EXPECT_EQ(modes, r.modes);
+    EXPECT_EQ(lines, r.h);
+  }
+}
+
+}  // namespace
+}  // namespace rendertest

@@ -1,0 +1,111 @@
+// Device-independent bitmaps drawn through the front end: placement in
+// device pixels, bottom-up rows, colour tables, mirroring, the ROP with the
+// DC's brush, and headers the front end refuses.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "draw/draw_fixture.h"
+#include "image_fixture.h"
+
+namespace rendertest {
+namespace {
+
+constexpr ITEMID kItemRle = 460;
+
+// A DIB of `bits` per pixel with a colour table of `colors` entries.
+struct Dib {
+  std::vector<BYTE> header;
+  std::vector<BYTE> bits;
+  const BITMAPINFO* info() const { return reinterpret_cast<const BITMAPINFO*>(header.data()); }
+};
+
+Dib MakeDib(int w, int h, WORD bits, std::vector<RGBQUAD> colors, BYTE (*value)(int x, int row)) {
+  Dib d;
+  BITMAPINFOHEADER bh{};
+  bh.biSize = sizeof bh;
+  bh.biWidth = w;
+  bh.biHeight = h;
+  bh.biPlanes = 1;
+  bh.biBitCount = bits;
+  bh.biClrUsed = DWORD(colors.size());
+  d.header.resize(sizeof bh + colors.size() * sizeof(RGBQUAD));
+  std::memcpy(d.header.data(), &bh, sizeof bh);
+  if (!colors.empty()) std::memcpy(d.header.data() + sizeof bh, colors.data(), colors.size() * sizeof(RGBQUAD));
+  const size_t stride = (size_t(w) * bits + 31) / 32 * 4;
+  d.bits.assign(stride * size_t(std::abs(h)), 0);
+  for (int r = 0; r < std::abs(h); ++r) {
+    for (size_t b = 0; b < stride; ++b) d.bits[size_t(r) * stride + b] = value(int(b), r);
+  }
+  return d;
+}
+
+class FrontEndBlitTest : public DrawTest {};
+
+TEST_F(FrontEndBlitTest, BottomUpPaletteBitmapIsPlacedAndColoured) {
+  DRVDEVMODE dm = Defaults();
+  SetItem(&dm, kItemRle, 0);
+  HDC hdc = Begin(&dm);
+  // 8 bits: four colours; memory row r is the bitmap's row (3 - r) from the top.
+  Dib dib = MakeDib(4, 4, 8, {{0, 0, 255, 0}, {0, 255, 0, 0}, {255, 0, 0, 0}, {255, 255, 255, 0}},
+                    [](int x, int r) { return BYTE((x + r) % 4); });
+  ASSERT_EQ(StretchDIBits(hdc, 100, 50, 40, 20, 0, 0, 4, 4, dib.bits.data(), dib.info(), DIB_RGB_COLORS, SRCCOPY), 4);
+  xl::Operators ops = FinishPage();
+  DecodedImage img = DecodeImage(ops);
+  ASSERT_EQ(img.width, 4);
+  EXPECT_EQ(img.begin->Enum("ColorMapping"), 1);
+  EXPECT_EQ(img.begin->Ints("DestinationSize"), (std::vector<int64_t>{40, 20}));
+  EXPECT_EQ(ops.Get("SetCursor").Ints("Point"), (std::vector<int64_t>{100, 50}));
+  const uint32_t colours[] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(img.At(x, y), colours[(x + 3 - y) % 4]) << x << "," << y;
+  }
+}
+
+TEST_F(FrontEndBlitTest, MirroredTrueColourAndPatternFills) {
+  DRVDEVMODE dm = Defaults();
+  SetItem(&dm, kItemRle, 1);
+  HDC hdc = Begin(&dm);
+  Dib dib = MakeDib(2, -1, 24, {}, [](int b, int) { return BYTE(b < 3 ? 0x10 * (b + 1) : 0xA0 + b); });
+  ASSERT_EQ(StretchDIBits(hdc, 20, 0, -20, 10, 0, 0, 2, 1, dib.bits.data(), dib.info(), DIB_RGB_COLORS, SRCCOPY), 1);
+  ASSERT_TRUE(PatBlt(hdc, 0, 0, 30, 30, BLACKNESS));
+  ASSERT_FALSE(PatBlt(hdc, 0, 0, 30, 30, SRCCOPY));
+  xl::Operators ops = FinishPage();
+  DecodedImage img = DecodeImage(ops);
+  ASSERT_EQ(img.width, 2);
+  EXPECT_EQ(img.At(0, 0), 0xA5A4A3u);  // the right pixel first: mirrored
+  EXPECT_EQ(img.At(1, 0), 0x302010u);
+  EXPECT_EQ(ops.Get("SetBrushSource").Int("GrayLevel"), 0);
+  EXPECT_EQ(ops.Count("Rectangle"), 1u);
+}
+
+TEST_F(FrontEndBlitTest, HeadersTheFrontEndRefuses) {
+  HDC hdc = Begin();
+  Dib good = MakeDib(4, 4, 8, {{0, 0, 0, 0}}, [](int, int) { return BYTE(0); });
+  struct Bad {
+    const char* what;
+    void (*spoil)(BITMAPINFOHEADER*);
+  };
+  const Bad bad[] = {
+      {"no width", [](BITMAPINFOHEADER* h) { h->biWidth = 0; }},
+      {"negative width", [](BITMAPINFOHEADER* h) { h->biWidth = -4; }},
+      {"no height", [](BITMAPINFOHEADER* h) { h->biHeight = 0; }},
+      {"two planes", [](BITMAPINFOHEADER* h) { h->biPlanes = 2; }},
+      {"7 bits", [](BITMAPINFOHEADER* h) { h->biBitCount = 7; }},
+      {"compressed", [](BITMAPINFOHEADER* h) { h->biCompression = 1; }},
+      {"short header", [](BITMAPINFOHEADER* h) { h->biSize = 12; }},
+      {"rows past 2 GB", [](BITMAPINFOHEADER* h) { h->biWidth = 0x7FFFFFFF; }},
+  };
+  for (const Bad& b : bad) {
+    Dib d = good;
+    b.spoil(reinterpret_cast<BITMAPINFOHEADER*>(d.header.data()));
+    EXPECT_EQ(StretchDIBits(hdc, 0, 0, 4, 4, 0, 0, 4, 4, d.bits.data(), d.info(), DIB_RGB_COLORS, SRCCOPY), 0) << b.what;
+  }
+  EXPECT_EQ(StretchDIBits(hdc, 0, 0, 4, 4, 0, 0, 4, 4, nullptr, good.info(), DIB_RGB_COLORS, SRCCOPY), 0);
+  xl::Operators ops = FinishPage();
+  EXPECT_EQ(ops.Count("BeginImage"), 0u);
+}
+
+}  // namespace
+}  // namespace rendertest
