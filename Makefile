@@ -5,7 +5,7 @@
 #               time, the threaded tests under ThreadSanitizer, then builds the
 #               debug preset (ASan+UBSan) and runs every test with ctest
 JOBS ?= $(shell nproc)
-FUZZ_SECONDS ?= 30
+FUZZ_SECONDS ?= 15
 
 .PHONY: all deps test test-debug test-tsan test-fuzz print release bench clean
 

@@ -11,7 +11,6 @@
 
 #include <string>
 
-#include "bench_printer.h"
 #include "gdi/dc.h"
 #include "gdi/dc_draw.h"
 #include "bench_printer.h"

@@ -19,6 +19,8 @@
 #include "model/items.h"
 #include "model/modeldb.h"
 
+using pxlbench::BenchPrinter;
+
 namespace {
 
 constexpr int kWidth = 4960, kHeight = 7016;

@@ -9,11 +9,6 @@ namespace {
 
 constexpr LONG FD_ERROR = -1;
 
-BOOL Unsupported(SURFOBJ* pso) {
-  SetLastError(PdevFromSurface(pso) ? ERROR_NOT_SUPPORTED : ERROR_INVALID_PARAMETER);
-  return FALSE;
-}
-
 bool CheckPdev(DHPDEV dhpdev) {
   if (IsValidPdev(reinterpret_cast<PDEV*>(dhpdev))) {
     SetLastError(ERROR_NOT_SUPPORTED);
@@ -24,8 +19,6 @@ bool CheckPdev(DHPDEV dhpdev) {
 }
 
 }  // namespace
-
-}
 
 PIFIMETRICS DrvQueryFont(DHPDEV dhpdev, ULONG_PTR, ULONG, ULONG_PTR*) {
   CheckPdev(dhpdev);
