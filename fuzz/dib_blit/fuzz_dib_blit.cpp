@@ -10,6 +10,8 @@
 #include "bench_printer.h"
 #include "gdi/dc_draw.h"
 
+using pxlbench::BenchPrinter;
+
 namespace {
 
 struct Input {

@@ -159,10 +159,14 @@ Settings Settings::With(const Settings& over) const {
   if (over.profile) s.profile = over.profile;
   if (over.imageProfile) s.imageProfile = over.imageProfile;
   if (over.user) s.user = over.user;
-  for (const auto& [id, value] : over.layoutItems) {
-    auto same = std::find_if(s.layoutItems.begin(), s.layoutItems.end(), [&](const auto& i) { return i.first == id; });
-    if (same != s.layoutItems.end()) same->second = value;
-    else s.layoutItems.emplace_back(id, value);
+  for (const auto& item : over.layoutItems) {
+    auto same = std::find_if(s.layoutItems.begin(), s.layoutItems.end(),
+                             [&](const auto& i) { return i.first == item.first; });
+    if (same != s.layoutItems.end()) {
+      same->second = item.second;
+    } else {
+      s.layoutItems.push_back(item);
+    }
   }
   if (over.pagesPerSheet) s.pagesPerSheet = over.pagesPerSheet;
   if (over.pageOrder) s.pageOrder = over.pageOrder;
