@@ -7,6 +7,7 @@
 #include <string>
 
 #include "win/ddi.h"
+#include "win/font_enum.h"
 #include "win/wingdi.h"
 
 
@@ -23,29 +24,6 @@ inline constexpr UINT ETO_OPAQUE = 0x0002;
 inline constexpr UINT ETO_CLIPPED = 0x0004;
 inline constexpr UINT ETO_GLYPH_INDEX = 0x0010;
 inline constexpr UINT ETO_PDY = 0x2000;
-
-struct TEXTMETRICW {
-  LONG tmHeight;
-  LONG tmAscent;
-  LONG tmDescent;
-  LONG tmInternalLeading;
-  LONG tmExternalLeading;
-  LONG tmAveCharWidth;
-  LONG tmMaxCharWidth;
-  LONG tmWeight;
-  LONG tmOverhang;
-  LONG tmDigitizedAspectX;
-  LONG tmDigitizedAspectY;
-  WCHAR tmFirstChar;
-  WCHAR tmLastChar;
-  WCHAR tmDefaultChar;
-  WCHAR tmBreakChar;
-  BYTE tmItalic;
-  BYTE tmUnderlined;
-  BYTE tmStruckOut;
-  BYTE tmPitchAndFamily;
-  BYTE tmCharSet;
-};
 
 // lfHeight < 0: the em height in logical units; > 0: the cell height; 0:
 // 12 points. lfEscapement turns the line (tenths of a degree, counter-
