@@ -48,10 +48,11 @@ TEST(FontEnum, ListsFamiliesThenTheirFaces) {
 }
 
 TEST(FontEnum, ReadsTheHostsFonts) {
-  // The build machine has the free TrueType faces the sample substitutes.
+  // make installs fonts-liberation, the free TrueType faces the sample
+  // substitutes: a machine without them fails here rather than skips.
   Seen all;
   EnumFontFamiliesW(GetDC(nullptr), u"Liberation Sans", Collect, reinterpret_cast<LPARAM>(&all));
-  if (all.names.empty()) GTEST_SKIP() << "no Liberation Sans on this machine";
+  ASSERT_FALSE(all.names.empty()) << "no Liberation Sans on this machine (fonts-liberation)";
   EXPECT_EQ(all.types.front(), TRUETYPE_FONTTYPE);
 }
 
