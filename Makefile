@@ -1,7 +1,7 @@
 # The two commands of the README:
 #   make print  installs what is missing, builds the release preset and prints
 #               the sample document through the driver into out/sample.pxl
-#   make test   installs what is missing, runs each fuzz target for a bounded
+#   make test   installs what is missing, runs the fuzz targets (side by side) for a bounded
 #               time, the threaded tests under ThreadSanitizer, then builds the
 #               debug preset (ASan+UBSan) and runs every test with ctest
 JOBS ?= $(shell nproc)
@@ -23,13 +23,13 @@ test-debug:
 
 test-tsan:
 	cmake --preset tsan
-	cmake --build --preset tsan -j $(JOBS)
+	cmake --build --preset tsan -j $(JOBS) --target thread_tests
 	cd build/tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --output-on-failure -j $(JOBS) --timeout 300 -L threads --no-tests=ignore
 
 test-fuzz:
 	cmake --preset fuzz
-	cmake --build --preset fuzz -j $(JOBS)
-	bash fuzz/run.sh build/fuzz/bin $(FUZZ_SECONDS)
+	cmake --build --preset fuzz -j $(JOBS) --target fuzz_targets
+	bash fuzz/run.sh build/fuzz/bin $(FUZZ_SECONDS) $(JOBS)
 
 release:
 	cmake --preset release

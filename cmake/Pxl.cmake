@@ -33,6 +33,10 @@ function(pxl_test name)
   endif()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  # The ThreadSanitizer run builds the threaded suites (and what they use) only.
+  if(A_LABELS MATCHES "threads")
+    set_property(GLOBAL APPEND PROPERTY PXL_THREAD_TESTS ${name})
+  endif()
   target_compile_definitions(${name} PRIVATE
     PXL_SOURCE_DIR="${CMAKE_SOURCE_DIR}" PXL_BINARY_DIR="${CMAKE_BINARY_DIR}")
   # A suite's labels (e.g. `threads`) select it for the ThreadSanitizer run.
