@@ -525,3 +525,21 @@ TEST_F(EngineTest, HelpFilePath) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EngineTest, MessageFormatsTakeTheArgumentsTheyAreGiven) {
+  // Each format of the resource library is given this many texts; a format
+  // asking for more, or for a number, would fail every box that uses it.
+  const std::pair<UINT, int> formats[] = {{5500, 3}, {5501, 4}, {5502, 2}, {5503, 2}, {5504, 2}, {5055, 2}};
+  const FormatArg texts[] = {FormatArg(u"a"), FormatArg(u"b"), FormatArg(u"c"), FormatArg(u"d")};
+  for (auto [id, count] : formats) {
+    std::u16string format = Resource(id), out;
+    ASSERT_FALSE(format.empty()) << id;
+    EXPECT_TRUE(FormatPositional(&out, format.c_str(), texts, static_cast<std::size_t>(count))) << id;
+    for (int i = 0; i < count; ++i)
+      EXPECT_NE(out.find(texts[i].text), std::u16string::npos) << id << " leaves out argument " << i + 1;
+  }
+}
+
+}  // namespace
