@@ -278,6 +278,24 @@ TEST_F(EngineTest, ConflictDialogListsConflictsAndChanges) {
   EXPECT_EQ(b, (std::vector<std::vector<std::u16string>>{{u"Orientation", u"Portrait", u"Landscape"}}));
 }
 
+TEST_F(EngineTest, ConflictDialogRowsAreBounded) {
+  // Twenty rows a list, 127 characters a text; what does not fit is left
+  // out of the dialog, not of the change.
+  std::vector<std::vector<std::u16string>> a, b;
+  pxl::user::ScriptDialog(532, [&](HWND dialog) {
+    a = ListRows(GetDlgItem(dialog, 533), 2);
+    b = ListRows(GetDlgItem(dialog, 534), 3);
+    pxl::user::Click(dialog, IDOK);
+  });
+  EXPECT_EQ(ApplyJobType(12), APPLY_CHANGED);
+  ASSERT_EQ(b.size(), 20u);
+  EXPECT_EQ(b[19][2], u"20");
+  ASSERT_EQ(a.size(), 1u);
+  EXPECT_EQ(a[0][1].size(), 127u);
+  EXPECT_EQ(a[0][1].substr(0, 13), u"Case 12 with ");
+  EXPECT_EQ(Stored(12), 22) << "every assignment is made";
+}
+
 TEST_F(EngineTest, ConflictDialogWithNothingToChangeRefusesOnOk) {
   pxl::user::ScriptDialog(532, [](HWND dialog) { pxl::user::Click(dialog, IDOK); });
   EXPECT_EQ(ApplyJobType(9), APPLY_NOT_CHANGED);

@@ -93,30 +93,16 @@ void FillTables(ConflictDialog* d) {
     ItemValueText(range, s, &value, id, &stored);
     AddRow(d->conflicts, name, value, u"");
   }
-  for (int t : {7, 8}) {
-    const IDLIST<8>& list = t == 7 ? d->result->records7 : d->result->records8;
-    for (WORD i = 0; i < list.count; ++i) {
-      MODELREC* rec = nullptr;
-      if (!ReadResultRecord(d->model, t, list.ids[i], &rec)) continue;
-      if (rec->constraint.flags != 4) {
-        const MODELVALUELIST& a = rec->constraint.assignments;
-        for (WORD n = 0; n < a.count; ++n) {
-          const ITEMID id = a.values[n].item;
-          ITEMVALUE assigned = ModelValueSlot(a.values[n]);
-          WORD type = 0;
-          LONG size = 0;
-          ITEMVALUE stored{};
-          std::u16string now, next;
-          ItemValueText(false, s, &name, id, nullptr);
-          ItemValueText(false, s, &next, id, &assigned);
-          if (GetItemValue(id, d->pdm, d->ppd, &type, &size, &stored) == ITEM_OK)
-            ItemValueText(false, s, &now, id, &stored);
-          AddRow(d->changes, name, next, now);
-        }
-      }
-      FreeModelRecord(&rec, -1);
-    }
-  }
+  ForEachShownAssignment(d->model, d->result, [&](ITEMID id, ITEMVALUE assigned) {
+    WORD type = 0;
+    LONG size = 0;
+    ITEMVALUE stored{};
+    std::u16string now, next;
+    ItemValueText(false, s, &name, id, nullptr);
+    ItemValueText(false, s, &next, id, &assigned);
+    if (GetItemValue(id, d->pdm, d->ppd, &type, &size, &stored) == ITEM_OK) ItemValueText(false, s, &now, id, &stored);
+    AddRow(d->changes, name, next, now);
+  });
   // Rows that repeat an earlier one go.
   ROWTABLE* b = d->changes;
   int kept = 0;

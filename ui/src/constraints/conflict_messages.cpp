@@ -189,27 +189,11 @@ bool AppendSizeFitLines(ConflictLines* lines, ITEMID changed, BYTE flags) {
 }
 
 // One line per assignment of the result's records, with the assigned value.
-void AppendAssignmentLines(const MessageSettings& s, const CONSTRAINTRESULT* result, std::u16string* out,
-                           bool* failed) {
-  for (int type : {7, 8}) {
-    const IDLIST<8>& list = type == 7 ? result->records7 : result->records8;
-    for (WORD i = 0; i < list.count; ++i) {
-      MODELREC* rec = nullptr;
-      if (!ReadResultRecord(s.model, type, list.ids[i], &rec)) {
-        *failed = true;
-        return;
-      }
-      if (rec->constraint.flags != 4) {
-        const MODELVALUELIST& a = rec->constraint.assignments;
-        for (WORD n = 0; n < a.count; ++n) {
-          ITEMVALUE v = ModelValueSlot(a.values[n]);
-          *out += u"\n\t";
-          ItemValueLine(false, s, out, a.values[n].item, &v);
-        }
-      }
-      FreeModelRecord(&rec, -1);
-    }
-  }
+bool AppendAssignmentLines(const MessageSettings& s, const CONSTRAINTRESULT* result, std::u16string* out) {
+  return ForEachShownAssignment(s.model, result, [&](ITEMID item, ITEMVALUE assigned) {
+    *out += u"\n\t";
+    ItemValueLine(false, s, out, item, &assigned);
+  });
 }
 
 MessageSettings SettingsFor(HWND owner, MODELDB* model, DRVDEVMODE* pdm, PRINTERDATA* ppd) {
@@ -425,29 +409,17 @@ namespace {
 // The model text of item 268's stored value, when a record of the result
 // tests item 268.
 bool FindShiftText(const MessageSettings& s, const CONSTRAINTRESULT* result, std::u16string* out, bool* failed) {
-  for (int type : {7, 8}) {
-    const IDLIST<8>& list = type == 7 ? result->records7 : result->records8;
-    for (WORD i = 0; i < list.count; ++i) {
-      MODELREC* rec = nullptr;
-      if (!ReadResultRecord(s.model, type, list.ids[i], &rec)) {
-        *failed = true;
-        return false;
-      }
-      bool tests = false;
-      if (type == 8) {
-        tests = rec->constraint.main.item == 268;
-      } else {
-        for (WORD n = 0; n < rec->constraint.conditions.count; ++n)
-          tests = tests || rec->constraint.conditions.values[n].item == 268;
-      }
-      FreeModelRecord(&rec, -1);
-      if (!tests) continue;
-      WORD t = 0;
-      ITEMVALUE v{};
-      if (ReadStoredValue(s, 268, &t, &v) && ModelText(s, 268, &v, out)) return true;
-    }
-  }
-  return false;
+  bool found = false;
+  *failed = !ForEachResultRecord(s.model, result, [&](int type, const MODELREC* rec) {
+    bool tests = type == 8 && rec->constraint.main.item == 268;
+    for (WORD n = 0; type == 7 && n < rec->constraint.conditions.count; ++n)
+      tests = tests || rec->constraint.conditions.values[n].item == 268;
+    WORD t = 0;
+    ITEMVALUE v{};
+    found = tests && ReadStoredValue(s, 268, &t, &v) && ModelText(s, 268, &v, out);
+    return !found;
+  });
+  return found && !*failed;
 }
 
 }  // namespace
@@ -460,7 +432,7 @@ int AskResolutionQuestion(HWND owner, MODELDB* model, DRVDEVMODE* pdm, PRINTERDA
   if (value != nullptr) ItemValueText(true, s, &shown, item, value);
   bool failed = false;
   bool found = FindShiftText(s, result, &shift, &failed);
-  if (found && !failed) AppendAssignmentLines(s, result, &lines, &failed);
+  if (found && !AppendAssignmentLines(s, result, &lines)) failed = true;
   if (!found || failed || !LoadResourceText(s.resources, IDS_QUESTION, &format) ||
       !FormatMessageText(&text, format.c_str(), name.c_str(), shown.c_str(), shift.c_str(), lines.c_str()))
     LoadResourceText(s.resources, IDS_QUESTION_FALLBACK, &text);

@@ -34,6 +34,36 @@ HMODULE MessageResources(HWND owner);
 bool CollectConflictItems(const MessageSettings& s, ITEMID changed, const CONSTRAINTRESULT* result,
                           std::u16string* lines, std::vector<ITEMID>* items);
 
+// Calls fn(type, record) for each record of the result's type-7 list, then
+// of its type-8 list, in list order, until fn answers false. False when a
+// record cannot be read.
+template <typename F>
+bool ForEachResultRecord(MODELDB* model, const CONSTRAINTRESULT* result, F fn) {
+  for (int type : {7, 8}) {
+    const IDLIST<8>& list = type == 7 ? result->records7 : result->records8;
+    for (WORD i = 0; i < list.count; ++i) {
+      MODELREC* rec = nullptr;
+      if (!ReadResultRecord(model, type, list.ids[i], &rec)) return false;
+      const bool more = fn(type, rec);
+      FreeModelRecord(&rec, -1);
+      if (!more) return true;
+    }
+  }
+  return true;
+}
+// Calls fn(item, assigned value) for each assignment of the result's records
+// in order, leaving out records whose flags are exactly 4 (assignments made
+// without asking, which the messages do not show).
+template <typename F>
+bool ForEachShownAssignment(MODELDB* model, const CONSTRAINTRESULT* result, F fn) {
+  return ForEachResultRecord(model, result, [&](int, const MODELREC* rec) {
+    if (rec->constraint.flags == 4) return true;
+    const MODELVALUELIST& a = rec->constraint.assignments;
+    for (WORD n = 0; n < a.count; ++n) fn(static_cast<ITEMID>(a.values[n].item), ModelValueSlot(a.values[n]));
+    return true;
+  });
+}
+
 // Range check of a numeric item: 4 written (and listed), 3 refused or no
 // value, 1 failure.
 int RangeCheckItem(HWND owner, MODELDB* model, DRVDEVMODE* pdm, PRINTERDATA* ppd, ITEMID item,
