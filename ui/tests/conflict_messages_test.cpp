@@ -561,3 +561,48 @@ TEST_F(EngineTest, MessageFormatsTakeTheArgumentsTheyAreGiven) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SampleModelRange, CopiesTakeTheirLimitsFromTheirList) {
+  // The sample model describes no copies feature: the limits are those of
+  // the copies list its provider gives (1 to the model's maximum).
+  pxltest::ScopedStateDir state;
+  const std::string file = pxltest::BinaryDir() + "/data/models/KVC4520.DDD";
+  std::u16string path(file.begin(), file.end());
+  MODELDB model{};
+  ASSERT_EQ(OpenModelFile(path.c_str(), &model.named, &model.linked), MODEL_OK);
+  DRVDEVMODE dm{};
+  PRINTERDATA pd{};
+  ASSERT_TRUE(BuildDefaultSettings(&model, &dm, &pd, u"Sample"));
+  OPTIONLIST* list = GetItemOptionList(&model, 12, nullptr);
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->kind, LISTKIND_RANGE);
+  const LONG most = ReadValueAsInt(list->entries[1].type, &list->entries[1].value);
+  CONSTRAINTRESULT* result = CreateConstraintResult();
+  pxl::user::ClearMessageBoxes();
+  struct Case {
+    LONG copies;
+    int result;
+  } cases[] = {{5, APPLY_CHANGED}, {most + 1, APPLY_NOT_CHANGED}, {0, APPLY_NOT_CHANGED}};
+  for (const Case& c : cases) {
+    ITEMVALUE v = ItemShort(static_cast<SHORT>(c.copies));
+    WORD* changed = nullptr;
+    ASSERT_EQ(CheckItemChange(PHASE_INTERACTIVE, &model, &dm, &pd, nullptr, 12, ITEMTYPE_I16, &v, result, nullptr),
+              CHECK_DONE);
+    EXPECT_EQ(ApplyItemChange(nullptr, &model, &dm, &pd, 12, ITEMTYPE_I16, &v, &changed, result), c.result)
+        << c.copies;
+    FreeItemIdList(changed);
+  }
+  WORD type = 0;
+  LONG size = 0;
+  ITEMVALUE stored{};
+  ASSERT_EQ(GetItemValue(12, &dm, &pd, &type, &size, &stored), ITEM_OK);
+  EXPECT_EQ(stored.s, 5);
+  EXPECT_EQ(pxl::user::MessageBoxLog().size(), 2u) << "a range message for each refusal";
+  FreeConstraintResult(result);
+  EXPECT_TRUE(FreeAllOptionLists());
+  CloseModelFiles(&model.named, &model.linked);
+}
+
+}  // namespace

@@ -281,13 +281,25 @@ bool IsRangeItem(ITEMID item) {
          item == 420 || item == 423;
 }
 
+// The limits of an item the model does not describe (copies, for one, come
+// from their provider): the minimum and maximum entries of its range list.
+bool ReadListLimits(ITEMID item, SHORT* minimum, SHORT* maximum) {
+  OPTIONLIST* list = PeekItemOptionList(item);
+  if (list == nullptr || list->kind != LISTKIND_RANGE || list->count < 2 || list->entries == nullptr) return false;
+  *minimum = static_cast<SHORT>(ReadValueAsInt(list->entries[0].type, &list->entries[0].value));
+  *maximum = static_cast<SHORT>(ReadValueAsInt(list->entries[1].type, &list->entries[1].value));
+  return true;
+}
+
 // The first two options of the item's feature: the minimum and the maximum.
 bool ReadModelLimits(MODELDB* model, ITEMID item, SHORT* minimum, SHORT* maximum) {
   for (WORD n = 1; n <= 2; ++n) {
     MODELREC* rec = nullptr;
     int type = 0;
-    if (ReadItemOptionRecord(TRUE, &model->named, &model->linked, item, n, &type, &rec) != MODEL_OK ||
-        rec == nullptr || (rec->type != 13 && rec->type != 14) || rec->option.value.data == nullptr) {
+    const WORD status = ReadItemOptionRecord(TRUE, &model->named, &model->linked, item, n, &type, &rec);
+    if (status == MODEL_NOT_FOUND && n == 1) return ReadListLimits(item, minimum, maximum);
+    if (status != MODEL_OK || rec == nullptr || (rec->type != 13 && rec->type != 14) ||
+        rec->option.value.data == nullptr) {
       FreeModelRecord(&rec, -1);
       return false;
     }
