@@ -2,15 +2,14 @@
 
 #include "constraints/constraint_engine.h"
 
-#include "constraints/conflict_messages.h"
-#include "model/custom_forms.h"
-
 #include <algorithm>
 #include <cstring>
-#include <string_view>
 #include <initializer_list>
+#include <string_view>
 
+#include "constraints/conflict_messages.h"
 #include "kernel/global_memory.h"
+#include "model/custom_forms.h"
 #include "model/conversions.h"
 #include "user/winuser.h"
 #include "win/memory.h"
