@@ -97,6 +97,15 @@ TEST(MessageFormat, BoundedBufferIsNeverOverrun) {
   EXPECT_EQ(buffer[11], u'#');
 }
 
+TEST(MessageFormat, CharacterZeroDoesNotCutTheText) {
+  const FormatArg args[] = {FormatArg(LONG{0}), FormatArg(u"end")};
+  std::u16string out;
+  ASSERT_TRUE(FormatPositional(&out, u"[%c] %s", args, 2));
+  EXPECT_EQ(out, u"[] end");
+  WCHAR buffer[16];
+  EXPECT_EQ(FormatPositional(buffer, 16, u"[%c] %s", args, 2), 6) << "both forms agree";
+}
+
 TEST(MessageFormat, ValueTexts) {
   struct Case {
     bool whole;

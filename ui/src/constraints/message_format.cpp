@@ -124,9 +124,11 @@ bool FormatPositional(std::u16string* out, LPCWSTR format, const FormatArg* args
     DWORD bits = arg->number;
     switch (kind) {
       case u'c': case u'C': {
-        int pad = width - 1;
+        // A character 0 would end the text early: it is left out.
+        const WCHAR ch = static_cast<WCHAR>(bits & 0xFFFF);
+        int pad = width - (ch != u'\0' ? 1 : 0);
         if (pad > 0 && !left) out->append(static_cast<std::size_t>(pad), u' ');
-        *out += static_cast<WCHAR>(bits & 0xFFFF);
+        if (ch != u'\0') *out += ch;
         if (pad > 0 && left) out->append(static_cast<std::size_t>(pad), u' ');
         break;
       }
@@ -183,7 +185,7 @@ bool FormatValueText(bool whole, std::u16string* out, LONG divisor, WORD type, c
     return FormatMessageText(out, u"%lu", u);
   }
   // The magnitude and the sign apart, so that -5 tenths shows as -0.5.
-  const DWORD d = static_cast<DWORD>(divisor < 0 ? -divisor : divisor);
+  const DWORD d = divisor < 0 ? 0u - static_cast<DWORD>(divisor) : static_cast<DWORD>(divisor);
   const bool negative = isSigned && s < 0;
   const DWORD magnitude = isSigned ? (negative ? 0u - static_cast<DWORD>(s) : static_cast<DWORD>(s)) : u;
   const DWORD quotient = magnitude / d, remainder = magnitude % d;
