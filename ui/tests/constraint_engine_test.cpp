@@ -2,76 +2,12 @@
 // grammar, record types, mode merging, phases, the resolution outcomes with
 // answers scripted through the window system, and the lists.
 
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <cstring>
-#include <string>
-#include <vector>
-
-#include "constraints/constraint_engine.h"
-#include "kernel/global_memory.h"
-#include "kernel/os_version.h"
-#include "model/defaults.h"
-#include "model/modeldb.h"
-#include "model/option_lists.h"
-#include "testing/state_dir.h"
-#include "user/test_driver.h"
+#include "engine_fixture.h"
 
 namespace {
 
-std::vector<WORD> Ids(const WORD* list) {
-  std::vector<WORD> v;
-  for (const WORD* p = list; p != nullptr && *p != 0; ++p) v.push_back(*p);
-  return v;
-}
-
-class EngineTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string path = std::string(UI_TEST_MODELS) + "/RULES.DDD";
-    std::u16string wide(path.begin(), path.end());
-    ASSERT_EQ(OpenModelFile(wide.c_str(), &model_.named, &model_.linked), MODEL_OK);
-    ASSERT_TRUE(BuildDefaultSettings(&model_, &dm_, &pd_, u"Rules"));
-    result_ = CreateConstraintResult();
-    ASSERT_NE(result_, nullptr);
-    pxl::user::ClearMessageBoxes();
-  }
-  void TearDown() override {
-    FreeConstraintResult(result_);
-    CloseModelFiles(&model_.named, &model_.linked);
-    pxl::user::ClearMessageBoxes();
-  }
-  LONG Stored(ITEMID id) {
-    WORD type = 0;
-    LONG size = 0;
-    ITEMVALUE v{};
-    EXPECT_EQ(GetItemValue(id, &dm_, &pd_, &type, &size, &v), ITEM_OK) << id;
-    return ReadValueAsInt(type, &v);
-  }
-  void Store(ITEMID id, LONG value) {
-    const ITEMDEF* def = LookupItem(id);
-    ASSERT_NE(def, nullptr);
-    ITEMVALUE v = def->type == ITEMTYPE_I16 || def->type == ITEMTYPE_U16
-                      ? ItemWord(static_cast<WORD>(value)) : ItemLong(value);
-    ASSERT_TRUE(SetItemValueChecked(id, &dm_, &pd_, -1, def->type, &v));
-  }
-  // Checks job type `value` and answers the status and the conflict list.
-  int CheckJobType(WORD value, std::vector<WORD>* conflicts = nullptr, int mode = PHASE_INTERACTIVE) {
-    ITEMVALUE v = ItemWord(value);
-    WORD* list = nullptr;
-    int status = CheckItemChange(mode, &model_, &dm_, &pd_, nullptr, 413, ITEMTYPE_U16, &v, result_,
-                                 conflicts != nullptr ? &list : nullptr);
-    if (conflicts != nullptr) *conflicts = Ids(list);
-    FreeItemIdList(list);
-    return status;
-  }
-  pxltest::ScopedStateDir state_;
-  MODELDB model_{};
-  DRVDEVMODE dm_{};
-  PRINTERDATA pd_{};
-  CONSTRAINTRESULT* result_ = nullptr;
-};
+using enginetest::EngineTest;
+using enginetest::Ids;
 
 TEST_F(EngineTest, AlternativesPassOverTheRestOfTheRun) {
   // A (or) B (or) C (and) D (ends): A holds, so B and C are never evaluated
@@ -207,7 +143,8 @@ TEST_F(EngineTest, ResolutionOutcomes) {
       {"question answered OK: value and assignment", 1, {IDOK}, APPLY_CHANGED, 1, 2, 1, 1},
       {"question cancelled: nothing written", 1, {IDCANCEL}, APPLY_NOT_CHANGED, 0, 1, 1, 1},
       {"refusal", 4, {}, APPLY_NOT_CHANGED, 0, 1, 1, 1},
-      {"dialog accepted applies the assignments", 5, {IDOK}, APPLY_CHANGED, 5, 1, 2, 1},
+      {"dialog accepted applies the assignments", 5, {}, APPLY_CHANGED, 5, 1, 2, 0},
+      {"dialog cancelled: nothing written", 5, {}, APPLY_NOT_CHANGED, 0, 1, 1, 0},
       {"warning", 6, {}, APPLY_WARNED, 0, 1, 1, 1},
       {"silent", 7, {}, APPLY_CHANGED, 7, 1, 1, 0},
   };
@@ -216,10 +153,12 @@ TEST_F(EngineTest, ResolutionOutcomes) {
     PRINTERDATA savedPd = pd_;
     pxl::user::ClearMessageBoxes();
     pxl::user::ScriptMessageBoxAnswers(c.answers);
+    const bool accept = std::string(c.name).find("accepted") != std::string::npos;
+    pxl::user::ScriptDialog(532, [accept](HWND dialog) { pxl::user::Click(dialog, accept ? IDOK : IDCANCEL); });
     ASSERT_EQ(CheckJobType(c.jobType), CHECK_DONE) << c.name;
     ITEMVALUE v = ItemWord(c.jobType);
     WORD* changed = nullptr;
-    EXPECT_EQ(ApplyItemChange(nullptr, &model_, &dm_, &pd_, 413, ITEMTYPE_U16, &v, &changed, result_),
+    EXPECT_EQ(ApplyItemChange(owner_, &model_, &dm_, &pd_, 413, ITEMTYPE_U16, &v, &changed, result_),
               c.result) << c.name;
     EXPECT_EQ(Stored(413), c.jobTypeAfter) << c.name;
     EXPECT_EQ(Stored(16), c.duplexAfter) << c.name;
@@ -231,6 +170,7 @@ TEST_F(EngineTest, ResolutionOutcomes) {
       EXPECT_EQ(changed, nullptr) << c.name;
     }
     FreeItemIdList(changed);
+    pxl::user::ClearDialogScripts();
     dm_ = savedDm;
     pd_ = savedPd;
   }

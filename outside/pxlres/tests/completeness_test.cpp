@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "commctrl/commctrl.h"
 #include "kernel/module.h"
 #include "user/resources.h"
 #include "user/test_driver.h"
@@ -13,6 +14,7 @@ namespace {
 class PxlresTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    InitCommonControls();  // templates name list views and up-down controls
     std::string path = PXLRES_LIBRARY;
     module_ = LoadLibraryW(std::u16string(path.begin(), path.end()).c_str());
     ASSERT_NE(module_, nullptr);
@@ -35,6 +37,11 @@ TEST_F(PxlresTest, EveryNamedResourceExistsWithItsKind) {
       {"bitmap", RT_BITMAP, {224, 223}},
       {"cursor", RT_CURSOR, {11920, 11921}},
       {"page template", RT_DIALOG, {101, 12010, 505, 33, 502, 501, 503, 515, 520, 12709}},
+      // Range and conflict messages, the conflict dialog.
+      {"message string", RT_STRING, {264, 5500, 5501, 276, 5502, 277, 5503, 5504, 279, 278, 280, 285, 286, 287,
+                                     288, 282, 283, 284, 5010, 12800, 1819, 1820, 1821, 1822, 1823, 5055, 5042,
+                                     5043, 5044}},
+      {"conflict dialog", RT_DIALOG, {532}},
       {"caption font", u"UILOGFONT", {5000}},
       {"list entry height", u"UIASCENTPARAM", {5001}},
   };

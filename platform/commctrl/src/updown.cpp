@@ -106,7 +106,7 @@ LRESULT UpDownProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-// List views, tree views and tooltips keep no more than their window text
+// Tree views and tooltips keep no more than their window text
 // until a dialog needs their items.
 LRESULT StoreOnlyProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
@@ -118,13 +118,18 @@ LRESULT StoreOnlyProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 }  // namespace
 
+LRESULT ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
 void InitCommonControls() {
   static std::once_flag once;
   std::call_once(once, [] {
     WNDCLASSW updown{CS_GLOBALCLASS, UpDownProc, 0, sizeof(void*), nullptr, nullptr, nullptr, nullptr, nullptr,
                      UPDOWN_CLASSW};
     RegisterClassW(&updown);
-    for (LPCWSTR name : {WC_LISTVIEWW, WC_TREEVIEWW, TOOLTIPS_CLASSW}) {
+    WNDCLASSW list{CS_GLOBALCLASS, ListViewProc, 0, sizeof(void*), nullptr, nullptr, nullptr, nullptr, nullptr,
+                   WC_LISTVIEWW};
+    RegisterClassW(&list);
+    for (LPCWSTR name : {WC_TREEVIEWW, TOOLTIPS_CLASSW}) {
       WNDCLASSW wc{CS_GLOBALCLASS, StoreOnlyProc, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, name};
       RegisterClassW(&wc);
     }

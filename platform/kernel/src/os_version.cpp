@@ -35,6 +35,14 @@ BOOL Fill(Info* info) {
 BOOL GetVersionExA(LPOSVERSIONINFOA info) { return Fill(info); }
 BOOL GetVersionExW(LPOSVERSIONINFOW info) { return Fill(info); }
 
+UINT GetWindowsDirectoryW(LPWSTR buffer, UINT chars) {
+  static constexpr char16_t kWindows[] = u"C:\\WINDOWS";
+  constexpr UINT length = sizeof kWindows / sizeof kWindows[0] - 1;
+  if (buffer == nullptr || chars <= length) return length + 1;
+  std::memcpy(buffer, kWindows, sizeof kWindows);
+  return length;
+}
+
 namespace pxl {
 OsVersion SetOsVersion(OsVersion version) {
   std::lock_guard lock(g_mutex);

@@ -344,6 +344,36 @@ void DrawControl(Canvas& c, const Window& w, RECT r, bool focused) {
     c.Line(ax, down.bottom - 3, ax + 2, down.top + 2, ink);
     return;
   }
+  WindowGrid grid;
+  if (SendMessageW(w.handle, kDescribeGridMessage, 0, reinterpret_cast<LPARAM>(&grid)) == 1) {
+    c.Fill(r, disabled ? kFace : kWindow);
+    c.Bevel(r, kShadow, kLight);
+    const int h = 16;
+    int x = r.left + 2;
+    RECT header{r.left + 2, r.top + 2, r.right - 2, r.top + 2 + h};
+    if (!grid.titles.empty()) {
+      c.Fill(header, kFace);
+      for (std::size_t i = 0; i < grid.titles.size(); ++i) {
+        RECT cell{x, header.top, std::min<LONG>(x + grid.widths[i], header.right), header.bottom};
+        c.Bevel(cell, kLight, kShadow);
+        Text(c, RECT{cell.left + 2, cell.top, cell.right - 2, cell.bottom}, grid.titles[i], ink, 0);
+        x += grid.widths[i];
+      }
+    }
+    int y = header.bottom + 1;
+    for (const auto& row : grid.rows) {
+      if (y >= r.bottom - 2) break;
+      x = r.left + 2;
+      for (std::size_t i = 0; i < row.size() && i < std::max<std::size_t>(grid.widths.size(), 1); ++i) {
+        const int width = i < grid.widths.size() ? grid.widths[i] : r.right - r.left - 4;
+        Text(c, RECT{x + 2, y, std::min<LONG>(x + width - 2, r.right - 2), std::min<LONG>(y + h, r.bottom - 2)}, row[i],
+             ink, 0);
+        x += width;
+      }
+      y += h;
+    }
+    return;
+  }
   // Any other class: its frame, its class name and its text.
   c.Fill(r, kWindow);
   c.Frame(r, kShadow);

@@ -2,10 +2,14 @@
 
 #include "constraints/constraint_engine.h"
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
+#include <string_view>
 
+#include "constraints/conflict_messages.h"
 #include "kernel/global_memory.h"
+#include "model/custom_forms.h"
 #include "model/conversions.h"
 #include "user/winuser.h"
 #include "win/memory.h"
@@ -241,6 +245,9 @@ struct Check {
   ITEMID item;
   const ITEMVALUE* value;  // the new value, or null
   int phase;
+  // Applying in the options pass: an assignment is listed only when it
+  // changes the stored value.
+  bool onlyChanges = false;
 };
 
 // The custom size (0-4) the output paper is, or -1.
@@ -476,6 +483,13 @@ bool ApplyAssignments(const Check& c, const MODELREC* rec, IDLIST<5>* written) {
   const MODELVALUELIST& a = rec->constraint.assignments;
   for (WORD i = 0; i < a.count; ++i) {
     ITEMVALUE v = SlotOf(a.values[i]);
+    if (c.onlyChanges) {
+      WORD stype = 0;
+      ITEMVALUE stored{};
+      if (ReadStored(a.values[i].item, c.pdm, c.ppd, &stype, &stored) && stype == a.values[i].type &&
+          CompareItemValues(stype, &stored, &v) == COMPARE_EQUAL)
+        continue;
+    }
     if (!WriteItem(a.values[i].item, c.pdm, c.ppd, a.values[i].type, &v)) return false;
     if (AddIdToList(written, a.values[i].item) != CHECK_DONE) return false;
   }
@@ -500,7 +514,13 @@ int WalkList(const Check& c, int type, const MODELIDLIST& refs, const MODELREC* 
       return true;
     };
     bool taken = false;
-    if (k.conditions.count == 0) {
+    // A record without conditions applies unconditionally, but only in the
+    // phases its flags allow, like every other record.
+    const bool skipped = (c.phase == PHASE_VALIDATION && (k.flags & 0x200) != 0) ||
+                         (c.phase == PHASE_OPTIONS && (k.flags & 0x100) != 0);
+    if (k.conditions.count == 0 && skipped) {
+      taken = true;
+    } else if (k.conditions.count == 0) {
       if (!take()) status = CHECK_FAILED;
       taken = true;
     }
@@ -716,30 +736,6 @@ int CheckItemChange(int mode, MODELDB* model, DRVDEVMODE* pdm, PRINTERDATA* ppd,
 
 namespace {
 
-// The record texts of the result's records, one per line, for messages.
-void RecordTexts(MODELDB* model, const CONSTRAINTRESULT* result, WCHAR* out, size_t cch) {
-  size_t o = 0;
-  out[0] = u'\0';
-  for (int type : {7, 8}) {
-    const IDLIST<8>& list = type == 7 ? result->records7 : result->records8;
-    for (WORD i = 0; i < list.count; ++i) {
-      MODELREC* rec = nullptr;
-      if (!ReadConstraintRecord(model, type, list.ids[i], &rec)) continue;
-      for (const WCHAR* t = rec->constraint.text; t != nullptr && *t != u'\0' && o + 2 < cch; ++t)
-        out[o++] = *t;
-      if (o + 2 < cch) out[o++] = u'\n';
-      FreeModelRecord(&rec, -1);
-    }
-  }
-  out[o] = u'\0';
-}
-
-int Ask(HWND owner, MODELDB* model, const CONSTRAINTRESULT* result, UINT type) {
-  WCHAR text[1024];
-  RecordTexts(model, result, text, 1024);
-  return MessageBoxW(owner, text, u"Conflict", type);
-}
-
 int ApplyResolution(const Check& c, WORD type, IDLIST<5>* changed, const CONSTRAINTRESULT* result) {
   if (c.value != nullptr) {
     if (!WriteItem(c.item, c.pdm, c.ppd, type, c.value)) return APPLY_FAILED;
@@ -774,20 +770,273 @@ int ResolveConstraint(HWND owner, MODELDB* model, DRVDEVMODE* pdm, PRINTERDATA* 
       }
       return APPLY_CHANGED;
     case RESOLVE_WARN:
-      Ask(owner, model, result, MB_OK | MB_ICONWARNING);
+      ShowConflictWarning(owner, model, pdm, ppd, item, type, value, result);
       return APPLY_WARNED;
     case RESOLVE_REFUSE:
-      Ask(owner, model, result, MB_OK | MB_ICONERROR);
+      ShowRefusalMessage(owner, model, pdm, ppd, item, type, value, result);
       return APPLY_NOT_CHANGED;
     case RESOLVE_DIALOG:
     case RESOLVE_ASK: {
-      int answer = Ask(owner, model, result, MB_OKCANCEL | MB_ICONQUESTION);
-      if (answer == IDOK) return ApplyResolution(c, type, changed, result);
-      return answer == IDCANCEL ? APPLY_NOT_CHANGED : APPLY_FAILED;
+      int answer = result->mode == RESOLVE_DIALOG
+                       ? ShowConflictDialog(owner, model, pdm, ppd, item, type, value, result)
+                       : AskResolutionQuestion(owner, model, pdm, ppd, item, type, value, result);
+      if (answer == 0) return ApplyResolution(c, type, changed, result);
+      return answer == 1 ? APPLY_NOT_CHANGED : APPLY_FAILED;
     }
     case RESOLVE_ASSIGN: return ApplyResolution(c, type, changed, result);
     default: return APPLY_FAILED;
   }
+}
+
+bool ReadResultRecord(MODELDB* model, int type, WORD ref, MODELREC** rec) {
+  *rec = nullptr;
+  return model != nullptr && ReadConstraintRecord(model, type, ref, rec);
+}
+
+ITEMVALUE ModelValueSlot(const MODELVALUE& value) { return SlotOf(value); }
+
+int CollectHeldConditions(MODELDB* model, DRVDEVMODE* pdm, PRINTERDATA* ppd, const MODELREC* record,
+                          IDLIST<5>* items) {
+  if (model == nullptr || pdm == nullptr || ppd == nullptr || record == nullptr || items == nullptr ||
+      record->type != 7)
+    return CHECK_FAILED;
+  Check c{model, pdm, ppd, 0, nullptr, PHASE_INTERACTIVE};
+  IDLIST<5> held;
+  InitList(&held);
+  BYTE flags = 0;
+  if (EvaluateRecord(c, record, nullptr, &flags, &held) < 0) {
+    ResetList(&held);
+    return CHECK_FAILED;
+  }
+  // Size-range entries name the paper, not a conflicting setting.
+  const MODELVALUELIST& list = record->constraint.conditions;
+  int status = CHECK_DONE;
+  for (WORD i = 0; i < held.count && status == CHECK_DONE; ++i) {
+    bool compared = false;
+    for (WORD n = 0; n < list.count; ++n)
+      compared = compared || (list.values[n].item == held.ids[i] && list.values[n].op != 9);
+    if (compared) status = AddIdToList(items, held.ids[i]);
+  }
+  ResetList(&held);
+  return status;
+}
+
+namespace {
+
+bool IsRangeOnlyItem(ITEMID item) {
+  return item == 269 || item == 270 || (item >= 281 && item <= 292) || item == 342 || item == 343 ||
+         item == 361 || (item >= 363 && item <= 365) || (item >= 384 && item <= 395) || item == 420 ||
+         item == 423;
+}
+
+// The poster rule after a change that was written: it only informs, so the
+// change stands whatever the rule or its notice answers.
+void PosterAfterChange(HWND owner, MODELDB* model, DRVDEVMODE* pdm, PRINTERDATA* ppd, ITEMID item, WORD type,
+                       const ITEMVALUE* value) {
+  bool shown = false;
+  CheckPosterRatio(owner, model, pdm, ppd, item, type, value, &shown);
+}
+
+}  // namespace
+
+bool GetUsablePaperSize(MODELDB* model, DRVDEVMODE* pdm, PRINTERDATA* ppd, ITEMID item, SHORT paper,
+                        LONG* width, LONG* length) {
+  ITEMVALUE v = ItemShort(paper);
+  MODELREC* option = nullptr;
+  int type = 0;
+  if (ReadModelRecordForItem(TRUE, &model->named, &model->linked, item, &v, &type, &option) != MODEL_OK ||
+      option == nullptr)
+    return false;
+  MODELREC* rec = nullptr;
+  bool ok = GetOptionRecord(TRUE, &model->named, &model->linked, option, &type, &rec) == MODEL_OK && rec != nullptr;
+  FreeModelRecord(&option, -1);
+  const MODELPAIR* extentA = ok ? GetPaperRecordExtentA(rec) : nullptr;
+  const MODELPAIR* extentB = ok ? GetPaperRecordExtentB(rec) : nullptr;
+  const MODELPAIR* margins = ok ? GetPaperRecordMargins(rec) : nullptr;
+  ok = extentA != nullptr && extentB != nullptr && margins != nullptr;
+  if (ok && paper >= 262 && paper <= 266) {
+    bool read = true;
+    const int k = paper - 262;
+    LONG w = ReadNumber(static_cast<ITEMID>(1033 + k), nullptr, 0, pdm, ppd, &read);
+    LONG l = ReadNumber(static_cast<ITEMID>(1038 + k), nullptr, 0, pdm, ppd, &read);
+    // Signed: a size smaller than its margins comes out below the smallest
+    // extent and is kept at it, instead of wrapping to a huge size.
+    w -= static_cast<LONG>(margins[0].a) + margins[1].a;
+    l -= static_cast<LONG>(margins[0].b) + margins[1].b;
+    *width = std::clamp<LONG>(w, extentA->a, std::max<LONG>(extentA->a, extentB->a));
+    *length = std::clamp<LONG>(l, extentA->b, std::max<LONG>(extentA->b, extentB->b));
+    ok = read;
+  } else if (ok) {
+    *width = extentA->a;
+    *length = extentA->b;
+  }
+  FreeModelRecord(&rec, -1);
+  return ok;
+}
+
+int CheckPosterRatio(HWND owner, MODELDB* model, DRVDEVMODE* pdm, PRINTERDATA* ppd, ITEMID item, WORD type,
+                     const ITEMVALUE* value, bool* noticeShown) {
+  *noticeShown = false;
+  if (model == nullptr || pdm == nullptr || ppd == nullptr) return APPLY_FAILED;
+  bool ok = true;
+  if (ReadNumber(341, nullptr, 0, pdm, ppd, &ok) != 3 || ReadNumber(262, nullptr, 0, pdm, ppd, &ok) == 0)
+    return ok ? POSTER_SUITABLE : APPLY_FAILED;
+  const LONG document = ReadNumber(8, nullptr, 0, pdm, ppd, &ok);
+  LONG output = ReadNumber(261, nullptr, 0, pdm, ppd, &ok);
+  const LONG zoom = ReadNumber(332, nullptr, 0, pdm, ppd, &ok);
+  const LONG sheets = ReadNumber(416, nullptr, 0, pdm, ppd, &ok);
+  if (!ok) return APPLY_FAILED;
+  if (output == 267) output = document;
+  LONG w1 = 0, l1 = 0, w2 = 0, l2 = 0;
+  if (!GetUsablePaperSize(model, pdm, ppd, 8, static_cast<SHORT>(document), &w1, &l1)) return APPLY_FAILED;
+  if (output == document) {
+    w2 = w1;
+    l2 = l1;
+  } else if (!GetUsablePaperSize(model, pdm, ppd, 261, static_cast<SHORT>(output), &w2, &l2)) {
+    return APPLY_FAILED;
+  }
+  // 64-bit products of non-negative factors: no wrap for any stored value.
+  auto n64 = [](LONG v) { return static_cast<unsigned long long>(std::max<LONG>(v, 0)); };
+  const unsigned long long n = n64(sheets), fewer = n > 0 ? n - 1 : 0;
+  int rate = POSTER_FEWER_SHEETS;
+  if (n64(w1) * n64(zoom) > n * 100 * n64(w2) || n64(l1) * n64(zoom) > n * 100 * n64(l2))
+    rate = POSTER_TOO_SMALL_FOR_PAGE;
+  else if (n64(w1) * n64(zoom) > fewer * 100 * n64(w2) && n64(l1) * n64(zoom) > fewer * 100 * n64(l2))
+    rate = POSTER_SUITABLE;
+  if (rate == POSTER_SUITABLE) return rate;
+  WORD others[6] = {};
+  int k = 0;
+  for (WORD id : {8, 261, 416, 262, 332})
+    if (id != item) others[k++] = id;
+  DWORD flags = POSTER_OK_ONLY | (rate == POSTER_TOO_SMALL_FOR_PAGE ? POSTER_TOO_SMALL : 0);
+  if (ShowPosterMessage(flags, owner, model, pdm, ppd, item, type, value, others) == 0) *noticeShown = true;
+  return rate;
+}
+
+int ConfirmItemChanges(HWND owner, MODELDB* model, DRVDEVMODE* pdm, PRINTERDATA* ppd, const WORD* items,
+                       WORD count) {
+  if (model == nullptr || pdm == nullptr || ppd == nullptr || items == nullptr || count == 0) return 1;
+  return AskItemListQuestion(owner, model, pdm, ppd, items, count);
+}
+
+namespace {
+
+// The paper size conformed to the model (and with formIndex, taken from the
+// spooler form its value counts). False on a failure.
+bool ConformPaperSize(BOOL formIndex, HANDLE printer, MODELDB* model, DRVDEVMODE* pdm, PRINTERDATA* ppd,
+                      IDLIST<5>* changed) {
+  WORD type = 0;
+  ITEMVALUE paper{};
+  if (!ReadStored(8, pdm, ppd, &type, &paper)) return false;
+  if (formIndex) {
+    WCHAR* form = nullptr;
+    if (GetFormNameByIndex(printer, static_cast<DWORD>(ReadValueAsInt(type, &paper)), &form, model) == 0 ||
+        form == nullptr)
+      return false;
+    bool matched = false, failed = false;
+    for (WORD n = 1; !matched && !failed; ++n) {
+      MODELREC* option = nullptr;
+      int t = 0;
+      if (ReadItemOptionRecord(TRUE, &model->named, &model->linked, 8, n, &t, &option) != MODEL_OK ||
+          option == nullptr)
+        break;
+      MODELREC* rec = nullptr;
+      if (GetOptionRecord(TRUE, &model->named, &model->linked, option, &t, &rec) != MODEL_OK || rec == nullptr) {
+        failed = true;
+      } else {
+        const WCHAR* text = GetModelRecordText(rec);
+        if (text != nullptr && std::u16string_view(text) == std::u16string_view(form)) {
+          ITEMVALUE v = SlotOf(option->option.value);
+          matched = WriteItem(8, pdm, ppd, ITEMTYPE_I16, &v);
+          failed = !matched;
+        }
+      }
+      FreeModelRecord(&rec, -1);
+      FreeModelRecord(&option, -1);
+    }
+    FreeFormName(form);
+    if (failed) return false;
+    if (matched) return true;
+  } else {
+    MODELREC* rec = nullptr;
+    int t = 0;
+    bool known = ReadModelRecordForItem(TRUE, &model->named, &model->linked, 8, &paper, &t, &rec) == MODEL_OK &&
+                 rec != nullptr;
+    FreeModelRecord(&rec, -1);
+    if (known) return true;
+  }
+  ITEMVALUE fallback{};
+  WORD dtype = 0;
+  int error = 0;
+  if (!GetItemModelDefault(model, 8, &fallback, &dtype, &error)) return false;
+  bool written = WriteItem(8, pdm, ppd, dtype, &fallback);
+  FreeItemModelDefault(fallback, dtype);
+  return written && AddIdToList(changed, 8) == CHECK_DONE;
+}
+
+constexpr WORD kOptionPassItems[] = {769, 770, 771, 772, 773, 774, 775, 776, 777, 778, 779, 780,
+                                     781, 782, 783, 784, 785, 786, 787, 788, 789, 790, 791, 792,
+                                     793, 794, 795, 796, 797, 798, 801, 800, 1029, 1030, 1031, 1032,
+                                     8,   16,  13,  7,   12,  261, 264, 266};
+
+// The records of one item applied in the options pass.
+int ApplyItemRecords(MODELDB* model, DRVDEVMODE* pdm, PRINTERDATA* ppd, ITEMID item, IDLIST<5>* changed) {
+  WORD type = 0;
+  ITEMVALUE stored{};
+  if (!ReadStored(item, pdm, ppd, &type, &stored)) return APPLY_FAILED;
+  // Orientation's records are judged with the other orientation stored.
+  if (item == 7) {
+    ITEMVALUE other = ItemShort(static_cast<SHORT>(stored.s == 2 ? 1 : 2));
+    if (!WriteItem(7, pdm, ppd, type, &other)) return APPLY_FAILED;
+  }
+  MODELREC* rec = nullptr;
+  int t = 0;
+  const ITEMVALUE* value = item == 12 ? nullptr : &stored;
+  WORD status = ReadModelRecordForItem(TRUE, &model->named, &model->linked, item, value, &t, &rec);
+  int r = CHECK_DONE;
+  if (status == MODEL_OK && rec != nullptr &&
+      (rec->type == 3 || rec->type == 4 || rec->type == 13 || rec->type == 14)) {
+    Check c{model, pdm, ppd, item, &stored, PHASE_OPTIONS, true};
+    CONSTRAINTRESULT unused{};
+    InitList(&unused.records7);
+    InitList(&unused.records8);
+    InitList(&unused.related);
+    r = WalkList(c, 7, *RefList(rec, 7), rec, &unused, nullptr, changed);
+    Check main{model, pdm, ppd, item, nullptr, PHASE_OPTIONS, true};
+    if (r == CHECK_DONE) r = WalkList(main, 8, *RefList(rec, 8), rec, &unused, nullptr, changed);
+    ClearConstraintResult(&unused);
+  } else if (status != MODEL_OK && status != MODEL_NOT_FOUND) {
+    r = CHECK_FAILED;
+  }
+  FreeModelRecord(&rec, -1);
+  if (item == 7 && !WriteItem(7, pdm, ppd, type, &stored)) return APPLY_FAILED;
+  return r == CHECK_DONE ? CHECK_DONE : APPLY_FAILED;
+}
+
+}  // namespace
+
+int ConformSettingsToModel(BOOL formIndex, HMODULE resources, HANDLE printer, MODELDB* model, DRVDEVMODE* pdm,
+                           PRINTERDATA* ppd, LPWSTR* text) {
+  if (text != nullptr) *text = nullptr;
+  if (model == nullptr || pdm == nullptr || ppd == nullptr) return APPLY_FAILED;
+  IDLIST<5> changed;
+  InitList(&changed);
+  int r = ConformPaperSize(formIndex, printer, model, pdm, ppd, &changed) ? CHECK_DONE : APPLY_FAILED;
+  for (WORD item : kOptionPassItems) {
+    if (r != CHECK_DONE) break;
+    r = ApplyItemRecords(model, pdm, ppd, item, &changed);
+  }
+  if (r != CHECK_DONE) {
+    ResetList(&changed);
+    return APPLY_FAILED;
+  }
+  if (changed.count == 0) return APPLY_NOT_CHANGED;
+  LPWSTR built = BuildChangedItemsText(resources, model, pdm, ppd, changed.ids, changed.count);
+  ResetList(&changed);
+  if (built == nullptr) return APPLY_FAILED;
+  if (text != nullptr) *text = built;
+  else GlobalFree(built);
+  return APPLY_CHANGED;
 }
 
 int ApplyItemChange(HWND owner, MODELDB* model, DRVDEVMODE* pdm, PRINTERDATA* ppd, ITEMID item,
@@ -806,38 +1055,42 @@ int ApplyItemChange(HWND owner, MODELDB* model, DRVDEVMODE* pdm, PRINTERDATA* pp
   IDLIST<5> changed;
   InitList(&changed);
   int r = APPLY_FAILED;
-  if (item == 278 && value != nullptr) {
-    r = WriteItem(item, pdm, ppd, type, value) ? APPLY_CHANGED : APPLY_FAILED;
-    if (r == APPLY_CHANGED && AddIdToList(&changed, item) != CHECK_DONE) r = APPLY_NO_MEMORY;
+  if (IsRangeOnlyItem(item)) {
+    r = RangeCheckItem(owner, model, pdm, ppd, item, type, value, &changed, result);
   } else if (item == 12 && value != nullptr) {
-    // A refused or failed copies change puts the saved value back.
+    // Every answer but "changed" puts the saved value back.
     WORD stype = 0;
     ITEMVALUE saved{};
     if (!ReadStored(item, pdm, ppd, &stype, &saved)) return APPLY_FAILED;
-    OPTIONLIST* list = PeekItemOptionList(12);
-    LONG v = ReadValueAsInt(type, value);
-    bool inRange = list == nullptr || list->kind != LISTKIND_RANGE || list->count < 2 ||
-                   (v >= ReadValueAsInt(list->entries[0].type, &list->entries[0].value) &&
-                    v <= ReadValueAsInt(list->entries[1].type, &list->entries[1].value));
-    if (!inRange || !WriteItem(item, pdm, ppd, type, value)) {
-      r = APPLY_NOT_CHANGED;
-    } else {
-      if (CheckItemChange(PHASE_INTERACTIVE, model, pdm, ppd, nullptr, item, type, nullptr, result,
-                          nullptr) != CHECK_DONE) {
+    r = RangeCheckItem(owner, model, pdm, ppd, item, type, value, &changed, result);
+    if (r == APPLY_CHANGED) {
+      if (CheckItemChange(PHASE_INTERACTIVE, model, pdm, ppd, nullptr, item, type, nullptr, result, nullptr) !=
+          CHECK_DONE)
         r = APPLY_FAILED;
-      } else {
+      else
         r = ResolveConstraint(owner, model, pdm, ppd, item, type, nullptr, &changed, result);
-        if (r == APPLY_CHANGED && AddIdToList(&changed, item) != CHECK_DONE) r = APPLY_NO_MEMORY;
-      }
-      if (r != APPLY_CHANGED) {
-        WriteItem(item, pdm, ppd, stype, &saved);
-        ResetList(&changed);
-        if (r == APPLY_WARNED) r = APPLY_NOT_CHANGED;
-      }
     }
+    if (r != APPLY_CHANGED) {
+      WriteItem(item, pdm, ppd, stype, &saved);
+      ResetList(&changed);
+      if (r == APPLY_WARNED) r = APPLY_NOT_CHANGED;
+    }
+  } else if (item == 332) {
+    r = RangeCheckItem(owner, model, pdm, ppd, item, type, value, &changed, result);
+    if (r == APPLY_CHANGED) PosterAfterChange(owner, model, pdm, ppd, item, type, value);
+  } else if (item == 8 || item == 261 || item == 341 || (item == 416 && value != nullptr)) {
+    WORD stype = 0;
+    ITEMVALUE stored{};
+    if (item != 341 && !ReadStored(item, pdm, ppd, &stype, &stored)) return APPLY_FAILED;
+    r = ResolveConstraint(owner, model, pdm, ppd, item, type, value, &changed, result);
+    if (r == APPLY_CHANGED) PosterAfterChange(owner, model, pdm, ppd, item, type, value);
+  } else if (item == 278 && value != nullptr) {
+    r = WriteItem(item, pdm, ppd, type, value) ? APPLY_CHANGED : APPLY_FAILED;
+    if (r == APPLY_CHANGED && AddIdToList(&changed, item) != CHECK_DONE) r = APPLY_NO_MEMORY;
   } else {
     r = ResolveConstraint(owner, model, pdm, ppd, item, type, value, &changed, result);
   }
+  // The caller owns the changed list, and gets one only with "changed".
   if (r == APPLY_CHANGED && HandOut(changed, changedOut) != CHECK_DONE) r = APPLY_NO_MEMORY;
   ResetList(&changed);
   return r;

@@ -83,5 +83,40 @@ inline constexpr int COMPARE_BAD_OPERATOR = 11;
 int CompareValues(BYTE op, WORD constantType, const BYTE* constant, WORD itemType,
                   const ITEMVALUE* itemValue);
 
+// For the messages: the type-7 or type-8 record a result lists, the items
+// of a record's condition groups that hold against the stored settings
+// (every complete group; size-range entries left out), and a model value as
+// an item value.
+bool ReadResultRecord(MODELDB* model, int type, WORD ref, MODELREC** rec);
+int CollectHeldConditions(MODELDB* model, DRVDEVMODE* pdm, PRINTERDATA* ppd, const MODELREC* record,
+                          IDLIST<5>* items);
+ITEMVALUE ModelValueSlot(const MODELVALUE& value);
+
+// The poster-size rule after a change of `item`: 0 suitable or not a poster,
+// 13 the poster is too small for the page, 14 fewer sheets would do, 1 a
+// failed read. With 13 or 14 the notice is shown (OK only).
+int CheckPosterRatio(HWND owner, MODELDB* model, DRVDEVMODE* pdm, PRINTERDATA* ppd, ITEMID item, WORD type,
+                     const ITEMVALUE* value, bool* noticeShown);
+inline constexpr int POSTER_SUITABLE = 0;
+inline constexpr int POSTER_TOO_SMALL_FOR_PAGE = 13;
+inline constexpr int POSTER_FEWER_SHEETS = 14;
+
+// The usable size of a paper (item 8 or 261 value): a model paper's first
+// extent pair; a custom size its dimensions less its paper record's margins,
+// kept within the record's extent pairs. False when it cannot be read.
+bool GetUsablePaperSize(MODELDB* model, DRVDEVMODE* pdm, PRINTERDATA* ppd, ITEMID item, SHORT paper,
+                        LONG* width, LONG* length);
+
+// 1 when an argument is missing or count is 0, else the item-list question's
+// answer (0 OK, 8 Cancel).
+int ConfirmItemChanges(HWND owner, MODELDB* model, DRVDEVMODE* pdm, PRINTERDATA* ppd, const WORD* items,
+                       WORD count);
+// The options pass: conforms the paper size and applies the assignments of
+// the model's records for the installed options and main settings. 1
+// failure, 3 nothing changed, 4 changed, with *text the heap text listing the
+// items whose values changed (free it with GlobalFree).
+int ConformSettingsToModel(BOOL formIndex, HMODULE resources, HANDLE printer, MODELDB* model, DRVDEVMODE* pdm,
+                           PRINTERDATA* ppd, LPWSTR* text);
+
 // Registers the engine as the constraint state of the option lists.
 void RegisterConstraintEngine();

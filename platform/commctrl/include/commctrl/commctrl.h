@@ -44,6 +44,42 @@ struct NMUPDOWN {
 inline constexpr UINT LVM_FIRST = 0x1000;
 inline constexpr UINT LVM_GETITEMCOUNT = LVM_FIRST + 4;
 inline constexpr UINT LVM_DELETEALLITEMS = LVM_FIRST + 9;
+// List views keep their columns and the texts of their items and subitems.
+inline constexpr UINT LVM_GETCOLUMNWIDTH = LVM_FIRST + 29;
+inline constexpr UINT LVM_INSERTITEMW = LVM_FIRST + 77;
+inline constexpr UINT LVM_GETCOLUMNW = LVM_FIRST + 95;
+inline constexpr UINT LVM_INSERTCOLUMNW = LVM_FIRST + 97;
+inline constexpr UINT LVM_GETITEMTEXTW = LVM_FIRST + 115;
+inline constexpr UINT LVM_SETITEMTEXTW = LVM_FIRST + 116;
+inline constexpr UINT LVCF_FMT = 0x1;
+inline constexpr UINT LVCF_WIDTH = 0x2;
+inline constexpr UINT LVCF_TEXT = 0x4;
+inline constexpr UINT LVCF_SUBITEM = 0x8;
+inline constexpr UINT LVIF_TEXT = 0x1;
+inline constexpr DWORD LVS_REPORT = 0x1;
+inline constexpr DWORD LVS_SINGLESEL = 0x4;
+struct LVCOLUMNW {
+  UINT mask;
+  int fmt;
+  int cx;
+  LPWSTR pszText;
+  int cchTextMax;
+  int iSubItem;
+  int iImage;
+  int iOrder;
+};
+struct LVITEMW {
+  UINT mask;
+  int iItem;
+  int iSubItem;
+  UINT state;
+  UINT stateMask;
+  LPWSTR pszText;
+  int cchTextMax;
+  int iImage;
+  LPARAM lParam;
+  int iIndent;
+};
 inline constexpr UINT TV_FIRST = 0x1100;
 inline constexpr UINT TVM_GETCOUNT = TV_FIRST + 5;
 inline constexpr UINT TVM_DELETEITEM = TV_FIRST + 1;

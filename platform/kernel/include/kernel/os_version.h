@@ -10,6 +10,11 @@
 BOOL GetVersionExA(LPOSVERSIONINFOA info);
 BOOL GetVersionExW(LPOSVERSIONINFOW info);
 
+// The Windows folder as the system reports it ("C:\\WINDOWS"): the
+// characters copied without the terminator, or the size needed (with it)
+// when the buffer of `chars` is too small.
+UINT GetWindowsDirectoryW(LPWSTR buffer, UINT chars);
+
 namespace pxl {
 struct OsVersion {
   DWORD platformId;

@@ -31,6 +31,16 @@ void SetMessageBoxHandler(std::function<int(const MessageBoxCall&)> handler);
 std::vector<MessageBoxCall> MessageBoxLog();
 void ClearMessageBoxes();
 
+// ---- Help requests -----------------------------------------------------------
+
+struct HelpRequest {
+  HWND hwnd;
+  std::u16string file;
+  UINT command;
+};
+std::vector<HelpRequest> HelpRequests();
+void ClearHelpRequests();
+
 // ---- Modal dialogs ---------------------------------------------------------
 
 // A script runs inside the modal loop of the next DialogBoxParamW of that

@@ -18,6 +18,17 @@ struct WindowPicture {
   std::vector<std::uint8_t> rgb;  // rows top-down, 3 bytes a pixel
 };
 
+// A control of a class the window system does not draw itself may describe
+// its contents as a grid: it answers kDescribeGridMessage (lParam a
+// WindowGrid*) with 1 after filling column titles, widths in pixels and the
+// rows' cell texts; the picture then shows a header and the rows.
+inline constexpr UINT kDescribeGridMessage = WM_USER + 0x3F00;
+struct WindowGrid {
+  std::vector<std::u16string> titles;
+  std::vector<int> widths;
+  std::vector<std::vector<std::u16string>> rows;
+};
+
 // Draws the window (hidden children left out) into a picture; false for a
 // window that is not there or has no size.
 bool DrawWindow(HWND hwnd, WindowPicture* picture, std::string* error);

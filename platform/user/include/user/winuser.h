@@ -579,5 +579,20 @@ inline constexpr DWORD ERROR_RESOURCE_TYPE_NOT_FOUND = 1813;
 
 inline constexpr UINT CS_GLOBALCLASS = 0x4000;
 
+// Help requests (WM_HELP's lParam) and the help viewer. There is no help
+// viewer on this system: WinHelpW records the request (see
+// pxl::user::HelpRequests) and answers FALSE.
+struct HELPINFO {
+  UINT cbSize;
+  int iContextType;
+  int iCtrlId;
+  HANDLE hItemHandle;
+  DWORD_PTR dwContextId;
+  POINT MousePos;
+};
+inline constexpr UINT HELP_CONTEXTMENU = 0x000A;
+inline constexpr UINT HELP_WM_HELP = 0x000C;
+BOOL WinHelpW(HWND hwnd, LPCWSTR helpFile, UINT command, ULONG_PTR data);
+
 // Dialog units to pixels for the dialog's font (MapDialogRect).
 BOOL MapDialogRect(HWND dialog, LPRECT rect);
