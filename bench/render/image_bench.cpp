@@ -2,15 +2,21 @@
 // pixels, made here: smooth gradients, a detailed band of fine texture and
 // white margins), printed through StretchDIBits into a job on /dev/null
 // with JPEG quality 1, with RLE, and uncompressed. Reports source bytes per
-// second of job generation (set it beside 125 MB/s, a gigabit printer link),
-// the job's bytes as a share of the raw image, and the peak resident memory
-// beside the image's own size.
+// second of job generation in wall-clock time (and as a multiple of 125 MB/s,
+// a gigabit printer link), the job's bytes as a share of the raw image, and
+// the peak resident memory of the printing (the process's high-water mark,
+// reset before each case; it includes the photograph itself, which the
+// application holds while it prints) beside the image's own size.
+// PXL_BENCH_JOB names a file that keeps the last job, for a look at it.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "bench_printer.h"
@@ -71,11 +77,20 @@ DRVDEVMODE Settings(int rle, int quality) {
   return dm;
 }
 
-long PeakResidentKb() {
+// The process's resident high-water mark (VmHWM) in bytes, and its reset to
+// what is resident now; getrusage's figure never goes down again.
+double PeakResidentBytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) * 1024.0;
+  }
   rusage ru{};
   getrusage(RUSAGE_SELF, &ru);
-  return ru.ru_maxrss;
+  return double(ru.ru_maxrss) * 1024.0;
 }
+
+void ResetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 void BM_FullPagePhotograph(benchmark::State& state) {
   static BenchPrinter printer;
@@ -84,8 +99,10 @@ void BM_FullPagePhotograph(benchmark::State& state) {
   const DRVDEVMODE dm = Settings(rle, quality);
   BITMAPINFO bmi{};
   bmi.bmiHeader = {sizeof(BITMAPINFOHEADER), kWidth, kHeight, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-  const std::string out = printer.state() + "/photo.pxl";
+  const char* keep = std::getenv("PXL_BENCH_JOB");
+  const std::string out = keep && *keep ? keep : printer.state() + "/photo.pxl";
   double jobBytes = 0;
+  ResetPeakResident();
   for (auto _ : state) {
     HDC hdc = CreateDCW(nullptr, u"Bench Printer", nullptr, &dm.dm);
     std::u16string file(out.begin(), out.end());
@@ -101,11 +118,13 @@ void BM_FullPagePhotograph(benchmark::State& state) {
   }
   const double raw = double(kWidth) * kHeight * 3;
   state.SetBytesProcessed(int64_t(state.iterations() * raw));
+  state.counters["over_gigabit_link"] =
+      benchmark::Counter(double(state.iterations()) * raw / 125e6, benchmark::Counter::kIsRate);
   state.counters["job_share_of_raw"] = jobBytes / raw;
-  state.counters["peak_rss_over_image"] = double(PeakResidentKb()) * 1024.0 / raw;
+  state.counters["peak_rss_over_image"] = PeakResidentBytes() / raw;
 }
 // (RLE, JPEG quality): uncompressed, RLE, JPEG quality 1.
-BENCHMARK(BM_FullPagePhotograph)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FullPagePhotograph)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
 

@@ -44,54 +44,116 @@ int StartImage(PDEV* pdev, BLTINFO* bi) {
   return xl_SetCursor(pdev, bi->placeLeft, bi->placeTop) == 0;
 }
 
-// Builds the whole image at `outBits` per pixel (24-bit rows blue, green,
-// red as the engine gives them) in output order.
-std::unique_ptr<BYTE[]> BuildRows(SURFOBJ* src, XLATEOBJ* xlate, const BLTINFO* bi, int bits, int outBits,
-                                  uint64_t* total) {
-  const uint64_t rowOut = (uint64_t(bi->outWidth) * DWORD(outBits) + 7) / 8;
-  *total = rowOut * bi->outHeight;
-  const uint64_t rowIn = (uint64_t(bi->outWidth) * DWORD(bits) + 7) / 8 + 1;
-  std::unique_ptr<BYTE[]> image = AllocImageBuffer(*total);
-  std::unique_ptr<BYTE[]> row = AllocImageBuffer(rowIn);
-  if (!image || !row) return nullptr;
-  const int kind = GetXlateKind(xlate, bits);
-  const bool mirror = bi->rotate ? bi->mirrorY : bi->mirrorX;
-  BYTE* out = image.get();
-  for (DWORD k = 0; k < bi->outHeight; ++k, out += rowOut) {
-    FetchSourceRow(src, bi, k, bits, row.get());
-    if (outBits == 24) {
-      ConvertRowTo24(row.get(), out, xlate, kind, bits, bi->outWidth);
-    } else {
-      std::memcpy(out, row.get(), size_t(rowOut));
-    }
-    if (mirror) MirrorRow(out, DWORD(rowOut), outBits, bi->outWidth);
-  }
-  return image;
-}
-
-bool AllNeutral(const BYTE* px, uint64_t pixels) {
-  for (uint64_t i = 0; i < pixels; ++i, px += 3) {
-    if (px[0] != px[1] || px[1] != px[2]) return false;
-  }
-  return true;
-}
-
 // Colour matching of 24-bit rows, in place.
+bool MatchesImageColors(PDEV* pdev) {
+  return PdevGetItemValue(pdev, kItemColorMatchMode) != 0 && pdev->pImageColorMatch != nullptr;
+}
+
 void AdjustImageRows(PDEV* pdev, BYTE* rows, uint64_t pixels) {
-  if (PdevGetItemValue(pdev, kItemColorMatchMode) != 0 && pdev->pImageColorMatch != nullptr) {
+  if (MatchesImageColors(pdev)) {
     MatchColors(static_cast<const COLORMATCH*>(pdev->pImageColorMatch), rows, rows, DWORD(pixels));
   }
 }
 
+// Index of the first pixel whose three bytes are not equal, or `pixels`.
+uint64_t FirstColoredPixel(const BYTE* px, uint64_t pixels) {
+  for (uint64_t i = 0; i < pixels; ++i, px += 3) {
+    if (px[0] != px[1] || px[1] != px[2]) return i;
+  }
+  return pixels;
+}
+
 // The automatic colour decision sees the image's first non-neutral pixel.
 void NoteImageColor(PDEV* pdev, const BYTE* bgr, uint64_t pixels) {
-  for (uint64_t i = 0; i < pixels; ++i, bgr += 3) {
-    if (bgr[0] != bgr[1] || bgr[1] != bgr[2]) {
-      NoteDrawnColor(pdev, ULONG(bgr[0]) | ULONG(bgr[1]) << 8 | ULONG(bgr[2]) << 16);
-      return;
-    }
+  const uint64_t i = FirstColoredPixel(bgr, pixels);
+  if (i < pixels) {
+    bgr += 3 * i;
+    NoteDrawnColor(pdev, ULONG(bgr[0]) | ULONG(bgr[1]) << 8 | ULONG(bgr[2]) << 16);
   }
 }
+
+// The rows of a source blit, made block by block as they are written: at
+// 24 bits (colour matched, then in stream order: red, green, blue or one
+// gray byte) or at the source's own 1, 4 or 8 bits. Only a source row and
+// a converted row are held, never the whole image.
+class BlitRows {
+ public:
+  BlitRows(PDEV* pdev, SURFOBJ* src, XLATEOBJ* xlate, const BLTINFO* bi, int bits, int outBits)
+      : pdev_(pdev), src_(src), xlate_(xlate), bi_(bi), bits_(bits), outBits_(outBits),
+        kind_(GetXlateKind(xlate, bits)),
+        // Untranslated 24- and 32-bit pixels that keep their colours can be
+        // read straight into stream order (red first) in one pass.
+        directRgb_((bits == 24 || bits == 32) && (xlate == nullptr || (xlate->flXlate & XO_TRIVIAL)) &&
+                   !MatchesImageColors(pdev)),
+        scratch_(AllocImageBuffer((uint64_t(bi->outWidth) * DWORD(bits) + 7) / 8 + 1)),
+        line_(AllocImageBuffer(uint64_t(bi->outWidth) * 3 + 1)) {}
+  // The row buffers were had, and the image is one that could be held
+  // whole: under 4 GB at its output bits, the bound every image keeps
+  // whether its rows are made at once or block by block.
+  bool ok() const {
+    const uint64_t bytes = (uint64_t(bi_->outWidth) * DWORD(outBits_) + 7) / 8 * bi_->outHeight;
+    return scratch_ && line_ && bytes < (uint64_t(1) << 32);
+  }
+
+  // Output row k at 24 bits, blue, green, red, colour matched.
+  void Row24(DWORD k, BYTE* out) const {
+    BuildOutputRow(src_, xlate_, bi_, bits_, 24, kind_, k, scratch_.get(), out);
+    AdjustImageRows(pdev_, out, bi_->outWidth);
+  }
+
+  // Whether every pixel is neutral; tells the automatic colour decision
+  // about the first one that is not. Reads no further than that pixel.
+  bool AllNeutral() const {
+    const DWORD w = bi_->outWidth;
+    for (DWORD k = 0; k < bi_->outHeight; ++k) {
+      Row24(k, line_.get());
+      if (FirstColoredPixel(line_.get(), w) < w) {
+        NoteImageColor(pdev_, line_.get(), w);
+        return false;
+      }
+    }
+    return true;
+  }
+
+  ImageRowProducer Producer(bool gray) const {
+    return [this, gray](DWORD first, DWORD count, BYTE* out, size_t stride) {
+      for (DWORD k = first; k < first + count; ++k, out += stride) Row(k, gray, out);
+    };
+  }
+
+ private:
+  void Row(DWORD k, bool gray, BYTE* out) const {
+    const DWORD w = bi_->outWidth;
+    if (outBits_ != 24) {
+      BuildOutputRow(src_, xlate_, bi_, bits_, outBits_, kind_, k, scratch_.get(), out);
+      return;
+    }
+    if (!gray && directRgb_) {
+      BuildOutputRow(src_, xlate_, bi_, bits_, 24, kind_ ^ XLATE_REVERSE, k, scratch_.get(), out);
+      return;
+    }
+    if (!gray) {
+      Row24(k, out);
+      ReverseBgr(out, out, w);
+      return;
+    }
+    const BYTE* p = line_.get();
+    Row24(k, line_.get());
+    if (PdevGetItemValue(pdev_, kItemColorMode) == 1) {
+      for (DWORD i = 0; i < w; ++i, p += 3) out[i] = BYTE((77 * p[2] + 151 * p[1] + 28 * p[0]) / 256);
+    } else {
+      for (DWORD i = 0; i < w; ++i, p += 3) out[i] = p[0];
+    }
+  }
+
+  PDEV* pdev_;
+  SURFOBJ* src_;
+  XLATEOBJ* xlate_;
+  const BLTINFO* bi_;
+  int bits_, outBits_, kind_;
+  bool directRgb_;
+  std::unique_ptr<BYTE[]> scratch_, line_;
+};
 
 }  // namespace
 
@@ -105,28 +167,18 @@ int EmitImage(PDEV* pdev, SURFOBJ* src, XLATEOBJ* xlate, BYTE, BLTINFO* bi, CLIP
   bi->resolutionFactor = 1;
   bi->convWidth = bi->outWidth;
   bi->convHeight = bi->outHeight;
-  uint64_t total = 0;
-  std::unique_ptr<BYTE[]> rows = BuildRows(src, xlate, bi, bits, outBits, &total);
-  if (!rows) return 0;
-  const uint64_t pixels = uint64_t(bi->convWidth) * bi->convHeight;
+  BlitRows rows(pdev, src, xlate, bi, bits, outBits);
+  if (!rows.ok()) return 0;
   IMAGEPARAMS ip{};
   BYTE palette[256 * 3];
   WORD paletteLength = 0;
+  bool gray = false;
   if (outBits == 24) {
-    AdjustImageRows(pdev, rows.get(), pixels);
-    NoteImageColor(pdev, rows.get(), pixels);
-    const bool gray = Grayscale(pdev) ||
-                      (pdev->bGrayBrushCompatible && !KeepRgb(pdev) && AllNeutral(rows.get(), pixels));
+    // Every pixel is read once before anything is sent only when the colour
+    // space depends on it, and then only up to the first colour.
+    const bool allNeutral = rows.AllNeutral();
+    gray = Grayscale(pdev) || (pdev->bGrayBrushCompatible && !KeepRgb(pdev) && allNeutral);
     ip = {0, BYTE(gray ? xl::eGray : xl::eRGB), 2};
-    BYTE* p = rows.get();
-    if (gray && Grayscale(pdev)) {
-      for (uint64_t i = 0; i < pixels; ++i) p[i] = BYTE((77 * p[3 * i + 2] + 151 * p[3 * i + 1] + 28 * p[3 * i]) / 256);
-    } else if (gray) {
-      for (uint64_t i = 0; i < pixels; ++i) p[i] = p[3 * i];
-    } else {
-      for (uint64_t i = 0; i < pixels; ++i) std::swap(p[3 * i], p[3 * i + 2]);
-    }
-    total = gray ? pixels : pixels * 3;
   } else {
     const DWORD entries = 1u << bits;
     bool neutral = true;
@@ -140,7 +192,7 @@ int EmitImage(PDEV* pdev, SURFOBJ* src, XLATEOBJ* xlate, BYTE, BLTINFO* bi, CLIP
       MatchColors(static_cast<const COLORMATCH*>(pdev->pColorMatch), palette, palette, entries);
     }
     NoteImageColor(pdev, palette, entries);
-    const bool gray = Grayscale(pdev) || (pdev->bGrayBrushCompatible && !KeepRgb(pdev) && neutral);
+    gray = Grayscale(pdev) || (pdev->bGrayBrushCompatible && !KeepRgb(pdev) && neutral);
     if (gray) {
       for (DWORD i = 0; i < entries; ++i) {
         const BYTE* e = palette + 3 * i;
@@ -152,8 +204,8 @@ int EmitImage(PDEV* pdev, SURFOBJ* src, XLATEOBJ* xlate, BYTE, BLTINFO* bi, CLIP
     paletteLength = WORD(entries * (gray ? 1 : 3));
     ip = {1, BYTE(gray ? xl::eGray : xl::eRGB), BYTE(bits == 1 ? 0 : bits == 4 ? 1 : 2)};
   }
-  return EmitImageRows(pdev, &ip, paletteLength, palette, bi->convWidth, bi->convHeight,
-                       DWORD(bi->placeWidth), DWORD(bi->placeHeight), rows.get(), total);
+  return EmitImageRowsFrom(pdev, &ip, paletteLength, palette, bi->convWidth, bi->convHeight,
+                           DWORD(bi->placeWidth), DWORD(bi->placeHeight), rows.Producer(gray));
 }
 
 int EmitMaskImage(PDEV* pdev, SURFOBJ* src, XLATEOBJ* xlate, BRUSHOBJ*, BYTE, BLTINFO* bi) {

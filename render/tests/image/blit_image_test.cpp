@@ -238,8 +238,54 @@ TEST_F(ImageTest, LargeImagesAreSentInBlocks) {
   EXPECT_EQ(ops.Get("ReadImage", 1).Int("BlockHeight"), 34);
 }
 
-// The whole image is allocated before anything of it is written: one too
-// large for memory leaves no open image behind.
+// The rows of an image are made block by block as they are written; the
+// colour space still depends on every pixel: a single colour pixel in the
+// very last row keeps the whole image RGB, an image of grays alone is gray.
+// Every pixel of every block arrives, with and without RLE (rows of 101
+// pixels carry a pad byte).
+TEST_F(ImageTest, ImagesOfSeveralBlocksKeepEveryPixelAndTheColourSpace) {
+  constexpr LONG w = 101, h = 1200;
+  struct BlockCase {
+    const char* what;
+    bool colourPixel;
+    bool rle;
+    int64_t space;  // 1 gray, 2 RGB
+  };
+  const BlockCase cases[] = {
+      {"grays, raw", false, false, 1},
+      {"grays, RLE", false, true, 1},
+      {"one colour pixel at the end, raw", true, false, 2},
+      {"one colour pixel at the end, RLE", true, true, 2},
+  };
+  for (const BlockCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetItem(pdev(), kItemRle, c.rle);
+    SetItem(pdev(), kItemJpegQuality, 0);
+    auto value = [&](LONG x, LONG y) -> ULONG {
+      if (c.colourPixel && x == w - 1 && y == h - 1) return 0x123456;
+      return ULONG((x * 7 + y * 3) & 0xFF) * 0x010101u;
+    };
+    SURFOBJ* src = Bitmap(BMF_24BPP, w, h, false, value);
+    RECTL dest{0, 0, w, h};
+    POINTL origin{0, 0};
+    ASSERT_TRUE(DrvBitBlt(&device_, src, nullptr, nullptr, Xlate(gdi::XlateKind::kIdentity), &dest, &origin, nullptr,
+                          nullptr, nullptr, 0xCCCC));
+    xl::Stream s = Page();
+    xl::Operators ops = s.Pages().at(0).body;
+    EXPECT_EQ(ops.Get("SetColorSpace", ops.Count("SetColorSpace") - 1).Enum("ColorSpace"), c.space);
+    DecodedImage img = DecodeImage(ops);
+    ASSERT_GE(img.blocks.size(), 2u);
+    ASSERT_EQ(img.colors.size(), size_t(w * h));
+    size_t wrong = 0;
+    for (LONG y = 0; y < h; ++y) {
+      for (LONG x = 0; x < w; ++x) wrong += img.At(x, y) != value(x, y);
+    }
+    EXPECT_EQ(wrong, 0u);
+  }
+}
+
+// An image too large to be held whole (4 GB or more) is refused before
+// anything of it is written: no open image is left behind.
 TEST_F(ImageTest, AnImageTooLargeForMemoryWritesNoImage) {
   std::vector<BYTE> row(60000 * 3, 0x40);
   SURFOBJ huge{};
