@@ -1,15 +1,18 @@
 // One A4 page at 600 dpi holding a full-page 24-bit photograph (4960 x 7016
 // pixels, made here: smooth gradients, a detailed band of fine texture and
-// white margins), printed through StretchDIBits into a job on /dev/null
-// with JPEG quality 1, with RLE, and uncompressed. Reports source bytes per
-// second of job generation in wall-clock time (and as a multiple of 125 MB/s,
-// a gigabit printer link), the job's bytes as a share of the raw image, and
-// the peak resident memory of the printing (the process's high-water mark,
-// reset before each case; it includes the photograph itself, which the
-// application holds while it prints) beside the image's own size.
+// white margins), printed through StretchDIBits into a job file with JPEG
+// quality 1, with RLE, and uncompressed. Reports source bytes per second of
+// job generation, also as a multiple of 125 MB/s (a gigabit printer link);
+// the time is the printing thread's processor time, user and system, which
+// the load of a shared machine does not stretch as it does the wall clock.
+// Also the job's bytes as a share of the raw image, and the peak resident
+// memory of the printing beside the image's own size: the process's
+// high-water mark, reset before each case, so it includes the photograph
+// itself, which the application holds while it prints; and how much of it
+// the printing added to what was resident before.
 // PXL_BENCH_JOB names a file that keeps the last job, for a look at it.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdint>
@@ -77,17 +80,16 @@ DRVDEVMODE Settings(int rle, int quality) {
   return dm;
 }
 
-// The process's resident high-water mark (VmHWM) in bytes, and its reset to
-// what is resident now; getrusage's figure never goes down again.
-double PeakResidentBytes() {
+// A figure of /proc/self/status in bytes: VmHWM, the resident high-water
+// mark (getrusage's never goes down again), or VmRSS, what is resident now.
+double StatusBytes(const char* key) {
   std::ifstream status("/proc/self/status");
   std::string line;
+  const size_t n = std::strlen(key);
   while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) * 1024.0;
+    if (line.compare(0, n, key) == 0 && line.size() > n && line[n] == ':') return std::atof(line.c_str() + n + 1) * 1024.0;
   }
-  rusage ru{};
-  getrusage(RUSAGE_SELF, &ru);
-  return double(ru.ru_maxrss) * 1024.0;
+  return 0;
 }
 
 void ResetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
@@ -103,6 +105,7 @@ void BM_FullPagePhotograph(benchmark::State& state) {
   const std::string out = keep && *keep ? keep : printer.state() + "/photo.pxl";
   double jobBytes = 0;
   ResetPeakResident();
+  const double before = StatusBytes("VmRSS");
   for (auto _ : state) {
     HDC hdc = CreateDCW(nullptr, u"Bench Printer", nullptr, &dm.dm);
     std::u16string file(out.begin(), out.end());
@@ -121,10 +124,14 @@ void BM_FullPagePhotograph(benchmark::State& state) {
   state.counters["over_gigabit_link"] =
       benchmark::Counter(double(state.iterations()) * raw / 125e6, benchmark::Counter::kIsRate);
   state.counters["job_share_of_raw"] = jobBytes / raw;
-  state.counters["peak_rss_over_image"] = PeakResidentBytes() / raw;
+  const double peak = StatusBytes("VmHWM");
+  state.counters["peak_rss_over_image"] = peak / raw;
+  // What printing added to what was resident before it (the photograph,
+  // the libraries): the driver's own working memory.
+  state.counters["printing_growth_over_image"] = (peak - before) / raw;
 }
 // (RLE, JPEG quality): uncompressed, RLE, JPEG quality 1.
-BENCHMARK(BM_FullPagePhotograph)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_FullPagePhotograph)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

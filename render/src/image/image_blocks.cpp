@@ -88,16 +88,18 @@ int WriteBlocks(PDEV* pdev, DWORD width, DWORD height, const IMAGEPARAMS* ip, co
   const uint64_t block = ImageBlockBytes(rowLen * height, rowLen, jpeg);
   if (block == 0) return 0;
   const uint64_t rowsPerBlock = block / rowLen;
-  // PackBits grows a row by at most one byte in 127 (plus one); JPEG is
-  // given 1.5 x the block as the Part of the library that takes it asks.
+  // PackBits makes at most four bytes of three (a one-byte literal before
+  // each pair), well inside three times the row; JPEG gets 1.5 x the block,
+  // the capacity the library is called with.
   const uint64_t rawBytes = rowsPerBlock * rowLen;
   const uint64_t worstRle = rowsPerBlock * (rowRaw * 3 + rowRaw / 127 * 3 + 4 + padCodeLen);
   const uint64_t packedBytes = std::max(worstRle, rawBytes + rawBytes / 2);
   std::unique_ptr<BYTE[]> raw = AllocImageBuffer(rawBytes);
-  std::unique_ptr<BYTE[]> packed = request != COMPRESS_NONE || jpeg ? AllocImageBuffer(packedBytes) : nullptr;
+  // The encoded rows; JPEG has its own buffer.
+  std::unique_ptr<BYTE[]> packed = request != COMPRESS_NONE ? AllocImageBuffer(packedBytes) : nullptr;
   std::unique_ptr<BYTE[]> jpegOut = jpeg ? AllocImageBuffer(rawBytes + rawBytes / 2) : nullptr;
   std::unique_ptr<BYTE[]> planes = request == COMPRESS_YCC ? AllocImageBuffer(rowRaw) : nullptr;
-  if (!raw || ((request != COMPRESS_NONE || jpeg) && !packed) || (jpeg && !jpegOut) ||
+  if (!raw || (request != COMPRESS_NONE && !packed) || (jpeg && !jpegOut) ||
       (request == COMPRESS_YCC && !planes)) {
     return 0;
   }

@@ -1,7 +1,12 @@
 // Reading a source bitmap in output order and converting its pixels.
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "gdi/engine_draw.h"
 #include "image/image.h"
@@ -73,10 +78,49 @@ void ConvertRowTo24(const BYTE* src, BYTE* out, XLATEOBJ* xlate, int kind, int b
   }
 }
 
+namespace {
+
+// The exchange for the pixels from `i` on, one at a time.
+void ReverseBgrFrom(const BYTE* src, BYTE* out, DWORD i, DWORD pixels) {
+  src += size_t(i) * 3;
+  out += size_t(i) * 3;
+  for (; i < pixels; ++i, src += 3, out += 3) {
+    const BYTE b = src[0];
+    out[0] = src[2];
+    out[1] = src[1];
+    out[2] = b;
+  }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Five pixels per byte shuffle; the sixteenth byte (the next pixel's
+// first) is stored as it was read, so the exchange also works in place.
+// Reads stay inside the row: a step is taken only while six pixels remain.
+__attribute__((target("ssse3"))) void ReverseBgrShuffle(const BYTE* src, BYTE* out, DWORD pixels) {
+  const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
+  DWORD i = 0;
+  for (; i + 6 <= pixels; i += 5) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + size_t(i) * 3));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + size_t(i) * 3), _mm_shuffle_epi8(v, order));
+  }
+  ReverseBgrFrom(src, out, i, pixels);
+}
+
+bool HasByteShuffle() {
+  static const bool has = __builtin_cpu_supports("ssse3");
+  return has;
+}
+#endif
+
+}  // namespace
+
 void ReverseBgr(const BYTE* src, BYTE* out, DWORD pixels) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (HasByteShuffle()) return ReverseBgrShuffle(src, out, pixels);
+#endif
   DWORD i = 0;
   // Four pixels (twelve bytes) at a time through three words; the same
-  // bytes as the loop below, which also takes the rest. Works in place.
+  // bytes as the loop for the rest. Works in place.
   for (; i + 4 <= pixels; i += 4, src += 12, out += 12) {
     uint32_t a, b, c;
     std::memcpy(&a, src, 4);
@@ -90,12 +134,7 @@ void ReverseBgr(const BYTE* src, BYTE* out, DWORD pixels) {
     std::memcpy(out + 4, &y, 4);
     std::memcpy(out + 8, &z, 4);
   }
-  for (; i < pixels; ++i, src += 3, out += 3) {
-    const BYTE b = src[0];
-    out[0] = src[2];
-    out[1] = src[1];
-    out[2] = b;
-  }
+  ReverseBgrFrom(src - size_t(i) * 3, out - size_t(i) * 3, i, pixels);
 }
 
 void MakeWhiteMaskRow(const BYTE* src, BYTE* out, XLATEOBJ* xlate, int bits, DWORD count) {

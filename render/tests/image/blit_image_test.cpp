@@ -241,10 +241,10 @@ TEST_F(ImageTest, LargeImagesAreSentInBlocks) {
 // The rows of an image are made block by block as they are written; the
 // colour space still depends on every pixel: a single colour pixel in the
 // very last row keeps the whole image RGB, an image of grays alone is gray.
-// Every pixel of every block arrives, with and without RLE (rows of 101
-// pixels carry a pad byte).
+// Every pixel of every block arrives, with and without RLE (rows of 301
+// pixels carry pad bytes; even in gray the image takes two blocks).
 TEST_F(ImageTest, ImagesOfSeveralBlocksKeepEveryPixelAndTheColourSpace) {
-  constexpr LONG w = 101, h = 1200;
+  constexpr LONG w = 301, h = 1170;
   struct BlockCase {
     const char* what;
     bool colourPixel;
@@ -259,6 +259,7 @@ TEST_F(ImageTest, ImagesOfSeveralBlocksKeepEveryPixelAndTheColourSpace) {
   };
   for (const BlockCase& c : cases) {
     SCOPED_TRACE(c.what);
+    ResetGsCache(&pdev()->gs);  // every case states its colour space
     SetItem(pdev(), kItemRle, c.rle);
     SetItem(pdev(), kItemJpegQuality, 0);
     auto value = [&](LONG x, LONG y) -> ULONG {
@@ -272,7 +273,9 @@ TEST_F(ImageTest, ImagesOfSeveralBlocksKeepEveryPixelAndTheColourSpace) {
                           nullptr, nullptr, 0xCCCC));
     xl::Stream s = Page();
     xl::Operators ops = s.Pages().at(0).body;
-    EXPECT_EQ(ops.Get("SetColorSpace", ops.Count("SetColorSpace") - 1).Enum("ColorSpace"), c.space);
+    // RGB, the colour space a page starts with, needs no SetColorSpace.
+    const size_t spaces = ops.Count("SetColorSpace");
+    EXPECT_EQ(spaces ? ops.Get("SetColorSpace", spaces - 1).Enum("ColorSpace") : 2, c.space);
     DecodedImage img = DecodeImage(ops);
     ASSERT_GE(img.blocks.size(), 2u);
     ASSERT_EQ(img.colors.size(), size_t(w * h));

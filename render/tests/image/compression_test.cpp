@@ -20,7 +20,9 @@ constexpr ITEMID kItemYcc = 461;
 constexpr ITEMID kItemJpegQuality = 544;
 
 std::vector<uint8_t> Pack(const std::vector<uint8_t>& in) {
-  std::vector<uint8_t> out(in.size() + in.size() / 127 + 2);
+  // A one-byte literal before each pair makes three bytes four: room for
+  // twice the input is plenty.
+  std::vector<uint8_t> out(in.size() * 2 + 2);
   const DWORD n = PackBitsEncode(out.data(), in.data(), DWORD(in.size()));
   EXPECT_EQ(PackBitsEncode(nullptr, in.data(), DWORD(in.size())), n);
   out.resize(n);
