@@ -48,6 +48,9 @@ void ConvertRowTo24(const BYTE* src, BYTE* out, XLATEOBJ* xlate, int kind, int b
 // Exchanges the first and third byte of each three-byte pixel (blue, green,
 // red to red, green, blue and back); `out` may be `src`.
 void ReverseBgr(const BYTE* src, BYTE* out, DWORD pixels);
+// The same without processor-specific instructions (what ReverseBgr does
+// where the processor has no byte shuffle).
+void ReverseBgrPortable(const BYTE* src, BYTE* out, DWORD pixels);
 void MakeWhiteMaskRow(const BYTE* src, BYTE* out, XLATEOBJ* xlate, int bits, DWORD count);
 void ShiftRowLeft(BYTE* row, DWORD bytes, int bits);
 // Reverses the order of `pixels` pixels of `bits` each in a row of `bytes`

@@ -44,31 +44,27 @@ int StartImage(PDEV* pdev, BLTINFO* bi) {
   return xl_SetCursor(pdev, bi->placeLeft, bi->placeTop) == 0;
 }
 
-// Colour matching of 24-bit rows, in place.
-bool MatchesImageColors(PDEV* pdev) {
-  return PdevGetItemValue(pdev, kItemColorMatchMode) != 0 && pdev->pImageColorMatch != nullptr;
+bool AllNeutral(const BYTE* px, uint64_t pixels) {
+  for (uint64_t i = 0; i < pixels; ++i, px += 3) {
+    if (px[0] != px[1] || px[1] != px[2]) return false;
+  }
+  return true;
 }
 
+// Colour matching of 24-bit rows, in place.
 void AdjustImageRows(PDEV* pdev, BYTE* rows, uint64_t pixels) {
-  if (MatchesImageColors(pdev)) {
+  if (PdevGetItemValue(pdev, kItemColorMatchMode) != 0 && pdev->pImageColorMatch != nullptr) {
     MatchColors(static_cast<const COLORMATCH*>(pdev->pImageColorMatch), rows, rows, DWORD(pixels));
   }
 }
 
-// Index of the first pixel whose three bytes are not equal, or `pixels`.
-uint64_t FirstColoredPixel(const BYTE* px, uint64_t pixels) {
-  for (uint64_t i = 0; i < pixels; ++i, px += 3) {
-    if (px[0] != px[1] || px[1] != px[2]) return i;
-  }
-  return pixels;
-}
-
 // The automatic colour decision sees the image's first non-neutral pixel.
 void NoteImageColor(PDEV* pdev, const BYTE* bgr, uint64_t pixels) {
-  const uint64_t i = FirstColoredPixel(bgr, pixels);
-  if (i < pixels) {
-    bgr += 3 * i;
-    NoteDrawnColor(pdev, ULONG(bgr[0]) | ULONG(bgr[1]) << 8 | ULONG(bgr[2]) << 16);
+  for (uint64_t i = 0; i < pixels; ++i, bgr += 3) {
+    if (bgr[0] != bgr[1] || bgr[1] != bgr[2]) {
+      NoteDrawnColor(pdev, ULONG(bgr[0]) | ULONG(bgr[1]) << 8 | ULONG(bgr[2]) << 16);
+      return;
+    }
   }
 }
 
@@ -84,7 +80,7 @@ class BlitRows {
         // Untranslated 24- and 32-bit pixels that keep their colours can be
         // read straight into stream order (red first) in one pass.
         directRgb_((bits == 24 || bits == 32) && (xlate == nullptr || (xlate->flXlate & XO_TRIVIAL)) &&
-                   !MatchesImageColors(pdev)),
+                   !(PdevGetItemValue(pdev, kItemColorMatchMode) != 0 && pdev->pImageColorMatch != nullptr)),
         scratch_(AllocImageBuffer((uint64_t(bi->outWidth) * DWORD(bits) + 7) / 8 + 1)),
         line_(AllocImageBuffer(uint64_t(bi->outWidth) * 3 + 1)) {}
   // The row buffers were had, and the image is one that could be held
@@ -102,12 +98,12 @@ class BlitRows {
   }
 
   // Whether every pixel is neutral; tells the automatic colour decision
-  // about the first one that is not. Reads no further than that pixel.
-  bool AllNeutral() const {
+  // about the first one that is not. Reads no further than its row.
+  bool EveryPixelNeutral() const {
     const DWORD w = bi_->outWidth;
     for (DWORD k = 0; k < bi_->outHeight; ++k) {
       Row24(k, line_.get());
-      if (FirstColoredPixel(line_.get(), w) < w) {
+      if (!AllNeutral(line_.get(), w)) {
         NoteImageColor(pdev_, line_.get(), w);
         return false;
       }
@@ -176,7 +172,7 @@ int EmitImage(PDEV* pdev, SURFOBJ* src, XLATEOBJ* xlate, BYTE, BLTINFO* bi, CLIP
   if (outBits == 24) {
     // Every pixel is read once before anything is sent only when the colour
     // space depends on it, and then only up to the first colour.
-    const bool allNeutral = rows.AllNeutral();
+    const bool allNeutral = rows.EveryPixelNeutral();
     gray = Grayscale(pdev) || (pdev->bGrayBrushCompatible && !KeepRgb(pdev) && allNeutral);
     ip = {0, BYTE(gray ? xl::eGray : xl::eRGB), 2};
   } else {

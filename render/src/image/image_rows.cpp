@@ -118,6 +118,10 @@ void ReverseBgr(const BYTE* src, BYTE* out, DWORD pixels) {
 #if defined(__x86_64__) && defined(__GNUC__)
   if (HasByteShuffle()) return ReverseBgrShuffle(src, out, pixels);
 #endif
+  ReverseBgrPortable(src, out, pixels);
+}
+
+void ReverseBgrPortable(const BYTE* src, BYTE* out, DWORD pixels) {
   DWORD i = 0;
   // Four pixels (twelve bytes) at a time through three words; the same
   // bytes as the loop for the rest. Works in place.

@@ -104,20 +104,28 @@ TEST(PackBits, SameBytesAsTheRuleForEveryShape) {
 }
 
 // The byte exchange that turns blue, green, red into red, green, blue, in
-// place and into another buffer, for row lengths around its four-pixel steps.
+// place and into another buffer, for row lengths around its steps of four
+// and five pixels; the processor's form and the portable one.
 TEST(RowOperations, ReverseBgrAtEveryLength) {
-  for (DWORD pixels = 0; pixels <= 13; ++pixels) {
-    std::vector<BYTE> in(size_t(pixels) * 3), want(in.size());
-    for (size_t i = 0; i < in.size(); ++i) in[i] = BYTE(i + 1);
-    for (size_t p = 0; p < pixels; ++p) {
-      want[3 * p] = in[3 * p + 2], want[3 * p + 1] = in[3 * p + 1], want[3 * p + 2] = in[3 * p];
+  struct Form {
+    const char* what;
+    void (*reverse)(const BYTE*, BYTE*, DWORD);
+  };
+  for (const Form& f : {Form{"processor", &ReverseBgr}, Form{"portable", &ReverseBgrPortable}}) {
+    for (DWORD pixels = 0; pixels <= 23; ++pixels) {
+      SCOPED_TRACE(testing::Message() << f.what << ", " << pixels << " pixels");
+      std::vector<BYTE> in(size_t(pixels) * 3), want(in.size());
+      for (size_t i = 0; i < in.size(); ++i) in[i] = BYTE(i + 1);
+      for (size_t p = 0; p < pixels; ++p) {
+        want[3 * p] = in[3 * p + 2], want[3 * p + 1] = in[3 * p + 1], want[3 * p + 2] = in[3 * p];
+      }
+      std::vector<BYTE> out(in.size() + 1, 0xEE), inPlace = in;
+      f.reverse(in.data(), out.data(), pixels);
+      f.reverse(inPlace.data(), inPlace.data(), pixels);
+      EXPECT_EQ(std::vector<BYTE>(out.begin(), out.end() - 1), want);
+      EXPECT_EQ(out.back(), 0xEE);  // nothing written past the row
+      EXPECT_EQ(inPlace, want);
     }
-    std::vector<BYTE> out(in.size() + 1, 0xEE), inPlace = in;
-    ReverseBgr(in.data(), out.data(), pixels);
-    ReverseBgr(inPlace.data(), inPlace.data(), pixels);
-    EXPECT_EQ(std::vector<BYTE>(out.begin(), out.end() - 1), want) << pixels;
-    EXPECT_EQ(out.back(), 0xEE) << pixels;
-    EXPECT_EQ(inPlace, want) << pixels;
   }
 }
 
