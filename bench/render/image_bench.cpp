@@ -87,7 +87,9 @@ double StatusBytes(const char* key) {
   std::string line;
   const size_t n = std::strlen(key);
   while (std::getline(status, line)) {
-    if (line.compare(0, n, key) == 0 && line.size() > n && line[n] == ':') return std::atof(line.c_str() + n + 1) * 1024.0;
+    if (line.compare(0, n, key) == 0 && line.size() > n && line[n] == ':') {
+      return std::atof(line.c_str() + n + 1) * 1024.0;  // the figure is in kB
+    }
   }
   return 0;
 }
