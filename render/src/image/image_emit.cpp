@@ -70,8 +70,11 @@ void NoteImageColor(PDEV* pdev, const BYTE* bgr, uint64_t pixels) {
 
 // The rows of a source blit, made block by block as they are written: at
 // 24 bits (colour matched, then in stream order: red, green, blue or one
-// gray byte) or at the source's own 1, 4 or 8 bits. Only a source row and
-// a converted row are held, never the whole image.
+// gray byte) or at the source's own 1, 4 or 8 bits. Beside a source row and
+// a converted row, only the rows read to decide the colour space are held
+// (up to the first with a colour pixel; all of them for a gray image), so
+// that every pixel is translated and colour matched once, as when the image
+// was built whole.
 class BlitRows {
  public:
   BlitRows(PDEV* pdev, SURFOBJ* src, XLATEOBJ* xlate, const BLTINFO* bi, int bits, int outBits)
@@ -82,7 +85,7 @@ class BlitRows {
         directRgb_((bits == 24 || bits == 32) && (xlate == nullptr || (xlate->flXlate & XO_TRIVIAL)) &&
                    !(PdevGetItemValue(pdev, kItemColorMatchMode) != 0 && pdev->pImageColorMatch != nullptr)),
         scratch_(AllocImageBuffer((uint64_t(bi->outWidth) * DWORD(bits) + 7) / 8 + 1)),
-        line_(AllocImageBuffer(uint64_t(bi->outWidth) * 3 + 1)) {}
+        line_(AllocImageBuffer(Row24Bytes() + 1)) {}
   // The row buffers were had, and the image is one that could be held
   // whole: under 4 GB at its output bits, the bound every image keeps
   // whether its rows are made at once or block by block.
@@ -91,24 +94,23 @@ class BlitRows {
     return scratch_ && line_ && bytes < (uint64_t(1) << 32);
   }
 
-  // Output row k at 24 bits, blue, green, red, colour matched.
-  void Row24(DWORD k, BYTE* out) const {
-    BuildOutputRow(src_, xlate_, bi_, bits_, 24, kind_, k, scratch_.get(), out);
-    AdjustImageRows(pdev_, out, bi_->outWidth);
-  }
-
   // Whether every pixel is neutral; tells the automatic colour decision
-  // about the first one that is not. Reads no further than its row.
-  bool EveryPixelNeutral() const {
+  // about the first one that is not. Reads no further than its row, and
+  // keeps the rows read (the space for all of them is reserved, but only
+  // what is written takes memory). 0 when that space cannot be had.
+  int EveryPixelNeutral(bool* neutral) {
     const DWORD w = bi_->outWidth;
-    for (DWORD k = 0; k < bi_->outHeight; ++k) {
-      Row24(k, line_.get());
-      if (!AllNeutral(line_.get(), w)) {
-        NoteImageColor(pdev_, line_.get(), w);
-        return false;
+    kept_ = AllocImageBuffer(Row24Bytes() * bi_->outHeight);
+    if (!kept_) return 0;
+    *neutral = true;
+    for (BYTE* row = kept_.get(); keptRows_ < bi_->outHeight && *neutral; row += Row24Bytes()) {
+      Row24(keptRows_++, row);
+      if (!AllNeutral(row, w)) {
+        NoteImageColor(pdev_, row, w);
+        *neutral = false;
       }
     }
-    return true;
+    return 1;
   }
 
   ImageRowProducer Producer(bool gray) const {
@@ -118,27 +120,35 @@ class BlitRows {
   }
 
  private:
+  uint64_t Row24Bytes() const { return uint64_t(bi_->outWidth) * 3; }
+
+  // Output row k at 24 bits, blue, green, red, colour matched.
+  void Row24(DWORD k, BYTE* out) const {
+    BuildOutputRow(src_, xlate_, bi_, bits_, 24, kind_, k, scratch_.get(), out);
+    AdjustImageRows(pdev_, out, bi_->outWidth);
+  }
+
   void Row(DWORD k, bool gray, BYTE* out) const {
     const DWORD w = bi_->outWidth;
     if (outBits_ != 24) {
       BuildOutputRow(src_, xlate_, bi_, bits_, outBits_, kind_, k, scratch_.get(), out);
       return;
     }
-    if (!gray && directRgb_) {
+    const BYTE* bgr = line_.get();
+    if (k < keptRows_) {
+      bgr = kept_.get() + k * Row24Bytes();
+    } else if (!gray && directRgb_) {
       BuildOutputRow(src_, xlate_, bi_, bits_, 24, kind_ ^ XLATE_REVERSE, k, scratch_.get(), out);
       return;
+    } else {
+      Row24(k, line_.get());
     }
     if (!gray) {
-      Row24(k, out);
-      ReverseBgr(out, out, w);
-      return;
-    }
-    const BYTE* p = line_.get();
-    Row24(k, line_.get());
-    if (PdevGetItemValue(pdev_, kItemColorMode) == 1) {
-      for (DWORD i = 0; i < w; ++i, p += 3) out[i] = BYTE((77 * p[2] + 151 * p[1] + 28 * p[0]) / 256);
+      ReverseBgr(bgr, out, w);
+    } else if (PdevGetItemValue(pdev_, kItemColorMode) == 1) {
+      for (DWORD i = 0; i < w; ++i, bgr += 3) out[i] = BYTE((77 * bgr[2] + 151 * bgr[1] + 28 * bgr[0]) / 256);
     } else {
-      for (DWORD i = 0; i < w; ++i, p += 3) out[i] = p[0];
+      for (DWORD i = 0; i < w; ++i, bgr += 3) out[i] = bgr[0];
     }
   }
 
@@ -149,6 +159,8 @@ class BlitRows {
   int bits_, outBits_, kind_;
   bool directRgb_;
   std::unique_ptr<BYTE[]> scratch_, line_;
+  std::unique_ptr<BYTE[]> kept_;  // rows 0 to keptRows_ - 1, 24 bits each
+  DWORD keptRows_ = 0;
 };
 
 }  // namespace
@@ -170,9 +182,8 @@ int EmitImage(PDEV* pdev, SURFOBJ* src, XLATEOBJ* xlate, BYTE, BLTINFO* bi, CLIP
   WORD paletteLength = 0;
   bool gray = false;
   if (outBits == 24) {
-    // Every pixel is read once before anything is sent only when the colour
-    // space depends on it, and then only up to the first colour.
-    const bool allNeutral = rows.EveryPixelNeutral();
+    bool allNeutral = true;
+    if (!rows.EveryPixelNeutral(&allNeutral)) return 0;
     gray = Grayscale(pdev) || (pdev->bGrayBrushCompatible && !KeepRgb(pdev) && allNeutral);
     ip = {0, BYTE(gray ? xl::eGray : xl::eRGB), 2};
   } else {

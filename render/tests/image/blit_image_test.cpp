@@ -287,6 +287,47 @@ TEST_F(ImageTest, ImagesOfSeveralBlocksKeepEveryPixelAndTheColourSpace) {
   }
 }
 
+// Every pixel goes through the translation object once, whatever was read
+// to decide the colour space first: a 16-bit image makes one call per
+// pixel, gray or with its first colour in the last row; untranslated and
+// byte-exchanged 24-bit images make none beyond the kind's probe.
+TEST_F(ImageTest, EveryPixelIsTranslatedOnce) {
+  constexpr LONG w = 40, h = 30;
+  struct CountCase {
+    const char* what;
+    ULONG format;
+    gdi::XlateKind kind;
+    bool colourAtEnd;
+    size_t calls;
+  };
+  const CountCase cases[] = {
+      {"16 bits, gray", BMF_16BPP, gdi::XlateKind::k555, false, size_t(w * h)},
+      {"16 bits, colour in the last row", BMF_16BPP, gdi::XlateKind::k555, true, size_t(w * h)},
+      {"24 bits untranslated", BMF_24BPP, gdi::XlateKind::kIdentity, true, 0},
+      {"24 bits, red and blue exchanged", BMF_24BPP, gdi::XlateKind::kSwapRedBlue, true, 3},
+  };
+  for (const CountCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetItem(pdev(), kItemRle, 1);
+    SetItem(pdev(), kItemJpegQuality, 0);
+    SURFOBJ* src = Bitmap(c.format, w, h, true, [&](LONG x, LONG y) -> ULONG {
+      const bool colour = c.colourAtEnd && y == h - 1 && x == w / 2;
+      if (c.format == BMF_16BPP) {
+        const ULONG g = ULONG(x + y) & 31;
+        return (colour ? 7 : g) << 10 | g << 5 | g;  // 5-5-5
+      }
+      return colour ? 0x123456 : ULONG((x * 5 + y) & 0xFF) * 0x010101u;
+    });
+    XLATEOBJ* xlo = Xlate(c.kind);
+    RECTL dest{0, 0, w, h};
+    POINTL origin{0, 0};
+    gdi::ResetDrawingCallCounts();
+    ASSERT_TRUE(DrvBitBlt(&device_, src, nullptr, nullptr, xlo, &dest, &origin, nullptr, nullptr, nullptr, 0xCCCC));
+    EXPECT_EQ(gdi::DrawingCallCounts().xlates, c.calls);
+    Page();
+  }
+}
+
 // An image too large to be held whole (4 GB or more) is refused before
 // anything of it is written: no open image is left behind.
 TEST_F(ImageTest, AnImageTooLargeForMemoryWritesNoImage) {
