@@ -50,6 +50,7 @@ class BenchPrinter {
     return hdc;
   }
   const std::string& state() const { return state_; }
+  const std::u16string& name() const { return name_; }
 
  private:
   std::string state_;

@@ -7,14 +7,13 @@
 // moving bytes.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "bench_printer.h"
 #include "gdi/engine_state.h"
 #include "pclxl/pclxl_operators.h"
 #include "render/driver.h"
@@ -23,63 +22,46 @@
 
 namespace {
 
-std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+using pxlbench::Wide;
 
-// A printer of the sample model in a state folder of its own, and a PDEV on
-// it whose job output goes to `output`.
-class BenchPrinter {
+// The sample printer with a PDEV on it whose job output goes to a file.
+class EncoderPrinter {
  public:
-  BenchPrinter() {
-    char folder[] = "/tmp/pxl-bench-XXXXXX";
-    state_ = ::mkdtemp(folder);
-    ::setenv("PXL_STATE_DIR", state_.c_str(), 1);
-    std::u16string library = Wide(PXLREND_LIBRARY), model = Wide(PXL_MODEL_FILE);
-    std::u16string driverName = u"Bench Driver", name = u"Bench Printer", port = u"FILE:";
-    DRIVER_INFO_3W driver{};
-    driver.cVersion = 3;
-    driver.pName = driverName.data();
-    driver.pDriverPath = library.data();
-    driver.pDataFile = model.data();
-    driver.pConfigFile = library.data();
-    AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&driver));
-    PRINTER_INFO_2W info{};
-    info.pPrinterName = name.data();
-    info.pPortName = port.data();
-    info.pDriverName = driverName.data();
-    ClosePrinter(AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info)));
+  EncoderPrinter() {
+    std::u16string name = printer_.name();
     PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
-    OpenPrinterW(name.data(), &printer_, &defaults);
+    OpenPrinterW(name.data(), &handle_, &defaults);
     DRVENABLEDATA ded{};
     DrvEnableDriver(DDI_DRIVER_VERSION_NT5_01, sizeof(ded), &ded);
     hdev_ = gdi::CreateDevice();
     pdev_ = reinterpret_cast<PDEV*>(DrvEnablePDEV(nullptr, nullptr, 0, nullptr, sizeof(caps_),
                                                   reinterpret_cast<ULONG*>(&caps_), sizeof(devinfo_), &devinfo_,
-                                                  hdev_, name.data(), printer_));
+                                                  hdev_, name.data(), handle_));
   }
-  ~BenchPrinter() {
+  ~EncoderPrinter() {
     if (pdev_) DrvDisablePDEV(reinterpret_cast<DHPDEV>(pdev_));
-    ClosePrinter(printer_);
+    ClosePrinter(handle_);
     gdi::DeleteDevice(hdev_);
     DrvDisableDriver();
-    std::string rm = "rm -rf '" + state_ + "'";
-    if (std::system(rm.c_str()) != 0) std::perror("rm");
   }
+  EncoderPrinter(const EncoderPrinter&) = delete;
+  EncoderPrinter& operator=(const EncoderPrinter&) = delete;
 
   PDEV* pdev() { return pdev_; }
   void StartJob(const std::string& output) {
     std::u16string doc = u"bench", out = Wide(output);
     DOC_INFO_1W info{doc.data(), out.data(), nullptr};
-    StartDocPrinterW(printer_, 1, reinterpret_cast<LPBYTE>(&info));
+    StartDocPrinterW(handle_, 1, reinterpret_cast<LPBYTE>(&info));
   }
   void EndJob() {
     FlushSpool(pdev_);
-    EndDocPrinter(printer_);
+    EndDocPrinter(handle_);
   }
-  const std::string& state() const { return state_; }
+  const std::string& state() const { return printer_.state(); }
 
  private:
-  std::string state_;
-  HANDLE printer_ = nullptr;
+  pxlbench::BenchPrinter printer_;  // removed last, with its state folder
+  HANDLE handle_ = nullptr;
   HDEV hdev_ = nullptr;
   PDEV* pdev_ = nullptr;
   GDIINFO caps_{};
@@ -121,7 +103,7 @@ void EmitPage(PDEV* p) {
 }
 
 std::vector<char> PageBytes() {
-  BenchPrinter printer;
+  EncoderPrinter printer;
   const std::string file = printer.state() + "/page.pxl";
   printer.StartJob(file);
   EmitPage(printer.pdev());
@@ -132,7 +114,7 @@ std::vector<char> PageBytes() {
 
 void BM_EncodePage(benchmark::State& state) {
   const size_t bytes = PageBytes().size();
-  BenchPrinter printer;
+  EncoderPrinter printer;
   printer.StartJob("/dev/null");
   for (auto _ : state) EmitPage(printer.pdev());
   printer.EndJob();

@@ -1,16 +1,25 @@
 // One A4 page at 600 dpi holding a full-page 24-bit photograph (4960 x 7016
 // pixels, made here: smooth gradients, a detailed band of fine texture and
-// white margins), printed through StretchDIBits into a job on /dev/null
-// with JPEG quality 1, with RLE, and uncompressed. Reports source bytes per
-// second of job generation (set it beside 125 MB/s, a gigabit printer link),
-// the job's bytes as a share of the raw image, and the peak resident memory
-// beside the image's own size.
+// white margins), printed through StretchDIBits into a job file with JPEG
+// quality 1, with RLE, and uncompressed. Reports source bytes per second of
+// job generation, also as a multiple of 125 MB/s (a gigabit printer link);
+// the time is the printing thread's processor time, user and system, which
+// the load of a shared machine does not stretch as it does the wall clock.
+// Also the job's bytes as a share of the raw image, and the peak resident
+// memory of the printing beside the image's own size: the process's
+// high-water mark, reset before each case, so it includes the photograph
+// itself, which the application holds while it prints; and how much of it
+// the printing added to what was resident before.
+// PXL_BENCH_JOB names a file that keeps the last job, for a look at it.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "bench_printer.h"
@@ -71,11 +80,21 @@ DRVDEVMODE Settings(int rle, int quality) {
   return dm;
 }
 
-long PeakResidentKb() {
-  rusage ru{};
-  getrusage(RUSAGE_SELF, &ru);
-  return ru.ru_maxrss;
+// A figure of /proc/self/status in bytes: VmHWM, the resident high-water
+// mark (getrusage's never goes down again), or VmRSS, what is resident now.
+double StatusBytes(const char* key) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  const size_t n = std::strlen(key);
+  while (std::getline(status, line)) {
+    if (line.compare(0, n, key) == 0 && line.size() > n && line[n] == ':') {
+      return std::atof(line.c_str() + n + 1) * 1024.0;  // the figure is in kB
+    }
+  }
+  return 0;
 }
+
+void ResetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 void BM_FullPagePhotograph(benchmark::State& state) {
   static BenchPrinter printer;
@@ -84,8 +103,11 @@ void BM_FullPagePhotograph(benchmark::State& state) {
   const DRVDEVMODE dm = Settings(rle, quality);
   BITMAPINFO bmi{};
   bmi.bmiHeader = {sizeof(BITMAPINFOHEADER), kWidth, kHeight, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-  const std::string out = printer.state() + "/photo.pxl";
+  const char* keep = std::getenv("PXL_BENCH_JOB");
+  const std::string out = keep && *keep ? keep : printer.state() + "/photo.pxl";
   double jobBytes = 0;
+  ResetPeakResident();
+  const double before = StatusBytes("VmRSS");
   for (auto _ : state) {
     HDC hdc = CreateDCW(nullptr, u"Bench Printer", nullptr, &dm.dm);
     std::u16string file(out.begin(), out.end());
@@ -101,8 +123,14 @@ void BM_FullPagePhotograph(benchmark::State& state) {
   }
   const double raw = double(kWidth) * kHeight * 3;
   state.SetBytesProcessed(int64_t(state.iterations() * raw));
+  state.counters["over_gigabit_link"] =
+      benchmark::Counter(double(state.iterations()) * raw / 125e6, benchmark::Counter::kIsRate);
   state.counters["job_share_of_raw"] = jobBytes / raw;
-  state.counters["peak_rss_over_image"] = double(PeakResidentKb()) * 1024.0 / raw;
+  const double peak = StatusBytes("VmHWM");
+  state.counters["peak_rss_over_image"] = peak / raw;
+  // What printing added to what was resident before it (the photograph,
+  // the libraries): the driver's own working memory.
+  state.counters["printing_growth_over_image"] = (peak - before) / raw;
 }
 // (RLE, JPEG quality): uncompressed, RLE, JPEG quality 1.
 BENCHMARK(BM_FullPagePhotograph)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "render/pdev.h"
@@ -44,6 +45,12 @@ inline constexpr int XLATE_FIRST3 = 0x8;
 int BitsPerPixelOfFormat(ULONG format);
 int GetXlateKind(XLATEOBJ* xlate, int bits);
 void ConvertRowTo24(const BYTE* src, BYTE* out, XLATEOBJ* xlate, int kind, int bits, DWORD count);
+// Exchanges the first and third byte of each three-byte pixel (blue, green,
+// red to red, green, blue and back); `out` may be `src`.
+void ReverseBgr(const BYTE* src, BYTE* out, DWORD pixels);
+// The same without processor-specific instructions (what ReverseBgr does
+// where the processor has no byte shuffle).
+void ReverseBgrPortable(const BYTE* src, BYTE* out, DWORD pixels);
 void MakeWhiteMaskRow(const BYTE* src, BYTE* out, XLATEOBJ* xlate, int bits, DWORD count);
 void ShiftRowLeft(BYTE* row, DWORD bytes, int bits);
 // Reverses the order of `pixels` pixels of `bits` each in a row of `bytes`
@@ -54,6 +61,12 @@ LONG SourceRowForOutputRow(const BLTINFO* bi, DWORD k);
 // Output row `k` of the blit into `out` (ceil(outWidth x bits / 8) bytes
 // plus one spare byte), aligned to bit 0; `bits` of the source.
 void FetchSourceRow(SURFOBJ* src, const BLTINFO* bi, DWORD k, int bits, BYTE* out);
+// Output row `k` of the blit at `outBits` per pixel (the source's bits, or
+// 24 for blue, green, red converted with the translation `kind`), mirrored
+// in the output direction as the blit asks, into `out` (the row's bytes
+// plus one spare). `scratch` takes a source row (as FetchSourceRow's out).
+void BuildOutputRow(SURFOBJ* src, XLATEOBJ* xlate, const BLTINFO* bi, int bits, int outBits, int kind, DWORD k,
+                    BYTE* scratch, BYTE* out);
 // The colour of a palette entry or pixel as a device colour (blue low).
 ULONG XlateColor(XLATEOBJ* xlate, ULONG index);
 
@@ -96,6 +109,14 @@ int EmitImageBlocks(PDEV* pdev, const BLTINFO* bi, const IMAGEPARAMS* ip, const 
 int EmitImageRows(PDEV* pdev, const IMAGEPARAMS* ip, WORD paletteLength, const BYTE* palette,
                   DWORD width, DWORD height, DWORD destWidth, DWORD destHeight, const BYTE* rows,
                   uint64_t bytes);
+// Writes rows [first, first + count) of an image in stream order into
+// `out`, the rows `stride` bytes apart. Called block by block, top down, so
+// an image never needs to be held whole.
+using ImageRowProducer = std::function<void(DWORD first, DWORD count, BYTE* out, size_t stride)>;
+// EmitImageRows with the rows made as each block is written.
+int EmitImageRowsFrom(PDEV* pdev, const IMAGEPARAMS* ip, WORD paletteLength, const BYTE* palette,
+                      DWORD width, DWORD height, DWORD destWidth, DWORD destHeight,
+                      const ImageRowProducer& rows);
 
 // Emitters of a source blit.
 int EmitImage(PDEV* pdev, SURFOBJ* src, XLATEOBJ* xlate, BYTE rop3, BLTINFO* bi, CLIPOBJ* clip);

@@ -61,14 +61,15 @@ int StreamBitsPerPixel(const IMAGEPARAMS* ip) {
 
 namespace {
 
-// The blocks of an image of width x height; `begin` (when given) writes what
-// opens the image, once every buffer is had, so that a failed allocation
-// leaves no open image in the stream. *begun tells whether it was called.
-int WriteBlocks(PDEV* pdev, DWORD width, DWORD height, const IMAGEPARAMS* ip, const BYTE* rows,
-                uint64_t bytes, const std::function<int()>& begin, bool* begun) {
+// The blocks of an image of width x height whose rows `produce` writes
+// block by block; `begin` (when given) writes what opens the image, once
+// every buffer is had, so that a failed allocation leaves no open image in
+// the stream. *begun tells whether it was called.
+int WriteBlocks(PDEV* pdev, DWORD width, DWORD height, const IMAGEPARAMS* ip, const ImageRowProducer& produce,
+                const std::function<int()>& begin, bool* begun) {
   *begun = false;
+  if (width == 0 || height == 0) return 0;
   const uint64_t rowRaw = (uint64_t(StreamBitsPerPixel(ip)) * width + 7) / 8;
-  if (width == 0 || height == 0 || bytes < rowRaw * height) return 0;
   const bool directRgb = ip->colorMapping == 0 && ip->colorSpace == 2;
   int request = COMPRESS_NONE;
   if (PdevGetItemFlag(pdev, kItemRleCompress)) {
@@ -87,16 +88,18 @@ int WriteBlocks(PDEV* pdev, DWORD width, DWORD height, const IMAGEPARAMS* ip, co
   const uint64_t block = ImageBlockBytes(rowLen * height, rowLen, jpeg);
   if (block == 0) return 0;
   const uint64_t rowsPerBlock = block / rowLen;
-  // PackBits grows a row by at most one byte in 127 (plus one); JPEG is
-  // given 1.5 x the block as the Part of the library that takes it asks.
+  // PackBits makes at most four bytes of three (a one-byte literal before
+  // each pair), well inside three times the row; JPEG gets 1.5 x the block,
+  // the capacity the library is called with.
   const uint64_t rawBytes = rowsPerBlock * rowLen;
   const uint64_t worstRle = rowsPerBlock * (rowRaw * 3 + rowRaw / 127 * 3 + 4 + padCodeLen);
   const uint64_t packedBytes = std::max(worstRle, rawBytes + rawBytes / 2);
   std::unique_ptr<BYTE[]> raw = AllocImageBuffer(rawBytes);
-  std::unique_ptr<BYTE[]> packed = request != COMPRESS_NONE || jpeg ? AllocImageBuffer(packedBytes) : nullptr;
+  // The encoded rows; JPEG has its own buffer.
+  std::unique_ptr<BYTE[]> packed = request != COMPRESS_NONE ? AllocImageBuffer(packedBytes) : nullptr;
   std::unique_ptr<BYTE[]> jpegOut = jpeg ? AllocImageBuffer(rawBytes + rawBytes / 2) : nullptr;
   std::unique_ptr<BYTE[]> planes = request == COMPRESS_YCC ? AllocImageBuffer(rowRaw) : nullptr;
-  if (!raw || ((request != COMPRESS_NONE || jpeg) && !packed) || (jpeg && !jpegOut) ||
+  if (!raw || (request != COMPRESS_NONE && !packed) || (jpeg && !jpegOut) ||
       (request == COMPRESS_YCC && !planes)) {
     return 0;
   }
@@ -110,18 +113,18 @@ int WriteBlocks(PDEV* pdev, DWORD width, DWORD height, const IMAGEPARAMS* ip, co
   int firstMode = -1;
   for (uint64_t start = 0; start < height; start += rowsPerBlock) {
     const DWORD n = DWORD(std::min<uint64_t>(rowsPerBlock, height - start));
-    const BYTE* in = rows + start * rowRaw;
-    BYTE* r = raw.get();
-    for (DWORD y = 0; y < n; ++y, in += rowRaw, r += rowLen) {
-      std::memcpy(r, in, size_t(rowRaw));
-      if (rowLen > rowRaw) std::memset(r + rowRaw, 0, size_t(rowLen - rowRaw));
+    // The rows go straight into the raw block, each followed by its pad.
+    produce(DWORD(start), n, raw.get(), size_t(rowLen));
+    if (rowLen > rowRaw) {
+      BYTE* r = raw.get() + rowRaw;
+      for (DWORD y = 0; y < n; ++y, r += rowLen) std::memset(r, 0, size_t(rowLen - rowRaw));
     }
     const uint64_t rawLen = uint64_t(n) * rowLen;
     uint64_t packedLen = 0;
     if (request != COMPRESS_NONE) {
       BYTE* out = packed.get();
-      const BYTE* row = rows + start * rowRaw;
-      for (DWORD y = 0; y < n; ++y, row += rowRaw) {
+      const BYTE* row = raw.get();
+      for (DWORD y = 0; y < n; ++y, row += rowLen) {
         if (request == COMPRESS_YCC) {
           RowToYccPlanes(row, planes.get(), width);
           packedLen += PackBitsEncode(out + packedLen, planes.get(), DWORD(rowRaw));
@@ -162,15 +165,42 @@ int WriteBlocks(PDEV* pdev, DWORD width, DWORD height, const IMAGEPARAMS* ip, co
 
 }  // namespace
 
+namespace {
+
+// Rows already in memory, one after the other without padding.
+ImageRowProducer RowsInMemory(const IMAGEPARAMS* ip, DWORD width, const BYTE* rows) {
+  const size_t rowRaw = size_t((uint64_t(StreamBitsPerPixel(ip)) * width + 7) / 8);
+  return [=](DWORD first, DWORD count, BYTE* out, size_t stride) {
+    const BYTE* in = rows + size_t(first) * rowRaw;
+    for (DWORD y = 0; y < count; ++y, in += rowRaw, out += stride) std::memcpy(out, in, rowRaw);
+  };
+}
+
+bool HoldsRows(const IMAGEPARAMS* ip, DWORD width, DWORD height, uint64_t bytes) {
+  return bytes >= (uint64_t(StreamBitsPerPixel(ip)) * width + 7) / 8 * height;
+}
+
+}  // namespace
+
 int EmitImageBlocks(PDEV* pdev, const BLTINFO* bi, const IMAGEPARAMS* ip, const BYTE* rows,
                     uint64_t bytes) {
+  if (!HoldsRows(ip, bi->convWidth, bi->convHeight, bytes)) return 0;
   bool begun = false;
-  return WriteBlocks(pdev, bi->convWidth, bi->convHeight, ip, rows, bytes, nullptr, &begun);
+  return WriteBlocks(pdev, bi->convWidth, bi->convHeight, ip, RowsInMemory(ip, bi->convWidth, rows), nullptr,
+                     &begun);
 }
 
 int EmitImageRows(PDEV* pdev, const IMAGEPARAMS* ip, WORD paletteLength, const BYTE* palette,
                   DWORD width, DWORD height, DWORD destWidth, DWORD destHeight, const BYTE* rows,
                   uint64_t bytes) {
+  if (!HoldsRows(ip, width, height, bytes)) return 0;
+  return EmitImageRowsFrom(pdev, ip, paletteLength, palette, width, height, destWidth, destHeight,
+                           RowsInMemory(ip, width, rows));
+}
+
+int EmitImageRowsFrom(PDEV* pdev, const IMAGEPARAMS* ip, WORD paletteLength, const BYTE* palette,
+                      DWORD width, DWORD height, DWORD destWidth, DWORD destHeight,
+                      const ImageRowProducer& rows) {
   if (width == 0 || height == 0 || width > 0xFFFF || height > 0xFFFF) return 0;
   auto begin = [&] {
     const int space = paletteLength
@@ -181,7 +211,7 @@ int EmitImageRows(PDEV* pdev, const IMAGEPARAMS* ip, WORD paletteLength, const B
                          WORD(std::min<DWORD>(destWidth, 0xFFFF)), WORD(std::min<DWORD>(destHeight, 0xFFFF)));
   };
   bool begun = false;
-  const int ok = WriteBlocks(pdev, width, height, ip, rows, bytes, begin, &begun);
+  const int ok = WriteBlocks(pdev, width, height, ip, rows, begin, &begun);
   // An image once opened is closed whatever became of its blocks.
   if (begun && xl_EndImage(pdev) != 0) return 0;
   return ok;

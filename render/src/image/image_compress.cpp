@@ -1,17 +1,70 @@
 // PackBits (the RLE compression of PCL XL), the Y/Cb/Cr planes of the
 // vendor mode and the size of the ReadImage blocks.
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "image/image.h"
+
+namespace {
+
+inline uint64_t Load64(const BYTE* p) {
+  uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// The zero bytes of x flagged by their top bit. Bytes above a zero byte may
+// be flagged too, those below never: the lowest flag is the first zero.
+inline uint64_t ZeroBytes(uint64_t x) {
+  return (x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull;
+}
+
+// Rows are scanned eight bytes at a time where the machine keeps the first
+// byte lowest in a word; elsewhere byte by byte.
+constexpr bool kWordScan = std::endian::native == std::endian::little;
+
+// How many of the `limit` bytes at `in` equal the first (at least 1).
+DWORD RepeatLength(const BYTE* in, DWORD limit) {
+  DWORD n = 1;
+  if constexpr (kWordScan) {
+    const uint64_t pattern = 0x0101010101010101ull * in[0];
+    for (; n + 8 <= limit; n += 8) {
+      const uint64_t diff = Load64(in + n) ^ pattern;
+      if (diff != 0) return n + DWORD(std::countr_zero(diff) / 8);
+    }
+  }
+  while (n < limit && in[n] == in[0]) ++n;
+  return n;
+}
+
+// Length of the literal run at `i`: it ends before the next pair of equal
+// bytes, after `limit` bytes, or at the end of the input.
+DWORD LiteralLength(const BYTE* in, DWORD i, DWORD count, DWORD limit) {
+  const DWORD end = i + limit;
+  DWORD q = i + 1;  // a pair may start here
+  if constexpr (kWordScan) {
+    for (; q < end && q + 8 < count; q += 8) {
+      const uint64_t equal = ZeroBytes(Load64(in + q) ^ Load64(in + q + 1));
+      if (equal != 0) return std::min(q + DWORD(std::countr_zero(equal) / 8), end) - i;
+    }
+  }
+  for (; q < end && q + 1 < count; ++q) {
+    if (in[q] == in[q + 1]) return q - i;
+  }
+  return limit;
+}
+
+}  // namespace
 
 DWORD PackBitsEncode(BYTE* out, const BYTE* in, DWORD count) {
   DWORD written = 0;
   DWORD i = 0;
   while (i < count) {
+    const DWORD limit = std::min<DWORD>(127, count - i);
     // A repeat run: two or more equal bytes, at most 127.
-    DWORD run = 1;
-    while (i + run < count && run < 127 && in[i + run] == in[i]) ++run;
+    const DWORD run = limit >= 2 && in[i + 1] == in[i] ? RepeatLength(in + i, limit) : 1;
     if (run >= 2) {
       if (out) {
         out[written] = BYTE(1 - int(run));
@@ -22,8 +75,7 @@ DWORD PackBitsEncode(BYTE* out, const BYTE* in, DWORD count) {
       continue;
     }
     // A literal run, ended before a pair of equal bytes.
-    DWORD n = 1;
-    while (i + n < count && n < 127 && !(i + n + 1 < count && in[i + n] == in[i + n + 1])) ++n;
+    const DWORD n = LiteralLength(in, i, count, limit);
     if (out) {
       out[written] = BYTE(n - 1);
       std::memcpy(out + written + 1, in + i, n);

@@ -44,31 +44,6 @@ int StartImage(PDEV* pdev, BLTINFO* bi) {
   return xl_SetCursor(pdev, bi->placeLeft, bi->placeTop) == 0;
 }
 
-// Builds the whole image at `outBits` per pixel (24-bit rows blue, green,
-// red as the engine gives them) in output order.
-std::unique_ptr<BYTE[]> BuildRows(SURFOBJ* src, XLATEOBJ* xlate, const BLTINFO* bi, int bits, int outBits,
-                                  uint64_t* total) {
-  const uint64_t rowOut = (uint64_t(bi->outWidth) * DWORD(outBits) + 7) / 8;
-  *total = rowOut * bi->outHeight;
-  const uint64_t rowIn = (uint64_t(bi->outWidth) * DWORD(bits) + 7) / 8 + 1;
-  std::unique_ptr<BYTE[]> image = AllocImageBuffer(*total);
-  std::unique_ptr<BYTE[]> row = AllocImageBuffer(rowIn);
-  if (!image || !row) return nullptr;
-  const int kind = GetXlateKind(xlate, bits);
-  const bool mirror = bi->rotate ? bi->mirrorY : bi->mirrorX;
-  BYTE* out = image.get();
-  for (DWORD k = 0; k < bi->outHeight; ++k, out += rowOut) {
-    FetchSourceRow(src, bi, k, bits, row.get());
-    if (outBits == 24) {
-      ConvertRowTo24(row.get(), out, xlate, kind, bits, bi->outWidth);
-    } else {
-      std::memcpy(out, row.get(), size_t(rowOut));
-    }
-    if (mirror) MirrorRow(out, DWORD(rowOut), outBits, bi->outWidth);
-  }
-  return image;
-}
-
 bool AllNeutral(const BYTE* px, uint64_t pixels) {
   for (uint64_t i = 0; i < pixels; ++i, px += 3) {
     if (px[0] != px[1] || px[1] != px[2]) return false;
@@ -93,6 +68,101 @@ void NoteImageColor(PDEV* pdev, const BYTE* bgr, uint64_t pixels) {
   }
 }
 
+// The rows of a source blit, made block by block as they are written: at
+// 24 bits (colour matched, then in stream order: red, green, blue or one
+// gray byte) or at the source's own 1, 4 or 8 bits. Beside a source row and
+// a converted row, only the rows read to decide the colour space are held
+// (up to the first with a colour pixel; all of them for a gray image), so
+// that every pixel is translated and colour matched once, as when the image
+// was built whole.
+class BlitRows {
+ public:
+  BlitRows(PDEV* pdev, SURFOBJ* src, XLATEOBJ* xlate, const BLTINFO* bi, int bits, int outBits)
+      : pdev_(pdev), src_(src), xlate_(xlate), bi_(bi), bits_(bits), outBits_(outBits),
+        kind_(GetXlateKind(xlate, bits)),
+        // Untranslated 24- and 32-bit pixels that keep their colours can be
+        // read straight into stream order (red first) in one pass.
+        directRgb_((bits == 24 || bits == 32) && (xlate == nullptr || (xlate->flXlate & XO_TRIVIAL)) &&
+                   !(PdevGetItemValue(pdev, kItemColorMatchMode) != 0 && pdev->pImageColorMatch != nullptr)),
+        scratch_(AllocImageBuffer((uint64_t(bi->outWidth) * DWORD(bits) + 7) / 8 + 1)),
+        line_(AllocImageBuffer(Row24Bytes() + 1)) {}
+  // The row buffers were had, and the image is one that could be held
+  // whole: under 4 GB at its output bits, the bound every image keeps
+  // whether its rows are made at once or block by block.
+  bool ok() const {
+    const uint64_t bytes = (uint64_t(bi_->outWidth) * DWORD(outBits_) + 7) / 8 * bi_->outHeight;
+    return scratch_ && line_ && bytes < (uint64_t(1) << 32);
+  }
+
+  // Whether every pixel is neutral; tells the automatic colour decision
+  // about the first one that is not. Reads no further than its row, and
+  // keeps the rows read (the space for all of them is reserved, but only
+  // what is written takes memory). 0 when that space cannot be had.
+  int EveryPixelNeutral(bool* neutral) {
+    const DWORD w = bi_->outWidth;
+    kept_ = AllocImageBuffer(Row24Bytes() * bi_->outHeight);
+    if (!kept_) return 0;
+    *neutral = true;
+    for (BYTE* row = kept_.get(); keptRows_ < bi_->outHeight && *neutral; row += Row24Bytes()) {
+      Row24(keptRows_++, row);
+      if (!AllNeutral(row, w)) {
+        NoteImageColor(pdev_, row, w);
+        *neutral = false;
+      }
+    }
+    return 1;
+  }
+
+  ImageRowProducer Producer(bool gray) const {
+    return [this, gray](DWORD first, DWORD count, BYTE* out, size_t stride) {
+      for (DWORD k = first; k < first + count; ++k, out += stride) Row(k, gray, out);
+    };
+  }
+
+ private:
+  uint64_t Row24Bytes() const { return uint64_t(bi_->outWidth) * 3; }
+
+  // Output row k at 24 bits, blue, green, red, colour matched.
+  void Row24(DWORD k, BYTE* out) const {
+    BuildOutputRow(src_, xlate_, bi_, bits_, 24, kind_, k, scratch_.get(), out);
+    AdjustImageRows(pdev_, out, bi_->outWidth);
+  }
+
+  void Row(DWORD k, bool gray, BYTE* out) const {
+    const DWORD w = bi_->outWidth;
+    if (outBits_ != 24) {
+      BuildOutputRow(src_, xlate_, bi_, bits_, outBits_, kind_, k, scratch_.get(), out);
+      return;
+    }
+    const BYTE* bgr = line_.get();
+    if (k < keptRows_) {
+      bgr = kept_.get() + k * Row24Bytes();
+    } else if (!gray && directRgb_) {
+      BuildOutputRow(src_, xlate_, bi_, bits_, 24, kind_ ^ XLATE_REVERSE, k, scratch_.get(), out);
+      return;
+    } else {
+      Row24(k, line_.get());
+    }
+    if (!gray) {
+      ReverseBgr(bgr, out, w);
+    } else if (PdevGetItemValue(pdev_, kItemColorMode) == 1) {
+      for (DWORD i = 0; i < w; ++i, bgr += 3) out[i] = BYTE((77 * bgr[2] + 151 * bgr[1] + 28 * bgr[0]) / 256);
+    } else {
+      for (DWORD i = 0; i < w; ++i, bgr += 3) out[i] = bgr[0];
+    }
+  }
+
+  PDEV* pdev_;
+  SURFOBJ* src_;
+  XLATEOBJ* xlate_;
+  const BLTINFO* bi_;
+  int bits_, outBits_, kind_;
+  bool directRgb_;
+  std::unique_ptr<BYTE[]> scratch_, line_;
+  std::unique_ptr<BYTE[]> kept_;  // rows 0 to keptRows_ - 1, 24 bits each
+  DWORD keptRows_ = 0;
+};
+
 }  // namespace
 
 int EmitImage(PDEV* pdev, SURFOBJ* src, XLATEOBJ* xlate, BYTE, BLTINFO* bi, CLIPOBJ*) {
@@ -105,28 +175,17 @@ int EmitImage(PDEV* pdev, SURFOBJ* src, XLATEOBJ* xlate, BYTE, BLTINFO* bi, CLIP
   bi->resolutionFactor = 1;
   bi->convWidth = bi->outWidth;
   bi->convHeight = bi->outHeight;
-  uint64_t total = 0;
-  std::unique_ptr<BYTE[]> rows = BuildRows(src, xlate, bi, bits, outBits, &total);
-  if (!rows) return 0;
-  const uint64_t pixels = uint64_t(bi->convWidth) * bi->convHeight;
+  BlitRows rows(pdev, src, xlate, bi, bits, outBits);
+  if (!rows.ok()) return 0;
   IMAGEPARAMS ip{};
   BYTE palette[256 * 3];
   WORD paletteLength = 0;
+  bool gray = false;
   if (outBits == 24) {
-    AdjustImageRows(pdev, rows.get(), pixels);
-    NoteImageColor(pdev, rows.get(), pixels);
-    const bool gray = Grayscale(pdev) ||
-                      (pdev->bGrayBrushCompatible && !KeepRgb(pdev) && AllNeutral(rows.get(), pixels));
+    bool allNeutral = true;
+    if (!rows.EveryPixelNeutral(&allNeutral)) return 0;
+    gray = Grayscale(pdev) || (pdev->bGrayBrushCompatible && !KeepRgb(pdev) && allNeutral);
     ip = {0, BYTE(gray ? xl::eGray : xl::eRGB), 2};
-    BYTE* p = rows.get();
-    if (gray && Grayscale(pdev)) {
-      for (uint64_t i = 0; i < pixels; ++i) p[i] = BYTE((77 * p[3 * i + 2] + 151 * p[3 * i + 1] + 28 * p[3 * i]) / 256);
-    } else if (gray) {
-      for (uint64_t i = 0; i < pixels; ++i) p[i] = p[3 * i];
-    } else {
-      for (uint64_t i = 0; i < pixels; ++i) std::swap(p[3 * i], p[3 * i + 2]);
-    }
-    total = gray ? pixels : pixels * 3;
   } else {
     const DWORD entries = 1u << bits;
     bool neutral = true;
@@ -140,7 +199,7 @@ int EmitImage(PDEV* pdev, SURFOBJ* src, XLATEOBJ* xlate, BYTE, BLTINFO* bi, CLIP
       MatchColors(static_cast<const COLORMATCH*>(pdev->pColorMatch), palette, palette, entries);
     }
     NoteImageColor(pdev, palette, entries);
-    const bool gray = Grayscale(pdev) || (pdev->bGrayBrushCompatible && !KeepRgb(pdev) && neutral);
+    gray = Grayscale(pdev) || (pdev->bGrayBrushCompatible && !KeepRgb(pdev) && neutral);
     if (gray) {
       for (DWORD i = 0; i < entries; ++i) {
         const BYTE* e = palette + 3 * i;
@@ -152,8 +211,8 @@ int EmitImage(PDEV* pdev, SURFOBJ* src, XLATEOBJ* xlate, BYTE, BLTINFO* bi, CLIP
     paletteLength = WORD(entries * (gray ? 1 : 3));
     ip = {1, BYTE(gray ? xl::eGray : xl::eRGB), BYTE(bits == 1 ? 0 : bits == 4 ? 1 : 2)};
   }
-  return EmitImageRows(pdev, &ip, paletteLength, palette, bi->convWidth, bi->convHeight,
-                       DWORD(bi->placeWidth), DWORD(bi->placeHeight), rows.get(), total);
+  return EmitImageRowsFrom(pdev, &ip, paletteLength, palette, bi->convWidth, bi->convHeight,
+                           DWORD(bi->placeWidth), DWORD(bi->placeHeight), rows.Producer(gray));
 }
 
 int EmitMaskImage(PDEV* pdev, SURFOBJ* src, XLATEOBJ* xlate, BRUSHOBJ*, BYTE, BLTINFO* bi) {

@@ -1,7 +1,12 @@
 // Reading a source bitmap in output order and converting its pixels.
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "gdi/engine_draw.h"
 #include "image/image.h"
@@ -44,27 +49,96 @@ inline ULONG ReadPixel(const BYTE* p, int bytes) {
 }  // namespace
 
 void ConvertRowTo24(const BYTE* src, BYTE* out, XLATEOBJ* xlate, int kind, int bits, DWORD count) {
-  const int step = bits / 8;
-  if (bits == 24 && (xlate == nullptr || (xlate->flXlate & XO_TRIVIAL)) && !(kind & XLATE_REVERSE)) {
+  // The kind and format are the same for every pixel of the row: one loop
+  // per case, each doing what the per-pixel choice would have done.
+  const bool trivial = xlate == nullptr || (xlate->flXlate & XO_TRIVIAL);
+  if (bits == 24 && trivial && !(kind & XLATE_REVERSE)) {
     std::memcpy(out, src, size_t(count) * 3);
     return;
   }
-  for (DWORD i = 0; i < count; ++i, src += step, out += 3) {
-    if (bits != 16 && (kind & XLATE_REVERSE)) {
-      out[0] = src[2];
-      out[1] = src[1];
-      out[2] = src[0];
-    } else if (bits == 32 && (kind & XLATE_FIRST3)) {
-      out[0] = src[0];
-      out[1] = src[1];
-      out[2] = src[2];
+  if (bits != 16 && (kind & XLATE_REVERSE)) {
+    if (bits == 24) {
+      ReverseBgr(src, out, count);
     } else {
-      const ULONG c = xlate ? XLATEOBJ_iXlate(xlate, ReadPixel(src, step)) : ReadPixel(src, step);
-      out[0] = BYTE(c);
-      out[1] = BYTE(c >> 8);
-      out[2] = BYTE(c >> 16);
+      for (DWORD i = 0; i < count; ++i, src += 4, out += 3) out[0] = src[2], out[1] = src[1], out[2] = src[0];
     }
+    return;
   }
+  if (bits == 32 && (kind & XLATE_FIRST3)) {
+    for (DWORD i = 0; i < count; ++i, src += 4, out += 3) out[0] = src[0], out[1] = src[1], out[2] = src[2];
+    return;
+  }
+  // Every other pixel goes through the translation, one call each.
+  const int step = bits / 8;
+  for (DWORD i = 0; i < count; ++i, src += step, out += 3) {
+    const ULONG c = xlate ? XLATEOBJ_iXlate(xlate, ReadPixel(src, step)) : ReadPixel(src, step);
+    out[0] = BYTE(c);
+    out[1] = BYTE(c >> 8);
+    out[2] = BYTE(c >> 16);
+  }
+}
+
+namespace {
+
+// The exchange for the pixels from `i` on, one at a time.
+void ReverseBgrFrom(const BYTE* src, BYTE* out, DWORD i, DWORD pixels) {
+  src += size_t(i) * 3;
+  out += size_t(i) * 3;
+  for (; i < pixels; ++i, src += 3, out += 3) {
+    const BYTE b = src[0];
+    out[0] = src[2];
+    out[1] = src[1];
+    out[2] = b;
+  }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Five pixels per byte shuffle; the sixteenth byte (the next pixel's
+// first) is stored as it was read, so the exchange also works in place.
+// Reads stay inside the row: a step is taken only while six pixels remain.
+__attribute__((target("ssse3"))) void ReverseBgrShuffle(const BYTE* src, BYTE* out, DWORD pixels) {
+  const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
+  DWORD i = 0;
+  for (; i + 6 <= pixels; i += 5) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + size_t(i) * 3));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + size_t(i) * 3), _mm_shuffle_epi8(v, order));
+  }
+  ReverseBgrFrom(src, out, i, pixels);
+}
+
+bool HasByteShuffle() {
+  static const bool has = __builtin_cpu_supports("ssse3");
+  return has;
+}
+#endif
+
+}  // namespace
+
+void ReverseBgr(const BYTE* src, BYTE* out, DWORD pixels) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (HasByteShuffle()) return ReverseBgrShuffle(src, out, pixels);
+#endif
+  ReverseBgrPortable(src, out, pixels);
+}
+
+void ReverseBgrPortable(const BYTE* src, BYTE* out, DWORD pixels) {
+  DWORD i = 0;
+  // Four pixels (twelve bytes) at a time through three words; the same
+  // bytes as the loop for the rest. Works in place.
+  for (; i + 4 <= pixels; i += 4, src += 12, out += 12) {
+    uint32_t a, b, c;
+    std::memcpy(&a, src, 4);
+    std::memcpy(&b, src + 4, 4);
+    std::memcpy(&c, src + 8, 4);
+    // Bytes (low first): a = B0 G0 R0 B1, b = G1 R1 B2 G2, c = R2 B3 G3 R3.
+    const uint32_t x = (a >> 16 & 0xFF) | (a & 0xFF00) | (a & 0xFF) << 16 | (b >> 8 & 0xFF) << 24;
+    const uint32_t y = (b & 0xFF) | (a >> 24) << 8 | (c & 0xFF) << 16 | (b >> 24) << 24;
+    const uint32_t z = (b >> 16 & 0xFF) | (c >> 24) << 8 | (c & 0xFF0000) | (c >> 8 & 0xFF) << 24;
+    std::memcpy(out, &x, 4);
+    std::memcpy(out + 4, &y, 4);
+    std::memcpy(out + 8, &z, 4);
+  }
+  ReverseBgrFrom(src - size_t(i) * 3, out - size_t(i) * 3, i, pixels);
 }
 
 void MakeWhiteMaskRow(const BYTE* src, BYTE* out, XLATEOBJ* xlate, int bits, DWORD count) {
@@ -152,4 +226,25 @@ void FetchSourceRow(SURFOBJ* src, const BLTINFO* bi, DWORD k, int bits, BYTE* ou
   const size_t count = size_t((endBit + 7) / 8) - first;
   std::memcpy(out, row + first, count);
   ShiftRowLeft(out, DWORD(count), int(firstBit % 8));
+}
+
+void BuildOutputRow(SURFOBJ* src, XLATEOBJ* xlate, const BLTINFO* bi, int bits, int outBits, int kind, DWORD k,
+                    BYTE* scratch, BYTE* out) {
+  const DWORD width = bi->outWidth;
+  const size_t rowOut = size_t((uint64_t(width) * DWORD(outBits) + 7) / 8);
+  if (outBits == 24 && bits >= 16 && !bi->rotate) {
+    // Whole-byte pixels of an upright source: converted where they lie,
+    // without the copy into a row buffer first.
+    const BYTE* row = static_cast<const BYTE*>(src->pvScan0) + ptrdiff_t(SourceRowForOutputRow(bi, k)) * src->lDelta +
+                      size_t(bi->source.left) * size_t(bits / 8);
+    ConvertRowTo24(row, out, xlate, kind, bits, width);
+  } else {
+    FetchSourceRow(src, bi, k, bits, scratch);
+    if (outBits == 24) {
+      ConvertRowTo24(scratch, out, xlate, kind, bits, width);
+    } else {
+      std::memcpy(out, scratch, rowOut);
+    }
+  }
+  if (bi->rotate ? bi->mirrorY : bi->mirrorX) MirrorRow(out, DWORD(rowOut), outBits, width);
 }

@@ -238,8 +238,98 @@ TEST_F(ImageTest, LargeImagesAreSentInBlocks) {
   EXPECT_EQ(ops.Get("ReadImage", 1).Int("BlockHeight"), 34);
 }
 
-// The whole image is allocated before anything of it is written: one too
-// large for memory leaves no open image behind.
+// The rows of an image are made block by block as they are written; the
+// colour space still depends on every pixel: a single colour pixel in the
+// very last row keeps the whole image RGB, an image of grays alone is gray.
+// Every pixel of every block arrives, with and without RLE (rows of 301
+// pixels carry pad bytes; even in gray the image takes two blocks).
+TEST_F(ImageTest, ImagesOfSeveralBlocksKeepEveryPixelAndTheColourSpace) {
+  constexpr LONG w = 301, h = 1170;
+  struct BlockCase {
+    const char* what;
+    bool colourPixel;
+    bool rle;
+    int64_t space;  // 1 gray, 2 RGB
+  };
+  const BlockCase cases[] = {
+      {"grays, raw", false, false, 1},
+      {"grays, RLE", false, true, 1},
+      {"one colour pixel at the end, raw", true, false, 2},
+      {"one colour pixel at the end, RLE", true, true, 2},
+  };
+  for (const BlockCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetGsCache(&pdev()->gs);  // every case states its colour space
+    SetItem(pdev(), kItemRle, c.rle);
+    SetItem(pdev(), kItemJpegQuality, 0);
+    auto value = [&](LONG x, LONG y) -> ULONG {
+      if (c.colourPixel && x == w - 1 && y == h - 1) return 0x123456;
+      return ULONG((x * 7 + y * 3) & 0xFF) * 0x010101u;
+    };
+    SURFOBJ* src = Bitmap(BMF_24BPP, w, h, false, value);
+    RECTL dest{0, 0, w, h};
+    POINTL origin{0, 0};
+    ASSERT_TRUE(DrvBitBlt(&device_, src, nullptr, nullptr, Xlate(gdi::XlateKind::kIdentity), &dest, &origin, nullptr,
+                          nullptr, nullptr, 0xCCCC));
+    xl::Stream s = Page();
+    xl::Operators ops = s.Pages().at(0).body;
+    // RGB, the colour space a page starts with, needs no SetColorSpace.
+    const size_t spaces = ops.Count("SetColorSpace");
+    EXPECT_EQ(spaces ? ops.Get("SetColorSpace", spaces - 1).Enum("ColorSpace") : 2, c.space);
+    DecodedImage img = DecodeImage(ops);
+    ASSERT_GE(img.blocks.size(), 2u);
+    ASSERT_EQ(img.colors.size(), size_t(w * h));
+    size_t wrong = 0;
+    for (LONG y = 0; y < h; ++y) {
+      for (LONG x = 0; x < w; ++x) wrong += img.At(x, y) != value(x, y);
+    }
+    EXPECT_EQ(wrong, 0u);
+  }
+}
+
+// Every pixel goes through the translation object once, whatever was read
+// to decide the colour space first: a 16-bit image makes one call per
+// pixel, gray or with its first colour in the last row; untranslated and
+// byte-exchanged 24-bit images make none beyond the kind's probe.
+TEST_F(ImageTest, EveryPixelIsTranslatedOnce) {
+  constexpr LONG w = 40, h = 30;
+  struct CountCase {
+    const char* what;
+    ULONG format;
+    gdi::XlateKind kind;
+    bool colourAtEnd;
+    size_t calls;
+  };
+  const CountCase cases[] = {
+      {"16 bits, gray", BMF_16BPP, gdi::XlateKind::k555, false, size_t(w * h)},
+      {"16 bits, colour in the last row", BMF_16BPP, gdi::XlateKind::k555, true, size_t(w * h)},
+      {"24 bits untranslated", BMF_24BPP, gdi::XlateKind::kIdentity, true, 0},
+      {"24 bits, red and blue exchanged", BMF_24BPP, gdi::XlateKind::kSwapRedBlue, true, 3},
+  };
+  for (const CountCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetItem(pdev(), kItemRle, 1);
+    SetItem(pdev(), kItemJpegQuality, 0);
+    SURFOBJ* src = Bitmap(c.format, w, h, true, [&](LONG x, LONG y) -> ULONG {
+      const bool colour = c.colourAtEnd && y == h - 1 && x == w / 2;
+      if (c.format == BMF_16BPP) {
+        const ULONG g = ULONG(x + y) & 31;
+        return (colour ? 7 : g) << 10 | g << 5 | g;  // 5-5-5
+      }
+      return colour ? 0x123456 : ULONG((x * 5 + y) & 0xFF) * 0x010101u;
+    });
+    XLATEOBJ* xlo = Xlate(c.kind);
+    RECTL dest{0, 0, w, h};
+    POINTL origin{0, 0};
+    gdi::ResetDrawingCallCounts();
+    ASSERT_TRUE(DrvBitBlt(&device_, src, nullptr, nullptr, xlo, &dest, &origin, nullptr, nullptr, nullptr, 0xCCCC));
+    EXPECT_EQ(gdi::DrawingCallCounts().xlates, c.calls);
+    Page();
+  }
+}
+
+// An image too large to be held whole (4 GB or more) is refused before
+// anything of it is written: no open image is left behind.
 TEST_F(ImageTest, AnImageTooLargeForMemoryWritesNoImage) {
   std::vector<BYTE> row(60000 * 3, 0x40);
   SURFOBJ huge{};

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "image/image.h"
@@ -18,7 +20,9 @@ constexpr ITEMID kItemYcc = 461;
 constexpr ITEMID kItemJpegQuality = 544;
 
 std::vector<uint8_t> Pack(const std::vector<uint8_t>& in) {
-  std::vector<uint8_t> out(in.size() + in.size() / 127 + 2);
+  // A one-byte literal before each pair makes three bytes four: room for
+  // twice the input is plenty.
+  std::vector<uint8_t> out(in.size() * 2 + 2);
   const DWORD n = PackBitsEncode(out.data(), in.data(), DWORD(in.size()));
   EXPECT_EQ(PackBitsEncode(nullptr, in.data(), DWORD(in.size())), n);
   out.resize(n);
@@ -34,6 +38,94 @@ TEST(PackBits, RunsAndRoundTrips) {
     std::vector<uint8_t> row(size);
     for (size_t i = 0; i < size; ++i) row[i] = uint8_t(i % 7 < 3 ? 0x55 : i * 31);
     EXPECT_EQ(UnpackBits(Pack(row)), row) << size;
+  }
+}
+
+// PackBits by the rule, one byte at a time: the encoder scans words and
+// must give the same bytes for every shape of input.
+std::vector<uint8_t> PackByRule(const std::vector<uint8_t>& in) {
+  std::vector<uint8_t> out;
+  size_t i = 0;
+  while (i < in.size()) {
+    size_t run = 1;
+    while (i + run < in.size() && run < 127 && in[i + run] == in[i]) ++run;
+    if (run >= 2) {
+      out.push_back(uint8_t(1 - int(run)));
+      out.push_back(in[i]);
+      i += run;
+      continue;
+    }
+    size_t n = 1;
+    while (i + n < in.size() && n < 127 && !(i + n + 1 < in.size() && in[i + n] == in[i + n + 1])) ++n;
+    out.push_back(uint8_t(n - 1));
+    out.insert(out.end(), in.begin() + ptrdiff_t(i), in.begin() + ptrdiff_t(i + n));
+    i += n;
+  }
+  return out;
+}
+
+TEST(PackBits, SameBytesAsTheRuleForEveryShape) {
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> inputs;
+  // Literal runs ended by a pair at every offset of a word and beyond 127,
+  // and repeat runs around the 127 limit, each at every length of tail.
+  for (size_t len = 0; len <= 40; ++len) {
+    for (size_t pair = 0; pair <= len; ++pair) {
+      std::vector<uint8_t> v(len);
+      for (size_t i = 0; i < len; ++i) v[i] = uint8_t(i * 37 + 1);
+      if (pair + 1 < len) v[pair + 1] = v[pair];
+      inputs.emplace_back("pair at " + std::to_string(pair) + " of " + std::to_string(len), v);
+    }
+  }
+  for (size_t run : {2, 7, 8, 9, 16, 126, 127, 128, 129, 254, 255, 256}) {
+    for (size_t tail : {0, 1, 2, 7, 8, 9}) {
+      std::vector<uint8_t> v(run, 0xAA);
+      for (size_t i = 0; i < tail; ++i) v.push_back(uint8_t(i * 41 + 3));
+      inputs.emplace_back("run " + std::to_string(run) + " tail " + std::to_string(tail), v);
+    }
+  }
+  for (size_t len : {126, 127, 128, 129, 300, 1000}) {
+    std::vector<uint8_t> v(len);
+    for (size_t i = 0; i < len; ++i) v[i] = uint8_t(i * 37 + 1);
+    inputs.emplace_back("literal " + std::to_string(len), v);
+  }
+  // Noise over a few values: runs and literals of every length mixed.
+  uint32_t noise = 99;
+  for (int k = 0; k < 200; ++k) {
+    std::vector<uint8_t> v(size_t(k * 7 % 500));
+    for (uint8_t& b : v) {
+      noise = noise * 1103515245 + 12345;
+      b = uint8_t((noise >> 16) % (k % 2 ? 3 : 200));
+    }
+    inputs.emplace_back("noise " + std::to_string(k), v);
+  }
+  for (const auto& [what, in] : inputs) {
+    EXPECT_EQ(Pack(in), PackByRule(in)) << what;
+  }
+}
+
+// The byte exchange that turns blue, green, red into red, green, blue, in
+// place and into another buffer, for row lengths around its steps of four
+// and five pixels; the processor's form and the portable one.
+TEST(RowOperations, ReverseBgrAtEveryLength) {
+  struct Form {
+    const char* what;
+    void (*reverse)(const BYTE*, BYTE*, DWORD);
+  };
+  for (const Form& f : {Form{"processor", &ReverseBgr}, Form{"portable", &ReverseBgrPortable}}) {
+    for (DWORD pixels = 0; pixels <= 23; ++pixels) {
+      SCOPED_TRACE(testing::Message() << f.what << ", " << pixels << " pixels");
+      std::vector<BYTE> in(size_t(pixels) * 3), want(in.size());
+      for (size_t i = 0; i < in.size(); ++i) in[i] = BYTE(i + 1);
+      for (size_t p = 0; p < pixels; ++p) {
+        want[3 * p] = in[3 * p + 2], want[3 * p + 1] = in[3 * p + 1], want[3 * p + 2] = in[3 * p];
+      }
+      std::vector<BYTE> out(in.size() + 1, 0xEE), inPlace = in;
+      f.reverse(in.data(), out.data(), pixels);
+      f.reverse(inPlace.data(), inPlace.data(), pixels);
+      EXPECT_EQ(std::vector<BYTE>(out.begin(), out.end() - 1), want);
+      EXPECT_EQ(out.back(), 0xEE);  // nothing written past the row
+      EXPECT_EQ(inPlace, want);
+    }
   }
 }
 
