@@ -61,12 +61,32 @@ int StreamBitsPerPixel(const IMAGEPARAMS* ip) {
 
 namespace {
 
+// Where source row r of an image of `height` rows lies on the page, in rows
+// of a destination `destHeight` high: images of consecutive blocks meet
+// without a gap or an overlap.
+DWORD PlacedRow(DWORD r, DWORD height, DWORD destHeight) {
+  return DWORD((uint64_t(r) * destHeight + height / 2) / height);
+}
+
+// Opens an image of the source rows [first, first + rows); with first > 0
+// it first closes the image of the rows before them.
+using ImageOpener = std::function<int(DWORD first, DWORD rows)>;
+
 // The blocks of an image of width x height whose rows `produce` writes
-// block by block; `begin` (when given) writes what opens the image, once
-// every buffer is had, so that a failed allocation leaves no open image in
-// the stream. *begun tells whether it was called.
+// block by block; `open` (when given) writes what opens the image, once
+// every buffer is had and the first block is made, so that a failed
+// allocation leaves no open image in the stream. *begun tells whether it
+// was called.
+//
+// A JPEG block is a whole JPEG stream of its own, and a standard
+// interpreter takes one such block in an image, not a second: when the
+// first block goes out as JPEG and more follow, every block is an image of
+// its own (`open` once a block, StartLine 0), placed where its rows lie.
+// `destHeight` is the image's height on the page; when a block would get no
+// row of it (or no opener is given) JPEG is not used, as that block could
+// not be placed.
 int WriteBlocks(PDEV* pdev, DWORD width, DWORD height, const IMAGEPARAMS* ip, const ImageRowProducer& produce,
-                const std::function<int()>& begin, bool* begun) {
+                const ImageOpener& open, DWORD destHeight, bool* begun) {
   *begun = false;
   if (width == 0 || height == 0) return 0;
   const uint64_t rowRaw = (uint64_t(StreamBitsPerPixel(ip)) * width + 7) / 8;
@@ -76,8 +96,22 @@ int WriteBlocks(PDEV* pdev, DWORD width, DWORD height, const IMAGEPARAMS* ip, co
     request = PdevGetItemFlag(pdev, kItemYccCompress) && directRgb ? COMPRESS_YCC : COMPRESS_RLE;
   }
   const WORD quality = PdevGetItemValue(pdev, kItemJpegQuality);
-  const bool jpeg = directRgb && ip->colorDepth == 2 && quality != 0 &&
-                    uint64_t(width) * height * 3 > 3000 && width > 7;
+  bool jpeg = directRgb && ip->colorDepth == 2 && quality != 0 &&
+              uint64_t(width) * height * 3 > 3000 && width > 7;
+  if (jpeg) {
+    const uint64_t rowJpeg = (uint64_t(StreamBitsPerPixel(ip)) * width + 7) / 8;
+    const uint64_t jpegBlock = ImageBlockBytes(rowJpeg * height, rowJpeg, true);
+    const uint64_t jpegRows = jpegBlock / rowJpeg;
+    if (jpegRows == 0) return 0;
+    if (jpegRows < height) {
+      // Each block would be an image of its own: every one needs a row on the page.
+      jpeg = bool(open);
+      for (uint64_t first = 0; jpeg && first < height; first += jpegRows) {
+        const DWORD last = DWORD(std::min<uint64_t>(first + jpegRows, height));
+        jpeg = PlacedRow(last, height, destHeight) > PlacedRow(DWORD(first), height, destHeight);
+      }
+    }
+  }
 
   const DWORD pad = DWORD((4 - rowRaw % 4) % 4);
   const uint64_t rowLen = jpeg ? rowRaw : rowRaw + pad;
@@ -103,14 +137,11 @@ int WriteBlocks(PDEV* pdev, DWORD width, DWORD height, const IMAGEPARAMS* ip, co
       (request == COMPRESS_YCC && !planes)) {
     return 0;
   }
-  if (begin) {
-    *begun = true;
-    if (begin() != 0) return 0;
-  }
 
   std::optional<JpegLibrary> jpegLib;
   if (jpeg) jpegLib.emplace();
   int firstMode = -1;
+  bool ownImages = false;  // every block an image of its own
   for (uint64_t start = 0; start < height; start += rowsPerBlock) {
     const DWORD n = DWORD(std::min<uint64_t>(rowsPerBlock, height - start));
     // The rows go straight into the raw block, each followed by its pad.
@@ -154,8 +185,19 @@ int WriteBlocks(PDEV* pdev, DWORD width, DWORD height, const IMAGEPARAMS* ip, co
     } else if (request != COMPRESS_NONE && packedLen < rawLen) {
       mode = packedMode, data = packed.get(), len = packedLen;
     }
-    if (firstMode < 0) firstMode = mode;
-    if (len > 0xFFFFFFFFu || xl_ReadImage(pdev, WORD(start), WORD(n), mode, padMultiple, DWORD(len)) != 0 ||
+    if (len > 0xFFFFFFFFu) return 0;
+    if (firstMode < 0) {
+      firstMode = mode;
+      ownImages = mode == kModeJpeg && n < height;
+      if (open) {
+        *begun = true;
+        if (open(0, ownImages ? n : height) != 0) return 0;
+      }
+    } else if (ownImages && open(DWORD(start), n) != 0) {
+      return 0;
+    }
+    const WORD line = WORD(ownImages ? 0 : start);
+    if (xl_ReadImage(pdev, line, WORD(n), mode, padMultiple, DWORD(len)) != 0 ||
         xl_DataBytes(pdev, data, DWORD(len)) != 0) {
       return 0;
     }
@@ -186,7 +228,7 @@ int EmitImageBlocks(PDEV* pdev, const BLTINFO* bi, const IMAGEPARAMS* ip, const 
                     uint64_t bytes) {
   if (!HoldsRows(ip, bi->convWidth, bi->convHeight, bytes)) return 0;
   bool begun = false;
-  return WriteBlocks(pdev, bi->convWidth, bi->convHeight, ip, RowsInMemory(ip, bi->convWidth, rows), nullptr,
+  return WriteBlocks(pdev, bi->convWidth, bi->convHeight, ip, RowsInMemory(ip, bi->convWidth, rows), nullptr, 0,
                      &begun);
 }
 
@@ -202,16 +244,29 @@ int EmitImageRowsFrom(PDEV* pdev, const IMAGEPARAMS* ip, WORD paletteLength, con
                       DWORD width, DWORD height, DWORD destWidth, DWORD destHeight,
                       const ImageRowProducer& rows) {
   if (width == 0 || height == 0 || width > 0xFFFF || height > 0xFFFF) return 0;
-  auto begin = [&] {
-    const int space = paletteLength
-                          ? xl_SetColorSpacePalette(pdev, ip->colorSpace, 2, paletteLength, palette)
-                          : xl_SetColorSpace(pdev, ip->colorSpace);
-    if (space != 0) return -1;
-    return xl_BeginImage(pdev, ip->colorMapping, ip->colorDepth, WORD(width), WORD(height),
-                         WORD(std::min<DWORD>(destWidth, 0xFFFF)), WORD(std::min<DWORD>(destHeight, 0xFFFF)));
-  };
+  const WORD placedHeight = WORD(std::min<DWORD>(destHeight, 0xFFFF));
+  auto placed = [&](DWORD r) { return PlacedRow(r, height, placedHeight); };
   bool begun = false;
-  const int ok = WriteBlocks(pdev, width, height, ip, rows, begin, &begun);
+  DWORD lastFirst = 0;
+  auto openBlock = [&](DWORD first, DWORD count) {
+    if (first == 0) {
+      const int space = paletteLength
+                            ? xl_SetColorSpacePalette(pdev, ip->colorSpace, 2, paletteLength, palette)
+                            : xl_SetColorSpace(pdev, ip->colorSpace);
+      if (space != 0) return -1;
+    } else {
+      // The cursor stays where the previous block's image began: it moves
+      // down by that image's height on the page.
+      if (xl_EndImage(pdev) != 0 || xl_SetCursorRel(pdev, 0, LONG(placed(first) - placed(lastFirst))) != 0) {
+        return -1;
+      }
+    }
+    lastFirst = first;
+    const DWORD top = placed(first), bottom = placed(first + count);
+    return xl_BeginImage(pdev, ip->colorMapping, ip->colorDepth, WORD(width), WORD(count),
+                         WORD(std::min<DWORD>(destWidth, 0xFFFF)), WORD(bottom - top));
+  };
+  const int ok = WriteBlocks(pdev, width, height, ip, rows, openBlock, placedHeight, &begun);
   // An image once opened is closed whatever became of its blocks.
   if (begun && xl_EndImage(pdev) != 0) return 0;
   return ok;

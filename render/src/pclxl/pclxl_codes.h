@@ -135,6 +135,7 @@ enum Op : BYTE {
   kSetClipToPage = 0x69,
   kSetColorSpace = 0x6A,
   kSetCursor = 0x6B,
+  kSetCursorRel = 0x6C,
   kSetFillMode = 0x6E,
   kSetFont = 0x6F,
   kSetLineDash = 0x70,

@@ -168,6 +168,11 @@ DWORD xl_PackPoints(const XLPOINT* pts, DWORD n, const XLTRANSFORM* t, BYTE* typ
 }
 
 int xl_SetCursor(PDEV* p, LONG x, LONG y) { return PointOp(p, x, y, Attr::kPoint, xl::kSetCursor); }
+int xl_SetCursorRel(PDEV* p, LONG dx, LONG dy) {
+  // A move is no place on the page: it is written as it is, never fitted.
+  if (dx < -32768 || dx > 32767 || dy < -32768 || dy > 32767) return -1;
+  return XlEmit(p, [&](XlOut& o) { o.PointXY(dx, dy).Attr(Attr::kPoint).Op(xl::kSetCursorRel); });
+}
 int xl_LineTo(PDEV* p, LONG x, LONG y) { return PointOp(p, x, y, Attr::kEndPoint, xl::kLinePath); }
 int xl_Ellipse(PDEV* p, LONG l, LONG t, LONG r, LONG b) { return BoxOp(p, l, t, r, b, xl::kEllipse); }
 int xl_Rectangle(PDEV* p, LONG l, LONG t, LONG r, LONG b) { return BoxOp(p, l, t, r, b, xl::kRectangle); }

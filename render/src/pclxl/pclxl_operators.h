@@ -129,6 +129,8 @@ int xl_PopTransform(PDEV* pdev, const XLTRANSFORM* transform);
 DWORD xl_PackPoints(const XLPOINT* points, DWORD count, const XLTRANSFORM* transform,
                     BYTE* pointType, BYTE* packed);
 int xl_SetCursor(PDEV* pdev, LONG x, LONG y);
+// Moves the cursor by (dx, dy) in the current user space; both within 16 bits.
+int xl_SetCursorRel(PDEV* pdev, LONG dx, LONG dy);
 int xl_LineTo(PDEV* pdev, LONG x, LONG y);
 int xl_Ellipse(PDEV* pdev, LONG left, LONG top, LONG right, LONG bottom);
 int xl_Rectangle(PDEV* pdev, LONG left, LONG top, LONG right, LONG bottom);

@@ -225,18 +225,75 @@ TEST_F(CompressionTest, ChoiceOfCompressionPerBlock) {
     xl::Stream s = Blit(r.w, r.h);
     std::vector<int64_t> modes;
     int64_t lines = 0;
-    for (const xl::Operator* b : s.Pages().at(0).body.FindAll("ReadImage")) {
+    const xl::Operators body = s.Pages().at(0).body;
+    const auto reads = body.FindAll("ReadImage");
+    // A JPEG block is a whole JPEG stream: when there are several, each is
+    // an image of its own, placed below the one before.
+    const bool ownImages = reads.size() > 1 && reads[0]->Enum("CompressMode") == 2;
+    EXPECT_EQ(body.Count("BeginImage"), ownImages ? reads.size() : 1);
+    EXPECT_EQ(body.Count("EndImage"), body.Count("BeginImage"));
+    EXPECT_EQ(body.Count("SetCursorRel"), ownImages ? reads.size() - 1 : 0);
+    int64_t placed = 0;
+    for (const xl::Operator* b : reads) {
       modes.push_back(b->Enum("CompressMode"));
       const int64_t pad = b->Has("PadBytesMultiple") ? b->Int("PadBytesMultiple") : 4;
       if (modes.back() == 2) {
         EXPECT_EQ(pad, 3);
         EXPECT_EQ(JpegSize(*b->data), std::make_pair(int(r.w), int(b->Int("BlockHeight"))));
       }
-      EXPECT_EQ(b->Int("StartLine"), lines);
+      EXPECT_EQ(b->Int("StartLine"), ownImages ? 0 : lines);
       lines += b->Int("BlockHeight");
+    }
+    for (size_t i = 0; i < body.Count("BeginImage"); ++i) {
+      const xl::Operator& image = body.Get("BeginImage", i);
+      if (ownImages) {
+        EXPECT_EQ(image.Int("SourceHeight"), reads[i]->Int("BlockHeight"));
+      }
+      if (i > 0) {
+        EXPECT_EQ(body.Get("SetCursorRel", i - 1).Ints("Point"), (std::vector<int64_t>{0, placed}));
+      }
+      placed = image.Ints("DestinationSize").at(1);
     }
     EXPECT_EQ(modes, r.modes);
     EXPECT_EQ(lines, r.h);
+  }
+}
+
+// The images of a photograph's JPEG blocks tile its place on the page: each
+// block's destination rows follow from its source rows, with no gap and no
+// overlap, when the picture is shrunk or stretched; a picture too short on
+// the page to give every block a row goes out without JPEG, in one image.
+TEST_F(CompressionTest, JpegBlocksTileTheirPlace) {
+  struct Case {
+    LONG w, h, destH;
+    bool jpeg;
+  } cases[] = {{300, 800, 800, true}, {300, 800, 333, true}, {300, 800, 1999, true}, {300, 800, 2, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " placed " << c.destH << " rows high");
+    SetItem(pdev(), kItemRle, 1);
+    SetItem(pdev(), kItemJpegQuality, 2);
+    SURFOBJ* src = Bitmap(BMF_24BPP, c.w, c.h, true,
+                          [](LONG x, LONG y) { return ULONG(x & 0xFF) << 16 | ULONG(y & 0xFF) << 8 | 0x40; });
+    RECTL dest{0, 0, c.w, c.destH};
+    RECTL srcRect{0, 0, c.w, c.h};
+    ASSERT_TRUE(DrvStretchBlt(&device_, src, nullptr, nullptr, nullptr, nullptr, nullptr, &dest, &srcRect, nullptr, 0));
+    xl::Stream s = Page();
+    const xl::Operators body = s.Pages().at(0).body;
+    const auto images = body.FindAll("BeginImage");
+    ASSERT_FALSE(images.empty());
+    int64_t rows = 0, blockRows = 0, placed = 0, moved = 0;
+    for (const xl::Operator* image : images) {
+      rows += image->Int("SourceHeight");
+      placed += image->Ints("DestinationSize").at(1);
+      EXPECT_GT(image->Ints("DestinationSize").at(1), 0);
+    }
+    for (const xl::Operator* move : body.FindAll("SetCursorRel")) moved += move->Ints("Point").at(1);
+    for (const xl::Operator* b : body.FindAll("ReadImage")) blockRows += b->Int("BlockHeight");
+    EXPECT_EQ(rows, blockRows);
+    EXPECT_EQ(placed, c.destH);
+    EXPECT_EQ(images.size() > 1, c.jpeg);
+    EXPECT_EQ(moved, placed - images.back()->Ints("DestinationSize").at(1));
+    for (const xl::Operator* b : body.FindAll("ReadImage")) EXPECT_EQ(b->Enum("CompressMode") == 2, c.jpeg);
   }
 }
 
