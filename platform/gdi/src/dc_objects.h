@@ -26,8 +26,20 @@ struct LogicalBitmap {
   LONG width = 0;
   LONG height = 0;
   UINT bitCount = 1;
-  std::vector<BYTE> bits;  // top-down, rows padded to four bytes
+  std::vector<BYTE> bits;  // rows padded to four bytes, top-down unless bottomUp
+  // A DIB section's colour table (device colours); empty for a bitmap of
+  // the device's own (a monochrome one takes the colours of the DC it is
+  // drawn on).
+  std::vector<ULONG> colors;
+  bool bottomUp = false;  // a DIB section of positive height: last row first
 };
+
+// A new bitmap object of zeroed bits; null (ERROR_INVALID_PARAMETER) for a
+// size or depth it cannot hold, or (ERROR_NOT_ENOUGH_MEMORY) when the bits
+// cannot be had. At most 2 GB of bits.
+HBITMAP MakeBitmap(LONG width, LONG height, UINT bitCount, std::vector<ULONG> colors, bool bottomUp);
+// A bitmap's rows top-down, for a pattern made from it.
+LogicalBitmap TopDown(const LogicalBitmap& bm);
 
 struct LogicalBrush {
   UINT style = BS_SOLID;

@@ -128,17 +128,20 @@ BOOL Run(const BlitArgs& a) {
         if (dx < 0 || dy < 0 || dx >= a.trg->sizlBitmap.cx || dy >= a.trg->sizlBitmap.cy || !InClip(a.clip, dx, dy)) continue;
         d = Translate(nullptr, PixelValue(a.trg, dx, dy));
       }
+      // The source pixel under this one; the mask lies over the source, so
+      // it is stretched with it.
+      const LONG ox = a.stretch ? LONG(static_cast<long long>(x) * sw / w) : x;
+      const LONG oy = a.stretch ? LONG(static_cast<long long>(y) * sh / h) : y;
       ULONG s = 0;
       if (a.src) {
-        LONG sx = a.stretch ? a.srcRect.left + LONG(static_cast<long long>(x) * sw / w) : a.srcRect.left + x;
-        LONG sy = a.stretch ? a.srcRect.top + LONG(static_cast<long long>(y) * sh / h) : a.srcRect.top + y;
+        const LONG sx = a.srcRect.left + ox, sy = a.srcRect.top + oy;
         if (sx >= 0 && sy >= 0 && sx < a.src->sizlBitmap.cx && sy < a.src->sizlBitmap.cy && a.src->pvScan0) {
           s = Translate(a.xlate, PixelValue(a.src, sx, sy));
         }
       }
       bool foreground = true;
       if (a.mask && a.mask->pvScan0) {
-        const LONG mx = a.maskPoint.x + x, my = a.maskPoint.y + y;
+        const LONG mx = a.maskPoint.x + ox, my = a.maskPoint.y + oy;
         foreground = mx >= 0 && my >= 0 && mx < a.mask->sizlBitmap.cx && my < a.mask->sizlBitmap.cy &&
                      PixelValue(a.mask, mx, my) != 0;
       }
