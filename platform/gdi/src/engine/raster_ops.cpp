@@ -74,6 +74,48 @@ ULONG Rop3(BYTE rop, ULONG p, ULONG s, ULONG d) {
   return out & 0xFFFFFF;
 }
 
+// The pixels a blit drew on a device, row by row, as rectangles: runs of
+// each row, a rectangle growing down while the rows below repeat its runs.
+class DrawnPixels {
+ public:
+  void StartRow() { runs_.clear(); }
+  void Add(LONG x) {
+    ++count_;
+    if (!runs_.empty() && runs_.back().second == x) {
+      ++runs_.back().second;
+    } else {
+      runs_.push_back({x, x + 1});
+    }
+  }
+  void EndRow(LONG y) {
+    if (runs_ == open_runs_ && !open_.empty()) {
+      for (size_t i : open_) rects_[i].bottom = y + 1;
+      return;
+    }
+    open_.clear();
+    for (const auto& r : runs_) {
+      open_.push_back(rects_.size());
+      rects_.push_back({r.first, y, r.second, y + 1});
+    }
+    open_runs_ = runs_;
+  }
+  long long count() const { return count_; }
+  gdi::Region Region() const {
+    std::vector<std::vector<POINT>> polygons;
+    for (const RECTL& r : rects_) {
+      polygons.push_back({{r.left * 16, r.top * 16}, {r.right * 16, r.top * 16}, {r.right * 16, r.bottom * 16},
+                          {r.left * 16, r.bottom * 16}});
+    }
+    return gdi::Region::FromPolygons(polygons, true);
+  }
+
+ private:
+  long long count_ = 0;
+  std::vector<std::pair<LONG, LONG>> runs_, open_runs_;
+  std::vector<size_t> open_;
+  std::vector<RECTL> rects_;
+};
+
 struct BlitArgs {
   SURFOBJ* trg;
   SURFOBJ* src;
@@ -120,7 +162,13 @@ BOOL Run(const BlitArgs& a) {
     if (result) EngDeleteSurface(reinterpret_cast<HSURF>(result));
     return FALSE;
   }
+  // On a device, pixels whose operation is the destination itself (ROP3
+  // 0xAA: a mask's transparent part) are not sent: the result goes out
+  // through a clip of the pixels drawn, so the page keeps what it holds
+  // there instead of the white the device's bits read as.
+  DrawnPixels drawn;
   for (LONG y = 0; y < h; ++y) {
+    drawn.StartRow();
     for (LONG x = 0; x < w; ++x) {
       const LONG dx = a.dest.left + x, dy = a.dest.top + y;
       ULONG d = 0xFFFFFF;
@@ -145,20 +193,38 @@ BOOL Run(const BlitArgs& a) {
         foreground = mx >= 0 && my >= 0 && mx < a.mask->sizlBitmap.cx && my < a.mask->sizlBitmap.cy &&
                      PixelValue(a.mask, mx, my) != 0;
       }
+      const BYTE rop = foreground ? fore : back;
+      if (device && rop == 0xAA) continue;
       const ULONG p = BrushColor(a.brush, a.brushOrigin, dx, dy);
-      const ULONG v = Rop3(foreground ? fore : back, p, s, d);
+      const ULONG v = Rop3(rop, p, s, d);
       if (device) {
         StorePixel(out, x, y, v);
+        drawn.Add(dx);
       } else {
         StorePixel(a.trg, dx, dy, v);
       }
     }
+    drawn.EndRow(a.dest.top + y);
   }
   BOOL ok = TRUE;
   if (device) {
     POINTL zero{0, 0};
     RECTL dest = a.dest;
-    ok = copyBits(a.trg, out, a.clip, nullptr, &dest, &zero);
+    const long long area = static_cast<long long>(w) * h;
+    CLIPOBJ* clip = a.clip;
+    CLIPOBJ* cut = nullptr;
+    if (drawn.count() != area && drawn.count() > 0) {
+      const RECTL surface{0, 0, a.trg->sizlBitmap.cx, a.trg->sizlBitmap.cy};
+      const gdi::Region* given = a.clip && a.clip->iDComplexity != DC_TRIVIAL ? gdi::ClipRegion(a.clip) : nullptr;
+      gdi::Region within = given ? *given
+                           : a.clip && a.clip->iDComplexity == DC_RECT
+                               ? gdi::Region::FromRect(a.clip->rclBounds.left, a.clip->rclBounds.top,
+                                                       a.clip->rclBounds.right, a.clip->rclBounds.bottom)
+                               : gdi::Region::FromRect(surface.left, surface.top, surface.right, surface.bottom);
+      clip = cut = gdi::CreateClip(gdi::Region::Combine(within, drawn.Region(), gdi::Region::Op::kAnd), surface);
+    }
+    ok = drawn.count() == 0 || (clip != nullptr && copyBits(a.trg, out, clip, nullptr, &dest, &zero));
+    if (cut) gdi::DeleteClip(cut);
     EngUnlockSurface(out);
     EngDeleteSurface(reinterpret_cast<HSURF>(result));
   }
