@@ -176,12 +176,13 @@ std::string ReadFile(const std::string& path) {
 // The photograph page: the JPEG file's bytes twice, as they stand.
 void ExpectSamplePhotograph(const pxltest::pclxl::Job& decoded) {
   const std::string photo = ReadFile(pxltest::SourceDir() + "/data/samples/photo.jpg");
-  const auto images = decoded.xl.ops().FindAll("ReadImage");
-  ASSERT_EQ(images.size(), 2u);
-  for (const auto* image : images) {
+  size_t copies = 0;
+  for (const auto* image : decoded.xl.ops().FindAll("ReadImage")) {
+    if (std::string(image->data->begin(), image->data->end()) != photo) continue;
+    ++copies;
     EXPECT_EQ(image->Enum("CompressMode"), 2);
-    EXPECT_EQ(std::string(image->data->begin(), image->data->end()), photo);
   }
+  EXPECT_EQ(copies, 2u);
 }
 
 TEST(PrintHost, PrintsTheSampleDocumentIntoAJobThePrinterReads) {
@@ -191,7 +192,7 @@ TEST(PrintHost, PrintsTheSampleDocumentIntoAJobThePrinterReads) {
   HostRun run = RunHost("--document " + sample + " --output " + output + " --copies 1 --collate off");
   ASSERT_EQ(run.status, 0) << run.out;
   std::string job = ReadFile(output);
-  EXPECT_EQ(run.out, "wrote " + output + ": 9 pages, " + std::to_string(job.size()) + " bytes\n");
+  EXPECT_EQ(run.out, "wrote " + output + ": 10 pages, " + std::to_string(job.size()) + " bytes\n");
   pxltest::pclxl::Job decoded = pxltest::pclxl::DecodeJob(job);
   EXPECT_EQ(decoded.header.Comment("DNAME"), "Quarterly report");
   EXPECT_EQ(decoded.xl.ops().Count("BeginSession"), 1u);
@@ -213,15 +214,15 @@ TEST(PrintHost, PrintsTheSampleDocumentIntoAJobThePrinterReads) {
     EXPECT_EQ(page.end->Int("PageCopies"), 1);
   }
   // The side tray takes the sheets face up: the pages come out last first.
-  EXPECT_THAT(sizes, ElementsAre(2, 2, -1, 2, 16, 5, 0, 2, 2));
+  EXPECT_THAT(sizes, ElementsAre(2, 2, 2, -1, 2, 16, 5, 0, 2, 2));
   // 250 x 300 mm, within the driver's internal unit of 1/18432 inch.
   EXPECT_THAT(customSizes, ElementsAre(ElementsAre(DoubleNear(250, 0.01), DoubleNear(300, 0.01))));
-  EXPECT_THAT(sources, ElementsAre(4, 4, 3, -1, 3, 7, 5, 4, 4));
-  EXPECT_EQ(sides.size(), 9u);
+  EXPECT_THAT(sources, ElementsAre(4, 4, 4, 3, -1, 3, 7, 5, 4, 4));
+  EXPECT_EQ(sides.size(), 10u);
   EXPECT_EQ(decoded.trailer.size(), 2u);
-  // The text page (the back of the first sheet out) names the fonts it downloaded.
-  ASSERT_GE(decoded.xl.Pages().size(), 2u);
-  const auto textPage = decoded.xl.Pages()[1].body;
+  // The text page (the back of the second sheet out) names the fonts it downloaded.
+  ASSERT_GE(decoded.xl.Pages().size(), 3u);
+  const auto textPage = decoded.xl.Pages()[2].body;
   EXPECT_GT(textPage.Count("Text"), 10u);
   EXPECT_EQ(textPage.Count("BeginFontHeader"), 6u);
   EXPECT_TRUE(decoded.xl.nonstandard.empty());
@@ -237,7 +238,7 @@ TEST(PrintHost, PrintsTheSampleDocumentIntoAJobThePrinterReads) {
 
   HostRun again = RunHost("--document " + sample + " --output " + output + " --copies 3");
   ASSERT_EQ(again.status, 0) << again.out;
-  EXPECT_THAT(again.out, HasSubstr(": 9 pages, "));
+  EXPECT_THAT(again.out, HasSubstr(": 10 pages, "));
 }
 
 TEST(PrintHost, PrintsColourMatchedJobsAndCarriesOnWithoutAProfileItCannotRead) {

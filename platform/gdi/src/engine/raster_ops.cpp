@@ -213,7 +213,8 @@ BOOL Run(const BlitArgs& a) {
     const long long area = static_cast<long long>(w) * h;
     CLIPOBJ* clip = a.clip;
     CLIPOBJ* cut = nullptr;
-    if (drawn.count() != area && drawn.count() > 0) {
+    const bool partly = drawn.count() != area && drawn.count() > 0;
+    if (partly) {
       const RECTL surface{0, 0, a.trg->sizlBitmap.cx, a.trg->sizlBitmap.cy};
       const gdi::Region* given = a.clip && a.clip->iDComplexity != DC_TRIVIAL ? gdi::ClipRegion(a.clip) : nullptr;
       gdi::Region within = given ? *given
@@ -223,7 +224,7 @@ BOOL Run(const BlitArgs& a) {
                                : gdi::Region::FromRect(surface.left, surface.top, surface.right, surface.bottom);
       clip = cut = gdi::CreateClip(gdi::Region::Combine(within, drawn.Region(), gdi::Region::Op::kAnd), surface);
     }
-    ok = drawn.count() == 0 || (clip != nullptr && copyBits(a.trg, out, clip, nullptr, &dest, &zero));
+    ok = drawn.count() == 0 || ((!partly || cut != nullptr) && copyBits(a.trg, out, clip, nullptr, &dest, &zero));
     if (cut) gdi::DeleteClip(cut);
     EngUnlockSurface(out);
     EngDeleteSurface(reinterpret_cast<HSURF>(result));
