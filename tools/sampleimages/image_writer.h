@@ -54,7 +54,8 @@ struct JpegExit {
   std::jmp_buf jump;
 };
 
-// A baseline JPEG of 1 (gray) or 3 (RGB) components from interleaved rows.
+// A baseline JPEG of 1 (gray), 3 (RGB) or 4 (CMYK) components from
+// interleaved rows.
 inline bool WriteJpeg(const std::string& path, int width, int height, int components,
                       const std::vector<std::vector<uint8_t>>& rows, int quality) {
   FILE* f = std::fopen(path.c_str(), "wb");
@@ -73,7 +74,7 @@ inline bool WriteJpeg(const std::string& path, int width, int height, int compon
   cinfo.image_width = JDIMENSION(width);
   cinfo.image_height = JDIMENSION(height);
   cinfo.input_components = components;
-  cinfo.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+  cinfo.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 4 ? JCS_CMYK : JCS_RGB;
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, quality, TRUE);
   jpeg_start_compress(&cinfo, TRUE);

@@ -51,9 +51,17 @@ std::string FileOf(const Drawing& d) {
   return {};
 }
 
+// A mask=FILE word as written, in any case.
+bool IsMaskWord(const std::string& w) {
+  if (w.size() <= 5) return false;
+  std::string key;
+  for (char c : w.substr(0, 5)) key += char(std::tolower(static_cast<unsigned char>(c)));
+  return key == "mask=";
+}
+
 std::string MaskOf(const Drawing& d) {
   for (const std::string& w : d.raw) {
-    if (w.size() > 5 && (w.compare(0, 5, "mask=") == 0 || w.compare(0, 5, "MASK=") == 0)) return w.substr(5);
+    if (IsMaskWord(w)) return w.substr(5);
   }
   return {};
 }
@@ -137,7 +145,7 @@ std::string ImageRule(const Drawing& d) {
 void ResolveImageFiles(Drawing* d, const std::string& folder) {
   const std::string file = FileOf(*d);
   for (std::string& w : d->raw) {
-    const bool mask = w.size() > 5 && (w.compare(0, 5, "mask=") == 0 || w.compare(0, 5, "MASK=") == 0);
+    const bool mask = IsMaskWord(w);
     const size_t at = mask ? 5 : 0;
     if ((mask || w == file) && w.size() > at && w[at] != '/') w = w.substr(0, at) + folder + "/" + w.substr(at);
   }

@@ -185,6 +185,30 @@ void ExpectSamplePhotograph(const pxltest::pclxl::Job& decoded) {
   EXPECT_EQ(copies, 2u);
 }
 
+// The image page: the photograph, the scan, the palette picture and the
+// scan again as their files hold them (the scan at its 300 dpi on the
+// 600 dpi page), the masked blit as the engine computed it.
+void ExpectSampleImages(const pxltest::pclxl::Job& decoded) {
+  for (const auto& page : decoded.xl.Pages()) {
+    const auto begins = page.body.FindAll("BeginImage");
+    if (begins.size() != 5) continue;
+    const struct {
+      int64_t width, height, mapping;
+    } expected[] = {{480, 320, 0}, {900, 600, 1}, {256, 192, 1}, {900, 600, 1}};
+    for (size_t i = 0; i < 4; ++i) {
+      EXPECT_EQ(begins[i]->Int("SourceWidth"), expected[i].width) << i;
+      EXPECT_EQ(begins[i]->Int("SourceHeight"), expected[i].height) << i;
+      EXPECT_EQ(begins[i]->Enum("ColorMapping"), expected[i].mapping) << i;
+    }
+    EXPECT_EQ(begins[1]->Enum("ColorDepth"), 0) << "one bit";
+    EXPECT_EQ(begins[1]->Ints("DestinationSize"), (std::vector<int64_t>{1800, 1200}));
+    EXPECT_EQ(begins[2]->Enum("ColorDepth"), 2) << "eight bits";
+    EXPECT_EQ(begins[4]->Enum("ColorMapping"), 0);
+    return;
+  }
+  ADD_FAILURE() << "no page of the five sample images";
+}
+
 TEST(PrintHost, PrintsTheSampleDocumentIntoAJobThePrinterReads) {
   pxltest::ScopedStateDir state;
   const std::string output = state.path() + "/sample.pxl";
@@ -235,6 +259,7 @@ TEST(PrintHost, PrintsTheSampleDocumentIntoAJobThePrinterReads) {
     EXPECT_GT(decoded.xl.ops().Count(op), 0u) << op;
   }
   ExpectSamplePhotograph(decoded);
+  ExpectSampleImages(decoded);
 
   HostRun again = RunHost("--document " + sample + " --output " + output + " --copies 3");
   ASSERT_EQ(again.status, 0) << again.out;
@@ -291,6 +316,31 @@ TEST(PrintHost, TheJobsUserIsItsOwner) {
     pxltest::pclxl::Job decoded = pxltest::pclxl::DecodeJob(ReadFile(output));
     EXPECT_EQ(decoded.header.Comment("UNAME"), owner) << args;
     EXPECT_EQ(decoded.header.Comment("UID"), owner) << args;
+  }
+}
+
+// An image the host cannot read or use fails the job at its line, naming
+// the file; nothing is printed.
+TEST(PrintHost, NamesTheImageFileAndLineItCannotPrint) {
+  pxltest::ScopedStateDir state;
+  const std::string samples = pxltest::SourceDir() + "/data/samples";
+  std::ofstream(state.path() + "/broken.png", std::ios::binary) << std::string("\x89PNG\r\n\x1a\n") + "junk";
+  const std::pair<std::string, std::string> cases[] = {
+      {"image broken.png 10 10 100 100", "line 4: image '" + state.path() + "/broken.png': damaged PNG"},
+      {"image absent.jpg 10 10 100 100", "line 4: image '" + state.path() + "/absent.jpg': cannot open the file"},
+      {"image " + samples + "/mask-source.png 10 10 100 100 mask=" + samples + "/palette-8bit.png",
+       "a mask is a 1-bit image"},
+      {"image " + samples + "/mask-source.png 10 10 100 100 mask=" + samples + "/scan-1bit.png",
+       "the mask is 900 x 600 pixels, the image 200 x 200"},
+  };
+  for (const auto& [call, message] : cases) {
+    const std::string doc = state.path() + "/images.doc", output = state.path() + "/images.pxl";
+    std::ofstream(doc) << "document \"Images\"\npage\nrect 0 0 10 10\n" << call << "\n";
+    std::remove(output.c_str());
+    HostRun run = RunHost("--document " + doc + " --output " + output);
+    EXPECT_EQ(run.status, 1) << call;
+    EXPECT_THAT(run.out, HasSubstr(message)) << call;
+    EXPECT_FALSE(std::ifstream(output).good()) << call;
   }
 }
 
