@@ -301,8 +301,9 @@ HBITMAP CreateCompatibleBitmap(HDC hdc, int cx, int cy) {
 
 HBITMAP CreateDIBSection(HDC, const BITMAPINFO* pbmi, UINT usage, void** ppvBits, HANDLE hSection, DWORD) {
   if (ppvBits) *ppvBits = nullptr;
+  const WORD depth = pbmi ? pbmi->bmiHeader.biBitCount : 0;
   if (!gdi::detail::ValidDibHeader(pbmi) || pbmi->bmiHeader.biCompression != BI_RGB || usage != DIB_RGB_COLORS ||
-      hSection != nullptr) {
+      hSection != nullptr || (depth != 1 && depth != 4 && depth != 8 && depth != 16 && depth != 24 && depth != 32)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
