@@ -190,13 +190,17 @@ struct JpegErrors {
   jpeg_error_mgr manager;
   std::jmp_buf jump;
   char refusal[240];  // a readable file refused, rather than a damaged one
+  char warning[JMSG_LENGTH_MAX];  // the first warning: damaged data libjpeg read past
 };
 
 void JpegExit(j_common_ptr cinfo) {
   std::longjmp(reinterpret_cast<JpegErrors*>(cinfo->err)->jump, 1);
 }
 
-void JpegMessage(j_common_ptr) {}
+void JpegMessage(j_common_ptr cinfo) {
+  auto* errors = reinterpret_cast<JpegErrors*>(cinfo->err);
+  if (errors->warning[0] == '\0') (*cinfo->err->format_message)(cinfo, errors->warning);
+}
 
 bool ReadJpeg(const std::vector<BYTE>& bytes, DibImage* image, std::string* error) {
   jpeg_decompress_struct cinfo{};
@@ -247,7 +251,14 @@ bool ReadJpeg(const std::vector<BYTE>& bytes, DibImage* image, std::string* erro
     }
   }
   jpeg_finish_decompress(&cinfo);
+  const bool warned = errors.manager.num_warnings > 0;
   jpeg_destroy_decompress(&cinfo);
+  // libjpeg fills what a damaged or cut scan lacks with gray and warns: a
+  // picture with holes is not printed as if it were whole.
+  if (warned) {
+    *error = std::string("damaged JPEG: ") + errors.warning;
+    return false;
+  }
   return true;
 }
 
@@ -280,7 +291,10 @@ bool ReadImageFile(const std::string& path, DibImage* image, std::string* error)
     return false;
   }
   in.seekg(0);
-  std::vector<BYTE> bytes{std::istreambuf_iterator<char>(in), {}};
+  return ReadImageBytes(std::vector<BYTE>{std::istreambuf_iterator<char>(in), {}}, image, error);
+}
+
+bool ReadImageBytes(const std::vector<BYTE>& bytes, DibImage* image, std::string* error) {
   static constexpr BYTE kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   if (bytes.size() >= 8 && std::memcmp(bytes.data(), kPng, 8) == 0) return ReadPng(bytes, image, error);
   if (bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF) return ReadJpeg(bytes, image, error);

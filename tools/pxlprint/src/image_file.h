@@ -43,5 +43,7 @@ struct DibImage {
 // that cannot be read, is damaged, is neither format, or is larger than
 // the limits above.
 bool ReadImageFile(const std::string& path, DibImage* image, std::string* error);
+// The same for a file's bytes.
+bool ReadImageBytes(const std::vector<BYTE>& bytes, DibImage* image, std::string* error);
 
 }  // namespace pxlprint

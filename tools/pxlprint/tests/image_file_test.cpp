@@ -219,18 +219,13 @@ TEST_F(ImageFileTest, RefusesDamagedAndOversizedFilesWithAReason) {
       {"PNG of a huge size", PngHeader(100000, 100000), "beyond the limit of 30000 pixels a side"},
       {"PNG of too many pixels", PngHeader(20000, 20000), "40000000 pixels in all"},
       {"JPEG cut in its header", jpeg.substr(0, 200), "damaged JPEG"},
-      {"JPEG without its end", jpeg.substr(0, jpeg.size() - 300), ""},
+      {"JPEG without its end", jpeg.substr(0, jpeg.size() - 300), "damaged JPEG: Premature end of JPEG file"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     WriteBytes("bad", c.bytes);
     DibImage dib;
     std::string error;
-    if (std::string(c.reason).empty()) {
-      // libjpeg pads a truncated scan with gray and warns: it reads.
-      EXPECT_TRUE(ReadImageFile(Path("bad"), &dib, &error)) << error;
-      continue;
-    }
     EXPECT_FALSE(ReadImageFile(Path("bad"), &dib, &error));
     EXPECT_THAT(error, HasSubstr(c.reason));
   }
