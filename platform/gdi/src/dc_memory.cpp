@@ -205,6 +205,7 @@ BOOL Blit(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, i
   if (memory == nullptr && (dc = FindDc(hdcDest)) == nullptr) return FALSE;
   DrawState* destState = AnyDrawState(hdcDest);
   const bool needsSource = UsesSource(BYTE(rop4)) || UsesSource(BYTE(rop4 >> 8));
+  std::vector<BYTE> sourceCopy;  // outlives the engine bitmap over it
   BlitObjects objects;
   BlitRequest blit;
   blit.rop4 = rop4;
@@ -233,9 +234,13 @@ BOOL Blit(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, i
       return FALSE;
     }
     const std::vector<BYTE> header = DibHeaderOf(bitmap->bitmap, destState);
-    if (!MakeDibSource(reinterpret_cast<const BITMAPINFO*>(header.data()), bitmap->bitmap.bits.data(), &objects)) {
-      return FALSE;
+    // A blit within one bitmap reads it as it was before the blit.
+    const BYTE* bits = bitmap->bitmap.bits.data();
+    if (memory && memory->bitmap == source->bitmap) {
+      sourceCopy = bitmap->bitmap.bits;
+      bits = sourceCopy.data();
     }
+    if (!MakeDibSource(reinterpret_cast<const BITMAPINFO*>(header.data()), bits, &objects)) return FALSE;
     blit.src = objects.src;
     blit.xlate = objects.xlate;
     blit.srcRect = DeviceRectOf(source->draw, xSrc, ySrc, wSrc, hSrc);

@@ -124,6 +124,15 @@ TEST_F(MemoryDcTest, TheEngineComputesBlitsIntoTheBitmap) {
          return ok;
        },
        [](int x, int) { return x >= 2 && x < 4 ? RGB(10, 20, 30) : kGray; }},
+      {"within the bitmap itself, overlapping: read as it was", false,
+       [](HDC t, MemoryDcTest& f) {
+         BitBlt(t, 0, 0, 4, 2, f.PaletteSource(), 0, 0, SRCCOPY);
+         return BitBlt(t, 1, 0, 4, 2, t, 0, 0, SRCCOPY);
+       },
+       [](int x, int y) {
+         if (y >= 2 || x >= 5) return kGray;
+         return x == 0 ? kFourColours[y % 4] : kFourColours[(x - 1 + y) % 4];
+       }},
       {"a mask: the source where it is 1, the bitmap kept where it is 0", false,
        [](HDC t, MemoryDcTest& f) {
          const BYTE rows[2][2] = {{0x90, 0}, {0x60, 0}};  // 1 0 0 1 / 0 1 1 0
