@@ -194,12 +194,13 @@ BOOL Run(const BlitArgs& a) {
                      PixelValue(a.mask, mx, my) != 0;
       }
       const BYTE rop = foreground ? fore : back;
-      if (device && rop == 0xAA) continue;
       const ULONG p = BrushColor(a.brush, a.brushOrigin, dx, dy);
       const ULONG v = Rop3(rop, p, s, d);
       if (device) {
+        // A pixel left to the page still holds what the page reads as
+        // (white), should the printer's clip reach a pixel past its edge.
         StorePixel(out, x, y, v);
-        drawn.Add(dx);
+        if (rop != 0xAA) drawn.Add(dx);
       } else {
         StorePixel(a.trg, dx, dy, v);
       }
