@@ -117,13 +117,12 @@ DrawState* AnyDrawState(HDC hdc);
 RECTL SurfaceRectOf(const Dc& dc);
 Region ClipOf(const Dc& dc);
 
-// A memory DC: drawing state and the bitmap selected into it (a one-pixel
-// monochrome bitmap of its own at first, as GDI gives). Blits into it are
+// A memory DC: drawing state and the bitmap selected into it (the stock
+// one-pixel monochrome bitmap at first, as GDI gives). Blits into it are
 // computed by the engine on the bitmap's bits.
 struct MemoryDc {
   DrawState draw;
   HBITMAP bitmap = nullptr;
-  HBITMAP initial = nullptr;
 };
 // The memory DC of a handle, or null (the last error is left alone).
 MemoryDc* FindMemoryDc(HDC hdc);

@@ -261,7 +261,8 @@ bool DeleteMemoryDc(HDC hdc) {
   std::unique_ptr<MemoryDc> m = MemoryDcs().Remove(hdc);
   if (m == nullptr) return false;
   ReleaseDrawState(m->draw);
-  DeleteObject(m->initial);
+  // The bitmap it held may be deleted now.
+  if (GdiObject* held = FindObject(m->bitmap, ObjectKind::kBitmap)) held->bitmap.selected = false;
   return true;
 }
 
@@ -270,7 +271,16 @@ HGDIOBJ SelectIntoMemoryDc(MemoryDc& m, HGDIOBJ h) {
   if (object == nullptr) return nullptr;
   DrawState& s = m.draw;
   switch (object->kind) {
-    case ObjectKind::kBitmap: return std::exchange(m.bitmap, static_cast<HBITMAP>(h));
+    case ObjectKind::kBitmap: {
+      // A bitmap is selected into one DC at a time (the stock one into any).
+      if (object->bitmap.selected && h != m.bitmap && !object->stock) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+      }
+      if (GdiObject* old = FindObject(m.bitmap, ObjectKind::kBitmap)) old->bitmap.selected = false;
+      object->bitmap.selected = !object->stock;
+      return std::exchange(m.bitmap, static_cast<HBITMAP>(h));
+    }
     case ObjectKind::kBrush:
       if (s.brush == nullptr) s.brush = static_cast<HBRUSH>(StockBrush());
       return std::exchange(s.brush, static_cast<HBRUSH>(h));
@@ -288,9 +298,7 @@ HGDIOBJ SelectIntoMemoryDc(MemoryDc& m, HGDIOBJ h) {
 HDC CreateCompatibleDC(HDC hdc) {
   if (hdc && gdi::detail::FindMemoryDc(hdc) == nullptr && gdi::detail::FindDc(hdc) == nullptr) return nullptr;
   auto m = std::make_unique<gdi::detail::MemoryDc>();
-  m->initial = gdi::detail::MakeBitmap(1, 1, 1, {}, false);
-  if (m->initial == nullptr) return nullptr;
-  m->bitmap = m->initial;
+  m->bitmap = static_cast<HBITMAP>(gdi::detail::StockBitmap());
   return gdi::detail::MemoryDcs().Add<HDC>(std::move(m));
 }
 

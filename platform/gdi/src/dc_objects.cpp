@@ -73,7 +73,14 @@ HGDIOBJ MakeRegion(Region region) {
 struct Stock {
   HGDIOBJ objects[NULL_PEN + 1] = {};
   HGDIOBJ font = nullptr;  // the device's default font: 12 points of the default face
+  HGDIOBJ bitmap = nullptr;  // the one-pixel monochrome bitmap memory DCs start with
   Stock() {
+    auto pixel = std::make_unique<GdiObject>();
+    pixel->kind = ObjectKind::kBitmap;
+    pixel->stock = true;
+    pixel->bitmap.width = pixel->bitmap.height = 1;
+    pixel->bitmap.bits.assign(4, 0);
+    bitmap = Add(std::move(pixel));
     LOGFONTW lf{};
     const std::u16string face = u"DejaVu Sans";
     face.copy(reinterpret_cast<char16_t*>(lf.lfFaceName), face.size());
@@ -119,6 +126,7 @@ GdiObject* FindObject(HGDIOBJ h, ObjectKind kind) {
 HGDIOBJ StockPen() { return Stocks().objects[BLACK_PEN]; }
 HGDIOBJ StockBrush() { return Stocks().objects[WHITE_BRUSH]; }
 HGDIOBJ StockFont() { return Stocks().font; }
+HGDIOBJ StockBitmap() { return Stocks().bitmap; }
 
 }  // namespace gdi::detail
 
@@ -291,6 +299,10 @@ HBRUSH CreateDIBPatternBrushPt(const void* lpPackedDIB, UINT iUsage) {
 BOOL DeleteObject(HGDIOBJ ho) {
   GdiObject* object = gdi::detail::FindObject(ho);
   if (object == nullptr) return FALSE;
+  if (object->kind == ObjectKind::kBitmap && object->bitmap.selected) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
   if (!object->stock) gdi::detail::Objects().Remove(ho);
   return TRUE;
 }

@@ -32,6 +32,9 @@ struct LogicalBitmap {
   // drawn on).
   std::vector<ULONG> colors;
   bool bottomUp = false;  // a DIB section of positive height: last row first
+  // Selected into a memory DC: GDI refuses to delete it until it is
+  // selected out (or its DC is deleted).
+  bool selected = false;
 };
 
 // A new bitmap object of zeroed bits; null (ERROR_INVALID_PARAMETER) for a
@@ -69,6 +72,7 @@ HGDIOBJ MakeFont(const LOGFONTW& lf);
 HGDIOBJ StockPen();    // BLACK_PEN
 HGDIOBJ StockBrush();  // WHITE_BRUSH
 HGDIOBJ StockFont();   // DEVICE_DEFAULT_FONT
+HGDIOBJ StockBitmap(); // the 1 x 1 monochrome bitmap of a new memory DC
 
 // A COLORREF as a device colour (red in the third byte).
 inline ULONG DeviceColor(COLORREF c) { return ULONG(GetRValue(c)) << 16 | ULONG(GetGValue(c)) << 8 | GetBValue(c); }

@@ -207,14 +207,24 @@ TEST_F(MemoryDcTest, PaletteTargetsTakeTheNearestColourOfTheirPalette) {
 TEST_F(MemoryDcTest, LifecycleAndRefusals) {
   HDC dc = CreateCompatibleDC(nullptr);
   ASSERT_NE(dc, nullptr);
-  const size_t withDc = gdi::LiveGdiObjects();
-  EXPECT_EQ(withDc, objects_ + 1) << "the DC's own one-pixel bitmap";
+
   // Only blits draw into a memory DC; other calls refuse it.
   EXPECT_FALSE(Rectangle(dc, 0, 0, 2, 2));
   HRGN region = CreateRectRgn(0, 0, 1, 1);
   EXPECT_EQ(SelectObject(dc, region), nullptr);
   DeleteObject(region);
   EXPECT_FALSE(BitBlt(dc, 0, 0, 1, 1, nullptr, 0, 0, SRCCOPY)) << "a source is needed";
+  // A bitmap is in one DC at a time and cannot be deleted while it is.
+  HBITMAP bm = CreateCompatibleBitmap(nullptr, 2, 2);
+  HGDIOBJ initial = SelectObject(dc, bm);
+  ASSERT_NE(initial, nullptr);
+  EXPECT_FALSE(DeleteObject(bm));
+  EXPECT_TRUE(DeleteObject(initial)) << "a stock object: kept";
+  HDC other = CreateCompatibleDC(dc);
+  EXPECT_EQ(SelectObject(other, bm), nullptr);
+  EXPECT_TRUE(DeleteDC(other));
+  EXPECT_EQ(SelectObject(dc, initial), bm);
+  EXPECT_TRUE(DeleteObject(bm));
   EXPECT_TRUE(DeleteDC(dc));
   EXPECT_EQ(gdi::LiveGdiObjects(), objects_);
   EXPECT_FALSE(DeleteDC(dc));
