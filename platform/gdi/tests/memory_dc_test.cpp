@@ -255,6 +255,9 @@ TEST_F(MemoryDcTest, LifecycleAndRefusals) {
   EXPECT_EQ(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, reinterpret_cast<HANDLE>(1), 0), nullptr)
       << "no file mappings";
   EXPECT_EQ(CreateCompatibleBitmap(nullptr, 0, 4), nullptr);
+  // Bits past 2 GB are refused, not attempted.
+  EXPECT_EQ(CreateBitmap(100000, 100000, 1, 32, nullptr), nullptr);
+  EXPECT_EQ(CreateCompatibleBitmap(nullptr, 0x7FFFFFFF, 2), nullptr);
   EXPECT_EQ(gdi::LiveGdiObjects(), objects_);
 }
 
