@@ -424,6 +424,9 @@ void ReleaseDrawState(DrawState& state) {
 }
 
 Affine DeviceTransformOf(const DrawState& s) { return DeviceTransform(s); }
+BRUSHOBJ* EngineBrushOf(const LogicalBrush& b, const DrawState& s, SURFOBJ* target) {
+  return EngineBrushFor(b, s, nullptr, target);
+}
 RECTL SurfaceRectOf(const Dc& dc) { return SurfaceRect(dc); }
 Region ClipOf(const Dc& dc) { return ClipOrSurface(dc); }
 
@@ -435,6 +438,7 @@ using gdi::detail::Figure;
 using gdi::detail::PointD;
 
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h) {
+  if (gdi::detail::MemoryDc* memory = gdi::detail::FindMemoryDc(hdc)) return gdi::detail::SelectIntoMemoryDc(*memory, h);
   Dc* dc = FindDc(hdc);
   gdi::detail::GdiObject* object = dc ? gdi::detail::FindObject(h) : nullptr;
   if (object == nullptr) return nullptr;
@@ -467,36 +471,45 @@ gdi::detail::DrawState* State(HDC hdc) {
 }
 }  // namespace
 
+gdi::detail::DrawState* gdi::detail::AnyDrawState(HDC hdc) {
+  if (MemoryDc* m = FindMemoryDc(hdc)) {
+    if (m->draw.pen == nullptr) m->draw.pen = static_cast<HPEN>(StockPen());
+    if (m->draw.brush == nullptr) m->draw.brush = static_cast<HBRUSH>(StockBrush());
+    return &m->draw;
+  }
+  return State(hdc);
+}
+
 int SetPolyFillMode(HDC hdc, int mode) {
-  auto* s = State(hdc);
+  auto* s = gdi::detail::AnyDrawState(hdc);
   if (s == nullptr || (mode != ALTERNATE && mode != WINDING)) return 0;
   return gdi::detail::Previous(&s->polyFillMode, mode);
 }
 
 int SetROP2(HDC hdc, int rop2) {
-  auto* s = State(hdc);
+  auto* s = gdi::detail::AnyDrawState(hdc);
   if (s == nullptr || rop2 < R2_BLACK || rop2 > R2_WHITE) return 0;
   return gdi::detail::Previous(&s->rop2, rop2);
 }
 
 int SetBkMode(HDC hdc, int mode) {
-  auto* s = State(hdc);
+  auto* s = gdi::detail::AnyDrawState(hdc);
   if (s == nullptr || (mode != TRANSPARENT && mode != OPAQUE)) return 0;
   return gdi::detail::Previous(&s->bkMode, mode);
 }
 
 COLORREF SetBkColor(HDC hdc, COLORREF color) {
-  auto* s = State(hdc);
+  auto* s = gdi::detail::AnyDrawState(hdc);
   return s ? gdi::detail::Previous(&s->bkColor, color) : 0xFFFFFFFF;
 }
 
 COLORREF SetTextColor(HDC hdc, COLORREF color) {
-  auto* s = State(hdc);
+  auto* s = gdi::detail::AnyDrawState(hdc);
   return s ? gdi::detail::Previous(&s->textColor, color) : 0xFFFFFFFF;
 }
 
 BOOL SetMiterLimit(HDC hdc, FLOAT limit, FLOAT* old) {
-  auto* s = State(hdc);
+  auto* s = gdi::detail::AnyDrawState(hdc);
   if (s == nullptr || limit < 1.0f) return FALSE;
   FLOAT was = gdi::detail::Previous(&s->miterLimit, limit);
   if (old) *old = was;
@@ -504,7 +517,7 @@ BOOL SetMiterLimit(HDC hdc, FLOAT limit, FLOAT* old) {
 }
 
 int SetMapMode(HDC hdc, int iMode) {
-  auto* s = State(hdc);
+  auto* s = gdi::detail::AnyDrawState(hdc);
   if (s == nullptr || (iMode != MM_TEXT && iMode != MM_ISOTROPIC && iMode != MM_ANISOTROPIC)) return 0;
   return gdi::detail::Previous(&s->mapMode, iMode);
 }
@@ -512,7 +525,7 @@ int SetMapMode(HDC hdc, int iMode) {
 namespace {
 template <typename T>
 BOOL SetPair(HDC hdc, T gdi::detail::DrawState::*field, T value, T* old, bool extent) {
-  auto* s = State(hdc);
+  auto* s = gdi::detail::AnyDrawState(hdc);
   if (s == nullptr) return FALSE;
   if (old) *old = s->*field;
   if (extent && s->mapMode != MM_ISOTROPIC && s->mapMode != MM_ANISOTROPIC) return TRUE;
@@ -537,21 +550,21 @@ BOOL SetViewportOrgEx(HDC hdc, int x, int y, POINT* lppt) {
 }
 
 int SetGraphicsMode(HDC hdc, int iMode) {
-  auto* s = State(hdc);
+  auto* s = gdi::detail::AnyDrawState(hdc);
   if (s == nullptr || (iMode != GM_COMPATIBLE && iMode != GM_ADVANCED)) return 0;
   if (iMode == GM_COMPATIBLE) s->world = {};
   return gdi::detail::Previous(&s->graphicsMode, iMode);
 }
 
 BOOL SetWorldTransform(HDC hdc, const XFORM* x) {
-  auto* s = State(hdc);
+  auto* s = gdi::detail::AnyDrawState(hdc);
   if (s == nullptr || x == nullptr || s->graphicsMode != GM_ADVANCED) return FALSE;
   s->world = {x->eM11, x->eM12, x->eM21, x->eM22, x->eDx, x->eDy};
   return TRUE;
 }
 
 BOOL ModifyWorldTransform(HDC hdc, const XFORM* x, DWORD mode) {
-  auto* s = State(hdc);
+  auto* s = gdi::detail::AnyDrawState(hdc);
   if (s == nullptr || s->graphicsMode != GM_ADVANCED) return FALSE;
   if (mode == MWT_IDENTITY) {
     s->world = {};
@@ -570,7 +583,7 @@ BOOL ModifyWorldTransform(HDC hdc, const XFORM* x, DWORD mode) {
 }
 
 BOOL LPtoDP(HDC hdc, POINT* lppt, int c) {
-  auto* s = State(hdc);
+  auto* s = gdi::detail::AnyDrawState(hdc);
   if (s == nullptr || (c > 0 && lppt == nullptr)) return FALSE;
   const gdi::detail::Affine a = gdi::detail::DeviceTransform(*s);
   for (int i = 0; i < c; ++i) {
@@ -853,6 +866,10 @@ XLATEOBJ* DibXlate(const BITMAPINFO* bmi, ULONG* format) {
   }
 }
 
+}  // namespace
+
+namespace gdi::detail {
+
 bool ValidDibHeader(const BITMAPINFO* bmi) {
   if (bmi == nullptr) return false;
   const BITMAPINFOHEADER& h = bmi->bmiHeader;
@@ -868,62 +885,83 @@ bool ValidDibHeader(const BITMAPINFO* bmi) {
   return stride * static_cast<unsigned long long>(std::abs(static_cast<long long>(h.biHeight))) < 0x80000000ull;
 }
 
-struct BlitObjects {
-  XLATEOBJ* xlate = nullptr;
-  HSURF bitmap = nullptr;
-  SURFOBJ* src = nullptr;
-  CLIPOBJ* clip = nullptr;
-  ~BlitObjects() {
-    if (src) EngUnlockSurface(src);
-    if (bitmap) EngDeleteSurface(bitmap);
-    if (xlate) gdi::DeleteXlate(xlate);
-    if (clip) gdi::DeleteClip(clip);
-  }
-};
+BlitObjects::~BlitObjects() {
+  if (src) EngUnlockSurface(src);
+  if (bitmap) EngDeleteSurface(bitmap);
+  if (mask) EngUnlockSurface(mask);
+  if (maskBitmap) EngDeleteSurface(maskBitmap);
+  if (xlate) gdi::DeleteXlate(xlate);
+  if (clip) gdi::DeleteClip(clip);
+}
 
-BOOL DeviceBlit(Dc& dc, const RECTL& dest, SURFOBJ* src, XLATEOBJ* xlate, const RECTL* srcRect, BYTE rop3,
-                CLIPOBJ* clip) {
-  const gdi::detail::Driver& drv = *dc.driver;
-  gdi::detail::DrawState& s = dc.draw;
-  gdi::detail::LockedSurface locked(dc.pdev);
+bool MakeDibSource(const BITMAPINFO* bmi, const void* bits, BlitObjects* objects) {
+  const BITMAPINFOHEADER& h = bmi->bmiHeader;
+  ULONG format = 0;
+  objects->xlate = DibXlate(bmi, &format);
+  if (objects->xlate == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  const LONG height = std::abs(h.biHeight);
+  HBITMAP bm = EngCreateBitmap(SIZEL{h.biWidth, height}, 0, format, h.biHeight < 0 ? BMF_TOPDOWN : 0,
+                               const_cast<void*>(bits));
+  if (bm == nullptr) return false;
+  objects->bitmap = reinterpret_cast<HSURF>(bm);
+  objects->src = EngLockSurface(objects->bitmap);
+  return objects->src != nullptr;
+}
+
+BOOL DeviceBlit(Dc& dc, const BlitRequest& blit) {
+  const Driver& drv = *dc.driver;
+  DrawState& s = dc.draw;
+  LockedSurface locked(dc.pdev);
   SURFOBJ* so = locked.get();
   auto realize = drv.Get<PFN_DrvRealizeBrush>(INDEX_DrvRealizeBrush);
-  const bool pattern = ((rop3 >> 4) & 0x0F) != (rop3 & 0x0F);
-  const gdi::detail::GdiObject* brush = gdi::detail::FindObject(s.brush, gdi::detail::ObjectKind::kBrush);
+  const BYTE fore = BYTE(blit.rop4), back = BYTE(blit.rop4 >> 8);
+  auto usesPattern = [](BYTE rop3) { return ((rop3 >> 4) & 0x0F) != (rop3 & 0x0F); };
+  const GdiObject* brush = FindObject(s.brush, ObjectKind::kBrush);
   BRUSHOBJ* bo = nullptr;
-  if (pattern && brush) {
-    bo = gdi::detail::Cached(s.fillBrush, *brush, s,
-                             [&] { return gdi::detail::EngineBrushFor(brush->brush, s, realize, so); });
+  if ((usesPattern(fore) || usesPattern(back)) && brush) {
+    bo = Cached(s.fillBrush, *brush, s, [&] { return EngineBrushFor(brush->brush, s, realize, so); });
   }
-  RECTL d = dest;
-  const ROP4 rop4 = ROP4(rop3) << 8 | rop3;
-  if (src == nullptr) {
-    auto bitBlt = drv.Get<PFN_DrvBitBlt>(INDEX_DrvBitBlt);
+  RECTL d = blit.dest;
+  ROP4 rop4 = blit.rop4;
+  POINTL origin{0, 0};
+  POINTL maskPoint = blit.maskPoint;
+  auto bitBlt = drv.Get<PFN_DrvBitBlt>(INDEX_DrvBitBlt);
+  if (blit.src == nullptr) {
     if (!bitBlt) return SetLastError(ERROR_NOT_SUPPORTED), FALSE;
-    POINTL origin{0, 0};
-    return bitBlt(so, nullptr, nullptr, clip, nullptr, &d, nullptr, nullptr, bo, &origin, rop4);
+    return bitBlt(so, nullptr, blit.mask, blit.clip, nullptr, &d, nullptr, blit.mask ? &maskPoint : nullptr, bo,
+                  &origin, rop4);
   }
-  RECTL sr = *srcRect;
-  if (rop3 == 0xCC) {
+  RECTL sr = blit.srcRect;
+  const bool sameSize = d.right - d.left == sr.right - sr.left && d.bottom - d.top == sr.bottom - sr.top &&
+                        d.right > d.left && d.bottom > d.top;
+  if (blit.sameSizeBitBlt && sameSize && bitBlt) {
+    POINTL from{sr.left, sr.top};
+    return bitBlt(so, blit.src, blit.mask, blit.clip, blit.xlate, &d, &from, blit.mask ? &maskPoint : nullptr, bo,
+                  &origin, rop4);
+  }
+  if (rop4 == 0xCCCC) {
     if (auto stretch = drv.Get<PFN_DrvStretchBlt>(INDEX_DrvStretchBlt)) {
-      return stretch(so, src, nullptr, clip, xlate, nullptr, nullptr, &d, &sr, nullptr, COLORONCOLOR);
+      return stretch(so, blit.src, nullptr, blit.clip, blit.xlate, nullptr, nullptr, &d, &sr, nullptr,
+                     ULONG(s.stretchMode));
     }
   }
   auto stretchRop = drv.Get<PFN_DrvStretchBltROP>(INDEX_DrvStretchBltROP);
   if (!stretchRop) return SetLastError(ERROR_NOT_SUPPORTED), FALSE;
-  return stretchRop(so, src, nullptr, clip, xlate, nullptr, nullptr, &d, &sr, nullptr, COLORONCOLOR, bo, rop4);
+  return stretchRop(so, blit.src, blit.mask, blit.clip, blit.xlate, nullptr, nullptr, &d, &sr,
+                    blit.mask ? &maskPoint : nullptr, ULONG(s.stretchMode), bo, rop4);
 }
 
-// The destination rectangle in device pixels (its corners as given, so a
-// mirrored rectangle stays mirrored).
-RECTL DeviceRectOf(const gdi::detail::DrawState& s, int x, int y, int w, int h) {
-  const gdi::detail::Affine a = gdi::detail::DeviceTransform(s);
-  const gdi::detail::PointD p0 = gdi::detail::Apply(a, {double(x), double(y)});
-  const gdi::detail::PointD p1 = gdi::detail::Apply(a, {double(x) + w, double(y) + h});
+RECTL DeviceRectOf(const DrawState& s, int x, int y, int w, int h) {
+  const Affine a = DeviceTransform(s);
+  const PointD p0 = Apply(a, {double(x), double(y)});
+  const PointD p1 = Apply(a, {double(x) + w, double(y) + h});
   return {LONG(std::lround(p0.x)), LONG(std::lround(p0.y)), LONG(std::lround(p1.x)), LONG(std::lround(p1.y))};
 }
 
-}  // namespace
+}  // namespace gdi::detail
 
 int StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, int DestHeight, int xSrc, int ySrc, int SrcWidth,
                   int SrcHeight, const void* lpBits, const BITMAPINFO* lpbmi, UINT iUsage, DWORD rop) {
@@ -931,45 +969,37 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, int DestHeight, 
   if (dc == nullptr || State(hdc) == nullptr) return 0;
   const BYTE rop3 = BYTE(rop >> 16);
   const bool needsSource = ((rop3 >> 2) & 0x33) != (rop3 & 0x33);
-  if (needsSource && (lpBits == nullptr || !ValidDibHeader(lpbmi) || iUsage != DIB_RGB_COLORS)) {
+  if (needsSource && (lpBits == nullptr || !gdi::detail::ValidDibHeader(lpbmi) || iUsage != DIB_RGB_COLORS)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
   if (DestWidth == 0 || DestHeight == 0 || (needsSource && (SrcWidth == 0 || SrcHeight == 0))) return 0;
-  BlitObjects objects;
+  gdi::detail::BlitObjects objects;
   objects.clip = gdi::CreateClip(gdi::detail::ClipOrSurface(*dc), gdi::detail::SurfaceRect(*dc));
   if (gdi::ClipRegion(objects.clip)->empty()) return needsSource ? std::abs(SrcHeight) : 1;
-  const RECTL dest = DeviceRectOf(dc->draw, xDest, yDest, DestWidth, DestHeight);
-  RECTL srcRect{};
+  gdi::detail::BlitRequest blit;
+  blit.dest = gdi::detail::DeviceRectOf(dc->draw, xDest, yDest, DestWidth, DestHeight);
+  blit.rop4 = ROP4(rop3) << 8 | rop3;
+  blit.clip = objects.clip;
   if (needsSource) {
-    const BITMAPINFOHEADER& h = lpbmi->bmiHeader;
-    ULONG format = 0;
-    objects.xlate = DibXlate(lpbmi, &format);
-    if (objects.xlate == nullptr) {
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return 0;
-    }
-    const LONG height = std::abs(h.biHeight);
-    const bool topDown = h.biHeight < 0;
-    HBITMAP bm = EngCreateBitmap(SIZEL{h.biWidth, height}, 0, format, topDown ? BMF_TOPDOWN : 0,
-                                 const_cast<void*>(lpBits));
-    if (bm == nullptr) return 0;
-    objects.bitmap = reinterpret_cast<HSURF>(bm);
-    objects.src = EngLockSurface(objects.bitmap);
+    if (!gdi::detail::MakeDibSource(lpbmi, lpBits, &objects)) return 0;
+    const LONG height = std::abs(lpbmi->bmiHeader.biHeight);
     // GDI measures a bottom-up bitmap's source rectangle from its last row.
-    const LONG top = topDown ? ySrc : height - ySrc - SrcHeight;
-    srcRect = {xSrc, top, xSrc + SrcWidth, top + SrcHeight};
+    const LONG top = lpbmi->bmiHeader.biHeight < 0 ? ySrc : height - ySrc - SrcHeight;
+    RECTL srcRect{xSrc, top, xSrc + SrcWidth, top + SrcHeight};
     if (SrcWidth < 0) std::swap(srcRect.left, srcRect.right);
     if (SrcHeight < 0) std::swap(srcRect.top, srcRect.bottom);
+    blit.src = objects.src;
+    blit.xlate = objects.xlate;
+    blit.srcRect = srcRect;
   }
-  const BOOL ok = DeviceBlit(*dc, dest, objects.src, objects.xlate, needsSource ? &srcRect : nullptr, rop3,
-                             objects.clip);
+  const BOOL ok = gdi::detail::DeviceBlit(*dc, blit);
   return ok ? (needsSource ? std::abs(SrcHeight) : 1) : 0;
 }
 
 int SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD w, DWORD h, int xSrc, int ySrc, UINT StartScan,
                       UINT cLines, const void* lpvBits, const BITMAPINFO* lpbmi, UINT ColorUse) {
-  if (!ValidDibHeader(lpbmi) || w > 0x7FFFFFFF || h > 0x7FFFFFFF || cLines == 0 || StartScan > 0x7FFFFFFF ||
+  if (!gdi::detail::ValidDibHeader(lpbmi) || w > 0x7FFFFFFF || h > 0x7FFFFFFF || cLines == 0 || StartScan > 0x7FFFFFFF ||
       cLines > 0x7FFFFFFF) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
@@ -998,11 +1028,12 @@ BOOL PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
+  if (gdi::detail::FindMemoryDc(hdc)) return BitBlt(hdc, x, y, w, h, nullptr, 0, 0, rop);
   return StretchDIBits(hdc, x, y, w, h, 0, 0, 0, 0, nullptr, nullptr, DIB_RGB_COLORS, rop) != 0 || w == 0 || h == 0;
 }
 
 int SetStretchBltMode(HDC hdc, int mode) {
-  auto* s = State(hdc);
+  auto* s = gdi::detail::AnyDrawState(hdc);
   if (s == nullptr || mode < BLACKONWHITE || mode > HALFTONE) return 0;
   return std::exchange(s->stretchMode, mode);
 }

@@ -180,6 +180,7 @@ HDC ResetDCW(HDC hdc, const DEVMODEW* lpdm) {
 }
 
 BOOL DeleteDC(HDC hdc) {
+  if (gdi::detail::DeleteMemoryDc(hdc)) return TRUE;
   Dc* found = FindDc(hdc);
   if (found == nullptr) return FALSE;
   if (found->doc_started) AbortDoc(hdc);

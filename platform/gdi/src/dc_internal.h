@@ -107,8 +107,69 @@ class LockedSurface {
 };
 
 struct Dc;
+struct LogicalBrush;
 Affine DeviceTransformOf(const DrawState& s);
+// An engine brush for the engine's own drawing (nothing realizes it).
+BRUSHOBJ* EngineBrushOf(const LogicalBrush& b, const DrawState& s, SURFOBJ* target);
+// The DC's drawing state, with its pen and brush set to the stock ones at
+// first use; a printer DC or a memory DC. Null for an unknown handle.
+DrawState* AnyDrawState(HDC hdc);
 RECTL SurfaceRectOf(const Dc& dc);
 Region ClipOf(const Dc& dc);
+
+// A memory DC: drawing state and the bitmap selected into it (the stock
+// one-pixel monochrome bitmap at first, as GDI gives). Blits into it are
+// computed by the engine on the bitmap's bits.
+struct MemoryDc {
+  DrawState draw;
+  HBITMAP bitmap = nullptr;
+};
+// The memory DC of a handle, or null (the last error is left alone).
+MemoryDc* FindMemoryDc(HDC hdc);
+// SelectObject on a memory DC: a bitmap, brush or pen.
+HGDIOBJ SelectIntoMemoryDc(MemoryDc& m, HGDIOBJ h);
+// Ends a memory DC; false when the handle is not one.
+bool DeleteMemoryDc(HDC hdc);
+
+// Bit-block transfers shared by the DIB calls and the memory-DC blits.
+// The destination rectangle in device pixels (its corners as given, so a
+// mirrored rectangle stays mirrored).
+RECTL DeviceRectOf(const DrawState& s, int x, int y, int w, int h);
+bool ValidDibHeader(const BITMAPINFO* bmi);
+
+// The engine objects of one blit, freed with it.
+struct BlitObjects {
+  XLATEOBJ* xlate = nullptr;
+  HSURF bitmap = nullptr;
+  SURFOBJ* src = nullptr;
+  HSURF maskBitmap = nullptr;
+  SURFOBJ* mask = nullptr;
+  CLIPOBJ* clip = nullptr;
+  BlitObjects() = default;
+  BlitObjects(const BlitObjects&) = delete;
+  BlitObjects& operator=(const BlitObjects&) = delete;
+  ~BlitObjects();
+};
+// An engine bitmap over a DIB's bits (no copy) and the translation of its
+// colour table or pixel layout into `objects`; false (ERROR_INVALID_PARAMETER)
+// for a header the engine does not take.
+bool MakeDibSource(const BITMAPINFO* bmi, const void* bits, BlitObjects* objects);
+
+// One blit to the printer's surface, to the driver as GDI calls it: no
+// source: DrvBitBlt; a source of the destination's size (not mirrored) when
+// `sameSizeBitBlt`: DrvBitBlt with the source point; else DrvStretchBlt for
+// a plain copy and DrvStretchBltROP for any other ROP4 (and for a mask).
+struct BlitRequest {
+  RECTL dest{};
+  SURFOBJ* src = nullptr;
+  XLATEOBJ* xlate = nullptr;
+  RECTL srcRect{};  // the source's device rectangle, corners as given
+  ROP4 rop4 = 0xCCCC;
+  SURFOBJ* mask = nullptr;
+  POINTL maskPoint{};
+  CLIPOBJ* clip = nullptr;
+  bool sameSizeBitBlt = false;
+};
+BOOL DeviceBlit(Dc& dc, const BlitRequest& blit);
 
 }  // namespace gdi::detail

@@ -73,7 +73,14 @@ HGDIOBJ MakeRegion(Region region) {
 struct Stock {
   HGDIOBJ objects[NULL_PEN + 1] = {};
   HGDIOBJ font = nullptr;  // the device's default font: 12 points of the default face
+  HGDIOBJ bitmap = nullptr;  // the one-pixel monochrome bitmap memory DCs start with
   Stock() {
+    auto pixel = std::make_unique<GdiObject>();
+    pixel->kind = ObjectKind::kBitmap;
+    pixel->stock = true;
+    pixel->bitmap.width = pixel->bitmap.height = 1;
+    pixel->bitmap.bits.assign(4, 0);
+    bitmap = Add(std::move(pixel));
     LOGFONTW lf{};
     const std::u16string face = u"DejaVu Sans";
     face.copy(reinterpret_cast<char16_t*>(lf.lfFaceName), face.size());
@@ -119,6 +126,7 @@ GdiObject* FindObject(HGDIOBJ h, ObjectKind kind) {
 HGDIOBJ StockPen() { return Stocks().objects[BLACK_PEN]; }
 HGDIOBJ StockBrush() { return Stocks().objects[WHITE_BRUSH]; }
 HGDIOBJ StockFont() { return Stocks().font; }
+HGDIOBJ StockBitmap() { return Stocks().bitmap; }
 
 }  // namespace gdi::detail
 
@@ -186,27 +194,59 @@ HBRUSH CreateHatchBrush(int iHatch, COLORREF color) {
   return static_cast<HBRUSH>(gdi::detail::MakeBrush(gdi::detail::BrushOf(BS_HATCHED, color, iHatch)));
 }
 
-HBITMAP CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitCount, const void* lpBits) {
-  if (nWidth <= 0 || nHeight <= 0 || nPlanes != 1 ||
-      (nBitCount != 1 && nBitCount != 4 && nBitCount != 8 && nBitCount != 16 && nBitCount != 24 && nBitCount != 32)) {
+HBITMAP gdi::detail::MakeBitmap(LONG width, LONG height, UINT bitCount, std::vector<ULONG> colors, bool bottomUp) {
+  if (width <= 0 || height <= 0 ||
+      (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 16 && bitCount != 24 && bitCount != 32)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  const unsigned long long stride = (static_cast<unsigned long long>(width) * bitCount + 31) / 32 * 4;
+  if (stride * static_cast<unsigned long long>(height) >= 0x80000000ull) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
   auto object = std::make_unique<GdiObject>();
   object->kind = ObjectKind::kBitmap;
   auto& bm = object->bitmap;
-  bm.width = nWidth;
-  bm.height = nHeight;
-  bm.bitCount = nBitCount;
-  const size_t stride = (size_t(nWidth) * nBitCount + 31) / 32 * 4;
-  const size_t given = (size_t(nWidth) * nBitCount + 15) / 16 * 2;
-  bm.bits.assign(stride * nHeight, 0);
-  if (lpBits) {
-    for (int y = 0; y < nHeight; ++y) {
-      std::memcpy(bm.bits.data() + y * stride, static_cast<const BYTE*>(lpBits) + y * given, given);
-    }
+  bm.width = width;
+  bm.height = height;
+  bm.bitCount = bitCount;
+  bm.colors = std::move(colors);
+  bm.bottomUp = bottomUp;
+  try {
+    bm.bits.assign(size_t(stride) * size_t(height), 0);
+  } catch (const std::bad_alloc&) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
   }
   return static_cast<HBITMAP>(gdi::detail::Add(std::move(object)));
+}
+
+gdi::detail::LogicalBitmap gdi::detail::TopDown(const LogicalBitmap& bm) {
+  LogicalBitmap out = bm;
+  if (!bm.bottomUp) return out;
+  const size_t stride = bm.bits.size() / size_t(bm.height);
+  for (LONG y = 0; y < bm.height; ++y) {
+    std::memcpy(out.bits.data() + size_t(y) * stride, bm.bits.data() + size_t(bm.height - 1 - y) * stride, stride);
+  }
+  out.bottomUp = false;
+  return out;
+}
+
+HBITMAP CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitCount, const void* lpBits) {
+  if (nPlanes != 1) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  HBITMAP h = gdi::detail::MakeBitmap(nWidth, nHeight, nBitCount, {}, false);
+  if (h == nullptr || lpBits == nullptr) return h;
+  auto& bm = gdi::detail::FindObject(h, ObjectKind::kBitmap)->bitmap;
+  const size_t stride = (size_t(nWidth) * nBitCount + 31) / 32 * 4;
+  const size_t given = (size_t(nWidth) * nBitCount + 15) / 16 * 2;
+  for (int y = 0; y < nHeight; ++y) {
+    std::memcpy(bm.bits.data() + y * stride, static_cast<const BYTE*>(lpBits) + y * given, given);
+  }
+  return h;
 }
 
 HBRUSH CreatePatternBrush(HBITMAP hbm) {
@@ -216,8 +256,9 @@ HBRUSH CreatePatternBrush(HBITMAP hbm) {
     return nullptr;
   }
   LogicalBrush brush = gdi::detail::BrushOf(BS_PATTERN);
-  brush.pattern = bitmap->bitmap;
-  brush.monochrome = bitmap->bitmap.bitCount == 1;
+  brush.pattern = gdi::detail::TopDown(bitmap->bitmap);
+  brush.colors = bitmap->bitmap.colors;
+  brush.monochrome = bitmap->bitmap.bitCount == 1 && brush.colors.empty();
   return static_cast<HBRUSH>(gdi::detail::MakeBrush(brush));
 }
 
@@ -258,6 +299,10 @@ HBRUSH CreateDIBPatternBrushPt(const void* lpPackedDIB, UINT iUsage) {
 BOOL DeleteObject(HGDIOBJ ho) {
   GdiObject* object = gdi::detail::FindObject(ho);
   if (object == nullptr) return FALSE;
+  if (object->kind == ObjectKind::kBitmap && object->bitmap.selected) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
   if (!object->stock) gdi::detail::Objects().Remove(ho);
   return TRUE;
 }

@@ -26,8 +26,23 @@ struct LogicalBitmap {
   LONG width = 0;
   LONG height = 0;
   UINT bitCount = 1;
-  std::vector<BYTE> bits;  // top-down, rows padded to four bytes
+  std::vector<BYTE> bits;  // rows padded to four bytes, top-down unless bottomUp
+  // A DIB section's colour table (device colours); empty for a bitmap of
+  // the device's own (a monochrome one takes the colours of the DC it is
+  // drawn on).
+  std::vector<ULONG> colors;
+  bool bottomUp = false;  // a DIB section of positive height: last row first
+  // Selected into a memory DC: GDI refuses to delete it until it is
+  // selected out (or its DC is deleted).
+  bool selected = false;
 };
+
+// A new bitmap object of zeroed bits; null (ERROR_INVALID_PARAMETER) for a
+// size or depth it cannot hold, or (ERROR_NOT_ENOUGH_MEMORY) when the bits
+// cannot be had. At most 2 GB of bits.
+HBITMAP MakeBitmap(LONG width, LONG height, UINT bitCount, std::vector<ULONG> colors, bool bottomUp);
+// A bitmap's rows top-down, for a pattern made from it.
+LogicalBitmap TopDown(const LogicalBitmap& bm);
 
 struct LogicalBrush {
   UINT style = BS_SOLID;
@@ -57,6 +72,7 @@ HGDIOBJ MakeFont(const LOGFONTW& lf);
 HGDIOBJ StockPen();    // BLACK_PEN
 HGDIOBJ StockBrush();  // WHITE_BRUSH
 HGDIOBJ StockFont();   // DEVICE_DEFAULT_FONT
+HGDIOBJ StockBitmap(); // the 1 x 1 monochrome bitmap of a new memory DC
 
 // A COLORREF as a device colour (red in the third byte).
 inline ULONG DeviceColor(COLORREF c) { return ULONG(GetRValue(c)) << 16 | ULONG(GetGValue(c)) << 8 | GetBValue(c); }

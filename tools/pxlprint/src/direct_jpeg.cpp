@@ -17,6 +17,7 @@
 
 #include "gdi/dc.h"
 #include "gdi/dc_escape.h"
+#include "image_calls.h"
 #include "render/escapes.h"
 
 namespace pxlprint {
@@ -112,6 +113,7 @@ std::string DirectJpegRule(const Drawing& d) {
 void ResolveDocumentFiles(Document* doc, const std::string& folder) {
   for (Page& page : doc->pages) {
     for (Drawing& d : page.drawings) {
+      if (d.call == "image") ResolveImageFiles(&d, folder);
       if (d.call != "directjpeg") continue;
       const std::string file = FileOf(d);
       if (file.empty() || file[0] == '/') continue;

@@ -7,6 +7,7 @@
 
 #include "direct_jpeg.h"
 #include "document.h"
+#include "image_calls.h"
 #include "text_calls.h"
 
 namespace pxlprint {
@@ -148,6 +149,7 @@ const std::vector<Call>& Calls() {
       {"path", [](const Drawing& d) { return WordRule(d, {"begin", "end", "fill", "stroke", "strokefill", "clip"}); }},
       {"clip", ClipRule},
       {"directjpeg", DirectJpegRule},
+      {"image", ImageRule},
       {"font", FontRule},
       {"text", TextRule},
   };

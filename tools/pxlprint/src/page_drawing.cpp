@@ -11,6 +11,7 @@
 #include "gdi/dc.h"
 #include "gdi/dc_draw.h"
 #include "direct_jpeg.h"
+#include "image_calls.h"
 
 namespace pxlprint {
 namespace {
@@ -159,6 +160,7 @@ bool Run(HDC hdc, PageObjects& objects, const Drawing& d) {
   const std::string& c = d.call;
   auto n = [&](size_t i) { return Units(d.numbers[i]); };
   if (c == "directjpeg") return SendDirectJpeg(hdc, d);
+  if (c == "image") return DrawImage(hdc, d);
   if (c == "line") {
     std::vector<POINT> pts = PointsOf(d);
     return Polyline(hdc, pts.data(), int(pts.size()));

@@ -3,17 +3,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "call_cases.h"
 #include "document.h"
 
 namespace pxlprint {
 namespace {
 
-using ::testing::HasSubstr;
-
-std::string PageWith(const std::string& call) { return "document \"J\"\npage\n" + call + "\n"; }
-
 TEST(DirectJpegCall, RefusesWhatTheDriverCannotTake) {
-  const std::pair<std::string, std::string> cases[] = {
+  ExpectRefused({
       {"directjpeg Photo.jpg 10 10 100", "directjpeg needs FILE LEFT TOP WIDTH HEIGHT"},
       {"directjpeg 10 10 100 100", "directjpeg needs FILE LEFT TOP WIDTH HEIGHT"},
       {"directjpeg a.jpg b.jpg 10 10 100 100", "directjpeg needs FILE LEFT TOP WIDTH HEIGHT"},
@@ -22,14 +19,7 @@ TEST(DirectJpegCall, RefusesWhatTheDriverCannotTake) {
       {"directjpeg a.jpg 10 10 100 100 chunk=0", "chunk must be 1 to 65280 bytes"},
       {"directjpeg a.jpg 10 10 100 100 chunk=4k", "chunk must be a whole number, not '4k'"},
       {"directjpeg a.jpg 10 10 100 100 rotate=45", "rotate must be 0, 90, 180 or 270, not '45'"},
-  };
-  for (const auto& [call, message] : cases) {
-    Document doc;
-    std::string error;
-    EXPECT_FALSE(ParseDocument(PageWith(call), &doc, &error)) << call;
-    EXPECT_THAT(error, HasSubstr("line 3: ")) << call;
-    EXPECT_THAT(error, HasSubstr(message)) << call;
-  }
+  });
 }
 
 TEST(DirectJpegCall, KeepsTheFileNameAsWrittenBesideTheDocument) {

@@ -176,12 +176,37 @@ std::string ReadFile(const std::string& path) {
 // The photograph page: the JPEG file's bytes twice, as they stand.
 void ExpectSamplePhotograph(const pxltest::pclxl::Job& decoded) {
   const std::string photo = ReadFile(pxltest::SourceDir() + "/data/samples/photo.jpg");
-  const auto images = decoded.xl.ops().FindAll("ReadImage");
-  ASSERT_EQ(images.size(), 2u);
-  for (const auto* image : images) {
+  size_t copies = 0;
+  for (const auto* image : decoded.xl.ops().FindAll("ReadImage")) {
+    if (std::string(image->data->begin(), image->data->end()) != photo) continue;
+    ++copies;
     EXPECT_EQ(image->Enum("CompressMode"), 2);
-    EXPECT_EQ(std::string(image->data->begin(), image->data->end()), photo);
   }
+  EXPECT_EQ(copies, 2u);
+}
+
+// The image page: the photograph, the scan, the palette picture and the
+// scan again as their files hold them (the scan at its 300 dpi on the
+// 600 dpi page), the masked blit as the engine computed it.
+void ExpectSampleImages(const pxltest::pclxl::Job& decoded) {
+  for (const auto& page : decoded.xl.Pages()) {
+    const auto begins = page.body.FindAll("BeginImage");
+    if (begins.size() != 5) continue;
+    const struct {
+      int64_t width, height, mapping;
+    } expected[] = {{480, 320, 0}, {900, 600, 1}, {256, 192, 1}, {900, 600, 1}};
+    for (size_t i = 0; i < 4; ++i) {
+      EXPECT_EQ(begins[i]->Int("SourceWidth"), expected[i].width) << i;
+      EXPECT_EQ(begins[i]->Int("SourceHeight"), expected[i].height) << i;
+      EXPECT_EQ(begins[i]->Enum("ColorMapping"), expected[i].mapping) << i;
+    }
+    EXPECT_EQ(begins[1]->Enum("ColorDepth"), 0) << "one bit";
+    EXPECT_EQ(begins[1]->Ints("DestinationSize"), (std::vector<int64_t>{1800, 1200}));
+    EXPECT_EQ(begins[2]->Enum("ColorDepth"), 2) << "eight bits";
+    EXPECT_EQ(begins[4]->Enum("ColorMapping"), 0);
+    return;
+  }
+  ADD_FAILURE() << "no page of the five sample images";
 }
 
 TEST(PrintHost, PrintsTheSampleDocumentIntoAJobThePrinterReads) {
@@ -191,7 +216,7 @@ TEST(PrintHost, PrintsTheSampleDocumentIntoAJobThePrinterReads) {
   HostRun run = RunHost("--document " + sample + " --output " + output + " --copies 1 --collate off");
   ASSERT_EQ(run.status, 0) << run.out;
   std::string job = ReadFile(output);
-  EXPECT_EQ(run.out, "wrote " + output + ": 9 pages, " + std::to_string(job.size()) + " bytes\n");
+  EXPECT_EQ(run.out, "wrote " + output + ": 10 pages, " + std::to_string(job.size()) + " bytes\n");
   pxltest::pclxl::Job decoded = pxltest::pclxl::DecodeJob(job);
   EXPECT_EQ(decoded.header.Comment("DNAME"), "Quarterly report");
   EXPECT_EQ(decoded.xl.ops().Count("BeginSession"), 1u);
@@ -213,15 +238,15 @@ TEST(PrintHost, PrintsTheSampleDocumentIntoAJobThePrinterReads) {
     EXPECT_EQ(page.end->Int("PageCopies"), 1);
   }
   // The side tray takes the sheets face up: the pages come out last first.
-  EXPECT_THAT(sizes, ElementsAre(2, 2, -1, 2, 16, 5, 0, 2, 2));
+  EXPECT_THAT(sizes, ElementsAre(2, 2, 2, -1, 2, 16, 5, 0, 2, 2));
   // 250 x 300 mm, within the driver's internal unit of 1/18432 inch.
   EXPECT_THAT(customSizes, ElementsAre(ElementsAre(DoubleNear(250, 0.01), DoubleNear(300, 0.01))));
-  EXPECT_THAT(sources, ElementsAre(4, 4, 3, -1, 3, 7, 5, 4, 4));
-  EXPECT_EQ(sides.size(), 9u);
+  EXPECT_THAT(sources, ElementsAre(4, 4, 4, 3, -1, 3, 7, 5, 4, 4));
+  EXPECT_EQ(sides.size(), 10u);
   EXPECT_EQ(decoded.trailer.size(), 2u);
-  // The text page (the back of the first sheet out) names the fonts it downloaded.
-  ASSERT_GE(decoded.xl.Pages().size(), 2u);
-  const auto textPage = decoded.xl.Pages()[1].body;
+  // The text page (the back of the second sheet out) names the fonts it downloaded.
+  ASSERT_GE(decoded.xl.Pages().size(), 3u);
+  const auto textPage = decoded.xl.Pages()[2].body;
   EXPECT_GT(textPage.Count("Text"), 10u);
   EXPECT_EQ(textPage.Count("BeginFontHeader"), 6u);
   EXPECT_TRUE(decoded.xl.nonstandard.empty());
@@ -234,10 +259,11 @@ TEST(PrintHost, PrintsTheSampleDocumentIntoAJobThePrinterReads) {
     EXPECT_GT(decoded.xl.ops().Count(op), 0u) << op;
   }
   ExpectSamplePhotograph(decoded);
+  ExpectSampleImages(decoded);
 
   HostRun again = RunHost("--document " + sample + " --output " + output + " --copies 3");
   ASSERT_EQ(again.status, 0) << again.out;
-  EXPECT_THAT(again.out, HasSubstr(": 9 pages, "));
+  EXPECT_THAT(again.out, HasSubstr(": 10 pages, "));
 }
 
 TEST(PrintHost, PrintsColourMatchedJobsAndCarriesOnWithoutAProfileItCannotRead) {
@@ -290,6 +316,31 @@ TEST(PrintHost, TheJobsUserIsItsOwner) {
     pxltest::pclxl::Job decoded = pxltest::pclxl::DecodeJob(ReadFile(output));
     EXPECT_EQ(decoded.header.Comment("UNAME"), owner) << args;
     EXPECT_EQ(decoded.header.Comment("UID"), owner) << args;
+  }
+}
+
+// An image the host cannot read or use fails the job at its line, naming
+// the file; nothing is printed.
+TEST(PrintHost, NamesTheImageFileAndLineItCannotPrint) {
+  pxltest::ScopedStateDir state;
+  const std::string samples = pxltest::SourceDir() + "/data/samples";
+  std::ofstream(state.path() + "/broken.png", std::ios::binary) << std::string("\x89PNG\r\n\x1a\n") + "junk";
+  const std::pair<std::string, std::string> cases[] = {
+      {"image broken.png 10 10 100 100", "line 4: image '" + state.path() + "/broken.png': damaged PNG"},
+      {"image absent.jpg 10 10 100 100", "line 4: image '" + state.path() + "/absent.jpg': cannot open the file"},
+      {"image " + samples + "/mask-source.png 10 10 100 100 mask=" + samples + "/palette-8bit.png",
+       "a mask is a 1-bit image"},
+      {"image " + samples + "/mask-source.png 10 10 100 100 mask=" + samples + "/scan-1bit.png",
+       "the mask is 900 x 600 pixels, the image 200 x 200"},
+  };
+  for (const auto& [call, message] : cases) {
+    const std::string doc = state.path() + "/images.doc", output = state.path() + "/images.pxl";
+    std::ofstream(doc) << "document \"Images\"\npage\nrect 0 0 10 10\n" << call << "\n";
+    std::remove(output.c_str());
+    HostRun run = RunHost("--document " + doc + " --output " + output);
+    EXPECT_EQ(run.status, 1) << call;
+    EXPECT_THAT(run.out, HasSubstr(message)) << call;
+    EXPECT_FALSE(std::ifstream(output).good()) << call;
   }
 }
 

@@ -74,6 +74,48 @@ ULONG Rop3(BYTE rop, ULONG p, ULONG s, ULONG d) {
   return out & 0xFFFFFF;
 }
 
+// The pixels a blit drew on a device, row by row, as rectangles: runs of
+// each row, a rectangle growing down while the rows below repeat its runs.
+class DrawnPixels {
+ public:
+  void StartRow() { runs_.clear(); }
+  void Add(LONG x) {
+    ++count_;
+    if (!runs_.empty() && runs_.back().second == x) {
+      ++runs_.back().second;
+    } else {
+      runs_.push_back({x, x + 1});
+    }
+  }
+  void EndRow(LONG y) {
+    if (runs_ == open_runs_ && !open_.empty()) {
+      for (size_t i : open_) rects_[i].bottom = y + 1;
+      return;
+    }
+    open_.clear();
+    for (const auto& r : runs_) {
+      open_.push_back(rects_.size());
+      rects_.push_back({r.first, y, r.second, y + 1});
+    }
+    open_runs_ = runs_;
+  }
+  long long count() const { return count_; }
+  gdi::Region Region() const {
+    std::vector<std::vector<POINT>> polygons;
+    for (const RECTL& r : rects_) {
+      polygons.push_back({{r.left * 16, r.top * 16}, {r.right * 16, r.top * 16}, {r.right * 16, r.bottom * 16},
+                          {r.left * 16, r.bottom * 16}});
+    }
+    return gdi::Region::FromPolygons(polygons, true);
+  }
+
+ private:
+  long long count_ = 0;
+  std::vector<std::pair<LONG, LONG>> runs_, open_runs_;
+  std::vector<size_t> open_;
+  std::vector<RECTL> rects_;
+};
+
 struct BlitArgs {
   SURFOBJ* trg;
   SURFOBJ* src;
@@ -120,7 +162,13 @@ BOOL Run(const BlitArgs& a) {
     if (result) EngDeleteSurface(reinterpret_cast<HSURF>(result));
     return FALSE;
   }
+  // On a device, pixels whose operation is the destination itself (ROP3
+  // 0xAA: a mask's transparent part) are not sent: the result goes out
+  // through a clip of the pixels drawn, so the page keeps what it holds
+  // there instead of the white the device's bits read as.
+  DrawnPixels drawn;
   for (LONG y = 0; y < h; ++y) {
+    drawn.StartRow();
     for (LONG x = 0; x < w; ++x) {
       const LONG dx = a.dest.left + x, dy = a.dest.top + y;
       ULONG d = 0xFFFFFF;
@@ -128,34 +176,57 @@ BOOL Run(const BlitArgs& a) {
         if (dx < 0 || dy < 0 || dx >= a.trg->sizlBitmap.cx || dy >= a.trg->sizlBitmap.cy || !InClip(a.clip, dx, dy)) continue;
         d = Translate(nullptr, PixelValue(a.trg, dx, dy));
       }
+      // The source pixel under this one; the mask lies over the source, so
+      // it is stretched with it.
+      const LONG ox = a.stretch ? LONG(static_cast<long long>(x) * sw / w) : x;
+      const LONG oy = a.stretch ? LONG(static_cast<long long>(y) * sh / h) : y;
       ULONG s = 0;
       if (a.src) {
-        LONG sx = a.stretch ? a.srcRect.left + LONG(static_cast<long long>(x) * sw / w) : a.srcRect.left + x;
-        LONG sy = a.stretch ? a.srcRect.top + LONG(static_cast<long long>(y) * sh / h) : a.srcRect.top + y;
+        const LONG sx = a.srcRect.left + ox, sy = a.srcRect.top + oy;
         if (sx >= 0 && sy >= 0 && sx < a.src->sizlBitmap.cx && sy < a.src->sizlBitmap.cy && a.src->pvScan0) {
           s = Translate(a.xlate, PixelValue(a.src, sx, sy));
         }
       }
       bool foreground = true;
       if (a.mask && a.mask->pvScan0) {
-        const LONG mx = a.maskPoint.x + x, my = a.maskPoint.y + y;
+        const LONG mx = a.maskPoint.x + ox, my = a.maskPoint.y + oy;
         foreground = mx >= 0 && my >= 0 && mx < a.mask->sizlBitmap.cx && my < a.mask->sizlBitmap.cy &&
                      PixelValue(a.mask, mx, my) != 0;
       }
+      const BYTE rop = foreground ? fore : back;
       const ULONG p = BrushColor(a.brush, a.brushOrigin, dx, dy);
-      const ULONG v = Rop3(foreground ? fore : back, p, s, d);
+      const ULONG v = Rop3(rop, p, s, d);
       if (device) {
+        // A pixel left to the page still holds what the page reads as
+        // (white), should the printer's clip reach a pixel past its edge.
         StorePixel(out, x, y, v);
+        if (rop != 0xAA) drawn.Add(dx);
       } else {
         StorePixel(a.trg, dx, dy, v);
       }
     }
+    drawn.EndRow(a.dest.top + y);
   }
   BOOL ok = TRUE;
   if (device) {
     POINTL zero{0, 0};
     RECTL dest = a.dest;
-    ok = copyBits(a.trg, out, a.clip, nullptr, &dest, &zero);
+    const long long area = static_cast<long long>(w) * h;
+    CLIPOBJ* clip = a.clip;
+    CLIPOBJ* cut = nullptr;
+    const bool partly = drawn.count() != area && drawn.count() > 0;
+    if (partly) {
+      const RECTL surface{0, 0, a.trg->sizlBitmap.cx, a.trg->sizlBitmap.cy};
+      const gdi::Region* given = a.clip && a.clip->iDComplexity != DC_TRIVIAL ? gdi::ClipRegion(a.clip) : nullptr;
+      gdi::Region within = given ? *given
+                           : a.clip && a.clip->iDComplexity == DC_RECT
+                               ? gdi::Region::FromRect(a.clip->rclBounds.left, a.clip->rclBounds.top,
+                                                       a.clip->rclBounds.right, a.clip->rclBounds.bottom)
+                               : gdi::Region::FromRect(surface.left, surface.top, surface.right, surface.bottom);
+      clip = cut = gdi::CreateClip(gdi::Region::Combine(within, drawn.Region(), gdi::Region::Op::kAnd), surface);
+    }
+    ok = drawn.count() == 0 || ((!partly || cut != nullptr) && copyBits(a.trg, out, clip, nullptr, &dest, &zero));
+    if (cut) gdi::DeleteClip(cut);
     EngUnlockSurface(out);
     EngDeleteSurface(reinterpret_cast<HSURF>(result));
   }

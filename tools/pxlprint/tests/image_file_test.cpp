@@ -1,0 +1,243 @@
+// PNG and JPEG files read into DIBs: every PNG colour type to the DIB depth
+// and colour table it becomes, JPEG gray and colour, and damaged or
+// oversized files refused with a message.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+
+#include <zlib.h>
+
+#include "image_file.h"
+#include "image_writer.h"
+#include "testing/state_dir.h"
+
+namespace pxlprint {
+namespace {
+
+using ::testing::HasSubstr;
+using Rows = std::vector<std::vector<uint8_t>>;
+
+// The colour of DIB pixel (x, y) as 0xRRGGBB, through its colour table.
+uint32_t Colour(const DibImage& d, int x, int y) {
+  const BYTE* row = d.bits.data() + size_t(y) * size_t(d.Stride());
+  if (d.bitCount == 24) return uint32_t(row[3 * x + 2]) << 16 | uint32_t(row[3 * x + 1]) << 8 | row[3 * x];
+  const unsigned bit = unsigned(x) * unsigned(d.bitCount);
+  const unsigned v = (row[bit / 8] >> (8 - d.bitCount - bit % 8)) & ((1u << d.bitCount) - 1);
+  EXPECT_LT(v, d.palette.size());
+  if (v >= d.palette.size()) return 0xDEAD;
+  const RGBQUAD& q = d.palette[v];
+  return uint32_t(q.rgbRed) << 16 | uint32_t(q.rgbGreen) << 8 | q.rgbBlue;
+}
+
+uint32_t Gray(unsigned v) { return v * 0x010101u; }
+
+class ImageFileTest : public ::testing::Test {
+ protected:
+  std::string Path(const std::string& name) const { return dir_.path() + "/" + name; }
+  void WriteBytes(const std::string& name, const std::string& bytes) {
+    std::ofstream(Path(name), std::ios::binary) << bytes;
+  }
+  std::string ReadBytes(const std::string& name) {
+    std::ifstream in(Path(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  pxltest::ScopedStateDir dir_;
+};
+
+// One PNG of a colour type and depth, 4 x 2 pixels, and what it must read as.
+struct PngCase {
+  const char* what;
+  int colorType;
+  int depth;
+  Rows rows;
+  std::vector<imagewriter::Rgb> palette;
+  std::vector<uint8_t> alpha;
+  int bitCount;        // of the DIB
+  size_t paletteSize;  // 0: none
+  std::function<uint32_t(int x, int y)> pixel;
+};
+
+TEST_F(ImageFileTest, EachPngColourTypeBecomesItsDib) {
+  const std::vector<imagewriter::Rgb> four = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {10, 20, 30}};
+  const PngCase cases[] = {
+      {"gray 1 bit: a 1-bit DIB, black and white", PNG_COLOR_TYPE_GRAY, 1, {{0xA0}, {0x50}}, {}, {}, 1, 2,
+       [](int x, int y) { return (x + y) % 2 == 0 ? 0xFFFFFFu : 0u; }},
+      {"gray 2 bits: 4 grays", PNG_COLOR_TYPE_GRAY, 2, {{0x1B}, {0xE4}}, {}, {}, 4, 4,
+       [](int x, int y) { return Gray(unsigned(y == 0 ? x : 3 - x) * 85); }},
+      {"gray 4 bits: 16 grays", PNG_COLOR_TYPE_GRAY, 4, {{0x0F, 0x58}, {0xF0, 0x85}}, {}, {}, 4, 16,
+       [](int x, int y) {
+         static constexpr unsigned v[2][4] = {{0, 15, 5, 8}, {15, 0, 8, 5}};
+         return Gray(v[y][x] * 17);
+       }},
+      {"gray 8 bits", PNG_COLOR_TYPE_GRAY, 8, {{0, 1, 128, 255}, {7, 8, 9, 10}}, {}, {}, 8, 256,
+       [](int x, int y) { return Gray(y == 0 ? (x == 0 ? 0 : x == 1 ? 1 : x == 2 ? 128 : 255) : unsigned(7 + x)); }},
+      {"gray 16 bits: the high byte", PNG_COLOR_TYPE_GRAY, 16,
+       {{0x12, 0xFF, 0x80, 0x01, 0, 0, 0xFF, 0xFF}, {1, 2, 3, 4, 5, 6, 7, 8}}, {}, {}, 8, 256,
+       [](int x, int y) {
+         static constexpr unsigned v[2][4] = {{0x12, 0x80, 0, 0xFF}, {1, 3, 5, 7}};
+         return Gray(v[y][x]);
+       }},
+      {"palette 2 bits: a 4-bit DIB with the file's colours", PNG_COLOR_TYPE_PALETTE, 2, {{0x1B}, {0xE4}}, four, {}, 4,
+       4,
+       [four](int x, int y) {
+         const auto c = four[size_t(y == 0 ? x : 3 - x)];
+         return uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b;
+       }},
+      {"palette 8 bits, one entry half transparent: mixed with white", PNG_COLOR_TYPE_PALETTE, 8,
+       {{0, 1, 2, 3}, {3, 2, 1, 0}}, four, {255, 128}, 8, 4,
+       [](int x, int y) {
+         const int i = y == 0 ? x : 3 - x;
+         static constexpr uint32_t c[4] = {0xFF0000, 0x7FFF7F, 0x0000FF, 0x0A141E};
+         return c[i];
+       }},
+      {"RGB 8 bits", PNG_COLOR_TYPE_RGB, 8,
+       {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, {255, 0, 0, 0, 255, 0, 0, 0, 255, 9, 9, 9}}, {}, {}, 24, 0,
+       [](int x, int y) {
+         static constexpr uint32_t c[2][4] = {{0x010203, 0x040506, 0x070809, 0x0A0B0C},
+                                              {0xFF0000, 0x00FF00, 0x0000FF, 0x090909}};
+         return c[y][x];
+       }},
+      {"RGB 16 bits: the high bytes", PNG_COLOR_TYPE_RGB, 16,
+       {std::vector<uint8_t>(24, 0xAB), std::vector<uint8_t>(24, 0x01)}, {}, {}, 24, 0,
+       [](int, int y) { return y == 0 ? 0xABABABu : 0x010101u; }},
+      {"RGBA: composited over white", PNG_COLOR_TYPE_RGB_ALPHA, 8,
+       {{255, 0, 0, 255, 255, 0, 0, 0, 0, 0, 0, 128, 0, 0, 255, 255}, std::vector<uint8_t>(16, 255)}, {}, {}, 24, 0,
+       [](int x, int y) {
+         static constexpr uint32_t c[4] = {0xFF0000, 0xFFFFFF, 0x7F7F7F, 0x0000FF};
+         return y == 0 ? c[x] : 0xFFFFFFu;
+       }},
+      {"gray with alpha: 8-bit gray over white", PNG_COLOR_TYPE_GRAY_ALPHA, 8,
+       {{0, 255, 0, 0, 0, 128, 200, 255}, {0, 0, 0, 0, 0, 0, 0, 0}}, {}, {}, 8, 256,
+       [](int x, int y) {
+         static constexpr unsigned v[4] = {0, 255, 127, 200};
+         return y == 0 ? Gray(v[x]) : 0xFFFFFFu;
+       }},
+  };
+  for (const PngCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = Path("case.png");
+    ASSERT_TRUE(imagewriter::WritePng(path, 4, 2, c.colorType, c.depth, c.rows, c.palette, c.alpha));
+    DibImage dib;
+    std::string error;
+    ASSERT_TRUE(ReadImageFile(path, &dib, &error)) << error;
+    EXPECT_EQ(dib.width, 4);
+    EXPECT_EQ(dib.height, 2);
+    EXPECT_EQ(dib.bitCount, c.bitCount);
+    EXPECT_EQ(dib.palette.size(), c.paletteSize);
+    EXPECT_EQ(dib.bits.size(), size_t(dib.Stride()) * 2);
+    for (int y = 0; y < 2; ++y) {
+      for (int x = 0; x < 4; ++x) EXPECT_EQ(Colour(dib, x, y), c.pixel(x, y)) << x << "," << y;
+    }
+  }
+}
+
+TEST_F(ImageFileTest, RowsArePaddedToFourBytes) {
+  // 9 pixels of 1 bit: two bytes of bits in a row of four.
+  Rows rows(3, std::vector<uint8_t>{0xFF, 0x80});
+  ASSERT_TRUE(imagewriter::WritePng(Path("wide.png"), 9, 3, PNG_COLOR_TYPE_GRAY, 1, rows));
+  DibImage dib;
+  std::string error;
+  ASSERT_TRUE(ReadImageFile(Path("wide.png"), &dib, &error)) << error;
+  EXPECT_EQ(dib.Stride(), 4);
+  EXPECT_EQ(dib.bits[0], 0xFF);
+  EXPECT_EQ(dib.bits[1], 0x80);
+  EXPECT_EQ(dib.bits[2], 0);
+  // The header the DIB hands out: top-down, with its table.
+  const std::vector<BYTE> info = dib.Info();
+  const auto* h = reinterpret_cast<const BITMAPINFOHEADER*>(info.data());
+  EXPECT_EQ(h->biHeight, -3);
+  EXPECT_EQ(h->biBitCount, 1);
+  EXPECT_EQ(h->biClrUsed, 2u);
+}
+
+TEST_F(ImageFileTest, JpegGrayAndColour) {
+  Rows gray(8, std::vector<uint8_t>(16, 200));
+  ASSERT_TRUE(imagewriter::WriteJpeg(Path("gray.jpg"), 16, 8, 1, gray, 95));
+  Rows colour(8, std::vector<uint8_t>(48));
+  for (auto& r : colour) {
+    for (size_t x = 0; x < 16; ++x) r[3 * x] = 220, r[3 * x + 1] = 30, r[3 * x + 2] = 40;
+  }
+  ASSERT_TRUE(imagewriter::WriteJpeg(Path("colour.jpg"), 16, 8, 3, colour, 95));
+  DibImage dib;
+  std::string error;
+  ASSERT_TRUE(ReadImageFile(Path("gray.jpg"), &dib, &error)) << error;
+  EXPECT_EQ(dib.bitCount, 8);
+  EXPECT_EQ(dib.palette.size(), 256u);
+  EXPECT_NEAR(double(Colour(dib, 5, 5) & 0xFF), 200, 3);
+  ASSERT_TRUE(ReadImageFile(Path("colour.jpg"), &dib, &error)) << error;
+  EXPECT_EQ(dib.bitCount, 24);
+  EXPECT_EQ(dib.width, 16);
+  EXPECT_EQ(dib.height, 8);
+  const uint32_t c = Colour(dib, 7, 3);
+  EXPECT_NEAR(double(c >> 16), 220, 8);  // red stays red: the DIB's bytes are blue, green, red
+  EXPECT_NEAR(double((c >> 8) & 0xFF), 30, 8);
+  EXPECT_NEAR(double(c & 0xFF), 40, 8);
+}
+
+// A PNG header of any size, with correct checksums, and an empty first
+// image data chunk: the decoder reads the size before it reads any data.
+std::string PngHeader(uint32_t width, uint32_t height) {
+  std::string ihdr = "IHDR";
+  for (uint32_t v : {width, height}) {
+    for (int s = 24; s >= 0; s -= 8) ihdr += char((v >> s) & 0xFF);
+  }
+  ihdr += std::string("\x08\x02\x00\x00\x00", 5);
+  const uint32_t crc = uint32_t(::crc32(0, reinterpret_cast<const Bytef*>(ihdr.data()), uInt(ihdr.size())));
+  std::string out = "\x89PNG\r\n\x1a\n";
+  out += std::string("\x00\x00\x00\x0d", 4) + ihdr;
+  for (int s = 24; s >= 0; s -= 8) out += char((crc >> s) & 0xFF);
+  const uint32_t idat = uint32_t(::crc32(0, reinterpret_cast<const Bytef*>("IDAT"), 4));
+  out += std::string("\x00\x00\x00\x00IDAT", 8);
+  for (int s = 24; s >= 0; s -= 8) out += char((idat >> s) & 0xFF);
+  return out;
+}
+
+TEST_F(ImageFileTest, RefusesDamagedAndOversizedFilesWithAReason) {
+  ASSERT_TRUE(imagewriter::WritePng(Path("good.png"), 64, 64, PNG_COLOR_TYPE_RGB, 8,
+                                    Rows(64, std::vector<uint8_t>(192, 7))));
+  Rows rows(64, std::vector<uint8_t>(192));
+  for (size_t y = 0; y < rows.size(); ++y) {
+    for (size_t x = 0; x < 192; ++x) rows[y][x] = uint8_t(x * y);
+  }
+  ASSERT_TRUE(imagewriter::WriteJpeg(Path("good.jpg"), 64, 64, 3, rows, 90));
+  const std::string png = ReadBytes("good.png"), jpeg = ReadBytes("good.jpg");
+  std::string flipped = png;
+  flipped[40] = char(flipped[40] ^ 0x55);  // inside the image data
+  const struct {
+    const char* what;
+    std::string bytes;
+    const char* reason;
+  } cases[] = {
+      {"empty", "", "the file is empty"},
+      {"neither format", "GIF89a....", "neither a PNG nor a JPEG file"},
+      {"PNG cut short", png.substr(0, png.size() / 2), "damaged PNG"},
+      {"PNG data damaged", flipped, "damaged PNG"},
+      {"PNG of no width", PngHeader(0, 10), "damaged PNG"},
+      {"PNG of a huge size", PngHeader(100000, 100000), "beyond the limit of 30000 pixels a side"},
+      {"PNG of too many pixels", PngHeader(20000, 20000), "40000000 pixels in all"},
+      {"JPEG cut in its header", jpeg.substr(0, 200), "damaged JPEG"},
+      {"JPEG without its end", jpeg.substr(0, jpeg.size() - 300), "damaged JPEG: Premature end of JPEG file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes("bad", c.bytes);
+    DibImage dib;
+    std::string error;
+    EXPECT_FALSE(ReadImageFile(Path("bad"), &dib, &error));
+    EXPECT_THAT(error, HasSubstr(c.reason));
+  }
+  DibImage dib;
+  std::string error;
+  EXPECT_FALSE(ReadImageFile(Path("missing.png"), &dib, &error));
+  EXPECT_THAT(error, HasSubstr("cannot open the file"));
+  // A CMYK JPEG is refused rather than printed in wrong colours.
+  ASSERT_TRUE(imagewriter::WriteJpeg(Path("cmyk.jpg"), 8, 8, 4, Rows(8, std::vector<uint8_t>(32, 100)), 90));
+  EXPECT_FALSE(ReadImageFile(Path("cmyk.jpg"), &dib, &error));
+  EXPECT_THAT(error, HasSubstr("a CMYK JPEG is not taken"));
+}
+
+}  // namespace
+}  // namespace pxlprint
