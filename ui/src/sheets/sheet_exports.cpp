@@ -10,6 +10,7 @@
 #include "model/items.h"
 #include "model/model_query.h"
 #include "model/printer_record.h"
+#include "controls/controls.h"
 #include "sheets/sheet_session.h"
 #include "ui/pxlui.h"
 #include "ui_internal.h"
@@ -34,10 +35,10 @@ struct PAGEDESC {
   WORD sheetMask;
 };
 
-// The pages in sheet order. Until each page's own procedure lands they all
-// run the common page procedure, which reports the sheet's result on OK.
+// The pages in sheet order. The pages whose contents are not built yet run
+// a plain procedure, which reports the sheet's result on OK.
 const PAGEDESC kPages[] = {
-    {101, SheetPageProc, 0, -1, SHEET_DOCUMENT},   {12010, SheetPageProc, 2, -1, SHEET_DOCUMENT},
+    {101, PaperPageProc, 0, -1, SHEET_DOCUMENT},   {12010, SheetPageProc, 2, -1, SHEET_DOCUMENT},
     {505, SheetPageProc, 1, -1, SHEET_DOCUMENT},   {33, SheetPageProc, 3, -1, SHEET_DOCUMENT},
     {502, SheetPageProc, 4, -1, SHEET_DOCUMENT},   {501, SheetPageProc, 6, -1, SHEET_DEVICE},
     {503, SheetPageProc, 7, -1, SHEET_DEVICE},     {515, SheetPageProc, 8, -1, SHEET_DOCUMENT},

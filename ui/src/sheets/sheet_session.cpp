@@ -3,6 +3,9 @@
 
 #include "sheets/sheet_session.h"
 
+#include "constraints/constraint_engine.h"
+#include "controls/controls.h"
+
 #include <cstring>
 
 #include "kernel/global_memory.h"
@@ -71,6 +74,9 @@ BOOL CopyToSnapshot(DRVDEVMODE* pdmTo, PRINTERDATA* ppdTo, const DRVDEVMODE* pdm
 
 void FreeSheetContext(SHEETCONTEXT* context) {
   if (context == nullptr) return;
+  // The tables hear of the sheet's end while its model is still open.
+  FreeSheetControls(context->controls);
+  context->controls = nullptr;
   if (UISTATE* ui = context->ui) {
     if (ui->model != nullptr) ClosePrinterModelData(ui->model);
     if (ui->pages != nullptr) GlobalFree(ui->pages);
@@ -91,9 +97,11 @@ SHEETCONTEXT* CreateSheetContext(HANDLE printer, const DEVMODEW* devmode) {
   context->ui = NewZeroed<UISTATE>();
   context->pdm = NewZeroed<DRVDEVMODE>();
   context->ppd = NewZeroed<PRINTERDATA>();
+  context->controls = CreateSheetControls();
   auto* info = static_cast<PRINTER_INFO_2W*>(GetPrinterInfo(printer, 2));
   MODELDB* model = OpenPrinterModelData(printer);
   bool ok = context->ui != nullptr && context->pdm != nullptr && context->ppd != nullptr &&
+            context->controls != nullptr &&
             info != nullptr && model != nullptr;
   ok = ok && BuildDefaultSettings(model, context->pdm, context->ppd, info->pDriverName) &&
        LoadPrinterData(printer, context->ppd, model);
@@ -130,6 +138,8 @@ BOOL SaveDeviceSettings(SHEETCONTEXT* context) {
 }
 
 void BeginSheetSession() {
+  // The option lists of a sheet carry the engine's verdicts.
+  RegisterConstraintEngine();
   if (g_sessions++ == 0) {
     // No other sheet of this process uses the lists an earlier one left.
     FreeAllOptionLists();

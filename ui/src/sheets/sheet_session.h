@@ -8,6 +8,8 @@
 #include "model/printerdata.h"
 #include "win/base.h"
 
+struct SHEETCONTROLS;
+
 struct SNAPSHOT {
   DRVDEVMODE* pdm;
   PRINTERDATA* ppd;
@@ -42,6 +44,8 @@ struct SHEETCONTEXT {
   // tables record as their binding (a text compared by address could match
   // a freed and reused context).
   DWORD serial;
+  // The sheet's bindings of the control tables and its own option lists.
+  SHEETCONTROLS* controls;
 };
 
 SHEETCONTEXT* CreateSheetContext(HANDLE printer, const DEVMODEW* devmode);
