@@ -6,11 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "commctrl/prsht.h"
+#include "controls/controls.h"
 #include "model/items.h"
 #include "model/printer_record.h"
 #include "sheets/sheet_session.h"
@@ -25,7 +28,8 @@ namespace {
 
 constexpr char16_t kSample[] = u"Paper Sample";
 constexpr char16_t kPlain[] = u"Paper Plain";
-constexpr int kPaperSize = 1006, kOrientation = 1009, kDuplex = 1012, kBinding = 1017;
+constexpr char16_t kRules[] = u"Paper Rules";
+constexpr int kPaperSize = 1006, kOrientation = 1009, kDuplex = 1012, kBinding = 1017, kJobType = 12001;
 
 HWND CurrentPage(HWND frame) {
   return reinterpret_cast<HWND>(SendMessageW(frame, PSM_GETCURRENTPAGEHWND, 0, 0));
@@ -35,6 +39,20 @@ SHEETCONTEXT* Context(HWND page) { return reinterpret_cast<SHEETCONTEXT*>(GetWin
 
 std::vector<std::u16string> Choices(HWND page, int id) { return pxl::user::ItemTexts(GetDlgItem(page, id)); }
 
+std::u16string Shown(HWND page, int id) {
+  LRESULT at = SendDlgItemMessageW(page, id, CB_GETCURSEL, 0, 0);
+  std::vector<std::u16string> lines = Choices(page, id);
+  return at >= 0 && static_cast<size_t>(at) < lines.size() ? lines[static_cast<size_t>(at)] : u"";
+}
+
+// Chooses the line with this text, as a user would.
+bool ChooseText(HWND page, int id, const std::u16string& text) {
+  std::vector<std::u16string> lines = Choices(page, id);
+  for (size_t i = 0; i < lines.size(); ++i)
+    if (lines[i] == text) return pxl::user::Choose(page, id, static_cast<int>(i));
+  return false;
+}
+
 class PaperPageTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -42,9 +60,13 @@ class PaperPageTest : public ::testing::Test {
     AddPrinter(kPlain, u"Paper Plain Driver", std::string(UI_TEST_MODELS) + "/PLAIN.DDD");
     sample_ = Open(kSample, PRINTER_ALL_ACCESS);
     plain_ = Open(kPlain, PRINTER_ALL_ACCESS);
+    AddPrinter(kRules, u"Paper Rules Driver", std::string(UI_TEST_MODELS) + "/RULES.DDD");
+    rules_ = Open(kRules, PRINTER_ALL_ACCESS);
+    pxl::user::ClearMessageBoxes();
   }
   void TearDown() override {
     for (HANDLE h : opened_) ClosePrinter(h);
+    pxl::user::ClearMessageBoxes();
   }
   void AddPrinter(const char16_t* printer, const char16_t* driver, const std::string& model) {
     uitest::AddDriverAndPrinter(printer, driver, model, uitest::Wide(PXLUI_LIBRARY));
@@ -71,6 +93,7 @@ class PaperPageTest : public ::testing::Test {
   pxltest::ScopedStateDir state_;
   HANDLE sample_ = nullptr;
   HANDLE plain_ = nullptr;
+  HANDLE rules_ = nullptr;
   std::vector<HANDLE> opened_;
 };
 
@@ -173,6 +196,117 @@ TEST_F(PaperPageTest, TwoSheetsOpenAtOnceKeepTheirOwnBindings) {
     EXPECT_EQ(Devmode(outer)->dm.dmOrientation, DMORIENT_PORTRAIT) << "the inner choice stays in the inner sheet";
     EXPECT_EQ(Devmode(outer)->dm.dmPaperSize, chosen);
   }
+}
+
+// The model's rules decide each choice: unavailable choices are not offered,
+// a question or a refusal can keep the old value, and what a change assigns
+// to other settings shows in their controls at once.
+TEST_F(PaperPageTest, ChoicesGoThroughTheModelsRules) {
+  struct Case {
+    const char* what;
+    const char16_t* choice;
+    std::vector<int> answers;
+    const char16_t* jobTypeShown;
+    const char16_t* orientationShown;
+    size_t boxes;
+  } cases[] = {
+      {"a conflict accepted applies its assignment", u"Case 5", {IDOK}, u"Case 5", u"Landscape", 1},
+      {"a question cancelled keeps the old value", u"Case 1", {IDCANCEL}, u"Case 0", u"Portrait", 1},
+      {"a refusal keeps the old value", u"Case 4", {}, u"Case 0", u"Portrait", 1},
+      {"a choice without conflicts is taken silently", u"Case 7", {}, u"Case 7", u"Portrait", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    pxl::user::ClearMessageBoxes();
+    // The rules' questions and notices get the case's answers; the sheet's
+    // own start-up notices are answered as an unattended box would be.
+    size_t rule_boxes = 0;
+    pxl::user::SetMessageBoxHandler([&](const pxl::user::MessageBoxCall& box) {
+      if (box.text.empty()) return pxl::user::DefaultMessageBoxAnswer(box.type);
+      ++rule_boxes;
+      return c.answers.empty() ? pxl::user::DefaultMessageBoxAnswer(box.type) : c.answers.front();
+    });
+    std::vector<BYTE> out;
+    RunSheet(rules_, kRules, &out, 0, [&](HWND frame, HWND page) {
+      std::vector<std::u16string> offered = Choices(page, kJobType);
+      EXPECT_EQ(offered.size(), 8u);
+      EXPECT_EQ(std::find(offered.begin(), offered.end(), u"Case 6"), offered.end())
+          << "a choice that conflicts with the current settings is not offered";
+      EXPECT_TRUE(ChooseText(page, kJobType, c.choice));
+      EXPECT_EQ(Shown(page, kJobType), c.jobTypeShown);
+      EXPECT_EQ(Shown(page, kOrientation), c.orientationShown);
+      pxl::commctrl::PressButton(frame, PSBTN_OK);
+    });
+    EXPECT_EQ(rule_boxes, c.boxes);
+  }
+}
+
+// The working settings as the pages read them: while the job type is fax
+// the colour settings are kept aside and come back after it, unless the
+// printer prints everything in gray.
+TEST_F(PaperPageTest, LeavingFaxGivesBackTheColourSettings) {
+  struct Case {
+    DWORD grayscaleAll;
+    LONG colourAfter;
+  } cases[] = {{0, 2}, {1, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.grayscaleAll);
+    std::vector<BYTE> out;
+    RunSheet(sample_, kSample, &out, 0, [&](HWND frame, HWND page) {
+      DRVDEVMODE* pdm = nullptr;
+      PRINTERDATA* ppd = nullptr;
+      auto set = [&](ITEMID item, DWORD value) {
+        WORD type = 0;
+        LONG size = 0;
+        ITEMVALUE v{};
+        ASSERT_EQ(GetItemValue(item, pdm, ppd, &type, &size, &v), ITEM_OK);
+        v.raw = 0;
+        if (type == ITEMTYPE_I16 || type == ITEMTYPE_U16) v.w = static_cast<WORD>(value);
+        else v.dw = value;
+        ASSERT_TRUE(SetItemValueChecked(item, pdm, ppd, -1, type, &v));
+      };
+      auto get = [&](ITEMID item) {
+        WORD type = 0;
+        LONG size = 0;
+        ITEMVALUE v{};
+        EXPECT_EQ(GetItemValue(item, pdm, ppd, &type, &size, &v), ITEM_OK);
+        return ReadValueAsInt(type, &v);
+      };
+      ASSERT_TRUE(GetWorkingSettings(page, &pdm, &ppd));
+      set(1063, c.grayscaleAll);
+      set(275, 2);
+      ASSERT_TRUE(GetWorkingSettings(page, &pdm, &ppd));  // colour kept aside
+      set(413, 1);
+      ASSERT_TRUE(GetWorkingSettings(page, &pdm, &ppd));  // fax starts
+      set(275, 1);
+      ASSERT_TRUE(GetWorkingSettings(page, &pdm, &ppd));
+      set(413, 0);
+      ASSERT_TRUE(GetWorkingSettings(page, &pdm, &ppd));  // fax ends
+      EXPECT_EQ(get(275), c.colourAfter);
+      pxl::commctrl::PressButton(frame, PSBTN_CANCEL);
+    });
+  }
+}
+
+TEST_F(PaperPageTest, SnapshotsGiveBackTheSettingsByteForByte) {
+  std::vector<BYTE> out;
+  RunSheet(sample_, kSample, &out, 0, [](HWND frame, HWND page) {
+    PAGECALL call;
+    ASSERT_TRUE(InitPageCall(&call, page, 0));
+    SNAPSHOT* level = GetCurrentSnapshot(&call);
+    ASSERT_NE(level, nullptr);
+    ASSERT_TRUE(CommitSnapshot(&call, level));
+    std::vector<BYTE> dm(reinterpret_cast<BYTE*>(call.pdm), reinterpret_cast<BYTE*>(call.pdm) + sizeof(DRVDEVMODE));
+    std::vector<BYTE> pd(reinterpret_cast<BYTE*>(call.ppd), reinterpret_cast<BYTE*>(call.ppd) + sizeof(PRINTERDATA));
+    ASSERT_TRUE(pxl::user::Choose(page, kOrientation, 1));
+    call.ppd->szJobUser[0] = u'Z';
+    ASSERT_TRUE(RestoreSnapshot(&call, level));
+    EXPECT_EQ(std::memcmp(call.pdm, dm.data(), dm.size()), 0);
+    EXPECT_EQ(std::memcmp(call.ppd, pd.data(), pd.size()), 0);
+    EXPECT_FALSE(CopyToSnapshot(level->pdm, nullptr, call.pdm, call.ppd));
+    EXPECT_FALSE(CommitSnapshot(&call, nullptr));
+    pxl::commctrl::PressButton(frame, PSBTN_CANCEL);
+  });
 }
 
 }  // namespace
