@@ -14,6 +14,7 @@
 
 #include "commctrl/prsht.h"
 #include "controls/controls.h"
+#include "kernel/global_memory.h"
 #include "model/items.h"
 #include "model/printer_record.h"
 #include "sheets/sheet_session.h"
@@ -305,6 +306,41 @@ TEST_F(PaperPageTest, SnapshotsGiveBackTheSettingsByteForByte) {
     EXPECT_EQ(std::memcmp(call.ppd, pd.data(), pd.size()), 0);
     EXPECT_FALSE(CopyToSnapshot(level->pdm, nullptr, call.pdm, call.ppd));
     EXPECT_FALSE(CommitSnapshot(&call, nullptr));
+    pxl::commctrl::PressButton(frame, PSBTN_CANCEL);
+  });
+}
+
+// After a change the page tells the sheet, re-checks and refreshes; the
+// changed list has one owner, the refresh, which frees it whether the
+// re-check passes or fails.
+TEST_F(PaperPageTest, TheRefreshOwnsTheChangedList) {
+  std::vector<BYTE> out;
+  RunSheet(sample_, kSample, &out, 0, [](HWND frame, HWND page) {
+    PAGECALL call;
+    ASSERT_TRUE(InitPageCall(&call, page, 0));
+    int count = 0;
+    CONTROLROW* rows = DialogRows(Context(page), 0, &count);
+    CONTROLROW* orientation = FindControlRow(rows, count, kOrientation);
+    ASSERT_NE(orientation, nullptr);
+    auto list = [] {
+      auto* ids = static_cast<WORD*>(GlobalAlloc(GMEM_FIXED, 2 * sizeof(WORD)));
+      ids[0] = 7;
+      ids[1] = 0;
+      return ids;
+    };
+    EXPECT_TRUE(pxl::commctrl::ChangedPages(frame).empty());
+    // A stored value that is none of the choices: the re-check fails and the
+    // controls keep what they show.
+    call.pdm->dm.dmOrientation = 9;
+    long blocks = pxl::GlobalBlocksLive();
+    EXPECT_FALSE(NotifySettingsChanged(orientation, list(), &call));
+    EXPECT_EQ(pxl::GlobalBlocksLive(), blocks);
+    EXPECT_EQ(Shown(page, kOrientation), u"Portrait");
+    EXPECT_EQ(pxl::commctrl::ChangedPages(frame), std::vector<HWND>{page});
+    call.pdm->dm.dmOrientation = DMORIENT_LANDSCAPE;
+    EXPECT_TRUE(NotifySettingsChanged(orientation, list(), &call));
+    EXPECT_EQ(pxl::GlobalBlocksLive(), blocks);
+    EXPECT_EQ(Shown(page, kOrientation), u"Landscape");
     pxl::commctrl::PressButton(frame, PSBTN_CANCEL);
   });
 }
