@@ -18,11 +18,15 @@ inline std::u16string Wide(const std::string& s) { return std::u16string(s.begin
 
 class BenchPrinter {
  public:
-  BenchPrinter() {
+#ifdef PXLREND_LIBRARY
+  BenchPrinter() : BenchPrinter(Wide(PXLREND_LIBRARY)) {}
+#endif
+  // The driver whose rendering and configuration library is `library`.
+  explicit BenchPrinter(std::u16string library) {
     char folder[] = "/tmp/pxl-bench-XXXXXX";
     state_ = ::mkdtemp(folder);
     ::setenv("PXL_STATE_DIR", state_.c_str(), 1);
-    std::u16string library = Wide(PXLREND_LIBRARY), model = Wide(PXL_MODEL_FILE);
+    std::u16string model = Wide(PXL_MODEL_FILE);
     std::u16string driverName = u"Bench Driver", port = u"FILE:";
     DRIVER_INFO_3W driver{};
     driver.cVersion = 3;
@@ -50,6 +54,7 @@ class BenchPrinter {
     return hdc;
   }
   const std::string& state() const { return state_; }
+  std::u16string& name() { return name_; }
 
  private:
   std::string state_;

@@ -366,7 +366,7 @@ BOOL NotifySettingsChanged(CONTROLROW* row, WORD* changed, PAGECALL* call) {
   if (!ConstraintPass(call->window, row, rows, count, 2, changed)) return FALSE;
   WPARAM cause = 0;
   if (row != nullptr && row->entry->kind == CTL_EDIT && row->entry->params != nullptr &&
-      (*static_cast<const DWORD*>(row->entry->params) & 0x2000) != 0)
+      (static_cast<const EDITPARAMS*>(row->entry->params)->flags & EDIT_LIVE) != 0)
     cause = static_cast<WPARAM>(row->entry->id);
   DispatchControlMessage(call, UM_REFRESH, cause, reinterpret_cast<LPARAM>(changed), rows, count, 0);
   UpdateControlLabels(call->window, rows, count);

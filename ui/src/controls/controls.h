@@ -142,6 +142,13 @@ struct LISTPARAMS {
 };
 extern const LISTPARAMS kDefaultListParams;
 
+// Parameters of edits start with their flags; an edit with EDIT_LIVE writes
+// its value while the user types.
+inline constexpr WORD EDIT_LIVE = 0x2000;
+struct EDITPARAMS {
+  WORD flags;
+};
+
 // ---- Per-sheet state -------------------------------------------------------
 
 struct SHEETCONTROLS;
@@ -222,7 +229,18 @@ INT_PTR CommonPageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, 
 // The dispatch of a page's activation (phase 1) or of a refresh (0).
 LRESULT DispatchPageMessage(PAGECALL* call, UINT message, WPARAM wParam, LPARAM lParam, int phase);
 void UpdateControlLabels(HWND window, CONTROLROW* rows, int count);
+// The pages' procedures; a page whose contents are not built yet has an
+// empty table and only commits, restores and reports the result.
 INT_PTR PaperPageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR ImagePageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR OutputPageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR WatermarkPageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR TrueTypePageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR DeviceSetupPageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR OptionsPageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR MonitorPageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR UserSettingsPageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR AboutPageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Default handlers of the kinds built so far.
 LRESULT ComboCtlProc(PAGECALL* call, UINT message, WPARAM wParam, LPARAM lParam, CONTROLROW* row);

@@ -178,6 +178,18 @@ INT_PTR CommonPageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, 
   }
 }
 
-INT_PTR PaperPageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  return CommonPageProc(window, message, wParam, lParam, 0);
-}
+#define PAGE_PROC(name, dialog)                                              \
+  INT_PTR name(HWND window, UINT message, WPARAM wParam, LPARAM lParam) { \
+    return CommonPageProc(window, message, wParam, lParam, dialog);       \
+  }
+PAGE_PROC(PaperPageProc, 0)
+PAGE_PROC(ImagePageProc, 1)
+PAGE_PROC(OutputPageProc, 2)
+PAGE_PROC(WatermarkPageProc, 3)
+PAGE_PROC(TrueTypePageProc, 4)
+PAGE_PROC(DeviceSetupPageProc, 6)
+PAGE_PROC(OptionsPageProc, 7)
+PAGE_PROC(MonitorPageProc, 8)
+PAGE_PROC(UserSettingsPageProc, 9)
+PAGE_PROC(AboutPageProc, 25)
+#undef PAGE_PROC
