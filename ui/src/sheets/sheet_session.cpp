@@ -23,7 +23,6 @@
 namespace {
 
 int g_sessions = 0;
-DWORD g_serial = 0;
 
 // Working copies and snapshots hold the user's passwords: they are wiped
 // before their memory goes back.
@@ -122,7 +121,6 @@ SHEETCONTEXT* CreateSheetContext(HANDLE printer, const DEVMODEW* devmode) {
     ui->changesAllowed = TRUE;
     CopyName(ui->portName, info->pPortName);
     CopyName(context->printerName, info->pPrinterName);
-    context->serial = ++g_serial;
   }
   if (model != nullptr) ClosePrinterModelData(model);
   if (info != nullptr) FreePrinterInfo(info);
