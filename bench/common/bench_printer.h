@@ -19,10 +19,11 @@ inline std::u16string Wide(const std::string& s) { return std::u16string(s.begin
 class BenchPrinter {
  public:
 #ifdef PXLREND_LIBRARY
-  BenchPrinter() : BenchPrinter(Wide(PXLREND_LIBRARY)) {}
+  BenchPrinter() : BenchPrinter(Wide(PXLREND_LIBRARY), Wide(PXLREND_LIBRARY)) {}
 #endif
-  // The driver whose rendering and configuration library is `library`.
-  explicit BenchPrinter(std::u16string library) {
+  // The driver on the rendering library `library` whose configuration
+  // library (the one the spooler asks for sheets) is `config`.
+  BenchPrinter(std::u16string library, std::u16string config) {
     char folder[] = "/tmp/pxl-bench-XXXXXX";
     state_ = ::mkdtemp(folder);
     ::setenv("PXL_STATE_DIR", state_.c_str(), 1);
@@ -33,7 +34,7 @@ class BenchPrinter {
     driver.pName = driverName.data();
     driver.pDriverPath = library.data();
     driver.pDataFile = model.data();
-    driver.pConfigFile = library.data();
+    driver.pConfigFile = config.data();
     AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&driver));
     PRINTER_INFO_2W info{};
     info.pPrinterName = name_.data();

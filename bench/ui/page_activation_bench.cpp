@@ -19,8 +19,7 @@
 namespace {
 
 void BM_PaperPageActivation(benchmark::State& state) {
-  // The sheet's library is the printer's configuration library.
-  pxlbench::BenchPrinter bench(pxlbench::Wide(PXLUI_LIBRARY));
+  pxlbench::BenchPrinter bench(pxlbench::Wide(PXLREND_LIBRARY), pxlbench::Wide(PXLUI_LIBRARY));
   HANDLE printer = nullptr;
   PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
   if (!OpenPrinterW(bench.name().data(), &printer, &defaults)) {

@@ -345,4 +345,22 @@ TEST_F(PaperPageTest, TheRefreshOwnsTheChangedList) {
   });
 }
 
+TEST_F(PaperPageTest, RangesAndEnableStatesComeFromTheSheetsLists) {
+  std::vector<BYTE> out;
+  RunSheet(sample_, kSample, &out, 0, [](HWND frame, HWND page) {
+    ITEMVALUE high{}, low{};
+    ASSERT_TRUE(GetRangeOptions(page, 12, &high, &low)) << "copies take a range";
+    EXPECT_EQ(low.s, 1);
+    EXPECT_EQ(high.s, 999);
+    EXPECT_FALSE(GetRangeOptions(page, 7, &high, &low)) << "orientation is a fixed list";
+    int count = 0;
+    CONTROLROW* rows = DialogRows(Context(page), 0, &count);
+    WORD mode = 0xFFFF;
+    EXPECT_TRUE(EnableByItemState(page, FindControlRow(rows, count, kOrientation), &mode));
+    EXPECT_EQ(mode, 0);
+    EXPECT_FALSE(EnableByItemState(page, FindControlRow(rows, count, kBinding), &mode)) << "no list, no verdict";
+    pxl::commctrl::PressButton(frame, PSBTN_CANCEL);
+  });
+}
+
 }  // namespace
