@@ -363,4 +363,27 @@ TEST_F(PaperPageTest, RangesAndEnableStatesComeFromTheSheetsLists) {
   });
 }
 
+// A stored value that is none of the choices makes the page take the first
+// choice; when the rules refuse that one the page shows it once and keeps
+// the stored value, instead of trying again for ever.
+TEST_F(PaperPageTest, ARefusedFirstChoiceIsTriedOnce) {
+  AddPrinter(u"Paper Refuse", u"Paper Refuse Driver", std::string(UI_TEST_MODELS) + "/REFUSEFIRST.DDD");
+  HANDLE printer = Open(u"Paper Refuse", PRINTER_ALL_ACCESS);
+  size_t refusals = 0;
+  pxl::user::SetMessageBoxHandler([&](const pxl::user::MessageBoxCall& box) {
+    if (!box.text.empty()) ++refusals;
+    return pxl::user::DefaultMessageBoxAnswer(box.type);
+  });
+  std::vector<BYTE> out;
+  RunSheet(printer, u"Paper Refuse", &out, 0, [&](HWND frame, HWND page) {
+    ASSERT_EQ(Shown(page, kOrientation), u"Landscape");
+    Context(page)->pdm->dm.dmOrientation = 9;
+    NMHDR shown{frame, 0, PSN_SETACTIVE};
+    SendMessageW(page, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&shown));
+    EXPECT_EQ(refusals, 1u);
+    EXPECT_EQ(Context(page)->pdm->dm.dmOrientation, 9) << "the refused choice is not written";
+    pxl::commctrl::PressButton(frame, PSBTN_CANCEL);
+  });
+}
+
 }  // namespace

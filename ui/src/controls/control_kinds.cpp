@@ -65,11 +65,16 @@ void FillCombo(PAGECALL* call, CONTROLROW* row) {
     return;
   }
   // The stored value is not among the available choices: the first one is
-  // taken as if the user had chosen it.
+  // taken as if the user had chosen it. The refresh or redraw that follows
+  // takes nothing more, so a refused first choice cannot start this again.
   if (SendMessageW(combo, CB_GETCOUNT, 0, 0) <= 0) return;
   SendMessageW(combo, CB_SETCURSEL, 0, 0);
-  if (call->changesAllowed)
+  static bool taking = false;
+  if (call->changesAllowed && !taking) {
+    taking = true;
     ApplyOption(call, row, static_cast<WORD>(SendMessageW(combo, CB_GETITEMDATA, 0, 0)), FillCombo);
+    taking = false;
+  }
 }
 
 void DrawCheck(PAGECALL* call, CONTROLROW* row) {
