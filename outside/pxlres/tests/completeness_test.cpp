@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "commctrl/commctrl.h"
 #include "kernel/module.h"
 #include "user/resources.h"
 #include "user/test_driver.h"
@@ -13,6 +14,9 @@ namespace {
 class PxlresTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The pages use the common controls (up-down buttons), as the sheets
+    // that show them have registered.
+    InitCommonControls();
     std::string path = PXLRES_LIBRARY;
     module_ = LoadLibraryW(std::u16string(path.begin(), path.end()).c_str());
     ASSERT_NE(module_, nullptr);

@@ -1,9 +1,9 @@
 // The control framework: per-sheet binding state over the constant control
 // tables, the dispatcher, the constraint pass and the refresh after a change.
 
+#include <algorithm>
 #include <cstring>
-#include <map>
-#include <memory>
+#include <new>
 #include <vector>
 
 #include "commctrl/prsht.h"
@@ -19,6 +19,7 @@
 namespace {
 
 struct OWNEDLIST {
+  ITEMID item = 0;
   HGLOBAL handle = nullptr;
   OPTIONLIST* list = nullptr;
   bool failed = false;  // tried and could not be built: not tried again
@@ -34,7 +35,7 @@ struct DIALOGSTATE {
 
 struct SHEETCONTROLS {
   DIALOGSTATE dialogs[DIALOG_COUNT];
-  std::map<ITEMID, OWNEDLIST> lists;
+  std::vector<OWNEDLIST> lists;  // one per item the sheet's tables bind
   BOOL snapshotDone = FALSE;
   DWORD colourMode = 0;
   // The colour items kept while the job type is fax.
@@ -53,7 +54,7 @@ void FreeSheetControls(SHEETCONTROLS* controls) {
     DispatchControlMessage(nullptr, UM_SHEETEND, 0, 0, d.rows.data(), static_cast<int>(d.rows.size()), 0);
     d.bound = false;
   }
-  for (auto& [item, owned] : controls->lists) {
+  for (OWNEDLIST& owned : controls->lists) {
     if (owned.list == nullptr) continue;
     DetachListConstraintStates(owned.list);
     FreeBuiltOptionList(owned.handle, owned.list);
@@ -84,7 +85,13 @@ BOOL* SnapshotDoneFlag(HWND window) {
 
 OPTIONLIST* SheetOptionList(SHEETCONTEXT* context, ITEMID item) {
   if (context == nullptr || context->controls == nullptr || item == ITEM_NONE) return nullptr;
-  OWNEDLIST& owned = context->controls->lists[item];
+  std::vector<OWNEDLIST>& lists = context->controls->lists;
+  auto found = std::find_if(lists.begin(), lists.end(), [item](const OWNEDLIST& o) { return o.item == item; });
+  if (found == lists.end()) {
+    lists.push_back(OWNEDLIST{item});
+    found = lists.end() - 1;
+  }
+  OWNEDLIST& owned = *found;
   if (owned.list == nullptr && !owned.failed) {
     owned.list = BuildItemOptionList(context->ui->model, item, ResourceLibrary(), &owned.handle);
     if (owned.list != nullptr && !AttachListConstraintStates(owned.list)) {
