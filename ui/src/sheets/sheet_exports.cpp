@@ -5,12 +5,12 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "controls/controls.h"
 #include "kernel/global_memory.h"
 #include "kernel/last_error.h"
 #include "model/items.h"
 #include "model/model_query.h"
 #include "model/printer_record.h"
-#include "controls/controls.h"
 #include "sheets/sheet_session.h"
 #include "ui/pxlui.h"
 #include "ui_internal.h"

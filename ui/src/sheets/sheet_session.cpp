@@ -3,11 +3,10 @@
 
 #include "sheets/sheet_session.h"
 
-#include "constraints/constraint_engine.h"
-#include "controls/controls.h"
-
 #include <cstring>
 
+#include "constraints/constraint_engine.h"
+#include "controls/controls.h"
 #include "kernel/global_memory.h"
 #include "kernel/last_error.h"
 #include "model/defaults.h"
