@@ -18,18 +18,23 @@ inline std::u16string Wide(const std::string& s) { return std::u16string(s.begin
 
 class BenchPrinter {
  public:
-  BenchPrinter() {
+#ifdef PXLREND_LIBRARY
+  BenchPrinter() : BenchPrinter(Wide(PXLREND_LIBRARY), Wide(PXLREND_LIBRARY)) {}
+#endif
+  // The driver on the rendering library `library` whose configuration
+  // library (the one the spooler asks for sheets) is `config`.
+  BenchPrinter(std::u16string library, std::u16string config) {
     char folder[] = "/tmp/pxl-bench-XXXXXX";
     state_ = ::mkdtemp(folder);
     ::setenv("PXL_STATE_DIR", state_.c_str(), 1);
-    std::u16string library = Wide(PXLREND_LIBRARY), model = Wide(PXL_MODEL_FILE);
+    std::u16string model = Wide(PXL_MODEL_FILE);
     std::u16string driverName = u"Bench Driver", port = u"FILE:";
     DRIVER_INFO_3W driver{};
     driver.cVersion = 3;
     driver.pName = driverName.data();
     driver.pDriverPath = library.data();
     driver.pDataFile = model.data();
-    driver.pConfigFile = library.data();
+    driver.pConfigFile = config.data();
     AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&driver));
     PRINTER_INFO_2W info{};
     info.pPrinterName = name_.data();
@@ -51,6 +56,7 @@ class BenchPrinter {
   }
   const std::string& state() const { return state_; }
   const std::u16string& name() const { return name_; }
+  std::u16string& name() { return name_; }
 
  private:
   std::string state_;

@@ -100,6 +100,25 @@ TEST_F(OptionListTest, UnlockKeepsHandlesAndLockRestoresPointers) {
   EXPECT_EQ(std::u16string(again->entries[2].value.psz), u"Korvane ChromaPage C4520");
 }
 
+TEST_F(OptionListTest, AnOwnedListIsTheCallersAndLeavesTheCacheAlone) {
+  HGLOBAL first = nullptr, second = nullptr;
+  OPTIONLIST* a = BuildItemOptionList(&model_, 7, nullptr, &first);
+  OPTIONLIST* b = BuildItemOptionList(&model_, 7, nullptr, &second);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_NE(a, b) << "each caller gets its own";
+  EXPECT_EQ(PeekItemOptionList(7), nullptr) << "nothing cached";
+  EXPECT_EQ(a->count, b->count);
+  // Freeing every cached list leaves an owned one usable.
+  EXPECT_TRUE(FreeAllOptionLists());
+  EXPECT_NE(GetOptionText(a, 0), nullptr);
+  EXPECT_TRUE(FreeBuiltOptionList(first, a));
+  EXPECT_TRUE(FreeBuiltOptionList(second, b));
+  HGLOBAL none = reinterpret_cast<HGLOBAL>(1);
+  EXPECT_EQ(BuildItemOptionList(&model_, 0, nullptr, &none), nullptr) << "no such item";
+  EXPECT_EQ(none, nullptr);
+}
+
 TEST_F(OptionListTest, AccessorsRefuseEntriesPastTheCount) {
   OPTIONLIST* list = List(12);
   ASSERT_NE(list, nullptr);

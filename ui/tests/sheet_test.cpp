@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -134,6 +135,38 @@ TEST_F(SheetTest, ReadOnlyDeviceSheetClosesWithOkAndStoresNothing) {
   EXPECT_TRUE(RunDeviceSheet(user, PSBTN_OK)) << "OK closes the sheet";
   EXPECT_EQ(pxl::compstui::OpenSheets(), 0);
   EXPECT_EQ(StoredUserName(), before);
+}
+
+// The device sheet's working copy holds the printer's passwords in clear:
+// OK stores the printer's settings without them, and the sheet still hands
+// the user's own values to their protected store.
+TEST_F(SheetTest, DeviceSheetStoresNoPasswordInClear) {
+  pxl::commctrl::ScriptPropertySheet([](HWND frame) {
+    SHEETCONTEXT* context = Context(frame);
+    ASSERT_NE(context, nullptr);
+    for (ITEMID item : {1096, 1118, 1119}) {
+      ITEMVALUE secret = ItemText(u"S3cretWord");
+      ASSERT_TRUE(SetItemValueChecked(item, context->pdm, context->ppd, -1, ITEMTYPE_WTEXT, &secret)) << item;
+    }
+    ITEMVALUE user = ItemText(u"VisibleName");
+    ASSERT_TRUE(SetItemValueChecked(1027, context->pdm, context->ppd, -1, ITEMTYPE_WTEXT, &user));
+    pxl::commctrl::PressButton(frame, PSBTN_OK);
+  });
+  ASSERT_TRUE(PrinterPropertiesW(nullptr, printer_));
+  BYTE* blob = nullptr;
+  DWORD size = 0;
+  ASSERT_TRUE(ReadPrinterDataBlob(printer_, &size, 2, 0, &blob, 0));
+  const std::u16string secret = u"S3cretWord";
+  const BYTE* text = reinterpret_cast<const BYTE*>(secret.data());
+  const BYTE* begin = blob;
+  const BYTE* end = blob + size;
+  EXPECT_EQ(std::search(begin, end, text, text + secret.size() * sizeof(char16_t)), end)
+      << "a password in the shared printer data";
+  // The search would see a text that is stored: the user name is.
+  const std::u16string name = u"VisibleName";
+  text = reinterpret_cast<const BYTE*>(name.data());
+  EXPECT_NE(std::search(begin, end, text, text + name.size() * sizeof(char16_t)), end);
+  FreePrinterDataBlob(blob);
 }
 
 TEST_F(SheetTest, FailedPageAddUndoesTheStart) {

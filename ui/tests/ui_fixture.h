@@ -24,6 +24,21 @@ inline constexpr char16_t kSample[] = u"Sample";
 inline constexpr char16_t kPlain[] = u"Plain";
 inline constexpr char16_t kFewCustom[] = u"Few Custom";
 
+// Installs a driver on the model with the given user-interface library and
+// adds a printer on it.
+inline void AddDriverAndPrinter(const char16_t* printer, const char16_t* driver, const std::string& model,
+                                std::u16string config) {
+  std::u16string data = Wide(model);
+  DRIVER_INFO_2W info{};
+  info.cVersion = 3;
+  info.pName = const_cast<LPWSTR>(driver);
+  info.pDriverPath = const_cast<LPWSTR>(u"libpxlrend.so");
+  info.pDataFile = data.data();
+  info.pConfigFile = config.data();
+  ASSERT_TRUE(AddPrinterDriverW(nullptr, 2, reinterpret_cast<LPBYTE>(&info)));
+  pxltest::AddPrinterOnDriver(printer, driver);
+}
+
 // The exports, found by name in the loaded library.
 struct Exports {
   PFN_DrvDeviceCapabilities capabilities = nullptr;
@@ -57,15 +72,7 @@ class UiTest : public ::testing::Test {
   // The driver is installed without a user-interface library, so adding the
   // printer does not set it up: the tests call the library themselves.
   void AddPrinter(const char16_t* printer, const char16_t* driver, const std::string& model) {
-    std::u16string data = Wide(model);
-    DRIVER_INFO_2W info{};
-    info.cVersion = 3;
-    info.pName = const_cast<LPWSTR>(driver);
-    info.pDriverPath = const_cast<LPWSTR>(u"libpxlrend.so");
-    info.pDataFile = data.data();
-    info.pConfigFile = const_cast<LPWSTR>(u"libpxlui.so");
-    ASSERT_TRUE(AddPrinterDriverW(nullptr, 2, reinterpret_cast<LPBYTE>(&info)));
-    pxltest::AddPrinterOnDriver(printer, driver);
+    AddDriverAndPrinter(printer, driver, model, u"libpxlui.so");
   }
 
   HANDLE Open(const char16_t* printer) {

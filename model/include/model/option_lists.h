@@ -73,6 +73,12 @@ inline constexpr WORD OPTIONLIST_MAX_ENTRIES = 4096;
 // The cached list of the item (locked when needed) or one built now and
 // cached; null for an item without a row or when the build fails.
 OPTIONLIST* GetItemOptionList(MODELDB* model, ITEMID item, HMODULE resources);
+// A list of the item built now and owned by the caller, not cached: locked,
+// with its block in *handle; null (and no handle) when it cannot be built.
+// A property sheet keeps its own lists this way, so two sheets of different
+// printers never share or free each other's.
+OPTIONLIST* BuildItemOptionList(MODELDB* model, ITEMID item, HMODULE resources, HGLOBAL* handle);
+BOOL FreeBuiltOptionList(HGLOBAL handle, OPTIONLIST* list);
 // The cached, locked list, or null.
 OPTIONLIST* PeekItemOptionList(ITEMID item);
 OPTIONLIST* LockItemOptionList(ITEMID item);
@@ -98,6 +104,8 @@ BOOL FreeOptionEntries(OPTIONLIST* list);
 BOOL FreeAllOptionLists();
 
 BOOL AttachConstraintStates(ITEMID item);
+BOOL AttachListConstraintStates(OPTIONLIST* list);
+void DetachListConstraintStates(OPTIONLIST* list);
 void DetachConstraintStates(ITEMID item);
 
 // Typed value helpers (value types of items.h).

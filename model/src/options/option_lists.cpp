@@ -234,22 +234,37 @@ OPTIONLIST* PeekItemOptionList(ITEMID item) {
   return row != nullptr ? static_cast<OPTIONLIST*>(row->list) : nullptr;
 }
 
-OPTIONLIST* GetItemOptionList(MODELDB* model, ITEMID item, HMODULE resources) {
+OPTIONLIST* BuildItemOptionList(MODELDB* model, ITEMID item, HMODULE resources, HGLOBAL* handle) {
+  *handle = nullptr;
   ITEMENTRY* row = FindItemEntry(item);
   if (row == nullptr) return nullptr;
-  if (row->listHandle != nullptr) return LockItemOptionList(item);
-  HGLOBAL handle = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(OPTIONLIST));
-  if (handle == nullptr) return nullptr;
-  auto* list = static_cast<OPTIONLIST*>(GlobalLock(handle));
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(OPTIONLIST));
+  if (block == nullptr) return nullptr;
+  auto* list = static_cast<OPTIONLIST*>(GlobalLock(block));
   if (list == nullptr) {
-    GlobalFree(handle);
+    GlobalFree(block);
     return nullptr;
   }
   if (!BuildOptionListHeader(model, row, resources, list) ||
       !BuildOptionEntries(model, row, resources, list)) {
-    FreeList(&handle, list);
+    FreeList(&block, list);
     return nullptr;
   }
+  *handle = block;
+  return list;
+}
+
+BOOL FreeBuiltOptionList(HGLOBAL handle, OPTIONLIST* list) {
+  return FreeList(&handle, list) ? TRUE : FALSE;
+}
+
+OPTIONLIST* GetItemOptionList(MODELDB* model, ITEMID item, HMODULE resources) {
+  ITEMENTRY* row = FindItemEntry(item);
+  if (row == nullptr) return nullptr;
+  if (row->listHandle != nullptr) return LockItemOptionList(item);
+  HGLOBAL handle = nullptr;
+  OPTIONLIST* list = BuildItemOptionList(model, item, resources, &handle);
+  if (list == nullptr) return nullptr;
   row->listHandle = handle;
   row->list = list;
   return list;
@@ -332,28 +347,33 @@ BOOL GetListDefaultValue(const OPTIONLIST* list, WORD* type, const void** value)
   return ReadStateHead(list != nullptr ? list->constraint : nullptr, type, value);
 }
 
-BOOL AttachConstraintStates(ITEMID item) {
-  OPTIONLIST* list = PeekItemOptionList(item);
+BOOL AttachListConstraintStates(OPTIONLIST* list) {
   if (list == nullptr) return FALSE;
   if (g_hooks == nullptr) return TRUE;
-  DetachConstraintStates(item);
+  DetachListConstraintStates(list);
   list->constraint = g_hooks->create(list, -1);
   bool ok = list->constraint != nullptr;
   for (WORD n = 0; ok && n < list->count; ++n) {
     list->entries[n].constraint = g_hooks->create(list, n);
     ok = list->entries[n].constraint != nullptr;
   }
-  if (!ok) DetachConstraintStates(item);
+  if (!ok) DetachListConstraintStates(list);
   return ok;
 }
 
-void DetachConstraintStates(ITEMID item) {
-  OPTIONLIST* list = PeekItemOptionList(item);
+void DetachListConstraintStates(OPTIONLIST* list) {
   if (list == nullptr) return;
   DestroyState(&list->constraint);
   for (WORD n = 0; list->entries != nullptr && n < list->count; ++n)
     DestroyState(&list->entries[n].constraint);
 }
+
+BOOL AttachConstraintStates(ITEMID item) {
+  OPTIONLIST* list = PeekItemOptionList(item);
+  return list != nullptr ? AttachListConstraintStates(list) : FALSE;
+}
+
+void DetachConstraintStates(ITEMID item) { DetachListConstraintStates(PeekItemOptionList(item)); }
 
 int EvaluateOptionEntry(MODELDB* model, ITEMID item, OPTIONLIST* list, WORD entry,
                         DRVDEVMODE* pdm, PRINTERDATA* ppd) {

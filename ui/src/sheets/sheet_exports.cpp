@@ -5,6 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "controls/controls.h"
 #include "kernel/global_memory.h"
 #include "kernel/last_error.h"
 #include "model/items.h"
@@ -24,8 +25,6 @@ constexpr WORD SHEET_DEVICE = 1;
 constexpr WORD SHEET_DOCUMENT = 2;
 constexpr UINT IDI_SHEET = 64082;
 
-INT_PTR SheetPageProc(HWND page, UINT message, WPARAM, LPARAM lParam);
-
 struct PAGEDESC {
   WORD templateId;
   DLGPROC procedure;
@@ -34,39 +33,17 @@ struct PAGEDESC {
   WORD sheetMask;
 };
 
-// The pages in sheet order. Until each page's own procedure lands they all
-// run the common page procedure, which reports the sheet's result on OK.
+// The pages in sheet order.
 const PAGEDESC kPages[] = {
-    {101, SheetPageProc, 0, -1, SHEET_DOCUMENT},   {12010, SheetPageProc, 2, -1, SHEET_DOCUMENT},
-    {505, SheetPageProc, 1, -1, SHEET_DOCUMENT},   {33, SheetPageProc, 3, -1, SHEET_DOCUMENT},
-    {502, SheetPageProc, 4, -1, SHEET_DOCUMENT},   {501, SheetPageProc, 6, -1, SHEET_DEVICE},
-    {503, SheetPageProc, 7, -1, SHEET_DEVICE},     {515, SheetPageProc, 8, -1, SHEET_DOCUMENT},
-    {520, SheetPageProc, 9, -1, SHEET_DOCUMENT},   {12709, SheetPageProc, 25, -1, SHEET_DOCUMENT},
-    {12709, SheetPageProc, 25, -1, SHEET_DEVICE},
+    {101, PaperPageProc, 0, -1, SHEET_DOCUMENT},          {12010, OutputPageProc, 2, -1, SHEET_DOCUMENT},
+    {505, ImagePageProc, 1, -1, SHEET_DOCUMENT},          {33, WatermarkPageProc, 3, -1, SHEET_DOCUMENT},
+    {502, TrueTypePageProc, 4, -1, SHEET_DOCUMENT},       {501, DeviceSetupPageProc, 6, -1, SHEET_DEVICE},
+    {503, OptionsPageProc, 7, -1, SHEET_DEVICE},          {515, MonitorPageProc, 8, -1, SHEET_DOCUMENT},
+    {520, UserSettingsPageProc, 9, -1, SHEET_DOCUMENT},   {12709, AboutPageProc, 25, -1, SHEET_DOCUMENT},
+    {12709, AboutPageProc, 25, -1, SHEET_DEVICE},
 };
 
 UINT PageCallback(HWND, UINT, PROPSHEETPAGEW*) { return 1; }
-
-INT_PTR SheetPageProc(HWND page, UINT message, WPARAM, LPARAM lParam) {
-  if (message == WM_INITDIALOG) {
-    const auto* psp = reinterpret_cast<const PROPSHEETPAGEW*>(lParam);
-    SetWindowLongPtrW(page, DWLP_USER, psp->lParam);
-    return TRUE;
-  }
-  if (message == WM_NOTIFY) {
-    const auto* hdr = reinterpret_cast<const NMHDR*>(lParam);
-    auto* context = reinterpret_cast<SHEETCONTEXT*>(GetWindowLongPtrW(page, DWLP_USER));
-    if (hdr != nullptr && hdr->code == PSN_APPLY && context != nullptr) {
-      UISTATE* ui = context->ui;
-      LONG_PTR r = ui->pfnComPropSheet(ui->hComPropSheet, CPSFUNC_SET_RESULT,
-                                       reinterpret_cast<LPARAM>(ui->pages[0]), CPSUI_OK);
-      // A result the sheet cannot take (a failed save) keeps the sheet open.
-      SetWindowLongPtrW(page, DWLP_MSGRESULT, r > 0 ? PSNRET_NOERROR : PSNRET_INVALID_NOCHANGEPAGE);
-      return TRUE;
-    }
-  }
-  return FALSE;
-}
 
 PROPSHEETPAGEW* BuildPropSheetPages(WORD mask, UINT* count, BOOL monitorPage) {
   *count = 0;

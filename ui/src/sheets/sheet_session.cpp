@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "constraints/constraint_engine.h"
+#include "controls/controls.h"
 #include "kernel/global_memory.h"
 #include "kernel/last_error.h"
 #include "model/defaults.h"
@@ -20,7 +22,6 @@
 namespace {
 
 int g_sessions = 0;
-DWORD g_serial = 0;
 
 // Working copies and snapshots hold the user's passwords: they are wiped
 // before their memory goes back.
@@ -71,6 +72,9 @@ BOOL CopyToSnapshot(DRVDEVMODE* pdmTo, PRINTERDATA* ppdTo, const DRVDEVMODE* pdm
 
 void FreeSheetContext(SHEETCONTEXT* context) {
   if (context == nullptr) return;
+  // The tables hear of the sheet's end while its model is still open.
+  FreeSheetControls(context->controls);
+  context->controls = nullptr;
   if (UISTATE* ui = context->ui) {
     if (ui->model != nullptr) ClosePrinterModelData(ui->model);
     if (ui->pages != nullptr) GlobalFree(ui->pages);
@@ -91,9 +95,11 @@ SHEETCONTEXT* CreateSheetContext(HANDLE printer, const DEVMODEW* devmode) {
   context->ui = NewZeroed<UISTATE>();
   context->pdm = NewZeroed<DRVDEVMODE>();
   context->ppd = NewZeroed<PRINTERDATA>();
+  context->controls = CreateSheetControls();
   auto* info = static_cast<PRINTER_INFO_2W*>(GetPrinterInfo(printer, 2));
   MODELDB* model = OpenPrinterModelData(printer);
   bool ok = context->ui != nullptr && context->pdm != nullptr && context->ppd != nullptr &&
+            context->controls != nullptr &&
             info != nullptr && model != nullptr;
   ok = ok && BuildDefaultSettings(model, context->pdm, context->ppd, info->pDriverName) &&
        LoadPrinterData(printer, context->ppd, model);
@@ -114,7 +120,6 @@ SHEETCONTEXT* CreateSheetContext(HANDLE printer, const DEVMODEW* devmode) {
     ui->changesAllowed = TRUE;
     CopyName(ui->portName, info->pPortName);
     CopyName(context->printerName, info->pPrinterName);
-    context->serial = ++g_serial;
   }
   if (model != nullptr) ClosePrinterModelData(model);
   if (info != nullptr) FreePrinterInfo(info);
@@ -130,6 +135,8 @@ BOOL SaveDeviceSettings(SHEETCONTEXT* context) {
 }
 
 void BeginSheetSession() {
+  // The option lists of a sheet carry the engine's verdicts.
+  RegisterConstraintEngine();
   if (g_sessions++ == 0) {
     // No other sheet of this process uses the lists an earlier one left.
     FreeAllOptionLists();

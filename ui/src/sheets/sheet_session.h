@@ -8,6 +8,8 @@
 #include "model/printerdata.h"
 #include "win/base.h"
 
+struct SHEETCONTROLS;
+
 struct SNAPSHOT {
   DRVDEVMODE* pdm;
   PRINTERDATA* ppd;
@@ -38,10 +40,10 @@ struct SHEETCONTEXT {
   SNAPSHOT* snapshots[3];
   WORD snapshot;
   WCHAR printerName[257];
-  // Serial number of this sheet, unique in the process: what the control
-  // tables record as their binding (a text compared by address could match
-  // a freed and reused context).
-  DWORD serial;
+  // The sheet's bindings of the control tables and its own option lists:
+  // a table is bound to this sheet when this sheet's state says so, never
+  // by comparing a marker another sheet may have left.
+  SHEETCONTROLS* controls;
 };
 
 SHEETCONTEXT* CreateSheetContext(HANDLE printer, const DEVMODEW* devmode);
