@@ -74,13 +74,12 @@ int FindSubstituteFont(PDEV* pdev, FONTOBJ* pfo, WORD* device) {
   const int found = FindSubstituteDeviceFont(reinterpret_cast<FONTSUBTABLE**>(&pdev->pFontSubTable),
                                              ifi->jWinCharSet, FaceName(ifi), pdev->hPrinter, pdev->cDevFontRecs,
                                              DeviceFontTable(pdev), &index);
+  // DEVFONT_BAD_ARGUMENT with the arguments above means the printer has no
+  // substitution table: nothing to substitute, as for DEVFONT_NONE.
   if (found == DEVFONT_FOUND) {
     *device = ChooseStyledDeviceFont(pdev->cDevFontRecs, DeviceFontTable(pdev), index, WantsBold(pfo, ifi),
                                      WantsItalic(pfo, ifi));
-    return 0;
   }
-  // DEVFONT_BAD_ARGUMENT with the arguments above means the printer has no
-  // substitution table: nothing to substitute.
   return 0;
 }
 
@@ -205,6 +204,7 @@ int RealizeTextFont(PDEV* pdev, FONTOBJ* pfo, DWORD count, const GLYPHPOS* pgp, 
   if (*kind == FONTKIND_DEVICE) {
     // The printer font carries its own weight and slant; what the face asks
     // for beyond them is simulated.
+    if (device >= pdev->cDevFontRecs || !DeviceFontTable(pdev)[device]) return -1;
     const DEVFONT& font = *DeviceFontTable(pdev)[device];
     NameDeviceFont(font, tf);
     if (WantsItalic(pfo, ifi) && !IsItalicDeviceFont(font)) tf->eShearX += kItalicShear;
