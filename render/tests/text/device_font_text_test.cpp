@@ -231,5 +231,23 @@ TEST_F(DeviceFontText, BuiltInCoverageTableByDefault) {
   EXPECT_EQ(ops.Count("BeginFontHeader"), 0u);
 }
 
+// A printer with a resident font but no substitution pairs at all has no
+// substitution table: its text is downloaded, not lost.
+class NoSubstitutionTable : public DeviceFontText {
+ protected:
+  std::u16string ModelPath() override { return PlainModelPath(); }
+};
+
+TEST_F(NoSubstitutionTable, FacesAreDownloaded) {
+  Start();
+  ASSERT_EQ(pdev_->cDevFontRecs, 1);
+  FONTOBJ* font = Font(kSans);
+  ASSERT_TRUE(Draw(font, u"Kept"));
+  ASSERT_TRUE(Draw(font, u"Kept again"));
+  const xl::Operators ops = Finish();
+  EXPECT_EQ(ops.Get("SetFont").Text("FontName"), "Liberation Sans:OL");
+  EXPECT_EQ(ops.Count("Text"), 2u);
+}
+
 }  // namespace
 }  // namespace rendertest
