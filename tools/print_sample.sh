@@ -26,3 +26,7 @@ for layout in data/samples/layout-*.doc; do
   name=$(basename "$layout" .doc)
   "$host" --document "$layout" --output "$(dirname "$out")/$name.pxl"
 done
+
+# The printer-font sample: TrueType handling is a whole job's setting, so it
+# is a document of its own too.
+"$host" --document data/samples/fonts.doc --output "$dir/fonts.pxl"

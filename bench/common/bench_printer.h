@@ -46,9 +46,10 @@ class BenchPrinter {
     std::string rm = "rm -rf '" + state_ + "'";
     if (std::system(rm.c_str()) != 0) std::perror("rm");
   }
-  // A DC with a document open on `output`.
-  HDC Open(const std::string& output) {
-    HDC hdc = CreateDCW(nullptr, name_.c_str(), nullptr, nullptr);
+  // A DC with a document open on `output` (with the settings of `dm` over
+  // the printer's, when given).
+  HDC Open(const std::string& output, const DEVMODEW* dm = nullptr) {
+    HDC hdc = CreateDCW(nullptr, name_.c_str(), nullptr, dm);
     std::u16string out = Wide(output);
     DOCINFOW doc{sizeof(DOCINFOW), u"bench", out.c_str(), nullptr, 0};
     StartDocW(hdc, &doc);

@@ -57,9 +57,9 @@ struct JobFigures {
   double fontBytes = 0;
 };
 
-JobFigures PrintJob(BenchPrinter& printer, HFONT sans, HFONT serif, int pages) {
+JobFigures PrintJob(BenchPrinter& printer, HFONT sans, HFONT serif, int pages, const DEVMODEW* dm = nullptr) {
   const std::string file = printer.state() + "/text.pxl";
-  HDC hdc = printer.Open(file);
+  HDC hdc = printer.Open(file, dm);
   for (int i = 0; i < pages; ++i) TextPage(hdc, sans, serif);
   EndDoc(hdc);
   DeleteDC(hdc);
@@ -74,6 +74,14 @@ JobFigures PrintJob(BenchPrinter& printer, HFONT sans, HFONT serif, int pages) {
   return f;
 }
 
+void Report(benchmark::State& state, const JobFigures& figures, int pages) {
+  const double chars = double(kCharsPerPage) * pages;
+  state.counters["chars_per_second"] =
+      benchmark::Counter(double(state.iterations()) * chars, benchmark::Counter::kIsRate);
+  state.counters["bytes_per_char"] = figures.bytes / chars;
+  state.counters["font_share"] = figures.fontBytes / figures.bytes;
+}
+
 void BM_TextPages(benchmark::State& state) {
   const int pages = int(state.range(0));
   BenchPrinter printer;
@@ -82,13 +90,37 @@ void BM_TextPages(benchmark::State& state) {
   for (auto _ : state) figures = PrintJob(printer, sans, serif, pages);
   DeleteObject(sans);
   DeleteObject(serif);
-  const double chars = double(kCharsPerPage) * pages;
-  state.counters["chars_per_second"] =
-      benchmark::Counter(double(state.iterations()) * chars, benchmark::Counter::kIsRate);
-  state.counters["bytes_per_char"] = figures.bytes / chars;
-  state.counters["font_share"] = figures.fontBytes / figures.bytes;
+  Report(state, figures, pages);
 }
 BENCHMARK(BM_TextPages)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond);
+
+// The same pages in the two Liberation faces the sample printer holds as
+// resident fonts, with the job's TrueType option at 1 (download the faces)
+// and 3 (substitute the printer's fonts): what substitution saves in time
+// and bytes, coverage checks included.
+void BM_SubstitutedTextPages(benchmark::State& state) {
+  const short option = short(state.range(0));
+  const int pages = int(state.range(1));
+  BenchPrinter printer;
+  HFONT sans = Face(u"Liberation Sans"), serif = Face(u"Liberation Serif");
+  DEVMODEW dm{};
+  dm.dmSpecVersion = DM_SPECVERSION;
+  dm.dmSize = sizeof(DEVMODEW);
+  dm.dmFields = DM_TTOPTION;
+  dm.dmTTOption = option;
+  JobFigures figures;
+  for (auto _ : state) figures = PrintJob(printer, sans, serif, pages, &dm);
+  DeleteObject(sans);
+  DeleteObject(serif);
+  Report(state, figures, pages);
+}
+BENCHMARK(BM_SubstitutedTextPages)
+    ->ArgNames({"ttoption", "pages"})
+    ->Args({1, 1})
+    ->Args({3, 1})
+    ->Args({1, 20})
+    ->Args({3, 20})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -4,7 +4,7 @@
 //            [--paper P] [--orientation O] [--tray T] [--duplex D]
 //            [--copies N] [--collate on|off] [--colormatch M] [--whitepoint K]
 //            [--gamma G] [--profile PATH] [--imageprofile PATH|same]
-//            [--user NAME]
+//            [--user NAME] [--truetype download|substitute]
 //   pxlprint --capabilities [--printer NAME]
 #include <unistd.h>
 
@@ -22,7 +22,7 @@ const char kUsage[] =
     "usage: pxlprint --document FILE --output FILE [--printer NAME]\n"
     "                [--paper P] [--orientation O] [--tray T] [--duplex D] [--copies N] [--collate on|off]\n"
     "                [--colormatch M] [--whitepoint K] [--gamma G] [--profile PATH] [--imageprofile PATH]\n"
-    "                [--user NAME]\n"
+    "                [--user NAME] [--truetype download|substitute]\n"
     "       pxlprint --capabilities [--printer NAME]\n"
     "Prints a document description (see data/samples/README.md) through the driver into FILE.\n"
     "  --printer      a printer of the spooler (default: the sample printer, set up on first use)\n"
@@ -40,6 +40,7 @@ const char kUsage[] =
     "  --imageprofile the ICC profile of images, or 'same' for the profile of text and graphics\n"
     "  --user         the job's owner as the spooler records it; \"\" for a job without an owner\n"
     "                 (default: the user running pxlprint)\n"
+    "  --truetype     download (send TrueType faces), substitute (print paired faces in printer fonts)\n"
     "The settings given here override those of the document and its pages.\n"
     "  --capabilities prints what an application is told of the printer, one capability a line\n";
 

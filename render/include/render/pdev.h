@@ -92,7 +92,7 @@ struct PDEV {
   DEVFONTSELECT devFontSelect;
   void* pFontSubTable;
   void* pDevFontRecs;
-  void* pDevFontMap;
+  void* pDevFontMap;  // DEVFONTCOVER table substituted text is checked against; null: the built-in one
   WORD cDevFontRecs;
   BANDMERGE* pBandMerge;
   // Direct drawing (escape code).

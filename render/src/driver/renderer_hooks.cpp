@@ -6,8 +6,8 @@
 #include "driver/renderer_hooks.h"
 #include "fonts/device_fonts.h"
 
-BOOL EnableDeviceFonts() { return TRUE; }
-void DisableDeviceFonts() {}
+BOOL EnableDeviceFonts() { return CreateDriverGlyphSet() == 1; }
+void DisableDeviceFonts() { FreeDriverGlyphSets(); }
 
 void BuildDeviceFonts(PDEV* pdev) { BuildDeviceFontList(pdev); }
 

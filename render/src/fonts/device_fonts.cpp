@@ -36,17 +36,21 @@ bool ReadFaceName(const MODELBYTES& block, WCHAR face[DEVFONT_FACE_CHARS + 1]) {
 }
 
 // The record's text as the printer font name: whole, in one byte per
-// character, or not at all.
+// character, or not at all. A shorter name is padded with spaces to the 16
+// characters of a PCL XL font name, the form the printer and the coverage
+// table know it by.
 bool ReadFontName(const WCHAR* text, char name[DEVFONT_NAME_BYTES]) {
   std::memset(name, 0, DEVFONT_NAME_BYTES);
-  if (!text) return false;
-  for (int i = 0; text[i]; ++i) {
+  if (!text || !text[0]) return false;
+  int i = 0;
+  for (; text[i]; ++i) {
     if (i >= DEVFONT_NAME_BYTES - 1 || text[i] > 0xFF) {
       std::memset(name, 0, DEVFONT_NAME_BYTES);
       return false;
     }
     name[i] = static_cast<char>(text[i]);
   }
+  for (; i < DEVFONT_PADDED_NAME; ++i) name[i] = ' ';
   return true;
 }
 
@@ -156,6 +160,25 @@ int FindSubstituteDeviceFont(FONTSUBTABLE** slot, BYTE charset, LPCWSTR face, HA
     }
   }
   return DEVFONT_NONE;
+}
+
+WORD ChooseStyledDeviceFont(WORD count, DEVFONT* const* table, WORD index, bool bold, bool italic) {
+  if (!table || index >= count || !table[index]) return index;
+  const DEVFONT& first = *table[index];
+  for (WORD i = index; i < count; ++i) {
+    const DEVFONT* font = table[i];
+    if (font && font->bSubstitutable && font->jCharSet == first.jCharSet &&
+        SameText(font->pwszFaceName, first.pwszFaceName) && IsBoldDeviceFont(*font) == bold &&
+        IsItalicDeviceFont(*font) == italic) {
+      return i;
+    }
+  }
+  return index;
+}
+
+const DEVFONTCOVER* DeviceFontCover(const PDEV* pdev) {
+  const auto* cover = static_cast<const DEVFONTCOVER*>(pdev->pDevFontMap);
+  return cover ? cover : BuiltInDeviceFontCover();
 }
 
 int IsCoveredByDeviceFont(const DEVFONT& font, const DEVFONTCOVER* cover, ULONG count, WCHAR* text,

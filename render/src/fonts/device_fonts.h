@@ -8,6 +8,7 @@
 #include "render/pdev.h"
 
 inline constexpr int DEVFONT_NAME_BYTES = 18;  // 17 characters and the NUL
+inline constexpr int DEVFONT_PADDED_NAME = 16;  // PCL XL font names are 16 characters
 inline constexpr int DEVFONT_FACE_CHARS = 32;
 inline constexpr WORD DEVFONT_DEFAULT_SYMBOL_SET = 590;
 
@@ -51,6 +52,19 @@ inline constexpr int DEVFONT_BAD_ARGUMENT = 5;
 int FindSubstituteDeviceFont(FONTSUBTABLE** slot, BYTE charset, LPCWSTR face, HANDLE printer, WORD count,
                              DEVFONT* const* table, WORD* index);
 
+inline bool IsBoldDeviceFont(const DEVFONT& font) { return font.wWeight >= 600; }
+inline bool IsItalicDeviceFont(const DEVFONT& font) { return font.jItalic != 0; }
+
+// Among the substitutable fonts of the same face and character set as
+// table[index] (the first match), the first whose weight and slant are the
+// style asked for; table[index] when none is. A bold face then prints with
+// the printer's bold font where the printer has one.
+WORD ChooseStyledDeviceFont(WORD count, DEVFONT* const* table, WORD index, bool bold, bool italic);
+
+// The coverage table a PDEV checks substituted text against: the one in
+// pDevFontMap when set (a test's own), else the built-in one.
+const DEVFONTCOVER* DeviceFontCover(const PDEV* pdev);
+
 // Adapts `text` (count characters, changed in place) to the printer font and
 // sets *download when a character is missing from it (the batch then goes as
 // a downloaded outline font). 0 when done, -1 when the font is to be checked
@@ -59,3 +73,10 @@ int IsCoveredByDeviceFont(const DEVFONT& font, const DEVFONTCOVER* cover, ULONG 
                           bool* download);
 // The built-in coverage table (made at build time).
 const DEVFONTCOVER* BuiltInDeviceFontCover();
+
+// The driver-wide glyph set (the first 256 characters of the engine's code
+// page), made when the driver is enabled and freed when it is disabled,
+// under its own lock. 1 when the set was made.
+int CreateDriverGlyphSet();
+void FreeDriverGlyphSets();
+const FD_GLYPHSET* DriverGlyphSet();

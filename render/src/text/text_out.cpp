@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "draw/draw.h"
+#include "fonts/device_fonts.h"
 #include "gdi/engine.h"
 #include "gdi/engine_draw.h"
 #include "gdi/engine_text.h"
@@ -19,6 +20,8 @@
 namespace {
 
 constexpr ITEMID kItemTrueTypeOption = 17;
+constexpr WORD kSubstituteDeviceFonts = 3;  // the TrueType option's "substitute" value
+constexpr ITEMID kItemSubstitution = 329;
 constexpr ITEMID kItemTrueTypeAsBitmap = 337;
 constexpr ITEMID kItemCompatibleRop = 448;
 constexpr ITEMID kItemVerticalAsBitmap = 482;
@@ -45,22 +48,65 @@ int SelectTextRop(PDEV* pdev, BRUSHOBJ* fore, MIX mix) {
   return 0;
 }
 
-// Where a printer-resident font would be chosen for the face (the engine's
-// device fonts, or a TrueType face replaced by a printer font). The driver
-// offers no device fonts yet, so every face is downloaded.
-WORD FindDeviceFont(PDEV*, FONTOBJ*) { return kNoDeviceFont; }
+// The style a face is asked to print in: its own weight and slant and the
+// engine's simulations.
+bool WantsBold(const FONTOBJ* pfo, const IFIMETRICS* ifi) {
+  return (pfo->flFontType & FO_SIM_BOLD) || (ifi->fsSelection & FM_SEL_BOLD) || ifi->usWinWeight >= 600;
+}
+bool WantsItalic(const FONTOBJ* pfo, const IFIMETRICS* ifi) {
+  return (pfo->flFontType & FO_SIM_ITALIC) || (ifi->fsSelection & FM_SEL_ITALIC);
+}
 
-BYTE ChooseFontKind(PDEV* pdev, FONTOBJ* pfo, STROBJ* pstro, WORD* device) {
+DEVFONT* const* DeviceFontTable(const PDEV* pdev) { return static_cast<DEVFONT* const*>(pdev->pDevFontRecs); }
+
+// The printer font that replaces a TrueType face when the job substitutes
+// them: 0 with *device set (kNoDeviceFont for none), -1 on an error. With
+// substitution off in the settings, or without a substitution table for
+// the printer, the face is simply downloaded.
+int FindSubstituteFont(PDEV* pdev, FONTOBJ* pfo, WORD* device) {
   *device = kNoDeviceFont;
+  const IFIMETRICS* ifi = FONTOBJ_pifi(pfo);
+  if (!ifi) return -1;
+  if (!pdev->pDevFontRecs || pdev->cDevFontRecs == 0 || !(pfo->flFontType & FO_TYPE_TRUETYPE)) return 0;
+  if (PdevGetItemValue(pdev, kItemSubstitution) != 1) return 0;
+  if (!pdev->hPrinter) return 0;
+  WORD index = kNoDeviceFont;
+  const int found = FindSubstituteDeviceFont(reinterpret_cast<FONTSUBTABLE**>(&pdev->pFontSubTable),
+                                             ifi->jWinCharSet, FaceName(ifi), pdev->hPrinter, pdev->cDevFontRecs,
+                                             DeviceFontTable(pdev), &index);
+  // DEVFONT_BAD_ARGUMENT with the arguments above means the printer has no
+  // substitution table: nothing to substitute, as for DEVFONT_NONE.
+  if (found == DEVFONT_FOUND) {
+    *device = ChooseStyledDeviceFont(pdev->cDevFontRecs, DeviceFontTable(pdev), index, WantsBold(pfo, ifi),
+                                     WantsItalic(pfo, ifi));
+  }
+  return 0;
+}
+
+// The font kind of a batch; -1 when the substitution cannot be worked out.
+int ChooseFontKind(PDEV* pdev, FONTOBJ* pfo, STROBJ* pstro, BYTE* kind, WORD* device) {
+  *device = kNoDeviceFont;
+  *kind = FONTKIND_OUTLINE;
   if (!(pstro->flAccel & SO_GLYPHINDEX_TEXTOUT)) {
-    const bool deviceFont = (pfo->flFontType & FO_TYPE_DEVICE) != 0;
-    if (deviceFont || PdevGetItemValue(pdev, kItemTrueTypeOption) == 3) {
-      *device = FindDeviceFont(pdev, pfo);
-      if (*device != kNoDeviceFont) return FONTKIND_DEVICE;
+    if (pfo->flFontType & FO_TYPE_DEVICE) {
+      // A font the driver offered: none are, so no face index is in range.
+      if (pfo->iFace >= 1 && pfo->iFace <= pdev->cDevFonts) {
+        *kind = FONTKIND_DEVICE;
+        *device = WORD(pfo->iFace - 1);
+      }
+      return 0;
+    }
+    if (PdevGetItemValue(pdev, kItemTrueTypeOption) == kSubstituteDeviceFonts) {
+      if (FindSubstituteFont(pdev, pfo, device) != 0) return -1;
+      if (*device != kNoDeviceFont) {
+        *kind = FONTKIND_DEVICE;
+        return 0;
+      }
     }
   }
-  if (PdevGetItemValue(pdev, kItemTrueTypeAsBitmap) == 1) return FONTKIND_BITMAP;
-  return (pfo->flFontType & FO_TYPE_TRUETYPE) ? FONTKIND_OUTLINE : FONTKIND_BITMAP;
+  if (PdevGetItemValue(pdev, kItemTrueTypeAsBitmap) == 1) *kind = FONTKIND_BITMAP;
+  else *kind = (pfo->flFontType & FO_TYPE_TRUETYPE) ? FONTKIND_OUTLINE : FONTKIND_BITMAP;
+  return 0;
 }
 
 // Hexadecimal of a float's bits.
@@ -122,8 +168,15 @@ void NameTextFont(PDEV*, FONTOBJ* pfo, BYTE kind, const IFIMETRICS* ifi, TEXTFON
 
 namespace {
 
-int RealizeTextFont(PDEV* pdev, FONTOBJ* pfo, DWORD count, const GLYPHPOS* pgp, BYTE* kind, TEXTFONT* tf,
-                    TTFILE* tt) {
+// A printer font is named as the printer knows it, under its own symbol set.
+void NameDeviceFont(const DEVFONT& font, TEXTFONT* tf) {
+  std::memset(tf->szName, 0, sizeof(tf->szName));
+  std::memcpy(tf->szName, font.szFontName, std::strlen(font.szFontName));
+  tf->wSymbolSet = font.wSymbolSet;
+}
+
+int RealizeTextFont(PDEV* pdev, FONTOBJ* pfo, DWORD count, const GLYPHPOS* pgp, BYTE* kind, WORD device,
+                    TEXTFONT* tf, TTFILE* tt) {
   const IFIMETRICS* ifi = FONTOBJ_pifi(pfo);
   XFORMOBJ* xo = FONTOBJ_pxoGetXform(pfo);
   XFORML m;
@@ -146,10 +199,20 @@ int RealizeTextFont(PDEV* pdev, FONTOBJ* pfo, DWORD count, const GLYPHPOS* pgp, 
       *kind = FONTKIND_BITMAP;
     }
   }
-  NameTextFont(pdev, pfo, *kind, ifi, tf);
   tf->jSubMode = tf->jWritingMode = vertical ? 1 : 0;
   tf->eBold = 0;
-  if (*kind != FONTKIND_BITMAP) {
+  if (*kind == FONTKIND_DEVICE) {
+    // The printer font carries its own weight and slant; what the face asks
+    // for beyond them is simulated.
+    if (device >= pdev->cDevFontRecs || !DeviceFontTable(pdev)[device]) return -1;
+    const DEVFONT& font = *DeviceFontTable(pdev)[device];
+    NameDeviceFont(font, tf);
+    if (WantsItalic(pfo, ifi) && !IsItalicDeviceFont(font)) tf->eShearX += kItalicShear;
+    if (WantsBold(pfo, ifi) && !IsBoldDeviceFont(font)) tf->eBold = kBoldValue;
+    return 0;
+  }
+  NameTextFont(pdev, pfo, *kind, ifi, tf);
+  if (*kind == FONTKIND_OUTLINE) {
     if (pfo->flFontType & FO_SIM_ITALIC) tf->eShearX += kItalicShear;
     if (pfo->flFontType & FO_SIM_BOLD) tf->eBold = kBoldValue;
   }
@@ -200,10 +263,26 @@ int EmitGlyphRun(PDEV* pdev, BRUSHOBJ* fore, DWORD count, GLYPHPOS* pgp, FONTOBJ
   if (SelectTextRop(pdev, fore, mix) != 0) return 0;
   std::vector<WORD> buffer(text, text + count);
   WORD device;
-  BYTE kind = ChooseFontKind(pdev, pfo, pstro, &device);
+  BYTE kind;
+  if (ChooseFontKind(pdev, pfo, pstro, &kind, &device) != 0) return 0;
+  if (kind == FONTKIND_DEVICE && !(pfo->flFontType & FO_TYPE_DEVICE)) {
+    // A substituted face: the text in the printer font's character set, and
+    // the whole batch downloaded when the printer font lacks one of its
+    // characters. A font whose coverage cannot be checked is not trusted
+    // with the text either.
+    bool download = false;
+    std::vector<WCHAR> adapted(text, text + count);
+    if (IsCoveredByDeviceFont(*DeviceFontTable(pdev)[device], DeviceFontCover(pdev), count, adapted.data(),
+                              &download) != 0 ||
+        download) {
+      kind = FONTKIND_OUTLINE;
+    } else {
+      std::copy(adapted.begin(), adapted.end(), buffer.begin());
+    }
+  }
   TEXTFONT tf{};
   TTFILE tt{};
-  if (RealizeTextFont(pdev, pfo, count, pgp, &kind, &tf, &tt) != 0) return 0;
+  if (RealizeTextFont(pdev, pfo, count, pgp, &kind, device, &tf, &tt) != 0) return 0;
   if (kind != FONTKIND_DEVICE) {
     for (DWORD i = 0; i < count; ++i) {
       buffer[i] = WORD(pgp[i].hg);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "kernel/sync.h"
 #include "render_fixture.h"
 
 namespace {
@@ -76,6 +77,10 @@ TEST_F(DeviceFonts, EveryStringListRecordHasItsPlaceAndFields) {
   const int unended = IndexOf("Unended         ");
   ASSERT_GE(unended, 0);
   EXPECT_EQ(Table()[unended]->pwszFaceName[0], 0);
+  // A short name is padded to the 16 characters the printer knows it by.
+  const int short_name = IndexOf("Short           ");
+  ASSERT_GE(short_name, 0);
+  EXPECT_TRUE(Table()[short_name]->bSubstitutable);
 }
 
 TEST_F(DeviceFonts, ChoosesThePairedPrinterFontOfTheSameCharacterSet) {
@@ -183,6 +188,79 @@ TEST(DeviceFontCover, BuiltInTableFollowsTheFreeTwins) {
   // Printable ASCII is in every twin; a font without a twin lacks nothing.
   for (WCHAR c = 0x20; c < 0x7F; ++c) EXPECT_FALSE(arial->abMissing[c / 8] & (0x80 >> (c % 8))) << static_cast<int>(c);
   for (BYTE b : mincho->abMissing) ASSERT_EQ(b, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// No font is offered to applications, so every query is refused: the id is
+// cleared, the error is set and the answer is the call's "nothing".
+TEST_F(DeviceFonts, FontQueriesAnswerThatNoFontIsOffered) {
+  const DHPDEV live = reinterpret_cast<DHPDEV>(pdev_);
+  const DHPDEV bad = reinterpret_cast<DHPDEV>(&caps_);
+  ULONG_PTR id = 7;
+  struct Query {
+    const char* what;
+    DHPDEV pdev;
+    ULONG face;
+    ULONG mode;
+  } trees[] = {{"live, face 1", live, 1, QFT_GLYPHSET}, {"live, face 0", live, 0, QFT_KERNPAIRS},
+               {"bad mode", live, 1, 9},                {"bad PDEV", bad, 1, QFT_GLYPHSET}};
+  for (const Query& q : trees) {
+    SetLastError(0);
+    id = 7;
+    EXPECT_EQ(DrvQueryFont(q.pdev, 0, q.face, &id), nullptr) << q.what;
+    EXPECT_EQ(id, 0u) << q.what;
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER) << q.what;
+    SetLastError(0);
+    id = 7;
+    EXPECT_EQ(DrvQueryFontTree(q.pdev, 0, q.face, q.mode, &id), nullptr) << q.what;
+    EXPECT_EQ(id, 0u) << q.what;
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER) << q.what;
+  }
+
+  FONTOBJ fo{};
+  fo.iFace = 1;
+  HGLYPH hg = 0;
+  LONG widths[1] = {};
+  SetLastError(0);
+  EXPECT_EQ(DrvQueryFontData(live, nullptr, 0, 0, nullptr, nullptr, 0), 0);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  SetLastError(0);
+  EXPECT_EQ(DrvQueryFontData(bad, &fo, 0, 0, nullptr, nullptr, 0), -1);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  SetLastError(0);
+  EXPECT_EQ(DrvQueryFontData(live, &fo, 0, 0, nullptr, nullptr, 0), -1);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  for (ULONG count : {0u, 1u}) {
+    SetLastError(0);
+    EXPECT_FALSE(DrvQueryAdvanceWidths(live, &fo, QAW_GETWIDTHS, &hg, widths, count)) << count;
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER) << count;
+  }
+  SetLastError(0);
+  EXPECT_FALSE(DrvQueryAdvanceWidths(live, &fo, QAW_GETWIDTHS, nullptr, widths, 1));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
+// The driver-wide glyph set lives from driver enable to disable, with its
+// lock; a second enable keeps the one set.
+TEST_F(DeviceFonts, GlyphSetLivesWithTheEnabledDriver) {
+  const FD_GLYPHSET* set = DriverGlyphSet();
+  ASSERT_NE(set, nullptr);
+  EXPECT_EQ(set->cGlyphsSupported, 256u);
+  EXPECT_EQ(set->cRuns, 1u);
+  EXPECT_EQ(set->awcrun[0].wcLow, 0);
+  const size_t locks = pxl::sync::LiveCriticalSections();
+  DRVENABLEDATA ded{};
+  ASSERT_TRUE(DrvEnableDriver(DDI_DRIVER_VERSION_NT5_01, sizeof(ded), &ded));
+  EXPECT_EQ(DriverGlyphSet(), set);
+  EXPECT_EQ(pxl::sync::LiveCriticalSections(), locks);
+  DrvDisableDriver();
+  EXPECT_EQ(DriverGlyphSet(), nullptr);
+  EXPECT_EQ(pxl::sync::LiveCriticalSections(), locks - 2);
+  ASSERT_TRUE(DrvEnableDriver(DDI_DRIVER_VERSION_NT5_01, sizeof(ded), &ded));
+  EXPECT_NE(DriverGlyphSet(), nullptr);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@ constexpr Name kOrientations[] = {{"portrait", 1}, {"landscape", 2}};
 constexpr Name kTrays[] = {{"auto", 7}, {"1", 1}, {"2", 2}, {"3", 3}, {"4", 8}, {"5", 9}, {"manual", 4}};
 constexpr Name kDuplex[] = {{"off", 1}, {"long", 2}, {"short", 3}};
 constexpr Name kOnOff[] = {{"off", 0}, {"on", 1}};
+constexpr Name kTrueType[] = {{"download", 1}, {"substitute", 3}};
 constexpr Name kColorMatch[] = {{"off", 0}, {"preset", 1}, {"profile", 2}};
 constexpr Name kWhitePoints[] = {{"5000", 0}, {"6500", 1}, {"9300", 2}};
 constexpr Name kGammas[] = {{"1.0", 0}, {"1.4", 1}, {"1.8", 2}, {"2.2", 3}, {"2.6", 4}};
@@ -153,6 +154,7 @@ Settings Settings::With(const Settings& over) const {
   if (over.duplex) s.duplex = over.duplex;
   if (over.copies) s.copies = over.copies;
   if (over.collate) s.collate = over.collate;
+  if (over.trueType) s.trueType = over.trueType;
   if (over.colorMatch) s.colorMatch = over.colorMatch;
   if (over.whitePoint) s.whitePoint = over.whitePoint;
   if (over.gamma) s.gamma = over.gamma;
@@ -190,6 +192,7 @@ bool ParseSetting(const std::string& item, Settings* s, std::string* error) {
   if (key == "tray") return Lookup(kTrays, key, value, &s->tray, error);
   if (key == "duplex") return Lookup(kDuplex, key, value, &s->duplex, error);
   if (key == "collate") return Lookup(kOnOff, key, value, &s->collate, error);
+  if (key == "truetype") return Lookup(kTrueType, key, value, &s->trueType, error);
   if (key == "colormatch") return Lookup(kColorMatch, key, value, &s->colorMatch, error);
   if (key == "whitepoint") return Lookup(kWhitePoints, key, value, &s->whitePoint, error);
   if (key == "gamma") return Lookup(kGammas, key, value, &s->gamma, error);
@@ -213,7 +216,7 @@ bool ParseSetting(const std::string& item, Settings* s, std::string* error) {
   bool taken = false;
   if (ParseLayoutSetting(key, value, s, &taken, error)) return taken;
   *error = "unknown setting '" + key +
-           "' (paper, orientation, tray, duplex, copies, collate, colormatch, whitepoint, gamma, profile, "
+           "' (paper, orientation, tray, duplex, copies, collate, truetype, colormatch, whitepoint, gamma, profile, "
            "imageprofile, user, layout, pagespersheet, order, columns, rows, gridorder, sheet, repeat, poster, "
            "cropmarks, binding, banner)";
   return false;
@@ -254,6 +257,8 @@ bool ParseDocument(const std::string& text, Document* doc, std::string* error) {
         }
         if (page.settings.HasColorMatching()) return fail("colour matching belongs to the whole document");
         if (!page.settings.layoutItems.empty()) return fail("the page layout belongs to the whole document");
+        // The driver keeps a job's TrueType handling across a reset.
+        if (page.settings.trueType) return fail("the TrueType handling belongs to the whole document");
       }
       doc->pages.push_back(page);
     } else {

@@ -21,6 +21,7 @@ struct Settings {
   std::optional<short> duplex;       // 1 off, 2 long edge, 3 short edge
   std::optional<short> copies;
   std::optional<short> collate;      // 0 off, 1 on
+  std::optional<short> trueType;     // dmTTOption: 1 download TrueType faces, 3 substitute printer fonts
   // Colour matching of the job: mode 0 off, 1 white point and gamma, 2 ICC
   // profiles; the white point 0-2 (5000, 6500, 9300 K); the gamma 0-4 (1.0
   // to 2.6); the profile of text and graphics and that of images (for images
@@ -74,7 +75,8 @@ struct Document {
 };
 
 // Reads "key=value" (paper, orientation, tray, duplex, copies, collate,
-// colormatch, whitepoint, gamma, profile, imageprofile, user) into `settings`;
+// truetype, colormatch, whitepoint, gamma, profile, imageprofile, user) into
+// `settings`;
 // false with a message for a key or value it does not know. A paper is a
 // name or "custom:WIDTHxLENGTH" in millimetres; a profile is a path of at
 // most 128 characters.

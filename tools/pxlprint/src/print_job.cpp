@@ -153,6 +153,7 @@ DRVDEVMODE DevmodeFor(const Settings& s, const DRVDEVMODE* base) {
   set(s.duplex, &dm.dmDuplex, DM_DUPLEX);
   set(s.copies, &dm.dmCopies, DM_COPIES);
   set(s.collate, &dm.dmCollate, DM_COLLATE);
+  set(s.trueType, &dm.dmTTOption, DM_TTOPTION);
   return full;
 }
 

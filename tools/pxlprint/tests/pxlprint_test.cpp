@@ -124,6 +124,8 @@ TEST(DocumentFormat, RefusesWhatItDoesNotKnowWithTheLine) {
       {"page paper=custom:x300\n", "line 1: a custom paper is custom:WIDTHxLENGTH"},
       {"page paper=custom:-250x300\n", "line 1: a custom paper is custom:WIDTHxLENGTH"},
       {"page\npage colormatch=preset\n", "line 2: colour matching belongs to the whole document"},
+      {"page\npage truetype=substitute\n", "line 2: the TrueType handling belongs to the whole document"},
+      {"document \"x\" truetype=resident\npage\n", "line 1: unknown truetype 'resident' (one of download, substitute)"},
       {"document \"x\" gamma=2.0\npage\n", "line 1: unknown gamma '2.0' (one of 1.0, 1.4, 1.8, 2.2, 2.6)"},
       {"document \"x\" whitepoint=5500\npage\n", "line 1: unknown whitepoint '5500'"},
       {"document \"x\" colormatch=icc\npage\n", "line 1: unknown colormatch 'icc' (one of off, preset, profile)"},
@@ -410,4 +412,36 @@ TEST(PrintHost, PrintsTheLayoutSamples) {
   }
 }
 
+}  // namespace pxlprint
+
+namespace pxlprint {
+namespace {
+
+// The printer-font sample prints its Liberation lines in the printer's own
+// fonts, and downloads only the line with a character they lack and the
+// face without a twin; the same document with the faces downloaded names
+// no printer font.
+TEST(PrintHost, PrintsThePrinterFontSample) {
+  pxltest::ScopedStateDir state;
+  const std::string sample = pxltest::SourceDir() + "/data/samples/fonts.doc";
+  auto fontNames = [&](const std::string& extra) {
+    const std::string output = state.path() + "/fonts.pxl";
+    HostRun run = RunHost("--document " + sample + " --output " + output + extra);
+    EXPECT_EQ(run.status, 0) << run.out;
+    pxltest::pclxl::Job decoded = pxltest::pclxl::DecodeJob(ReadFile(output));
+    EXPECT_TRUE(decoded.xl.nonstandard.empty());
+    std::vector<std::string> names;
+    for (const auto* op : decoded.xl.ops().FindAll("SetFont")) names.push_back(op->Text("FontName"));
+    return names;
+  };
+  // The same font at the same size is named once for the lines that follow.
+  EXPECT_THAT(fontNames(""), ElementsAre("Arial         Bd", "Arial           ", "TimesNewRmn     ",
+                                         "Arial           ", "Arial           ",
+                                         "Liberation Sans:OL", "DejaVu Sans:OL"));
+  const std::vector<std::string> downloaded = fontNames(" --truetype download");
+  EXPECT_FALSE(downloaded.empty());
+  for (const std::string& name : downloaded) EXPECT_NE(name.find(":OL"), std::string::npos) << name;
+}
+
+}  // namespace
 }  // namespace pxlprint
