@@ -199,6 +199,8 @@ TEST_F(PaperPageTest, TwoSheetsOpenAtOnceKeepTheirOwnBindings) {
   }
 }
 
+constexpr int kConflictDialog = 532;  // the conflict dialog's template
+
 // The model's rules decide each choice: unavailable choices are not offered,
 // a question or a refusal can keep the old value, and what a change assigns
 // to other settings shows in their controls at once.
@@ -210,11 +212,14 @@ TEST_F(PaperPageTest, ChoicesGoThroughTheModelsRules) {
     const char16_t* jobTypeShown;
     const char16_t* orientationShown;
     size_t boxes;
+    int dialogAnswer;  // the conflict dialog's button, 0 when none shows
   } cases[] = {
-      {"a conflict accepted applies its assignment", u"Case 5", {IDOK}, u"Case 5", u"Landscape", 1},
-      {"a question cancelled keeps the old value", u"Case 1", {IDCANCEL}, u"Case 0", u"Portrait", 1},
-      {"a refusal keeps the old value", u"Case 4", {}, u"Case 0", u"Portrait", 1},
-      {"a choice without conflicts is taken silently", u"Case 7", {}, u"Case 7", u"Portrait", 0},
+      {"a conflict accepted in the dialog applies its assignment", u"Case 5", {}, u"Case 5", u"Landscape", 0, IDOK},
+      {"a conflict cancelled in the dialog keeps the old value", u"Case 5", {}, u"Case 0", u"Portrait", 0,
+       IDCANCEL},
+      {"a question cancelled keeps the old value", u"Case 1", {IDCANCEL}, u"Case 0", u"Portrait", 1, 0},
+      {"a refusal keeps the old value", u"Case 4", {}, u"Case 0", u"Portrait", 1, 0},
+      {"a choice without conflicts is taken silently", u"Case 7", {}, u"Case 7", u"Portrait", 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -227,10 +232,17 @@ TEST_F(PaperPageTest, ChoicesGoThroughTheModelsRules) {
       ++rule_boxes;
       return c.answers.empty() ? pxl::user::DefaultMessageBoxAnswer(box.type) : c.answers.front();
     });
+    size_t dialogs = 0;
+    if (c.dialogAnswer != 0) {
+      pxl::user::ScriptDialog(kConflictDialog, [&](HWND dialog) {
+        ++dialogs;
+        pxl::user::Click(dialog, c.dialogAnswer);
+      });
+    }
     std::vector<BYTE> out;
     RunSheet(rules_, kRules, &out, 0, [&](HWND frame, HWND page) {
       std::vector<std::u16string> offered = Choices(page, kJobType);
-      EXPECT_EQ(offered.size(), 8u);
+      EXPECT_EQ(offered.size(), 12u) << "thirteen job types, one of them unavailable";
       EXPECT_EQ(std::find(offered.begin(), offered.end(), u"Case 6"), offered.end())
           << "a choice that conflicts with the current settings is not offered";
       EXPECT_TRUE(ChooseText(page, kJobType, c.choice));
@@ -239,6 +251,8 @@ TEST_F(PaperPageTest, ChoicesGoThroughTheModelsRules) {
       pxl::commctrl::PressButton(frame, PSBTN_OK);
     });
     EXPECT_EQ(rule_boxes, c.boxes);
+    EXPECT_EQ(dialogs, c.dialogAnswer != 0 ? 1u : 0u);
+    pxl::user::ClearDialogScripts();
   }
 }
 
