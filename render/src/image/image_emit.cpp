@@ -9,11 +9,15 @@
 #include "colour/colour_match.h"
 #include "draw/draw.h"
 #include "image/image.h"
+#include "image/image_adjust.h"
+#include "model/conversions.h"
 #include "model/item_ids.h"
 #include "pclxl/pclxl_codes.h"
 #include "pclxl/pclxl_operators.h"
 
 namespace {
+
+constexpr DWORD kAdjustImages = 0x4;
 
 bool Flag(PDEV* pdev, ITEMID id) { return PdevGetItemFlag(pdev, id) != 0; }
 
@@ -44,31 +48,6 @@ int StartImage(PDEV* pdev, BLTINFO* bi) {
   return xl_SetCursor(pdev, bi->placeLeft, bi->placeTop) == 0;
 }
 
-// Builds the whole image at `outBits` per pixel (24-bit rows blue, green,
-// red as the engine gives them) in output order.
-std::unique_ptr<BYTE[]> BuildRows(SURFOBJ* src, XLATEOBJ* xlate, const BLTINFO* bi, int bits, int outBits,
-                                  uint64_t* total) {
-  const uint64_t rowOut = (uint64_t(bi->outWidth) * DWORD(outBits) + 7) / 8;
-  *total = rowOut * bi->outHeight;
-  const uint64_t rowIn = (uint64_t(bi->outWidth) * DWORD(bits) + 7) / 8 + 1;
-  std::unique_ptr<BYTE[]> image = AllocImageBuffer(*total);
-  std::unique_ptr<BYTE[]> row = AllocImageBuffer(rowIn);
-  if (!image || !row) return nullptr;
-  const int kind = GetXlateKind(xlate, bits);
-  const bool mirror = bi->rotate ? bi->mirrorY : bi->mirrorX;
-  BYTE* out = image.get();
-  for (DWORD k = 0; k < bi->outHeight; ++k, out += rowOut) {
-    FetchSourceRow(src, bi, k, bits, row.get());
-    if (outBits == 24) {
-      ConvertRowTo24(row.get(), out, xlate, kind, bits, bi->outWidth);
-    } else {
-      std::memcpy(out, row.get(), size_t(rowOut));
-    }
-    if (mirror) MirrorRow(out, DWORD(rowOut), outBits, bi->outWidth);
-  }
-  return image;
-}
-
 bool AllNeutral(const BYTE* px, uint64_t pixels) {
   for (uint64_t i = 0; i < pixels; ++i, px += 3) {
     if (px[0] != px[1] || px[1] != px[2]) return false;
@@ -76,84 +55,74 @@ bool AllNeutral(const BYTE* px, uint64_t pixels) {
   return true;
 }
 
-// Colour matching of 24-bit rows, in place.
-void AdjustImageRows(PDEV* pdev, BYTE* rows, uint64_t pixels) {
-  if (PdevGetItemValue(pdev, kItemColorMatchMode) != 0 && pdev->pImageColorMatch != nullptr) {
-    MatchColors(static_cast<const COLORMATCH*>(pdev->pImageColorMatch), rows, rows, DWORD(pixels));
-  }
-}
-
-// The automatic colour decision sees the image's first non-neutral pixel.
-void NoteImageColor(PDEV* pdev, const BYTE* bgr, uint64_t pixels) {
-  for (uint64_t i = 0; i < pixels; ++i, bgr += 3) {
-    if (bgr[0] != bgr[1] || bgr[1] != bgr[2]) {
-      NoteDrawnColor(pdev, ULONG(bgr[0]) | ULONG(bgr[1]) << 8 | ULONG(bgr[2]) << 16);
-      return;
-    }
-  }
-}
-
 }  // namespace
 
-int EmitImage(PDEV* pdev, SURFOBJ* src, XLATEOBJ* xlate, BYTE, BLTINFO* bi, CLIPOBJ*) {
+int EmitDirectImage(PDEV* pdev, const BLTINFO* bi, BYTE* rows, bool grayCompatible) {
+  const uint64_t pixels = uint64_t(bi->convWidth) * bi->convHeight;
+  AdjustImageRows(pdev, rows, bi->convWidth, bi->convHeight);
+  const bool gray = Grayscale(pdev) || (grayCompatible && !KeepRgb(pdev) && AllNeutral(rows, pixels));
+  const IMAGEPARAMS ip{0, BYTE(gray ? xl::eGray : xl::eRGB), 2};
+  BYTE* p = rows;
+  if (gray && Grayscale(pdev)) {
+    for (uint64_t i = 0; i < pixels; ++i) p[i] = BYTE((77 * p[3 * i + 2] + 151 * p[3 * i + 1] + 28 * p[3 * i]) / 256);
+  } else if (gray) {
+    for (uint64_t i = 0; i < pixels; ++i) p[i] = p[3 * i];
+  } else {
+    for (uint64_t i = 0; i < pixels; ++i) std::swap(p[3 * i], p[3 * i + 2]);
+  }
+  return EmitImageRows(pdev, &ip, 0, nullptr, bi->convWidth, bi->convHeight, DWORD(bi->placeWidth),
+                       DWORD(bi->placeHeight), rows, gray ? pixels : pixels * 3);
+}
+
+int EmitPlacedImage(PDEV* pdev, BLTINFO* bi, BYTE* rows) {
+  RotationFrame frame{pdev, bi};
+  return StartImage(pdev, bi) && EmitDirectImage(pdev, bi, rows, true);
+}
+
+int EmitImage(PDEV* pdev, SURFOBJ* src, XLATEOBJ* xlate, BYTE rop3, BLTINFO* bi, CLIPOBJ* clip) {
   RotationFrame frame{pdev, bi};
   if (!StartImage(pdev, bi)) return 0;
   if (src == nullptr) return 1;
   const int bits = BitsPerPixelOfFormat(src->iBitmapFormat);
   if (bits == 0) return 0;
   const int outBits = bits <= 8 ? bits : 24;
-  bi->resolutionFactor = 1;
-  bi->convWidth = bi->outWidth;
-  bi->convHeight = bi->outHeight;
+  bi->resolutionFactor = ResolutionFactor(pdev, bi, outBits, rop3, clip);
+  SetConvertedSize(bi);
   uint64_t total = 0;
-  std::unique_ptr<BYTE[]> rows = BuildRows(src, xlate, bi, bits, outBits, &total);
+  std::unique_ptr<BYTE[]> rows = BuildImageRows(src, xlate, bi, bits, outBits, &total);
   if (!rows) return 0;
-  const uint64_t pixels = uint64_t(bi->convWidth) * bi->convHeight;
-  IMAGEPARAMS ip{};
+  if (outBits == 24) return EmitDirectImage(pdev, bi, rows.get(), pdev->bGrayBrushCompatible != 0);
+  const DWORD entries = 1u << bits;
   BYTE palette[256 * 3];
-  WORD paletteLength = 0;
-  if (outBits == 24) {
-    AdjustImageRows(pdev, rows.get(), pixels);
-    NoteImageColor(pdev, rows.get(), pixels);
-    const bool gray = Grayscale(pdev) ||
-                      (pdev->bGrayBrushCompatible && !KeepRgb(pdev) && AllNeutral(rows.get(), pixels));
-    ip = {0, BYTE(gray ? xl::eGray : xl::eRGB), 2};
-    BYTE* p = rows.get();
-    if (gray && Grayscale(pdev)) {
-      for (uint64_t i = 0; i < pixels; ++i) p[i] = BYTE((77 * p[3 * i + 2] + 151 * p[3 * i + 1] + 28 * p[3 * i]) / 256);
-    } else if (gray) {
-      for (uint64_t i = 0; i < pixels; ++i) p[i] = p[3 * i];
-    } else {
-      for (uint64_t i = 0; i < pixels; ++i) std::swap(p[3 * i], p[3 * i + 2]);
-    }
-    total = gray ? pixels : pixels * 3;
-  } else {
-    const DWORD entries = 1u << bits;
-    bool neutral = true;
-    for (DWORD i = 0; i < entries; ++i) {
-      const ULONG c = XlateColor(xlate, i);
-      BYTE* e = palette + 3 * i;
-      e[0] = BYTE(c), e[1] = BYTE(c >> 8), e[2] = BYTE(c >> 16);  // blue, green, red
-      if (e[0] != e[1] || e[1] != e[2]) neutral = false;
-    }
-    if (PdevGetItemValue(pdev, kItemColorMatchMode) != 0 && pdev->pColorMatch != nullptr) {
-      MatchColors(static_cast<const COLORMATCH*>(pdev->pColorMatch), palette, palette, entries);
-    }
-    NoteImageColor(pdev, palette, entries);
-    const bool gray = Grayscale(pdev) || (pdev->bGrayBrushCompatible && !KeepRgb(pdev) && neutral);
-    if (gray) {
-      for (DWORD i = 0; i < entries; ++i) {
-        const BYTE* e = palette + 3 * i;
-        palette[i] = Grayscale(pdev) ? BYTE((77 * e[2] + 151 * e[1] + 28 * e[0]) / 256) : e[0];
-      }
-    } else {
-      for (DWORD i = 0; i < entries; ++i) std::swap(palette[3 * i], palette[3 * i + 2]);
-    }
-    paletteLength = WORD(entries * (gray ? 1 : 3));
-    ip = {1, BYTE(gray ? xl::eGray : xl::eRGB), BYTE(bits == 1 ? 0 : bits == 4 ? 1 : 2)};
+  bool neutral = true;
+  for (DWORD i = 0; i < entries; ++i) {
+    const ULONG c = XlateColor(xlate, i);
+    BYTE* e = palette + 3 * i;
+    e[0] = BYTE(c), e[1] = BYTE(c >> 8), e[2] = BYTE(c >> 16);  // blue, green, red
   }
-  return EmitImageRows(pdev, &ip, paletteLength, palette, bi->convWidth, bi->convHeight,
-                       DWORD(bi->placeWidth), DWORD(bi->placeHeight), rows.get(), total);
+  if (PdevGetItemValue(pdev, kItemColorMatchMode) != 0 && pdev->pColorMatch != nullptr) {
+    MatchColors(static_cast<const COLORMATCH*>(pdev->pColorMatch), palette, palette, entries);
+  }
+  if ((PdevGetItem32(pdev, kItemAdjustMask) & kAdjustImages) && pdev->pImageMatrix != nullptr) {
+    ApplyColorMatrix(static_cast<const COLORMATRIX*>(pdev->pImageMatrix), palette, palette, LONG(entries));
+  }
+  for (DWORD i = 0; i < entries && neutral; ++i) {
+    const BYTE* e = palette + 3 * i;
+    neutral = e[0] == e[1] && e[1] == e[2];
+  }
+  const bool gray = Grayscale(pdev) || (pdev->bGrayBrushCompatible && !KeepRgb(pdev) && neutral);
+  if (gray) {
+    for (DWORD i = 0; i < entries; ++i) {
+      const BYTE* e = palette + 3 * i;
+      palette[i] = Grayscale(pdev) ? BYTE((77 * e[2] + 151 * e[1] + 28 * e[0]) / 256) : e[0];
+    }
+  } else {
+    for (DWORD i = 0; i < entries; ++i) std::swap(palette[3 * i], palette[3 * i + 2]);
+  }
+  const WORD paletteLength = WORD(entries * (gray ? 1 : 3));
+  const IMAGEPARAMS ip{1, BYTE(gray ? xl::eGray : xl::eRGB), BYTE(bits == 1 ? 0 : bits == 4 ? 1 : 2)};
+  return EmitImageRows(pdev, &ip, paletteLength, palette, bi->convWidth, bi->convHeight, DWORD(bi->placeWidth),
+                       DWORD(bi->placeHeight), rows.get(), total);
 }
 
 int EmitMaskImage(PDEV* pdev, SURFOBJ* src, XLATEOBJ* xlate, BRUSHOBJ*, BYTE, BLTINFO* bi) {

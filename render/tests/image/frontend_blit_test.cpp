@@ -66,6 +66,7 @@ TEST_F(FrontEndBlitTest, BottomUpPaletteBitmapIsPlacedAndColoured) {
 TEST_F(FrontEndBlitTest, MirroredTrueColourAndPatternFills) {
   DRVDEVMODE dm = Defaults();
   SetItem(&dm, kItemRle, 1);
+  SetItem(&dm, kItemBitmapRotation, 0);  // kept upright, to see the mirroring alone
   HDC hdc = Begin(&dm);
   Dib dib = MakeDib(2, -1, 24, {}, [](int b, int) { return BYTE(b < 3 ? 0x10 * (b + 1) : 0xA0 + b); });
   ASSERT_EQ(StretchDIBits(hdc, 20, 0, -20, 10, 0, 0, 2, 1, dib.bits.data(), dib.info(), DIB_RGB_COLORS, SRCCOPY), 1);
