@@ -81,6 +81,37 @@ TEST_F(FrontEndBlitTest, MirroredTrueColourAndPatternFills) {
   EXPECT_EQ(ops.Count("Rectangle"), 1u);
 }
 
+// A picture that an application sends in bands, with the image adjustment
+// on: the bands print together, before the drawing that follows them, with
+// the levels of the whole picture.
+TEST_F(FrontEndBlitTest, BandsOfAPicturePrintTogetherBeforeTheNextDrawing) {
+  DRVDEVMODE dm = Defaults();
+  SetItem(&dm, kItemRle, 1);
+  SetItem(&dm, kItemColorMode, 2);
+  SetItem(&dm, kItemImageAdjustMode, 1);  // the sample's levels: the whole range, stretched fully
+  SetItem(&dm, kItemBitmapRotation, 0);
+  HDC hdc = Begin(&dm);
+  // Bands of 40 x 10 of a picture whose red runs from 40 to 200 down it.
+  for (int band = 0; band < 3; ++band) {
+    Dib dib = MakeDib(40, -10, 24, {}, [](int, int) { return BYTE(90); });
+    for (int r = 0; r < 10; ++r) {
+      for (int x = 0; x < 40; ++x) dib.bits[size_t(r) * 120 + 3 * x + 2] = BYTE(40 + (band * 10 + r) * 160 / 29);
+    }
+    ASSERT_EQ(StretchDIBits(hdc, 100, 200 + 10 * band, 40, 10, 0, 0, 40, 10, dib.bits.data(), dib.info(),
+                            DIB_RGB_COLORS, SRCCOPY),
+              10);
+  }
+  ::Rectangle(hdc, 300, 300, 400, 400);
+  xl::Operators ops = FinishPage();
+  ASSERT_EQ(ops.Count("BeginImage"), 3u);
+  EXPECT_LT(ops.Get("EndImage", 2).offset, ops.Get("Rectangle").offset);
+  const DecodedImage top = DecodeImage(ops, 0), bottom = DecodeImage(ops, 2);
+  // The picture's lightness runs from 74 to 123: the darkest red goes to
+  // none, the lightest to full, and the green and blue of 90 to 83.
+  EXPECT_EQ(top.At(0, 0), 0x005353u);
+  EXPECT_EQ(bottom.At(0, 9), 0xFF5353u);
+}
+
 TEST_F(FrontEndBlitTest, HeadersTheFrontEndRefuses) {
   HDC hdc = Begin();
   Dib good = MakeDib(4, 4, 8, {{0, 0, 0, 0}}, [](int, int) { return BYTE(0); });
