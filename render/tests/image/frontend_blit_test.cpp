@@ -112,6 +112,49 @@ TEST_F(FrontEndBlitTest, BandsOfAPicturePrintTogetherBeforeTheNextDrawing) {
   EXPECT_EQ(bottom.At(0, 9), 0xFF5353u);
 }
 
+// With the sample's settings, a high-colour picture is sent turned on the
+// papers fed along their length when the page runs the same way.
+TEST_F(FrontEndBlitTest, HighColourPicturesTurnByThePaperAndTheOrientation) {
+  struct Case {
+    const char* name;
+    WORD paper;  // DMPAPER code
+    WORD orientation;
+    WORD bits;
+    bool turned;
+  };
+  const Case cases[] = {
+      {"A4 portrait", 9, 1, 24, true},
+      {"A4 landscape", 9, 2, 24, false},
+      {"A3 portrait", 8, 1, 24, false},
+      {"A3 landscape", 8, 2, 24, true},
+      {"A4 portrait, indexed", 9, 1, 8, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DRVDEVMODE dm = Defaults();
+    SetItem(&dm, 8, c.paper);
+    SetItem(&dm, kItemOrientation, c.orientation);
+    HDC hdc = Begin(&dm);
+    std::vector<RGBQUAD> gray;
+    for (int i = 0; i < 256; ++i) gray.push_back({BYTE(i), BYTE(i), BYTE(i), 0});
+    Dib dib = MakeDib(6, 4, c.bits, c.bits == 8 ? gray : std::vector<RGBQUAD>{},
+                      [](int b, int r) { return BYTE(b * 20 + r * 3); });
+    ASSERT_EQ(StretchDIBits(hdc, 100, 100, 60, 40, 0, 0, 6, 4, dib.bits.data(), dib.info(), DIB_RGB_COLORS, SRCCOPY),
+              4);
+    xl::Operators ops = FinishPage();
+    const xl::Operator& begin = ops.Get("BeginImage");
+    EXPECT_EQ(begin.Int("SourceWidth"), c.turned ? 4 : 6);
+    EXPECT_EQ(begin.Ints("DestinationSize"), (std::vector<int64_t>{c.turned ? 40 : 60, c.turned ? 60 : 40}));
+    // The page sets its own rotation first; a turned image is framed by a
+    // quarter turn and its undoing.
+    std::vector<int64_t> angles;
+    for (const xl::Operator* r : ops.FindAll("SetPageRotation")) angles.push_back(r->Int("PageAngle"));
+    ASSERT_FALSE(angles.empty());
+    angles.erase(angles.begin());
+    EXPECT_EQ(angles, c.turned ? (std::vector<int64_t>{90, 270}) : std::vector<int64_t>{});
+  }
+}
+
 TEST_F(FrontEndBlitTest, HeadersTheFrontEndRefuses) {
   HDC hdc = Begin();
   Dib good = MakeDib(4, 4, 8, {{0, 0, 0, 0}}, [](int, int) { return BYTE(0); });
