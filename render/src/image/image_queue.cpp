@@ -21,16 +21,25 @@ struct IMAGEITEM {
   DWORD cbClipPath;
   DWORD cClipSegments;
   BLTINFO bi;
-  BYTE* pImage;  // converted rows, 24 bits, blue, green, red, unpadded
+  BYTE* pImage;  // converted rows, 24 bits, blue, green, red, unpadded (new[])
   uint64_t cbImage;
   IMAGEITEM* pNext;
 };
 
-IMAGEITEM* Head(PDEV* pdev) { return static_cast<IMAGEITEM*>(pdev->pImageQueue); }
+// The queue's ends and totals, global memory, while it holds a band.
+struct IMAGEQUEUE {
+  IMAGEITEM* pHead;
+  IMAGEITEM* pTail;
+  uint64_t cbImages;
+  size_t cItems;
+};
+
+IMAGEQUEUE* Queue(PDEV* pdev) { return static_cast<IMAGEQUEUE*>(pdev->pImageQueue); }
+IMAGEITEM* Head(PDEV* pdev) { return Queue(pdev) ? Queue(pdev)->pHead : nullptr; }
 
 void FreeItem(IMAGEITEM* item) {
   if (item->pClipPath) FreeLocked(item->pClipPath);
-  if (item->pImage) GlobalFree(item->pImage);
+  delete[] item->pImage;
   GlobalFree(item);
 }
 
@@ -42,17 +51,9 @@ int SelectStoredClip(PDEV* pdev, const IMAGEITEM& item) {
 
 }  // namespace
 
-uint64_t QueuedImageBytes(PDEV* pdev) {
-  uint64_t bytes = 0;
-  for (const IMAGEITEM* i = Head(pdev); i; i = i->pNext) bytes += i->cbImage;
-  return bytes;
-}
+uint64_t QueuedImageBytes(PDEV* pdev) { return Queue(pdev) ? Queue(pdev)->cbImages : 0; }
 
-size_t QueuedImageCount(PDEV* pdev) {
-  size_t n = 0;
-  for (const IMAGEITEM* i = Head(pdev); i; i = i->pNext) ++n;
-  return n;
-}
+size_t QueuedImageCount(PDEV* pdev) { return Queue(pdev) ? Queue(pdev)->cItems : 0; }
 
 std::vector<IMAGEVIEW> QueuedImageViews(PDEV* pdev) {
   std::vector<IMAGEVIEW> views;
@@ -61,13 +62,15 @@ std::vector<IMAGEVIEW> QueuedImageViews(PDEV* pdev) {
 }
 
 void FreeImageQueue(PDEV* pdev) {
-  IMAGEITEM* item = Head(pdev);
+  IMAGEQUEUE* queue = Queue(pdev);
+  if (queue == nullptr) return;
   pdev->pImageQueue = nullptr;
-  while (item) {
+  for (IMAGEITEM* item = queue->pHead; item;) {
     IMAGEITEM* next = item->pNext;
     FreeItem(item);
     item = next;
   }
+  GlobalFree(queue);
 }
 
 int QueueImage(PDEV* pdev, SURFOBJ* src, XLATEOBJ* xlate, BLTINFO* bi, CLIPOBJ* clip) {
@@ -92,17 +95,18 @@ int QueueImage(PDEV* pdev, SURFOBJ* src, XLATEOBJ* xlate, BLTINFO* bi, CLIPOBJ* 
   SetConvertedSize(bi);
   uint64_t total = 0;
   std::unique_ptr<BYTE[]> rows = BuildImageRows(src, xlate, bi, bits, 24, &total);
-  item->pImage = rows ? static_cast<BYTE*>(GlobalAlloc(GMEM_FIXED, SIZE_T(total))) : nullptr;
-  if (item->pImage == nullptr) {
+  if (!rows || (Queue(pdev) == nullptr && !(pdev->pImageQueue = GlobalAlloc(GPTR, sizeof(IMAGEQUEUE))))) {
     FreeItem(item);
     return 0;
   }
-  std::memcpy(item->pImage, rows.get(), size_t(total));
+  item->pImage = rows.release();
   item->cbImage = total;
   item->bi = *bi;
-  IMAGEITEM** tail = reinterpret_cast<IMAGEITEM**>(&pdev->pImageQueue);
-  while (*tail) tail = &(*tail)->pNext;
-  *tail = item;
+  IMAGEQUEUE* queue = Queue(pdev);
+  (queue->pTail ? queue->pTail->pNext : queue->pHead) = item;
+  queue->pTail = item;
+  queue->cbImages += total;
+  ++queue->cItems;
   // A full budget sends what is queued: the rest of the picture becomes a
   // batch of its own.
   if (QueuedImageBytes(pdev) >= kImageQueueBudget) FlushMergedBands(pdev);
