@@ -87,6 +87,26 @@ void InterpolateRows(SURFOBJ* src, XLATEOBJ* xlate, const BLTINFO* bi, int bits,
   }
 }
 
+// Output rows k0 .. k0 + n - 1 of a turned source (8 bits a pixel or
+// more) into `tile`, one after the other: row k is source column k read
+// from the bottom row up. Each source row is read once per tile, for n
+// neighbouring pixels, rather than once per pixel of every output row.
+void GatherTurnedRows(SURFOBJ* src, const BLTINFO* bi, DWORD k0, DWORD n, size_t step, BYTE* tile) {
+  const auto* scan0 = static_cast<const BYTE*>(src->pvScan0);
+  const size_t rowBytes = size_t(bi->outWidth) * step;
+  const LONG first = SourceRowForOutputRow(bi, k0);
+  const LONG dir = bi->mirrorX ? -1 : 1;
+  for (DWORD j = 0; j < bi->outWidth; ++j) {
+    const BYTE* row = scan0 + ptrdiff_t(bi->source.bottom - 1 - LONG(j)) * src->lDelta;
+    BYTE* out = tile + size_t(j) * step;
+    for (DWORD r = 0; r < n; ++r, out += rowBytes) {
+      std::memcpy(out, row + ptrdiff_t(first + dir * LONG(r)) * ptrdiff_t(step), step);
+    }
+  }
+}
+
+constexpr DWORD kTurnTileRows = 16;
+
 }  // namespace
 
 WORD ResolutionFactor(PDEV* pdev, const BLTINFO* bi, int outBits, BYTE rop3, CLIPOBJ* clip) {
@@ -134,7 +154,24 @@ std::unique_ptr<BYTE[]> BuildImageRows(SURFOBJ* src, XLATEOBJ* xlate, const BLTI
   std::unique_ptr<BYTE[]> row = reduce ? AllocImageBuffer(work) : nullptr;
   if (!image || !fetched || (reduce && !row)) return nullptr;
   const int kind = GetXlateKind(xlate, bits);
-  if (!reduce) {
+  if (!reduce && bi->rotate && bits >= 8) {
+    const size_t step = size_t(bits / 8);
+    std::unique_ptr<BYTE[]> tile = AllocImageBuffer(uint64_t(kTurnTileRows) * bi->outWidth * step);
+    if (!tile) return nullptr;
+    for (DWORD k0 = 0; k0 < bi->outHeight; k0 += kTurnTileRows) {
+      const DWORD n = std::min(kTurnTileRows, bi->outHeight - k0);
+      GatherTurnedRows(src, bi, k0, n, step, tile.get());
+      for (DWORD r = 0; r < n; ++r) {
+        const BYTE* in = tile.get() + size_t(r) * bi->outWidth * step;
+        BYTE* out = image.get() + (k0 + r) * rowOut;
+        if (outBits == 24) {
+          ConvertRowTo24(in, out, xlate, kind, bits, bi->outWidth);
+        } else {
+          std::memcpy(out, in, size_t(rowOut));
+        }
+      }
+    }
+  } else if (!reduce) {
     BYTE* out = image.get();
     for (DWORD k = 0; k < bi->outHeight; ++k, out += rowOut) {
       FetchSourceRow(src, bi, k, bits, fetched.get());
