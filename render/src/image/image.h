@@ -113,10 +113,9 @@ void SetConvertedSize(BLTINFO* bi);
 std::unique_ptr<BYTE[]> BuildImageRows(SURFOBJ* src, XLATEOBJ* xlate, const BLTINFO* bi, int bits, int outBits,
                                        uint64_t* total);
 
-// Whether a blit's source holds colour, for the automatic colour decision:
-// the palette decides where it can, else the pixels.
-bool ImageHasColor(PDEV* pdev, SURFOBJ* src, XLATEOBJ* xlate, const BLTINFO* bi);
-// Promotes an automatic-colour page when the source holds colour.
+// The automatic colour test of a blit's source: promotes an
+// automatic-colour page when the source holds a colour that is not
+// neutral. The palette decides where it can, else the pixels.
 void NoteImageColor(PDEV* pdev, SURFOBJ* src, XLATEOBJ* xlate, const BLTINFO* bi);
 // The first non-neutral pixel of 24-bit rows (blue low), or -1.
 int64_t FirstChromaticPixel(PDEV* pdev, const BYTE* bgr, uint64_t pixels);

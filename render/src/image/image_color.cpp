@@ -9,14 +9,8 @@
 
 namespace {
 
-BYTE ChannelBytes(ULONG c, BYTE* out) {
-  out[0] = BYTE(c), out[1] = BYTE(c >> 8), out[2] = BYTE(c >> 16);
-  return 3;
-}
-
 bool Chromatic(PDEV* pdev, ULONG color) {
-  BYTE c[3];
-  ChannelBytes(color, c);
+  const BYTE c[3] = {BYTE(color), BYTE(color >> 8), BYTE(color >> 16)};  // blue, green, red
   return ClassifyColor(&pdev->dmJob, c) == COLOR_CHROMATIC;
 }
 
@@ -93,10 +87,6 @@ int64_t FirstChromaticPixel(PDEV* pdev, const BYTE* bgr, uint64_t pixels) {
     at += piece;
   }
   return -1;
-}
-
-bool ImageHasColor(PDEV* pdev, SURFOBJ* src, XLATEOBJ* xlate, const BLTINFO* bi) {
-  return SourceColor(pdev, src, xlate, bi) >= 0;
 }
 
 void NoteImageColor(PDEV* pdev, SURFOBJ* src, XLATEOBJ* xlate, const BLTINFO* bi) {
