@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "gdi/region.h"
 #include "image/image.h"
 #include "image_fixture.h"
 #include "job/doc_control.h"
@@ -167,6 +168,31 @@ TEST_F(ImageTest, ResolutionReductionOfHighColourSources) {
       EXPECT_EQ(img.At(7, 5), Pixel(7, 5));
     }
   }
+}
+
+TEST_F(ImageTest, UnderAComplexClipTheResolutionIsKeptWhenTheSettingsSaySo) {
+  const RECTL surface{0, 0, 4960, 7016};
+  CLIPOBJ* complex = gdi::CreateClip(gdi::Region::Combine(gdi::Region::FromRect(0, 0, 20, 30),
+                                                          gdi::Region::FromRect(30, 0, 50, 30), gdi::Region::Op::kOr),
+                                     surface);
+  ASSERT_EQ(complex->iDComplexity, DC_COMPLEX);
+  for (const bool keep : {true, false}) {
+    SCOPED_TRACE(keep ? "kept under a complex clip" : "reduced under any clip");
+    SetItem(pdev(), kItemRle, 0);
+    SetItem(pdev(), kItemJpegQuality, 0);
+    SetItem(pdev(), kItemResolution, 600);
+    SetItem(pdev(), kItemYResolution, 600);
+    SetItem(pdev(), kItemResolutionReduction, 1);
+    SetItem(pdev(), kItemFixedRateConversion, 0);
+    SetItem(pdev(), kItemImageTargetResolution, 1);
+    SetItem(pdev(), kItemNoConversionWithClip, keep);
+    SURFOBJ* src = Bitmap(BMF_24BPP, 100, 60, true, [](LONG x, LONG y) { return Pixel(x, y); });
+    RECTL dest{0, 0, 50, 30}, from{0, 0, 100, 60};
+    ASSERT_TRUE(DrvStretchBlt(&device_, src, nullptr, complex, nullptr, nullptr, nullptr, &dest, &from, nullptr, 0));
+    xl::Stream s = Page();
+    EXPECT_EQ(DecodeImage(s.Pages().at(0).body).width, keep ? 100 : 25);
+  }
+  gdi::DeleteClip(complex);
 }
 
 TEST_F(ImageTest, InterpolationMixesNeighbouringPixels) {
