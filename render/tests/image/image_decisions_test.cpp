@@ -102,6 +102,18 @@ std::vector<uint32_t> Averaged(LONG w, LONG h, LONG f, bool mirror) {
   return out;
 }
 
+// Raw blocks from a 600 dpi device, and the reduction settings.
+void SetReduction(PDEV* p, bool conversion, bool reduction, bool fixedRate, WORD target) {
+  SetItem(p, kItemRle, 0);
+  SetItem(p, kItemJpegQuality, 0);
+  SetItem(p, kItemResolution, 600);
+  SetItem(p, kItemYResolution, 600);
+  SetItem(p, kItemResolutionConversion, conversion);
+  SetItem(p, kItemResolutionReduction, reduction);
+  SetItem(p, kItemFixedRateConversion, fixedRate);
+  SetItem(p, kItemImageTargetResolution, target);
+}
+
 TEST_F(ImageTest, ResolutionReductionOfHighColourSources) {
   const LONG w = 100, h = 60;
   struct Case {
@@ -133,14 +145,7 @@ TEST_F(ImageTest, ResolutionReductionOfHighColourSources) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    SetItem(pdev(), kItemRle, 0);
-    SetItem(pdev(), kItemJpegQuality, 0);
-    SetItem(pdev(), kItemResolution, 600);
-    SetItem(pdev(), kItemYResolution, 600);
-    SetItem(pdev(), kItemResolutionConversion, c.conversion);
-    SetItem(pdev(), kItemResolutionReduction, c.reduction);
-    SetItem(pdev(), kItemFixedRateConversion, c.fixedRate);
-    SetItem(pdev(), kItemImageTargetResolution, c.target);
+    SetReduction(pdev(), c.conversion, c.reduction, c.fixedRate, c.target);
     SURFOBJ* src = Bitmap(c.format, w, h, false, [&](LONG x, LONG y) { return c.format == BMF_8BPP ? ULONG(x) : Pixel(x, y); });
     XLATEOBJ* xlo = c.format == BMF_8BPP ? Xlate(gdi::XlateKind::kTable, std::vector<ULONG>(256, 0x123456))
                                          : Xlate(gdi::XlateKind::kIdentity);
@@ -178,13 +183,7 @@ TEST_F(ImageTest, UnderAComplexClipTheResolutionIsKeptWhenTheSettingsSaySo) {
   ASSERT_EQ(complex->iDComplexity, DC_COMPLEX);
   for (const bool keep : {true, false}) {
     SCOPED_TRACE(keep ? "kept under a complex clip" : "reduced under any clip");
-    SetItem(pdev(), kItemRle, 0);
-    SetItem(pdev(), kItemJpegQuality, 0);
-    SetItem(pdev(), kItemResolution, 600);
-    SetItem(pdev(), kItemYResolution, 600);
-    SetItem(pdev(), kItemResolutionReduction, 1);
-    SetItem(pdev(), kItemFixedRateConversion, 0);
-    SetItem(pdev(), kItemImageTargetResolution, 1);
+    SetReduction(pdev(), true, true, false, 1);
     SetItem(pdev(), kItemNoConversionWithClip, keep);
     SURFOBJ* src = Bitmap(BMF_24BPP, 100, 60, true, [](LONG x, LONG y) { return Pixel(x, y); });
     RECTL dest{0, 0, 50, 30}, from{0, 0, 100, 60};
@@ -196,13 +195,7 @@ TEST_F(ImageTest, UnderAComplexClipTheResolutionIsKeptWhenTheSettingsSaySo) {
 }
 
 TEST_F(ImageTest, InterpolationMixesNeighbouringPixels) {
-  SetItem(pdev(), kItemRle, 0);
-  SetItem(pdev(), kItemJpegQuality, 0);
-  SetItem(pdev(), kItemResolution, 600);
-  SetItem(pdev(), kItemYResolution, 600);
-  SetItem(pdev(), kItemResolutionReduction, 1);
-  SetItem(pdev(), kItemFixedRateConversion, 1);
-  SetItem(pdev(), kItemImageTargetResolution, 2);  // 400 dpi from 600: factor 1.5
+  SetReduction(pdev(), true, true, true, 2);  // 400 dpi from 600: factor 1.5
   // Columns alternate between two levels; rows are alike.
   SURFOBJ* src = Bitmap(BMF_24BPP, 9, 6, true, [](LONG x, LONG) { return x % 2 ? 0x00C850u : 0x006420u; });
   RECTL dest{0, 0, 9, 6}, from{0, 0, 9, 6};
