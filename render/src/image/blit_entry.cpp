@@ -191,7 +191,7 @@ int EmitBltImage(PDEV* pdev, CLIPOBJ* clip, SURFOBJ* src, SURFOBJ*, POINTL*, XLA
     plain.outHeight = h;
     return EmitMaskImage(pdev, src, xlate, brush, rop3, &plain);
   }
-  NoteImageColor(pdev, src, xlate, bi);
+  ImageHasColor(pdev, src, xlate, bi);
   return EmitImage(pdev, src, xlate, rop3, bi, clip);
 }
 

@@ -113,10 +113,11 @@ void SetConvertedSize(BLTINFO* bi);
 std::unique_ptr<BYTE[]> BuildImageRows(SURFOBJ* src, XLATEOBJ* xlate, const BLTINFO* bi, int bits, int outBits,
                                        uint64_t* total);
 
-// The automatic colour test of a blit's source: promotes an
-// automatic-colour page when the source holds a colour that is not
-// neutral. The palette decides where it can, else the pixels.
-void NoteImageColor(PDEV* pdev, SURFOBJ* src, XLATEOBJ* xlate, const BLTINFO* bi);
+// The automatic colour test of a blit's source, while the page's colour is
+// undecided: true, and the page promoted to colour, when the source holds a
+// colour that is not neutral. The palette decides where it can, else the
+// pixels.
+bool ImageHasColor(PDEV* pdev, SURFOBJ* src, XLATEOBJ* xlate, const BLTINFO* bi);
 // The first non-neutral pixel of 24-bit rows (blue low), or -1.
 int64_t FirstChromaticPixel(PDEV* pdev, const BYTE* bgr, uint64_t pixels);
 

@@ -89,10 +89,12 @@ int64_t FirstChromaticPixel(PDEV* pdev, const BYTE* bgr, uint64_t pixels) {
   return -1;
 }
 
-void NoteImageColor(PDEV* pdev, SURFOBJ* src, XLATEOBJ* xlate, const BLTINFO* bi) {
+bool ImageHasColor(PDEV* pdev, SURFOBJ* src, XLATEOBJ* xlate, const BLTINFO* bi) {
   // Once the page is decided, its images need no look.
   UpdateColorMode(pdev, FALSE);
-  if (pdev->lColorDecision >= 0 || pdev->lPageColor != 0) return;
+  if (pdev->lColorDecision >= 0 || pdev->lPageColor != 0) return false;
   const int64_t color = SourceColor(pdev, src, xlate, bi);
-  if (color >= 0) NoteDrawnColor(pdev, ULONG(color));
+  if (color < 0) return false;
+  NoteDrawnColor(pdev, ULONG(color));
+  return true;
 }
