@@ -135,12 +135,12 @@ TEST(ModelDamage, OffsetsCountsAndLengthsPastTheEndAreRefused) {
        MODELREC_CONSTRAINT, 59999, 0, MODEL_NOT_FOUND},
       {"record offset past the end", nullptr,
        [&](WrittenModel& m) { WrittenModel::PutU32(m.out.named, entry_offset(m, 19, 0), 0x7FFFFFFF); },
-       MODELREC_STRING, 3501, 0, MODEL_NOT_FOUND},
+       MODELREC_STRING, 3000, 0, MODEL_NOT_FOUND},
       {"record offset at the very end", nullptr,
        [&](WrittenModel& m) {
          WrittenModel::PutU32(m.out.named, entry_offset(m, 19, 0), static_cast<std::uint32_t>(m.out.named.size()));
        },
-       MODELREC_STRING, 3501, 0, MODEL_NOT_FOUND},
+       MODELREC_STRING, 3000, 0, MODEL_NOT_FOUND},
       {"option list length past the end", nullptr,
        [](WrittenModel& m) { WrittenModel::PutU32(m.out.named, m.Span(4, 8).list_lengths[0], 0xFFFFFFF0); },
        MODELREC_FEATURE, 8, 0, MODEL_NOT_FOUND},

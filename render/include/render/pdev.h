@@ -30,10 +30,17 @@ inline constexpr DWORD PDEVF_SESSIONOPEN = 0x00000004;
 inline constexpr DWORD PDEVF_PAGEOPEN = 0x00000008;
 inline constexpr DWORD PDEVF_RESUMED = 0x00000010;
 
-// The last image band held back for merging with the next (band code).
+// The bands of one image that GDI sends in successive blits, merged into
+// one queued batch (image code). Kinds of the last call: 0 DrvStretchBlt,
+// 1 DrvCopyBits, 2 DrvBitBlt, 4 DrvStretchBltROP, 3 any other drawing.
 struct BANDMERGE {
-  LONG bPending;
-  RECTL rclBand;
+  LONG lastKind;
+  LONG lastWidth;
+  LONG lastHeight;
+  LONG format;
+  LONG firstWidth;
+  LONG firstHeight;
+  LONG bActive;
 };
 
 // Device-font selection carried over a reset (device-font code).
@@ -128,6 +135,7 @@ struct PDEV {
   void* pGraphicsGray;
   void* pImageMatrix;
   void* pImageQueue;
+  void* pImageAdjustLib;  // the image-adjustment library while the PDEV lives
   HANDLE hImageAdjust;
   LONG bImageAdjustUsable;
   LONG bGrayBrushCompatible;

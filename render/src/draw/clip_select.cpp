@@ -140,3 +140,41 @@ int SelectClip(PDEV* pdev, CLIPOBJ* co, const RECTL* bounds) {
   if (co->iDComplexity == DC_COMPLEX) return SelectComplexClip(pdev, co);
   return 0;
 }
+
+BYTE* CopyClipOutline(CLIPOBJ* co, DWORD* bytes, DWORD* segments) {
+  *bytes = *segments = 0;
+  PATHOBJ* path = co ? CLIPOBJ_ppoGetPath(co) : nullptr;
+  if (path == nullptr) return nullptr;
+  const PathSize size = Measure(path);
+  BYTE* copy = nullptr;
+  if (size.segments > 0 && size.points > 0 && (copy = static_cast<BYTE*>(AllocLocked(size.bytes())))) {
+    CopyPath(path, size, copy);
+    *bytes = size.bytes();
+    *segments = size.segments;
+  }
+  EngDeletePath(path);
+  return copy;
+}
+
+int SelectClipOutline(PDEV* pdev, const BYTE* copy, DWORD bytes, DWORD segments) {
+  GSCLIP& clip = pdev->gs.clip;
+  if (clip.kind == CLIP_PATH && clip.pSavedPath && clip.cbSavedPath == bytes && clip.cSavedPoints == segments &&
+      std::memcmp(clip.pSavedPath, copy, bytes) == 0) {
+    return 1;
+  }
+  if (clip.kind == CLIP_RESET) {
+    if (xl_SetClipToPage(pdev) != 0) return 0;
+    clip.kind = CLIP_PAGE;
+  }
+  PdevFree(pdev, clip.pSavedPath);
+  clip.pSavedPath = static_cast<BYTE*>(PdevAlloc(pdev, bytes));
+  clip.cbSavedPath = clip.cSavedPoints = 0;
+  if (clip.pSavedPath == nullptr) return 0;
+  std::memcpy(clip.pSavedPath, copy, bytes);
+  clip.cbSavedPath = bytes;
+  clip.cSavedPoints = segments;
+  const int ok = EmitPathObject(pdev, nullptr, clip.pSavedPath, segments, nullptr, PATHMODE_CLIP) &&
+                 xl_SetClipMode(pdev, eEvenOdd) == 0 && xl_SetClipReplace(pdev, eInterior) == 0;
+  clip.kind = ok ? CLIP_PATH : CLIP_RESET;
+  return ok;
+}

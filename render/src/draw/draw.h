@@ -6,6 +6,11 @@
 #include "render/pdev.h"
 #include "win/ddi.h"
 
+// Sends the image bands held back for merging and notes that another
+// drawing came; every drawing entry point calls it first. 1 done, 0
+// failure.
+int FlushPendingGraphics(PDEV* pdev);
+
 // Brush targets.
 inline constexpr int TARGET_PEN = 1;
 inline constexpr int TARGET_BRUSH = 2;
@@ -82,3 +87,10 @@ struct CLIPSEGMENT {
 static_assert(sizeof(CLIPSEGMENT) == 12);
 int EmitPathObject(PDEV* pdev, PATHOBJ* path, const BYTE* clipCopy, DWORD segments, BOOL* drawn, int mode);
 int SelectClip(PDEV* pdev, CLIPOBJ* clip, const RECTL* bounds);
+// A copy of a complex clip's outline (segment headers, then the points;
+// free it with FreeLocked), kept to set the same clip later; null when the
+// clip has none or the memory cannot be had.
+BYTE* CopyClipOutline(CLIPOBJ* clip, DWORD* bytes, DWORD* segments);
+// Sets a kept outline as the clip; nothing is sent when it is the clip
+// already set. 1 done, 0 failure.
+int SelectClipOutline(PDEV* pdev, const BYTE* copy, DWORD bytes, DWORD segments);

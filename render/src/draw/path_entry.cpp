@@ -30,6 +30,8 @@ PDEV* StartDrawing(SURFOBJ* pso, PATHOBJ* ppo, const LINEATTRS* la, XFORMOBJ* px
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
+  if (PdevWriteFailed(pdev)) return nullptr;
+  FlushPendingGraphics(pdev);
   return PdevWriteFailed(pdev) ? nullptr : pdev;
 }
 

@@ -17,6 +17,7 @@
 #include "render/pdev.h"
 #include "driver/renderer_hooks.h"
 #include "escapes/escapes.h"
+#include "image/image.h"
 #include "job/job_identity.h"
 #include "win/winspool.h"
 
@@ -162,6 +163,9 @@ void FreePdevResources(PDEV* pdev) {
   ReleaseMonitorJob(pdev);
   FreeColorObjects(pdev);
   FreeDirectPacket(pdev);
+  // Bands still queued when a job ends without its page end are dropped.
+  FreeImageQueue(pdev);
+  ReleaseImageAdjust(pdev);
   FreeDeviceFonts(pdev);
   FreePdevFontSubstitution(pdev);
   // The copy may hold the user's credentials in clear: a freed heap block

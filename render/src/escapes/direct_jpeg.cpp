@@ -13,6 +13,7 @@
 
 #include "draw/draw.h"
 #include "escapes/escapes.h"
+#include "image/image.h"
 #include "job/doc_control.h"
 #include "kernel/global_memory.h"
 #include "model/item_ids.h"
@@ -132,6 +133,8 @@ LONG Sequence(PDEV* pdev, const JPEGCHUNK& c) {
 
 // The first chunk opens the packet: its image, its colour, its block.
 LONG BeginPacket(PDEV* pdev, const JPEGCHUNK& c) {
+  // The bands queued before the photograph print under it.
+  FlushMergedBands(pdev);
   DWORD components = 0;
   if (!ParseJpegMarkers(c.bytes, c.length, &components)) return DIRECT_BADPOINTER;
   auto* p = static_cast<DIRECTPACKET*>(GlobalAlloc(GMEM_FIXED, offsetof(DIRECTPACKET, data) + c.total));

@@ -10,14 +10,12 @@
 #include "gdi/engine_draw.h"
 #include "image/image.h"
 #include "kernel/last_error.h"
+#include "model/item_ids.h"
 #include "pclxl/pclxl_codes.h"
 #include "pclxl/pclxl_operators.h"
 #include "render/driver.h"
 
 namespace {
-
-constexpr ITEMID kItemRotateAlways = 463;
-constexpr ITEMID kItemNoMaskImages = 468;
 
 PDEV* StartBlit(SURFOBJ* dest, const void* rect) {
   PDEV* pdev = dest && rect ? PdevFromSurface(dest) : nullptr;
@@ -83,7 +81,7 @@ int PatternFill(PDEV* pdev, CLIPOBJ* clip, const RECTL* dest, BRUSHOBJ* brush, P
 
 // The fill or image of one raster operation on equal foreground and
 // background.
-BOOL Blit(PDEV* pdev, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate, const RECTL* dest,
+BOOL Blit(PDEV* pdev, LONG kind, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate, const RECTL* dest,
           const RECTL* srcRect, POINTL* srcPoint, BRUSHOBJ* brush, POINTL* brushOrigin, BYTE rop3, ROP4 brushRop) {
   // A destination without area covers no pixel (and would give no scale).
   if (dest->left == dest->right || dest->top == dest->bottom) return TRUE;
@@ -93,6 +91,7 @@ BOOL Blit(PDEV* pdev, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlat
     FlushPendingGraphics(pdev);
     return TRUE;
   }
+  BandMergeTest(pdev, src, rop3, kind, dest);
   if (src == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
@@ -104,8 +103,6 @@ BOOL Blit(PDEV* pdev, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlat
 
 }  // namespace
 
-void FlushPendingGraphics(PDEV*) {}
-
 void ComputeBltInfo(PDEV* pdev, SURFOBJ* src, const RECTL* srcRect, const RECTL* dest, BLTINFO* bi) {
   *bi = BLTINFO{};
   bi->mirrorX = dest->right < dest->left;
@@ -114,7 +111,7 @@ void ComputeBltInfo(PDEV* pdev, SURFOBJ* src, const RECTL* srcRect, const RECTL*
   NormalizeRect(&bi->source, srcRect->left, srcRect->top, srcRect->right, srcRect->bottom);
   bi->resolutionFactor = 1;
   const int bits = src ? BitsPerPixelOfFormat(src->iBitmapFormat) : 0;
-  bi->rotate = bits > 8 && PdevGetItemFlag(pdev, kItemRotateAlways) ? 1 : 0;
+  bi->rotate = DecideRotation(pdev, bits) ? 1 : 0;
   const LONG w = bi->source.right - bi->source.left, h = bi->source.bottom - bi->source.top;
   bi->outWidth = DWORD(bi->rotate ? h : w);
   bi->outHeight = DWORD(bi->rotate ? w : h);
@@ -143,6 +140,10 @@ int EmitBltImage(PDEV* pdev, CLIPOBJ* clip, SURFOBJ* src, SURFOBJ*, POINTL*, XLA
   bi->outWidth = bi->rotate ? h : w;
   bi->outHeight = bi->rotate ? w : h;
 
+  if (pdev->bMergeThisBlit) {
+    if (QueueImage(pdev, src, xlate, bi, clip)) return 1;
+    if (!FlushMergedBands(pdev)) return 0;
+  }
   POINTL zero{0, 0};
   const ROP4 rop4 = ROP4(rop3) << 8 | rop3;
   const bool pattern = UsesPattern(rop3);
@@ -190,6 +191,7 @@ int EmitBltImage(PDEV* pdev, CLIPOBJ* clip, SURFOBJ* src, SURFOBJ*, POINTL*, XLA
     plain.outHeight = h;
     return EmitMaskImage(pdev, src, xlate, brush, rop3, &plain);
   }
+  ImageHasColor(pdev, src, xlate, bi);
   return EmitImage(pdev, src, xlate, rop3, bi, clip);
 }
 
@@ -213,7 +215,8 @@ BOOL DrvBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
     const LONG w = std::abs(prclTrg->right - prclTrg->left), h = std::abs(prclTrg->bottom - prclTrg->top);
     srcRect = {pptlSrc->x, pptlSrc->y, pptlSrc->x + w, pptlSrc->y + h};
   }
-  return Blit(pdev, psoSrc, psoMask, pco, pxlo, prclTrg, &srcRect, pptlSrc, pbo, pptlBrush, rop3, brushRop);
+  return Blit(pdev, BLT_KIND_BITBLT, psoSrc, psoMask, pco, pxlo, prclTrg, &srcRect, pptlSrc, pbo, pptlBrush, rop3,
+              brushRop);
 }
 
 BOOL DrvCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclDest,
@@ -239,14 +242,16 @@ BOOL DrvCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo
   const LONG w = std::abs(prclDest->right - prclDest->left), h = std::abs(prclDest->bottom - prclDest->top);
   const POINTL origin = pptlSrc ? *pptlSrc : POINTL{0, 0};
   const RECTL srcRect{origin.x, origin.y, origin.x + w, origin.y + h};
-  return Blit(pdev, psoSrc, nullptr, pco, pxlo, prclDest, &srcRect, pptlSrc, nullptr, nullptr, 0xCC, 0xCCCC);
+  return Blit(pdev, BLT_KIND_COPYBITS, psoSrc, nullptr, pco, pxlo, prclDest, &srcRect, pptlSrc, nullptr, nullptr, 0xCC,
+              0xCCCC);
 }
 
 BOOL DrvStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
                    COLORADJUSTMENT*, POINTL*, RECTL* prclDest, RECTL* prclSrc, POINTL*, ULONG) {
   PDEV* pdev = prclSrc ? StartBlit(psoDest, prclDest) : StartBlit(nullptr, nullptr);
   if (pdev == nullptr) return FALSE;
-  return Blit(pdev, psoSrc, psoMask, pco, pxlo, prclDest, prclSrc, nullptr, nullptr, nullptr, 0xCC, 0xCCCC);
+  return Blit(pdev, BLT_KIND_STRETCHBLT, psoSrc, psoMask, pco, pxlo, prclDest, prclSrc, nullptr, nullptr, nullptr, 0xCC,
+              0xCCCC);
 }
 
 BOOL DrvStretchBltROP(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
@@ -260,6 +265,6 @@ BOOL DrvStretchBltROP(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPO
     return EngStretchBltROP(psoDest, psoSrc, psoMask, pco, pxlo, pca, pptlHTOrg, prclDest, prclSrc, pptlMask,
                             iMode, pbo, rop4);
   }
-  return Blit(pdev, psoSrc, psoMask, pco, pxlo, prclDest, prclSrc, nullptr, pbo, nullptr, rop3,
+  return Blit(pdev, BLT_KIND_STRETCHBLTROP, psoSrc, psoMask, pco, pxlo, prclDest, prclSrc, nullptr, pbo, nullptr, rop3,
               ROP4(rop3) << 8 | rop3);
 }

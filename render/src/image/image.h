@@ -7,7 +7,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
+#include "draw/draw.h"
+#include "image/image_adjust.h"
 #include "render/pdev.h"
 #include "win/ddi.h"
 
@@ -118,11 +121,72 @@ int EmitImageRowsFrom(PDEV* pdev, const IMAGEPARAMS* ip, WORD paletteLength, con
                       DWORD width, DWORD height, DWORD destWidth, DWORD destHeight,
                       const ImageRowProducer& rows);
 
+// Resolution reduction of high-colour sources. The factor (BLTINFO's
+// resolutionFactor) is 1 for none, 2-16 for a box average by that factor,
+// or above 256 for an interpolation by factor / 256.
+inline bool IsInterpolatedFactor(WORD factor) { return factor > 256; }
+WORD ResolutionFactor(PDEV* pdev, const BLTINFO* bi, int outBits, BYTE rop3, CLIPOBJ* clip);
+// convWidth and convHeight from the output size and the factor.
+void SetConvertedSize(BLTINFO* bi);
+// The whole image at the converted size, `outBits` per pixel (24-bit rows
+// blue, green, red), rows unpadded, in output order and mirrored as the
+// blit asks; null when the memory cannot be had.
+std::unique_ptr<BYTE[]> BuildImageRows(SURFOBJ* src, XLATEOBJ* xlate, const BLTINFO* bi, int bits, int outBits,
+                                       uint64_t* total);
+
+// The automatic colour test of a blit's source, while the page's colour is
+// undecided: true, and the page promoted to colour, when the source holds a
+// colour that is not neutral. The palette decides where it can, else the
+// pixels.
+bool ImageHasColor(PDEV* pdev, SURFOBJ* src, XLATEOBJ* xlate, const BLTINFO* bi);
+// The first non-neutral pixel of 24-bit rows (blue low), or -1.
+int64_t FirstChromaticPixel(PDEV* pdev, const BYTE* bgr, uint64_t pixels);
+
+// Whether a source of `bits` per pixel is sent turned by a quarter turn,
+// from the rotation settings, the sheet's paper and the orientation.
+bool DecideRotation(PDEV* pdev, int bits);
+
+// Sends 24-bit rows (blue, green, red, converted size, unpadded) at the
+// cursor as a direct image: the row adjustments, gray or RGB, the blocks.
+// `grayCompatible`: the image may go out gray when every pixel is neutral.
+int EmitDirectImage(PDEV* pdev, const BLTINFO* bi, BYTE* rows, bool grayCompatible);
+// The same at the blit's placement, turned by a quarter turn when the blit
+// asks for it (SetPageRotation 90 and 270 around it, whatever happens).
+int EmitPlacedImage(PDEV* pdev, BLTINFO* bi, BYTE* rows);
+
+// Band merging: successive high-colour bands of one image, sent as
+// separate blits, are queued as one batch for the image adjustment.
+inline constexpr LONG BLT_KIND_STRETCHBLT = 0;
+inline constexpr LONG BLT_KIND_COPYBITS = 1;
+inline constexpr LONG BLT_KIND_BITBLT = 2;
+inline constexpr LONG BLT_KIND_OTHER = 3;
+inline constexpr LONG BLT_KIND_STRETCHBLTROP = 4;
+// Decides whether this source blit joins the queue (bMergeThisBlit).
+void BandMergeTest(PDEV* pdev, SURFOBJ* src, BYTE rop3, LONG kind, const RECTL* dest);
+// Sends the queued bands when a merge is active: 1 done, 0 failure.
+int FlushMergedBands(PDEV* pdev);
+
+// The page's queue of merged bands. Whatever it holds is sent once it
+// reaches this many bytes of converted pixels, so that a page of large
+// images never holds them all at once.
+inline constexpr uint64_t kImageQueueBudget = uint64_t(32) << 20;
+// Queues a band, converted at 24 bits: 1 queued, 0 not (the caller sends
+// it directly).
+int QueueImage(PDEV* pdev, SURFOBJ* src, XLATEOBJ* xlate, BLTINFO* bi, CLIPOBJ* clip);
+// Sends and empties the queue: 1 done, 0 failure (the queue is emptied).
+int EmitQueuedImages(PDEV* pdev);
+// Bytes of converted pixels queued, and the number of bands.
+uint64_t QueuedImageBytes(PDEV* pdev);
+size_t QueuedImageCount(PDEV* pdev);
+// The queued bands' pixels, in arrival order.
+std::vector<IMAGEVIEW> QueuedImageViews(PDEV* pdev);
+// Drops the queue unsent (a PDEV that ends with bands still queued).
+void FreeImageQueue(PDEV* pdev);
+
 // Emitters of a source blit.
 int EmitImage(PDEV* pdev, SURFOBJ* src, XLATEOBJ* xlate, BYTE rop3, BLTINFO* bi, CLIPOBJ* clip);
 int EmitMaskImage(PDEV* pdev, SURFOBJ* src, XLATEOBJ* xlate, BRUSHOBJ* brush, BYTE rop3, BLTINFO* bi);
 int EmitBltImage(PDEV* pdev, CLIPOBJ* clip, SURFOBJ* src, SURFOBJ* mask, POINTL* srcPoint,
                  XLATEOBJ* xlate, BRUSHOBJ* brush, POINTL* brushOrigin, BYTE rop3, BLTINFO* bi);
 void ComputeBltInfo(PDEV* pdev, SURFOBJ* src, const RECTL* srcRect, const RECTL* dest, BLTINFO* bi);
-// Sends what drawing is held back; every drawing entry point calls it first.
-void FlushPendingGraphics(PDEV* pdev);
+// FlushPendingGraphics: draw/draw.h.

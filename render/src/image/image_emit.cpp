@@ -5,15 +5,20 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "colour/colour_match.h"
 #include "draw/draw.h"
 #include "image/image.h"
+#include "image/image_adjust.h"
+#include "model/conversions.h"
 #include "model/item_ids.h"
 #include "pclxl/pclxl_codes.h"
 #include "pclxl/pclxl_operators.h"
 
 namespace {
+
+constexpr DWORD kAdjustImages = 0x4;
 
 bool Flag(PDEV* pdev, ITEMID id) { return PdevGetItemFlag(pdev, id) != 0; }
 
@@ -51,21 +56,11 @@ bool AllNeutral(const BYTE* px, uint64_t pixels) {
   return true;
 }
 
-// Colour matching of 24-bit rows, in place.
-void AdjustImageRows(PDEV* pdev, BYTE* rows, uint64_t pixels) {
-  if (PdevGetItemValue(pdev, kItemColorMatchMode) != 0 && pdev->pImageColorMatch != nullptr) {
-    MatchColors(static_cast<const COLORMATCH*>(pdev->pImageColorMatch), rows, rows, DWORD(pixels));
-  }
-}
-
-// The automatic colour decision sees the image's first non-neutral pixel.
-void NoteImageColor(PDEV* pdev, const BYTE* bgr, uint64_t pixels) {
-  for (uint64_t i = 0; i < pixels; ++i, bgr += 3) {
-    if (bgr[0] != bgr[1] || bgr[1] != bgr[2]) {
-      NoteDrawnColor(pdev, ULONG(bgr[0]) | ULONG(bgr[1]) << 8 | ULONG(bgr[2]) << 16);
-      return;
-    }
-  }
+// Whether 24-bit rows change on their way out: image colour matching or the
+// image colour balance (both row by row).
+bool RowsAdjusted(PDEV* pdev) {
+  return (PdevGetItemValue(pdev, kItemColorMatchMode) != 0 && pdev->pImageColorMatch != nullptr) ||
+         ((PdevGetItem32(pdev, kItemAdjustMask) & kAdjustImages) && pdev->pImageMatrix != nullptr);
 }
 
 // The rows of a source blit, made block by block as they are written: at
@@ -83,7 +78,7 @@ class BlitRows {
         // Untranslated 24- and 32-bit pixels that keep their colours can be
         // read straight into stream order (red first) in one pass.
         directRgb_((bits == 24 || bits == 32) && (xlate == nullptr || (xlate->flXlate & XO_TRIVIAL)) &&
-                   !(PdevGetItemValue(pdev, kItemColorMatchMode) != 0 && pdev->pImageColorMatch != nullptr)),
+                   !RowsAdjusted(pdev)),
         scratch_(AllocImageBuffer((uint64_t(bi->outWidth) * DWORD(bits) + 7) / 8 + 1)),
         line_(AllocImageBuffer(Row24Bytes() + 1)) {}
   // The row buffers were had, and the image is one that could be held
@@ -94,8 +89,8 @@ class BlitRows {
     return scratch_ && line_ && bytes < (uint64_t(1) << 32);
   }
 
-  // Whether every pixel is neutral; tells the automatic colour decision
-  // about the first one that is not. Reads no further than its row, and
+  // Whether every pixel is neutral. Reads no further than the first row
+  // with a colour pixel, and
   // keeps the rows read (the space for all of them is reserved, but only
   // what is written takes memory). 0 when that space cannot be had.
   int EveryPixelNeutral(bool* neutral) {
@@ -105,10 +100,7 @@ class BlitRows {
     *neutral = true;
     for (BYTE* row = kept_.get(); keptRows_ < bi_->outHeight && *neutral; row += Row24Bytes()) {
       Row24(keptRows_++, row);
-      if (!AllNeutral(row, w)) {
-        NoteImageColor(pdev_, row, w);
-        *neutral = false;
-      }
+      if (!AllNeutral(row, w)) *neutral = false;
     }
     return 1;
   }
@@ -122,10 +114,10 @@ class BlitRows {
  private:
   uint64_t Row24Bytes() const { return uint64_t(bi_->outWidth) * 3; }
 
-  // Output row k at 24 bits, blue, green, red, colour matched.
+  // Output row k at 24 bits, blue, green, red, adjusted.
   void Row24(DWORD k, BYTE* out) const {
     BuildOutputRow(src_, xlate_, bi_, bits_, 24, kind_, k, scratch_.get(), out);
-    AdjustImageRows(pdev_, out, bi_->outWidth);
+    AdjustImageRows(pdev_, out, bi_->outWidth, 1);
   }
 
   void Row(DWORD k, bool gray, BYTE* out) const {
@@ -165,54 +157,94 @@ class BlitRows {
 
 }  // namespace
 
-int EmitImage(PDEV* pdev, SURFOBJ* src, XLATEOBJ* xlate, BYTE, BLTINFO* bi, CLIPOBJ*) {
+int EmitDirectImage(PDEV* pdev, const BLTINFO* bi, BYTE* rows, bool grayCompatible) {
+  const uint64_t pixels = uint64_t(bi->convWidth) * bi->convHeight;
+  AdjustImageRows(pdev, rows, bi->convWidth, bi->convHeight);
+  const bool gray = Grayscale(pdev) || (grayCompatible && !KeepRgb(pdev) && AllNeutral(rows, pixels));
+  const IMAGEPARAMS ip{0, BYTE(gray ? xl::eGray : xl::eRGB), 2};
+  BYTE* p = rows;
+  if (gray && Grayscale(pdev)) {
+    for (uint64_t i = 0; i < pixels; ++i) p[i] = BYTE((77 * p[3 * i + 2] + 151 * p[3 * i + 1] + 28 * p[3 * i]) / 256);
+  } else if (gray) {
+    for (uint64_t i = 0; i < pixels; ++i) p[i] = p[3 * i];
+  } else {
+    for (uint64_t i = 0; i < pixels; ++i) std::swap(p[3 * i], p[3 * i + 2]);
+  }
+  return EmitImageRows(pdev, &ip, 0, nullptr, bi->convWidth, bi->convHeight, DWORD(bi->placeWidth),
+                       DWORD(bi->placeHeight), rows, gray ? pixels : pixels * 3);
+}
+
+int EmitPlacedImage(PDEV* pdev, BLTINFO* bi, BYTE* rows) {
+  RotationFrame frame{pdev, bi};
+  return StartImage(pdev, bi) && EmitDirectImage(pdev, bi, rows, true);
+}
+
+int EmitImage(PDEV* pdev, SURFOBJ* src, XLATEOBJ* xlate, BYTE rop3, BLTINFO* bi, CLIPOBJ* clip) {
   RotationFrame frame{pdev, bi};
   if (!StartImage(pdev, bi)) return 0;
   if (src == nullptr) return 1;
   const int bits = BitsPerPixelOfFormat(src->iBitmapFormat);
   if (bits == 0) return 0;
   const int outBits = bits <= 8 ? bits : 24;
-  bi->resolutionFactor = 1;
-  bi->convWidth = bi->outWidth;
-  bi->convHeight = bi->outHeight;
-  BlitRows rows(pdev, src, xlate, bi, bits, outBits);
-  if (!rows.ok()) return 0;
-  IMAGEPARAMS ip{};
-  BYTE palette[256 * 3];
-  WORD paletteLength = 0;
-  bool gray = false;
-  if (outBits == 24) {
-    bool allNeutral = true;
-    if (!rows.EveryPixelNeutral(&allNeutral)) return 0;
-    gray = Grayscale(pdev) || (pdev->bGrayBrushCompatible && !KeepRgb(pdev) && allNeutral);
-    ip = {0, BYTE(gray ? xl::eGray : xl::eRGB), 2};
+  bi->resolutionFactor = ResolutionFactor(pdev, bi, outBits, rop3, clip);
+  SetConvertedSize(bi);
+  // Rows are made block by block as they are written, unless the image is
+  // reduced or the image-adjustment library takes it whole.
+  const bool streamed = bi->resolutionFactor == 1 && !pdev->bImageAdjustUsable;
+  std::unique_ptr<BYTE[]> rows;
+  uint64_t total = 0;
+  std::optional<BlitRows> blit;
+  if (streamed) {
+    blit.emplace(pdev, src, xlate, bi, bits, outBits);
+    if (!blit->ok()) return 0;
+    if (outBits == 24) {
+      bool allNeutral = true;
+      if (!blit->EveryPixelNeutral(&allNeutral)) return 0;
+      const bool gray = Grayscale(pdev) || (pdev->bGrayBrushCompatible && !KeepRgb(pdev) && allNeutral);
+      const IMAGEPARAMS ip{0, BYTE(gray ? xl::eGray : xl::eRGB), 2};
+      return EmitImageRowsFrom(pdev, &ip, 0, nullptr, bi->convWidth, bi->convHeight, DWORD(bi->placeWidth),
+                               DWORD(bi->placeHeight), blit->Producer(gray));
+    }
   } else {
-    const DWORD entries = 1u << bits;
-    bool neutral = true;
-    for (DWORD i = 0; i < entries; ++i) {
-      const ULONG c = XlateColor(xlate, i);
-      BYTE* e = palette + 3 * i;
-      e[0] = BYTE(c), e[1] = BYTE(c >> 8), e[2] = BYTE(c >> 16);  // blue, green, red
-      if (e[0] != e[1] || e[1] != e[2]) neutral = false;
-    }
-    if (PdevGetItemValue(pdev, kItemColorMatchMode) != 0 && pdev->pColorMatch != nullptr) {
-      MatchColors(static_cast<const COLORMATCH*>(pdev->pColorMatch), palette, palette, entries);
-    }
-    NoteImageColor(pdev, palette, entries);
-    gray = Grayscale(pdev) || (pdev->bGrayBrushCompatible && !KeepRgb(pdev) && neutral);
-    if (gray) {
-      for (DWORD i = 0; i < entries; ++i) {
-        const BYTE* e = palette + 3 * i;
-        palette[i] = Grayscale(pdev) ? BYTE((77 * e[2] + 151 * e[1] + 28 * e[0]) / 256) : e[0];
-      }
-    } else {
-      for (DWORD i = 0; i < entries; ++i) std::swap(palette[3 * i], palette[3 * i + 2]);
-    }
-    paletteLength = WORD(entries * (gray ? 1 : 3));
-    ip = {1, BYTE(gray ? xl::eGray : xl::eRGB), BYTE(bits == 1 ? 0 : bits == 4 ? 1 : 2)};
+    rows = BuildImageRows(src, xlate, bi, bits, outBits, &total);
+    if (!rows) return 0;
+    if (outBits == 24) return EmitDirectImage(pdev, bi, rows.get(), pdev->bGrayBrushCompatible != 0);
   }
-  return EmitImageRowsFrom(pdev, &ip, paletteLength, palette, bi->convWidth, bi->convHeight,
-                           DWORD(bi->placeWidth), DWORD(bi->placeHeight), rows.Producer(gray));
+  const DWORD entries = 1u << bits;
+  BYTE palette[256 * 3];
+  bool neutral = true;
+  for (DWORD i = 0; i < entries; ++i) {
+    const ULONG c = XlateColor(xlate, i);
+    BYTE* e = palette + 3 * i;
+    e[0] = BYTE(c), e[1] = BYTE(c >> 8), e[2] = BYTE(c >> 16);  // blue, green, red
+  }
+  if (PdevGetItemValue(pdev, kItemColorMatchMode) != 0 && pdev->pColorMatch != nullptr) {
+    MatchColors(static_cast<const COLORMATCH*>(pdev->pColorMatch), palette, palette, entries);
+  }
+  if ((PdevGetItem32(pdev, kItemAdjustMask) & kAdjustImages) && pdev->pImageMatrix != nullptr) {
+    ApplyColorMatrix(static_cast<const COLORMATRIX*>(pdev->pImageMatrix), palette, palette, LONG(entries));
+  }
+  for (DWORD i = 0; i < entries && neutral; ++i) {
+    const BYTE* e = palette + 3 * i;
+    neutral = e[0] == e[1] && e[1] == e[2];
+  }
+  const bool gray = Grayscale(pdev) || (pdev->bGrayBrushCompatible && !KeepRgb(pdev) && neutral);
+  if (gray) {
+    for (DWORD i = 0; i < entries; ++i) {
+      const BYTE* e = palette + 3 * i;
+      palette[i] = Grayscale(pdev) ? BYTE((77 * e[2] + 151 * e[1] + 28 * e[0]) / 256) : e[0];
+    }
+  } else {
+    for (DWORD i = 0; i < entries; ++i) std::swap(palette[3 * i], palette[3 * i + 2]);
+  }
+  const WORD paletteLength = WORD(entries * (gray ? 1 : 3));
+  const IMAGEPARAMS ip{1, BYTE(gray ? xl::eGray : xl::eRGB), BYTE(bits == 1 ? 0 : bits == 4 ? 1 : 2)};
+  if (streamed) {
+    return EmitImageRowsFrom(pdev, &ip, paletteLength, palette, bi->convWidth, bi->convHeight,
+                             DWORD(bi->placeWidth), DWORD(bi->placeHeight), blit->Producer(gray));
+  }
+  return EmitImageRows(pdev, &ip, paletteLength, palette, bi->convWidth, bi->convHeight, DWORD(bi->placeWidth),
+                       DWORD(bi->placeHeight), rows.get(), total);
 }
 
 int EmitMaskImage(PDEV* pdev, SURFOBJ* src, XLATEOBJ* xlate, BRUSHOBJ*, BYTE, BLTINFO* bi) {

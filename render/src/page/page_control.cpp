@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "model/item_ids.h"
+#include "draw/draw.h"
 #include "job/doc_control.h"
 #include "layout/imposition_hooks.h"
 #include "kernel/last_error.h"
@@ -336,6 +337,8 @@ BOOL DrvSendPage(SURFOBJ* pso) {
     return FALSE;
   }
   if (PdevWriteFailed(pdev)) return FALSE;
+  // The page's last queued image bands belong to it.
+  if (!FlushPendingGraphics(pdev)) return FALSE;
   if (xl_TimingComment(pdev, "EndPage(Log)") != 0) return FALSE;
   if (IsNewSheet(pdev, pdev->nPagesStarted + 1)) {
     if (!FinishSheet(pdev)) return FALSE;

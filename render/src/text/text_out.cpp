@@ -321,6 +321,7 @@ BOOL DrvTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* 
     return FALSE;
   }
   if (PdevWriteFailed(pdev)) return FALSE;
+  FlushPendingGraphics(pdev);
   if (!SelectClip(pdev, pco, nullptr)) return FALSE;
   if (prclOpaque && !FillRects(pdev, pboOpaque, pptlOrg, mix, prclOpaque, false)) return FALSE;
   if (pstro->pgp == nullptr) {

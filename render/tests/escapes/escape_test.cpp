@@ -305,6 +305,31 @@ TEST_F(EscapeTest, JpegInChunksIsOneImageOfTheSameBytes) {
   EXPECT_EQ(page.Count("EndImage"), 1u);
 }
 
+// Picture bands held back for the image adjustment print under a
+// photograph that comes through the escape after them.
+TEST_F(EscapeTest, QueuedBandsPrintBeforeTheJpeg) {
+  DRVDEVMODE dm = Defaults();
+  SetNumber(&dm, nullptr, 275, 2);                // colour
+  SetNumber(&dm, nullptr, 322, 3);                // image adjustment on: bands are merged
+  SetNumber(&dm, nullptr, 462, 0);                // no quarter turn
+  Begin(&dm);
+  ASSERT_EQ(Control(DIRECT_ENABLE), 1);
+  BITMAPINFO bmi{};
+  bmi.bmiHeader = {sizeof(BITMAPINFOHEADER), 4, -2, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+  std::vector<BYTE> bits(4 * 3 * 2);
+  for (size_t i = 0; i < bits.size(); ++i) bits[i] = BYTE(i * 9);
+  for (int band = 0; band < 2; ++band) {
+    ASSERT_EQ(StretchDIBits(hdc_, 0, 2 * band, 4, 2, 0, 0, 4, 2, bits.data(), &bmi, DIB_RGB_COLORS, SRCCOPY), 2);
+  }
+  std::vector<BYTE> jpeg = Jpeg(3, 300);
+  ASSERT_GT(SendAll(jpeg, 100).back(), 0);
+  xl::Operators page = FinishPage();
+  ASSERT_EQ(page.Count("BeginImage"), 3u) << page.Dump();
+  EXPECT_EQ(page.Get("BeginImage", 0).Int("SourceWidth"), 4);
+  EXPECT_EQ(page.Get("BeginImage", 1).Int("SourceWidth"), 4);
+  EXPECT_EQ(page.Get("BeginImage", 2).Int("SourceWidth"), 48);  // the photograph, last
+}
+
 TEST_F(EscapeTest, RotationTurnsThePageAroundTheImage) {
   struct Case {
     SHORT rotation;

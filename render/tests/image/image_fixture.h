@@ -14,6 +14,7 @@
 #include "gdi/engine_draw.h"
 #include "gdi/engine_objects.h"
 #include "gdi/engine_state.h"
+#include "model/item_ids.h"
 #include "testing/pclxl_decoder.h"
 
 namespace rendertest {
@@ -146,6 +147,9 @@ class ImageTest : public EncoderTest {
     device_.iType = STYPE_DEVICE;
     device_.iBitmapFormat = BMF_24BPP;
     device_.sizlBitmap = SIZEL{4960, 7016};
+    // High-colour sources keep the page's orientation unless a test asks
+    // for the quarter turn (the sample turns them on its A4 portrait).
+    SetItem(pdev(), kItemBitmapRotation, 0);
     return &device_;
   }
   template <typename F>

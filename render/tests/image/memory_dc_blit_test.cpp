@@ -48,6 +48,13 @@ class MemoryDcBlitTest : public DrawTest {
   void Own(HGDIOBJ h) { owned_.push_back(h); }
 
  protected:
+  // The printer DC of a page that keeps high-colour pictures upright (the
+  // sample printer turns them on its A4 portrait).
+  HDC BeginUpright(DRVDEVMODE dm) {
+    SetItem(&dm, kItemBitmapRotation, 0);
+    return Begin(&dm);
+  }
+  HDC BeginUpright() { return BeginUpright(Defaults()); }
   HDC Memory() {
     memory_ = CreateCompatibleDC(hdc_);
     EXPECT_NE(memory_, nullptr);
@@ -126,7 +133,7 @@ TEST_F(MemoryDcBlitTest, BlitsReachTheDriverWithTheSelectedBitmap) {
     SCOPED_TRACE(c.what);
     DRVDEVMODE dm = Defaults();
     SetItem(&dm, kItemRle, 0);
-    HDC printer = Begin(&dm);
+    HDC printer = BeginUpright(dm);
     HDC memory = Memory();
     Select(PaletteSection(memory, c.bottomUp));
     ASSERT_TRUE(c.blit(printer, memory, *this));
@@ -148,7 +155,7 @@ TEST_F(MemoryDcBlitTest, BlitsReachTheDriverWithTheSelectedBitmap) {
 // A mask's transparent part (background ROP: the destination) leaves the
 // page as it is: the engine's result goes out clipped to the mask.
 TEST_F(MemoryDcBlitTest, AMaskedBlitKeepsThePageWhereTheMaskIsClear) {
-  HDC printer = Begin();
+  HDC printer = BeginUpright();
   HDC memory = Memory();
   Select(PaletteSection(memory, true));
   const BYTE rows[2][2] = {{0xC0, 0}, {0xC0, 0}};  // the left two columns
@@ -172,7 +179,7 @@ TEST_F(MemoryDcBlitTest, AMaskedBlitKeepsThePageWhereTheMaskIsClear) {
 // A monochrome bitmap takes the printer DC's text colour for 0 and its
 // background colour for 1.
 TEST_F(MemoryDcBlitTest, AMonochromeBitmapTakesTheColoursOfTheDestination) {
-  HDC printer = Begin();
+  HDC printer = BeginUpright();
   HDC memory = Memory();
   const BYTE rows[1][2] = {{0x50, 0}};  // 0 1 0 1
   Select(CreateBitmap(4, 1, 1, 1, rows));
@@ -189,7 +196,7 @@ TEST_F(MemoryDcBlitTest, AMonochromeBitmapTakesTheColoursOfTheDestination) {
 // What the front end refuses: a printer DC as source (its surface cannot be
 // read back), and a mask that is not one bit deep.
 TEST_F(MemoryDcBlitTest, RefusesSourcesAndMasksItCannotUse) {
-  HDC printer = Begin();
+  HDC printer = BeginUpright();
   HDC memory = Memory();
   Select(PaletteSection(memory, true));
   EXPECT_FALSE(BitBlt(printer, 0, 0, 4, 2, printer, 0, 0, SRCCOPY));
