@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sys/wait.h>
 
 #include <array>
@@ -189,14 +191,16 @@ void ExpectSamplePhotograph(const pxltest::pclxl::Job& decoded) {
 
 // The image page: the photograph, the scan, the palette picture and the
 // scan again as their files hold them (the scan at its 300 dpi on the
-// 600 dpi page), the masked blit as the engine computed it.
+// 600 dpi page), the masked blit as the engine computed it. The sample
+// printer turns high-colour pictures a quarter on its A4 portrait, so the
+// photograph goes out 320 wide and 480 high inside SetPageRotation 90.
 void ExpectSampleImages(const pxltest::pclxl::Job& decoded) {
   for (const auto& page : decoded.xl.Pages()) {
     const auto begins = page.body.FindAll("BeginImage");
     if (begins.size() != 5) continue;
     const struct {
       int64_t width, height, mapping;
-    } expected[] = {{480, 320, 0}, {900, 600, 1}, {256, 192, 1}, {900, 600, 1}};
+    } expected[] = {{320, 480, 0}, {900, 600, 1}, {256, 192, 1}, {900, 600, 1}};
     for (size_t i = 0; i < 4; ++i) {
       EXPECT_EQ(begins[i]->Int("SourceWidth"), expected[i].width) << i;
       EXPECT_EQ(begins[i]->Int("SourceHeight"), expected[i].height) << i;
@@ -206,6 +210,9 @@ void ExpectSampleImages(const pxltest::pclxl::Job& decoded) {
     EXPECT_EQ(begins[1]->Ints("DestinationSize"), (std::vector<int64_t>{1800, 1200}));
     EXPECT_EQ(begins[2]->Enum("ColorDepth"), 2) << "eight bits";
     EXPECT_EQ(begins[4]->Enum("ColorMapping"), 0);
+    std::vector<int64_t> angles;
+    for (const auto* turn : page.body.FindAll("SetPageRotation")) angles.push_back(turn->Int("PageAngle"));
+    EXPECT_NE(std::find(angles.begin(), angles.end(), 90), angles.end());
     return;
   }
   ADD_FAILURE() << "no page of the five sample images";
