@@ -111,13 +111,15 @@ bool MaskBits(const DibImage& in, DibImage* out) {
   return true;
 }
 
-// A DIB section holding the picture; null on failure.
-HBITMAP SectionOf(HDC memory, const DibImage& image) {
+// A DIB section holding the picture; null on failure. The decoded bits are
+// let go once copied, so that a large picture is held once while it prints.
+HBITMAP SectionOf(HDC memory, DibImage& image) {
   const std::vector<BYTE> info = image.Info();
   void* bits = nullptr;
   HBITMAP bm = CreateDIBSection(memory, reinterpret_cast<const BITMAPINFO*>(info.data()), DIB_RGB_COLORS, &bits,
                                 nullptr, 0);
   if (bm) std::memcpy(bits, image.bits.data(), image.bits.size());
+  std::vector<BYTE>().swap(image.bits);
   return bm;
 }
 
