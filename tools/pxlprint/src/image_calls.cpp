@@ -111,8 +111,7 @@ bool MaskBits(const DibImage& in, DibImage* out) {
   return true;
 }
 
-// A DIB section holding the picture; null on failure. The decoded bits are
-// let go once copied, so that a large picture is held once while it prints.
+// A DIB section holding a decoded picture (the mask); null on failure.
 HBITMAP SectionOf(HDC memory, DibImage& image) {
   const std::vector<BYTE> info = image.Info();
   void* bits = nullptr;
@@ -153,9 +152,32 @@ void ResolveImageFiles(Drawing* d, const std::string& folder) {
   }
 }
 
+// The picture's memory DC and its DIB section, which the file is decoded
+// straight into; both go when it ends.
+struct PictureDc {
+  HDC memory = nullptr;
+  HBITMAP picture = nullptr;
+  HBITMAP maskBitmap = nullptr;
+  ~PictureDc() {
+    if (picture) DeleteObject(picture);
+    if (maskBitmap) DeleteObject(maskBitmap);
+    if (memory) DeleteDC(memory);
+  }
+};
+
 bool DrawImage(HDC hdc, const Drawing& d) {
   const std::string file = FileOf(d), maskFile = MaskOf(d);
+  PictureDc dc;
+  dc.memory = CreateCompatibleDC(hdc);
+  if (dc.memory == nullptr) return Fail(d, file, "no memory DC");
   DibImage image, mask;
+  image.place = [&dc](const DibImage& header) -> BYTE* {
+    const std::vector<BYTE> info = header.Info();
+    void* bits = nullptr;
+    dc.picture = CreateDIBSection(dc.memory, reinterpret_cast<const BITMAPINFO*>(info.data()), DIB_RGB_COLORS,
+                                  &bits, nullptr, 0);
+    return dc.picture ? static_cast<BYTE*>(bits) : nullptr;
+  };
   std::string why;
   if (!ReadImageFile(file, &image, &why)) return Fail(d, file, why);
   if (!maskFile.empty()) {
@@ -167,11 +189,10 @@ bool DrawImage(HDC hdc, const Drawing& d) {
                   "the mask is " + std::to_string(mask.width) + " x " + std::to_string(mask.height) +
                       " pixels, the image " + std::to_string(image.width) + " x " + std::to_string(image.height));
     }
+    dc.maskBitmap = SectionOf(dc.memory, mask);
   }
-  HDC memory = CreateCompatibleDC(hdc);
-  if (memory == nullptr) return Fail(d, file, "no memory DC");
-  HBITMAP picture = SectionOf(memory, image);
-  HBITMAP maskBitmap = maskFile.empty() ? nullptr : SectionOf(memory, mask);
+  HDC memory = dc.memory;
+  HBITMAP picture = dc.picture, maskBitmap = dc.maskBitmap;
   bool ok = picture != nullptr && (maskFile.empty() || maskBitmap != nullptr);
   HGDIOBJ old = ok ? SelectObject(memory, picture) : nullptr;
   const int x = Units(d.numbers[0]), y = Units(d.numbers[1]), w = Units(d.numbers[2]), h = Units(d.numbers[3]);
@@ -189,9 +210,6 @@ bool DrawImage(HDC hdc, const Drawing& d) {
     if (mode) SetStretchBltMode(hdc, mode);
     SelectObject(memory, old);
   }
-  if (picture) DeleteObject(picture);
-  if (maskBitmap) DeleteObject(maskBitmap);
-  DeleteDC(memory);
   return ok ? true : Fail(d, file, "the printer's driver refused the blit");
 }
 

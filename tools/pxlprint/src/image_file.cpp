@@ -32,7 +32,20 @@ void Start(DibImage* image, int width, int height, int bitCount) {
   image->height = height;
   image->bitCount = bitCount;
   image->palette.clear();
-  image->bits.assign(size_t(image->Stride()) * size_t(height), 0);
+  image->bits.clear();
+}
+
+// The memory the rows are written into, zeroed (the pad bytes stay 0): the
+// placed memory or `bits`. Null when the placed memory cannot be had.
+BYTE* RowMemory(DibImage* image) {
+  const size_t size = size_t(image->Stride()) * size_t(image->height);
+  if (!image->place) {
+    image->bits.assign(size, 0);
+    return image->bits.data();
+  }
+  BYTE* rows = image->place(*image);
+  if (rows != nullptr) std::memset(rows, 0, size);
+  return rows;
 }
 
 void GrayPalette(DibImage* image, int levels) {
@@ -160,10 +173,15 @@ bool ReadPng(const std::vector<BYTE>& bytes, DibImage* image, std::string* error
   }
   png_destroy_read_struct(&png, &info, nullptr);
 
+  BYTE* base = RowMemory(image);
+  if (base == nullptr) {
+    *error = "out of memory";
+    return false;
+  }
   const int stride = image->Stride();
   for (png_uint_32 y = 0; y < height; ++y) {
     const BYTE* in = pixels.data() + y * rowBytes;
-    BYTE* out = image->bits.data() + size_t(y) * size_t(stride);
+    BYTE* out = base + size_t(y) * size_t(stride);
     for (png_uint_32 x = 0; x < width; ++x) {
       switch (kind) {
         case Kind::kIndexed:
@@ -236,10 +254,16 @@ bool ReadJpeg(const std::vector<BYTE>& bytes, DibImage* image, std::string* erro
   jpeg_start_decompress(&cinfo);
   Start(image, int(cinfo.output_width), int(cinfo.output_height), gray ? 8 : 24);
   if (gray) GrayPalette(image, 256);
+  BYTE* base = RowMemory(image);
+  if (base == nullptr) {
+    jpeg_destroy_decompress(&cinfo);
+    *error = "out of memory";
+    return false;
+  }
   row.resize(size_t(cinfo.output_width) * size_t(cinfo.output_components));
   const int stride = image->Stride();
   while (cinfo.output_scanline < cinfo.output_height) {
-    BYTE* out = image->bits.data() + size_t(cinfo.output_scanline) * size_t(stride);
+    BYTE* out = base + size_t(cinfo.output_scanline) * size_t(stride);
     JSAMPROW in = row.data();
     jpeg_read_scanlines(&cinfo, &in, 1);
     if (gray) {

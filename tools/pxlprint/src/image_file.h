@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,11 @@ struct DibImage {
   int bitCount = 0;
   std::vector<RGBQUAD> palette;
   std::vector<BYTE> bits;
+  // Where the rows go, when set: called once the size and the colour table
+  // are known, it answers the memory of Stride() x height bytes the rows
+  // are written into (a DIB section, so that a large picture is held once),
+  // or null to fail the read as out of memory; `bits` then stays empty.
+  std::function<BYTE*(const DibImage&)> place;
 
   int Stride() const { return (width * bitCount + 31) / 32 * 4; }
   // The BITMAPINFO: header (negative height: top-down) and colour table.

@@ -177,6 +177,39 @@ TEST_F(ImageFileTest, JpegGrayAndColour) {
   EXPECT_NEAR(double(c & 0xFF), 40, 8);
 }
 
+// Rows decoded straight into memory the caller places (the print host's DIB
+// section) are the rows of a plain read, and `bits` stays empty; memory that
+// cannot be had fails the read.
+TEST_F(ImageFileTest, RowsGoWhereTheCallerPlacesThem) {
+  Rows colour(8, std::vector<uint8_t>(48));
+  for (size_t y = 0; y < colour.size(); ++y) {
+    for (size_t x = 0; x < 48; ++x) colour[y][x] = uint8_t(17 * x + 3 * y);
+  }
+  ASSERT_TRUE(imagewriter::WriteJpeg(Path("placed.jpg"), 16, 8, 3, colour, 95));
+  ASSERT_TRUE(imagewriter::WritePng(Path("placed.png"), 5, 3, PNG_COLOR_TYPE_RGB, 8,
+                                    Rows(3, std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15})));
+  for (const char* name : {"placed.jpg", "placed.png"}) {
+    SCOPED_TRACE(name);
+    DibImage plain, placed;
+    std::string error;
+    ASSERT_TRUE(ReadImageFile(Path(name), &plain, &error)) << error;
+    std::vector<BYTE> memory;
+    placed.place = [&](const DibImage& header) {
+      EXPECT_EQ(header.width, plain.width);
+      EXPECT_EQ(header.bitCount, plain.bitCount);
+      memory.assign(size_t(header.Stride()) * size_t(header.height), 0xEE);  // not zero: the pads are cleared
+      return memory.data();
+    };
+    ASSERT_TRUE(ReadImageFile(Path(name), &placed, &error)) << error;
+    EXPECT_TRUE(placed.bits.empty());
+    EXPECT_EQ(memory, plain.bits);
+    DibImage refused;
+    refused.place = [](const DibImage&) -> BYTE* { return nullptr; };
+    EXPECT_FALSE(ReadImageFile(Path(name), &refused, &error));
+    EXPECT_EQ(error, "out of memory");
+  }
+}
+
 // A PNG header of any size, with correct checksums, and an empty first
 // image data chunk: the decoder reads the size before it reads any data.
 std::string PngHeader(uint32_t width, uint32_t height) {
