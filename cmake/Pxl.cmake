@@ -33,6 +33,14 @@ function(pxl_test name)
   endif()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  # A suite's files are compiled a few at a time as one unit: GoogleTest's
+  # inline code is then made once a batch, not once a file.
+  # A fixture in a file's anonymous namespace is then a base of a test class
+  # in an included file, which GCC would warn about.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 6)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  endif()
   # The ThreadSanitizer run builds the threaded suites (and what they use) only.
   if(A_LABELS MATCHES "threads")
     set_property(GLOBAL APPEND PROPERTY PXL_THREAD_TESTS ${name})

@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr char16_t kSample[] = u"Paper Sample";
+constexpr char16_t kPaperSample[] = u"Paper Sample";
 constexpr char16_t kPlain[] = u"Paper Plain";
 constexpr char16_t kRules[] = u"Paper Rules";
 constexpr int kPaperSize = 1006, kOrientation = 1009, kDuplex = 1012, kBinding = 1017, kJobType = 12001;
@@ -57,9 +57,9 @@ bool ChooseText(HWND page, int id, const std::u16string& text) {
 class PaperPageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    AddPrinter(kSample, u"Paper Sample Driver", pxltest::BinaryDir() + "/data/models/KVC4520.DDD");
+    AddPrinter(kPaperSample, u"Paper Sample Driver", pxltest::BinaryDir() + "/data/models/KVC4520.DDD");
     AddPrinter(kPlain, u"Paper Plain Driver", std::string(UI_TEST_MODELS) + "/PLAIN.DDD");
-    sample_ = Open(kSample, PRINTER_ALL_ACCESS);
+    sample_ = Open(kPaperSample, PRINTER_ALL_ACCESS);
     plain_ = Open(kPlain, PRINTER_ALL_ACCESS);
     AddPrinter(kRules, u"Paper Rules Driver", std::string(UI_TEST_MODELS) + "/RULES.DDD");
     rules_ = Open(kRules, PRINTER_ALL_ACCESS);
@@ -100,7 +100,7 @@ class PaperPageTest : public ::testing::Test {
 
 TEST_F(PaperPageTest, ControlsShowTheModelsChoicesAndTheirNames) {
   std::vector<BYTE> out;
-  ASSERT_EQ(RunSheet(sample_, kSample, &out, 0, [](HWND frame, HWND page) {
+  ASSERT_EQ(RunSheet(sample_, kPaperSample, &out, 0, [](HWND frame, HWND page) {
               EXPECT_EQ(Choices(page, kOrientation), (std::vector<std::u16string>{u"Portrait", u"Landscape"}));
               EXPECT_EQ(Choices(page, kPaperSize).size(), 15u);
               EXPECT_EQ(SendDlgItemMessageW(page, kOrientation, CB_GETCURSEL, 0, 0), 0) << "the stored portrait";
@@ -123,7 +123,7 @@ TEST_F(PaperPageTest, AChoiceReachesTheDevmodeOnOkAndNothingOnCancel) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.button);
     std::vector<BYTE> out;
-    ASSERT_EQ(RunSheet(sample_, kSample, &out, 0, [&](HWND frame, HWND page) {
+    ASSERT_EQ(RunSheet(sample_, kPaperSample, &out, 0, [&](HWND frame, HWND page) {
                 ASSERT_TRUE(pxl::user::Choose(page, kOrientation, 1)) << pxl::user::LastRefusal();
                 ASSERT_TRUE(pxl::user::Choose(page, kDuplex, 1)) << pxl::user::LastRefusal();
                 // The choice is in the working settings at once.
@@ -143,7 +143,7 @@ TEST_F(PaperPageTest, AChoiceReachesTheDevmodeOnOkAndNothingOnCancel) {
 
 TEST_F(PaperPageTest, ASheetWithoutPermissionShowsTheChoicesDisabled) {
   std::vector<BYTE> out;
-  RunSheet(sample_, kSample, &out, DM_NOPERMISSION, [](HWND frame, HWND page) {
+  RunSheet(sample_, kPaperSample, &out, DM_NOPERMISSION, [](HWND frame, HWND page) {
     EXPECT_EQ(Choices(page, kOrientation).size(), 2u);
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page, kOrientation)));
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page, 1178))) << "its label too";
@@ -165,7 +165,7 @@ TEST_F(PaperPageTest, TwoSheetsOpenAtOnceKeepTheirOwnBindings) {
     size_t innerPapers;
   } cases[] = {
       {"another printer's model", &plain_, kPlain, 3u},
-      {"the same printer", &sample_, kSample, 15u},
+      {"the same printer", &sample_, kPaperSample, 15u},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -173,7 +173,7 @@ TEST_F(PaperPageTest, TwoSheetsOpenAtOnceKeepTheirOwnBindings) {
     size_t seen_inner = 0;
     LONG inner_answer = 0;
     SHORT chosen = 0;
-    ASSERT_EQ(RunSheet(sample_, kSample, &outer, 0, [&](HWND frame, HWND page) {
+    ASSERT_EQ(RunSheet(sample_, kPaperSample, &outer, 0, [&](HWND frame, HWND page) {
                 ASSERT_EQ(Choices(page, kPaperSize).size(), 15u);
                 inner_answer = RunSheet(*c.inner, c.innerName, &inner, 0, [&](HWND innerFrame, HWND innerPage) {
                   seen_inner = Choices(innerPage, kPaperSize).size();
@@ -267,7 +267,7 @@ TEST_F(PaperPageTest, LeavingFaxGivesBackTheColourSettings) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.grayscaleAll);
     std::vector<BYTE> out;
-    RunSheet(sample_, kSample, &out, 0, [&](HWND frame, HWND page) {
+    RunSheet(sample_, kPaperSample, &out, 0, [&](HWND frame, HWND page) {
       DRVDEVMODE* pdm = nullptr;
       PRINTERDATA* ppd = nullptr;
       auto set = [&](ITEMID item, DWORD value) {
@@ -305,7 +305,7 @@ TEST_F(PaperPageTest, LeavingFaxGivesBackTheColourSettings) {
 
 TEST_F(PaperPageTest, SnapshotsGiveBackTheSettingsByteForByte) {
   std::vector<BYTE> out;
-  RunSheet(sample_, kSample, &out, 0, [](HWND frame, HWND page) {
+  RunSheet(sample_, kPaperSample, &out, 0, [](HWND frame, HWND page) {
     PAGECALL call;
     ASSERT_TRUE(InitPageCall(&call, page, 0));
     SNAPSHOT* level = GetCurrentSnapshot(&call);
@@ -329,7 +329,7 @@ TEST_F(PaperPageTest, SnapshotsGiveBackTheSettingsByteForByte) {
 // re-check passes or fails.
 TEST_F(PaperPageTest, TheRefreshOwnsTheChangedList) {
   std::vector<BYTE> out;
-  RunSheet(sample_, kSample, &out, 0, [](HWND frame, HWND page) {
+  RunSheet(sample_, kPaperSample, &out, 0, [](HWND frame, HWND page) {
     PAGECALL call;
     ASSERT_TRUE(InitPageCall(&call, page, 0));
     int count = 0;
@@ -361,7 +361,7 @@ TEST_F(PaperPageTest, TheRefreshOwnsTheChangedList) {
 
 TEST_F(PaperPageTest, RangesAndEnableStatesComeFromTheSheetsLists) {
   std::vector<BYTE> out;
-  RunSheet(sample_, kSample, &out, 0, [](HWND frame, HWND page) {
+  RunSheet(sample_, kPaperSample, &out, 0, [](HWND frame, HWND page) {
     ITEMVALUE high{}, low{};
     ASSERT_TRUE(GetRangeOptions(page, 12, &high, &low)) << "copies take a range";
     EXPECT_EQ(low.s, 1);

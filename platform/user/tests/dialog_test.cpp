@@ -8,7 +8,7 @@ using namespace pxl::user;
 
 namespace {
 
-std::vector<Notification>* g_seen = nullptr;
+std::vector<Notification>* g_dialogSeen = nullptr;
 LPARAM g_init_param = 0;
 LRESULT g_vkey_answer = -1;
 
@@ -18,7 +18,7 @@ INT_PTR RecordingProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
       g_init_param = lParam;
       return TRUE;
     case WM_COMMAND:
-      if (g_seen) g_seen->push_back({LOWORD(wParam), HIWORD(wParam)});
+      if (g_dialogSeen) g_dialogSeen->push_back({LOWORD(wParam), HIWORD(wParam)});
       if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
         if (HIWORD(wParam) == BN_CLICKED) EndDialog(dialog, LOWORD(wParam));
       }
@@ -34,7 +34,7 @@ class DialogTest : public UserTest {
  protected:
   void SetUp() override {
     UserTest::SetUp();
-    g_seen = &seen_;
+    g_dialogSeen = &seen_;
     dialog_ = CreateDialogParamW(resources_, MAKEINTRESOURCEW(100), nullptr, RecordingProc, 77);
     ASSERT_NE(dialog_, nullptr);
     ShowWindow(dialog_, SW_SHOW);
@@ -43,7 +43,7 @@ class DialogTest : public UserTest {
   }
   void TearDown() override {
     DestroyWindow(dialog_);
-    g_seen = nullptr;
+    g_dialogSeen = nullptr;
     UserTest::TearDown();
   }
   HWND Item(int id) { return GetDlgItem(dialog_, id); }

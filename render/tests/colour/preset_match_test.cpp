@@ -29,7 +29,7 @@ const Preset kPresets[] = {
 };
 constexpr LONG kGammaCodes[] = {10, 14, 18, 22, 26};
 
-double Encode(double x) {
+double EncodeGamma(double x) {
   x = std::clamp(x, 0.0, 1.0);
   return 255 * (x < 0.0031308 ? 12.92 * x : 1.055 * std::pow(x, 1 / 2.4) - 0.055);
 }
@@ -75,7 +75,7 @@ void Expected(const Preset& p, LONG gammaCode, const int rgb[3], double out[3]) 
   } else {
     Linear(p, lin, result);
   }
-  for (int i = 0; i < 3; ++i) out[i] = Encode(result[i]);
+  for (int i = 0; i < 3; ++i) out[i] = EncodeGamma(result[i]);
 }
 
 std::vector<int> Levels() { return {0, 1, 9, 40, 64, 100, 128, 170, 200, 230, 240, 247, 250, 253, 255}; }

@@ -18,8 +18,6 @@
 namespace rendertest {
 namespace {
 
-constexpr ITEMID kItemRle = 460;
-constexpr ITEMID kItemJpegQuality = 544;
 
 // The stand-in's own record of the calls it was given.
 class AdjustLibrary {

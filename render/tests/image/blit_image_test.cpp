@@ -14,9 +14,6 @@
 namespace rendertest {
 namespace {
 
-constexpr ITEMID kItemRle = 460;
-constexpr ITEMID kItemJpegQuality = 544;
-constexpr ITEMID kItemRotateAlways = 463;
 
 // A palette of distinct colours for the indexed formats.
 std::vector<ULONG> Palette(int entries) {

@@ -15,9 +15,6 @@
 namespace rendertest {
 namespace {
 
-constexpr ITEMID kItemRle = 460;
-constexpr ITEMID kItemYcc = 461;
-constexpr ITEMID kItemJpegQuality = 544;
 
 std::vector<uint8_t> Pack(const std::vector<uint8_t>& in) {
   // A one-byte literal before each pair makes three bytes four: room for

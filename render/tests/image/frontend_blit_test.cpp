@@ -12,7 +12,6 @@
 namespace rendertest {
 namespace {
 
-constexpr ITEMID kItemRle = 460;
 
 // A DIB of `bits` per pixel with a colour table of `colors` entries.
 struct Dib {

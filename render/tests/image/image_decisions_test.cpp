@@ -18,9 +18,6 @@
 namespace rendertest {
 namespace {
 
-constexpr ITEMID kItemRle = 460;
-constexpr ITEMID kItemJpegQuality = 544;
-constexpr ITEMID kItemAutoColor = 478;
 
 TEST_F(ImageTest, RotationFollowsTheSettingsThePaperAndTheOrientation) {
   struct Case {

@@ -21,6 +21,13 @@ namespace rendertest {
 
 namespace xl = pxltest::pclxl;
 
+// Settings the image tests turn.
+inline constexpr ITEMID kItemRle = 460;
+inline constexpr ITEMID kItemYcc = 461;
+inline constexpr ITEMID kItemRotateAlways = 463;
+inline constexpr ITEMID kItemAutoColor = 478;
+inline constexpr ITEMID kItemJpegQuality = 544;
+
 // PackBits as a printer reads it.
 inline std::vector<uint8_t> UnpackBits(const std::vector<uint8_t>& in) {
   std::vector<uint8_t> out;

@@ -14,7 +14,6 @@
 namespace rendertest {
 namespace {
 
-constexpr ITEMID kItemRle = 460;
 constexpr uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF, kWhite = 0xFFFFFF;
 
 // A DIB section of 4 x 2 pixels, 8 bits with four colours: pixel (x, y)

@@ -26,7 +26,7 @@ const std::string kSans = kLiberation + "LiberationSans-Regular.ttf";
 const std::string kSansBold = kLiberation + "LiberationSans-Bold.ttf";
 const std::string kSansItalic = kLiberation + "LiberationSans-Italic.ttf";
 const std::string kMono = kLiberation + "LiberationMono-Regular.ttf";
-const std::string kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const std::string kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 void SetMissing(DEVFONTCOVER* record, WCHAR c) { record->abMissing[c / 8] |= BYTE(0x80 >> (c % 8)); }
 
@@ -149,7 +149,7 @@ TEST_F(DeviceFontText, PrinterFontOrDownloadPerBatch) {
       {"missing character", kSans, 0, 0, 3, 1, u"Caf\u00E9", "Liberation Sans:OL", 0, 0},
       {"missing euro sign", kSans, 0, 0, 3, 1, u"100 \u20AC", "Liberation Sans:OL", 0, 0},
       {"character above the range", kSans, 0, 0, 3, 1, u"\u2260", "Liberation Sans:OL", 0, 0},
-      {"face without a pair", kDejaVu, 0, 0, 3, 1, u"Downloaded", "DejaVu Sans:OL", 0, 0},
+      {"face without a pair", kDejaVuSans, 0, 0, 3, 1, u"Downloaded", "DejaVu Sans:OL", 0, 0},
       {"other character set", kSans, 0, 128, 3, 1, u"Charset", "Liberation Sans:OL", 0, 0},
       {"substitution off", kSans, 0, 0, 1, 0, u"Off", "Liberation Sans:OL", 0, 0},
       {"substitution item not on", kSans, 0, 0, 3, 255, u"Off", "Liberation Sans:OL", 0, 0},
