@@ -99,9 +99,8 @@ int WriteBlocks(PDEV* pdev, DWORD width, DWORD height, const IMAGEPARAMS* ip, co
   bool jpeg = directRgb && ip->colorDepth == 2 && quality != 0 &&
               uint64_t(width) * height * 3 > 3000 && width > 7;
   if (jpeg) {
-    const uint64_t rowJpeg = (uint64_t(StreamBitsPerPixel(ip)) * width + 7) / 8;
-    const uint64_t jpegBlock = ImageBlockBytes(rowJpeg * height, rowJpeg, true);
-    const uint64_t jpegRows = jpegBlock / rowJpeg;
+    // JPEG rows carry no pad bytes.
+    const uint64_t jpegRows = ImageBlockBytes(rowRaw * height, rowRaw, true) / rowRaw;
     if (jpegRows == 0) return 0;
     if (jpegRows < height) {
       // Each block would be an image of its own: every one needs a row on the page.

@@ -111,12 +111,20 @@ bool MaskBits(const DibImage& in, DibImage* out) {
   return true;
 }
 
+// A DIB section of a picture's size and colour table; null on failure.
+HBITMAP NewSection(HDC memory, const DibImage& header, BYTE** bits) {
+  const std::vector<BYTE> info = header.Info();
+  void* memoryBits = nullptr;
+  HBITMAP bm = CreateDIBSection(memory, reinterpret_cast<const BITMAPINFO*>(info.data()), DIB_RGB_COLORS,
+                                &memoryBits, nullptr, 0);
+  *bits = static_cast<BYTE*>(memoryBits);
+  return bm;
+}
+
 // A DIB section holding a decoded picture (the mask); null on failure.
 HBITMAP SectionOf(HDC memory, DibImage& image) {
-  const std::vector<BYTE> info = image.Info();
-  void* bits = nullptr;
-  HBITMAP bm = CreateDIBSection(memory, reinterpret_cast<const BITMAPINFO*>(info.data()), DIB_RGB_COLORS, &bits,
-                                nullptr, 0);
+  BYTE* bits = nullptr;
+  HBITMAP bm = NewSection(memory, image, &bits);
   if (bm) std::memcpy(bits, image.bits.data(), image.bits.size());
   std::vector<BYTE>().swap(image.bits);
   return bm;
@@ -172,11 +180,9 @@ bool DrawImage(HDC hdc, const Drawing& d) {
   if (dc.memory == nullptr) return Fail(d, file, "no memory DC");
   DibImage image, mask;
   image.place = [&dc](const DibImage& header) -> BYTE* {
-    const std::vector<BYTE> info = header.Info();
-    void* bits = nullptr;
-    dc.picture = CreateDIBSection(dc.memory, reinterpret_cast<const BITMAPINFO*>(info.data()), DIB_RGB_COLORS,
-                                  &bits, nullptr, 0);
-    return dc.picture ? static_cast<BYTE*>(bits) : nullptr;
+    BYTE* bits = nullptr;
+    dc.picture = NewSection(dc.memory, header, &bits);
+    return dc.picture ? bits : nullptr;
   };
   std::string why;
   if (!ReadImageFile(file, &image, &why)) return Fail(d, file, why);
