@@ -36,7 +36,7 @@ class LayoutJobTest : public RenderTest {
   // application does when it changes the paper.
   xl::Job Print(int pages, const std::function<void(PDEV*)>& set, const char16_t* docName = u"Layouts",
                 int resetAfter = 0) {
-    PDEV* pdev = Enable();
+    PDEV* pdev = Enable(devmode_);
     EXPECT_NE(pdev, nullptr);
     if (pdev == nullptr) return {};
     SetItem(pdev, kItemOutputBin, 1);  // face down: pages in document order
@@ -127,6 +127,7 @@ class LayoutJobTest : public RenderTest {
     return placed;
   }
 
+  const DEVMODEW* devmode_ = nullptr;  // the application's, when a test gives one
   std::string bytes_;
   LONG resolution_ = 0, pageWidth_ = 0, pageHeight_ = 0, sheetWidth_ = 0, sheetLength_ = 0;
 };
@@ -199,6 +200,50 @@ TEST_F(LayoutJobTest, GridPagesStayOnTheSheetInCellsOfTheirOwn) {
         EXPECT_FALSE(w > 1 && h > 1) << "overlaps page " << j + 1;
       }
     }
+  }
+}
+
+// A custom size outside the printer's custom range prints on A4 scaled to
+// fit it; one inside prints on itself at its own size.
+TEST_F(LayoutJobTest, ACustomPageOutsideTheRangeIsFittedToTheA4Sheet) {
+  struct Case {
+    SHORT width, length;  // 0.1 mm
+    bool onA4;
+  };
+  const Case cases[] = {{2500, 3000, false}, {4000, 6000, true}, {3300, 3000, true}, {800, 1000, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.length));
+    DEVMODEW dm{};
+    dm.dmSize = sizeof(DEVMODEW);
+    dm.dmSpecVersion = DM_SPECVERSION;
+    dm.dmFields = DM_PAPERSIZE | DM_PAPERWIDTH | DM_PAPERLENGTH;
+    dm.dmPaperSize = 256;
+    dm.dmPaperWidth = c.width;
+    dm.dmPaperLength = c.length;
+    devmode_ = &dm;
+    xl::Job job = Print(1, [](PDEV*) {});
+    devmode_ = nullptr;
+    ASSERT_EQ(job.xl.Pages().size(), 1u);
+    const xl::Page page = job.xl.Pages()[0];
+    EXPECT_EQ(page.begin->Has("CustomMediaSize"), !c.onA4);
+    const std::vector<Placed> placed = PlacedPages(page);
+    ASSERT_EQ(placed.size(), 1u);
+    const Box& b = placed[0].box;
+    EXPECT_GE(b.x0, -1);
+    EXPECT_GE(b.y0, -1);
+    EXPECT_LE(b.x1, sheetWidth_ + 1);
+    EXPECT_LE(b.y1, sheetLength_ + 1);
+    if (!c.onA4) {
+      EXPECT_DOUBLE_EQ(placed[0].scale, 1.0);
+      continue;
+    }
+    // Fitted: the whole page (its shape, the custom size's imageable area
+    // within its 8.5 and 10.2 mm of margins) fills the A4 sheet's width or
+    // length.
+    EXPECT_NEAR(double(sheetWidth_), 4960, 2) << "A4 at 600 dpi";
+    const double fill = std::max((b.x1 - b.x0) / double(sheetWidth_), (b.y1 - b.y0) / double(sheetLength_));
+    EXPECT_GT(fill, 0.9);
+    EXPECT_NEAR((b.x1 - b.x0) / (b.y1 - b.y0), (c.width - 85.0) / (c.length - 102.0), 0.01);
   }
 }
 
