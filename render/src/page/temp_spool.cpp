@@ -6,11 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <climits>
-#include <cstdint>
-
 #include <atomic>
+#include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -148,7 +146,7 @@ void RemoveStaleTempSpools() {
     if (owner == 0 || ProcessIsAlive(owner)) continue;
     struct stat st {};
     const std::string path = dir + entry;
-    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.c_str());
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) ::unlink(path.c_str());
   }
   ::closedir(d);
 }

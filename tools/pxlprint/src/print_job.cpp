@@ -287,8 +287,12 @@ class OutputFolder {
   // the spooler's naming only, owned by this user.
   void RemoveStaleWorkingFiles() const {
     if (folder_ < 0) return;
-    DIR* d = ::fdopendir(::dup(folder_));
-    if (d == nullptr) return;
+    const int listing = ::dup(folder_);
+    DIR* d = listing >= 0 ? ::fdopendir(listing) : nullptr;
+    if (d == nullptr) {
+      if (listing >= 0) ::close(listing);
+      return;
+    }
     const std::string prefix = "." + base_ + ".part-";
     while (const dirent* e = ::readdir(d)) {
       const std::string name = e->d_name;
