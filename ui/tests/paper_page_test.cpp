@@ -63,7 +63,22 @@ class PaperPageTest : public ::testing::Test {
     plain_ = Open(kPlain, PRINTER_ALL_ACCESS);
     AddPrinter(kRules, u"Paper Rules Driver", std::string(UI_TEST_MODELS) + "/RULES.DDD");
     rules_ = Open(kRules, PRINTER_ALL_ACCESS);
+    // With its stapler the rules printer starts as its model describes it:
+    // the options pass finds nothing to change.
+    PRINTERDATA data{};
+    ASSERT_TRUE(LoadPrinterData(rules_, &data, nullptr));
+    data.dwOptions |= 1u;  // installed option 769, the stapler
+    ASSERT_TRUE(SavePrinterData(rules_, &data));
     pxl::user::ClearMessageBoxes();
+    FailOnEmptyBoxes([](const pxl::user::MessageBoxCall& box) { return pxl::user::DefaultMessageBoxAnswer(box.type); });
+  }
+  // Every box the sheet shows says something; `answer` answers it.
+  static void FailOnEmptyBoxes(std::function<int(const pxl::user::MessageBoxCall&)> answer) {
+    pxl::user::SetMessageBoxHandler([answer](const pxl::user::MessageBoxCall& box) {
+      EXPECT_FALSE(box.text.empty()) << "an empty box captioned \"" << std::string(box.caption.begin(), box.caption.end())
+                                     << "\"";
+      return answer(box);
+    });
   }
   void TearDown() override {
     for (HANDLE h : opened_) ClosePrinter(h);
@@ -224,11 +239,9 @@ TEST_F(PaperPageTest, ChoicesGoThroughTheModelsRules) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     pxl::user::ClearMessageBoxes();
-    // The rules' questions and notices get the case's answers; the sheet's
-    // own start-up notices are answered as an unattended box would be.
+    // The rules' questions and notices get the case's answers.
     size_t rule_boxes = 0;
-    pxl::user::SetMessageBoxHandler([&](const pxl::user::MessageBoxCall& box) {
-      if (box.text.empty()) return pxl::user::DefaultMessageBoxAnswer(box.type);
+    FailOnEmptyBoxes([&](const pxl::user::MessageBoxCall& box) {
       ++rule_boxes;
       return c.answers.empty() ? pxl::user::DefaultMessageBoxAnswer(box.type) : c.answers.front();
     });
@@ -384,8 +397,8 @@ TEST_F(PaperPageTest, ARefusedFirstChoiceIsTriedOnce) {
   AddPrinter(u"Paper Refuse", u"Paper Refuse Driver", std::string(UI_TEST_MODELS) + "/REFUSEFIRST.DDD");
   HANDLE printer = Open(u"Paper Refuse", PRINTER_ALL_ACCESS);
   size_t refusals = 0;
-  pxl::user::SetMessageBoxHandler([&](const pxl::user::MessageBoxCall& box) {
-    if (!box.text.empty()) ++refusals;
+  FailOnEmptyBoxes([&](const pxl::user::MessageBoxCall& box) {
+    ++refusals;
     return pxl::user::DefaultMessageBoxAnswer(box.type);
   });
   std::vector<BYTE> out;

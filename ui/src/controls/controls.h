@@ -12,6 +12,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "model/drvdevmode.h"
 #include "model/items.h"
@@ -130,7 +131,10 @@ struct CONTROLROW {
   bool typing = false;    // the user is typing in it (hour and minute edits)
   bool filling = false;   // a refill is applying its first line
   int belowLow = 0;       // spins that wrap: steps taken below the low end
-  std::u16string kept;    // the password and pass-code edits' last good text
+  std::u16string kept{};  // the password and pass-code edits' last good text
+  // Lists and combos: what each line stands for (an option of the current
+  // binding, or a binding of a row listing its bindings).
+  std::vector<int> lines{};
 };
 
 struct DIALOGDESC {
@@ -275,9 +279,11 @@ int BindDialogTable(SHEETCONTEXT* context, int dialog, const DIALOGDESC* desc);
 int BindListsIfNeeded(PAGECALL* call);
 // The sheet's own list of an item, built when first asked for.
 OPTIONLIST* SheetOptionList(SHEETCONTEXT* context, ITEMID item);
-// Drops the sheet's list of an item; the next SheetOptionList builds it
-// anew from the current settings. Bound bindings of it are updated.
-void DropSheetOptionList(SHEETCONTEXT* context, ITEMID item);
+// Builds the sheet's list of an item anew from the current settings (the
+// installed options, the output bins); every binding of it takes the new one.
+OPTIONLIST* RebuildSheetOptionList(SHEETCONTEXT* context, ITEMID item);
+// The table bound to a dialog index of this sheet, or null.
+const DIALOGDESC* BoundDialogTable(SHEETCONTEXT* context, int dialog);
 
 // ---- The framework ----------------------------------------------------------
 
@@ -302,6 +308,10 @@ void UpdateCurrentBindings(CONTROLROW* rows, int count);
 // pending warning) and every option checked again.
 BOOL RecheckPage(PAGECALL* call);
 BOOL GetWorkingSettings(HWND window, DRVDEVMODE** pdm, PRINTERDATA** ppd);
+// A numeric item's value (0, and *ok false, when it cannot be read), and a
+// numeric item written in its own type.
+LONG ReadNumber(ITEMID item, const DRVDEVMODE* pdm, const PRINTERDATA* ppd, bool* ok = nullptr);
+bool WriteNumber(ITEMID item, DRVDEVMODE* pdm, PRINTERDATA* ppd, LONG value);
 // The colour mode of the working settings as last read, for the illustrations.
 DWORD IllustrationColourMode(HWND window);
 
@@ -325,6 +335,21 @@ const DIALOGDESC* DialogTable(int dialog);
 int ListVerdict(const OPTIONLIST* list);
 int OptionVerdict(const OPTIONLIST* list, WORD n);
 BOOL EnableByItemState(HWND window, CONTROLROW* row, WORD* mode);
+// The pictures of list lines, the sheet's own (loaded again when one is
+// missing): the icons of a setting off (252) and on (253), the bitmaps of an
+// option the rules refuse (224) and of one they ask about (223).
+inline constexpr int IMAGE_ICON_OFF = 0;
+inline constexpr int IMAGE_ICON_ON = 1;
+inline constexpr int IMAGE_BITMAP_REFUSED = 2;
+inline constexpr int IMAGE_BITMAP_ASKS = 3;
+HANDLE SheetImage(HWND window, int which);
+// The watermark preview's two cursors (11920, 11921), the page's while it lives.
+void LoadWatermarkCursors(HWND window);
+void FreeWatermarkCursors(HWND window);
+HCURSOR WatermarkCursor(HWND window, int n);
+// The colour items kept aside while the job type is fax: 0 colour mode, 1
+// colour correction, 2 colour preset.
+void SetFaxReserve(HWND window, int n, DWORD value);
 BOOL GetRangeOptions(HWND window, ITEMID item, ITEMVALUE* high, ITEMVALUE* low);
 // The range of a binding: 1 to the option count of a fixed list, the low
 // and high options of a range. False without a list that gives one.
@@ -372,6 +397,9 @@ int FillOptionControl(PAGECALL* call, CONTROLROW* row, int column);
 // Actions 4 and 5: the dialog's or nested sheet's result, 0 when nothing
 // opened.
 INT_PTR OpenSubDialog(PAGECALL* call, CONTROLROW* row);
+// Opens what the parameters of a sub-dialog or nested-sheet button name (as
+// OpenSubDialog does for a row).
+INT_PTR OpenDialogFor(PAGECALL* call, const BUTTONPARAMS* params);
 BOOL RestoreDefaults(CONTROLROW* row, PAGECALL* call);
 // OK (1) or Cancel (2) of a modal dialog; false when a control keeps it open.
 BOOL EndOfDialog(PAGECALL* call, int action);
