@@ -171,6 +171,7 @@ TEST_F(SheetTest, DeviceSheetStoresNoPasswordInClear) {
 
 TEST_F(SheetTest, FailedPageAddUndoesTheStart) {
   long blocks = pxl::GlobalBlocksLive();
+  const int gone = pxl::compstui::PagesGoneBeforeDestroy();
   pxl::compstui::FailNextPageAdd(1);
   std::vector<BYTE> out(DRVDEVMODE_SIZE, 0);
   EXPECT_LT(DocumentPropertiesW(nullptr, printer_, const_cast<LPWSTR>(kPrinter),
@@ -178,6 +179,7 @@ TEST_F(SheetTest, FailedPageAddUndoesTheStart) {
                                 DM_IN_PROMPT | DM_OUT_BUFFER),
             0);
   EXPECT_EQ(pxl::commctrl::LivePageHandles(), 0u) << "the page made before the refusal is gone";
+  EXPECT_EQ(pxl::compstui::PagesGoneBeforeDestroy(), gone) << "compstui destroys the page it took, the driver does not";
   EXPECT_EQ(pxl::GlobalBlocksLive(), blocks) << "context, pages and snapshots are freed";
   // The session was not left marked started: the next sheet runs.
   ASSERT_EQ(RunDocumentSheet(PSBTN_OK, &out), IDOK);
