@@ -484,6 +484,8 @@ BOOL NotifySettingsChanged(CONTROLROW* row, WORD* changed, PAGECALL* call) {
     ~Owner() { FreeItemIdList(list); }
   } owner{changed};
   SendMessageW(call->parent, PSM_CHANGED, reinterpret_cast<WPARAM>(call->window), 0);
+  // A change since the last apply or cancel is there to be applied or undone.
+  if (BOOL* done = SnapshotDoneFlag(call->window)) *done = FALSE;
   int count = 0;
   CONTROLROW* rows = DialogRows(PageContext(call->window), call->dialog, &count);
   if (rows == nullptr) return FALSE;
