@@ -9,6 +9,7 @@
 #include "commctrl/prsht.h"
 #include "constraints/constraint_engine.h"
 #include "controls/controls.h"
+#include "gdi/dc_draw.h"
 #include "kernel/global_memory.h"
 #include "sheets/sheet_session.h"
 #include "ui_internal.h"
@@ -65,7 +66,7 @@ void ReleaseImages(SHEETCONTROLS* s) {
   for (int i = 0; i < 4; ++i) {
     if (s->images[i] == nullptr) continue;
     if (i < 2) DestroyIcon(static_cast<HICON>(s->images[i]));
-    else pxl::user::ReleaseBitmap(static_cast<HBITMAP>(s->images[i]));
+    else DeleteObject(s->images[i]);
     s->images[i] = nullptr;
   }
 }

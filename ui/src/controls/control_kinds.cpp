@@ -7,6 +7,10 @@
 #include "commctrl/prsht.h"
 #include "constraints/constraint_engine.h"
 #include "controls/controls.h"
+#include "gdi/dc.h"
+#include "gdi/dc_bitmaps.h"
+#include "gdi/dc_draw.h"
+#include "gdi/dc_text.h"
 #include "kernel/global_memory.h"
 #include "model/custom_forms.h"
 #include "sheets/sheet_session.h"
@@ -276,6 +280,69 @@ int ApplyLine(PAGECALL* call, CONTROLROW* row, int column, int line) {
   return CHANGE_SAME;
 }
 
+// An owner-drawn line: its colours by state, the picture at its left edge
+// (a bitmap, a colour swatch or an icon) and its text after the picture.
+void DrawLine(PAGECALL* call, CONTROLROW* row, int column, const DRAWITEMSTRUCT* d) {
+  if (d == nullptr || d->itemID == static_cast<UINT>(-1) || d->hDC == nullptr) return;
+  HDC dc = d->hDC;
+  const bool disabled = (d->itemState & ODS_DISABLED) != 0;
+  const bool selected = (d->itemState & ODS_SELECTED) != 0;
+  const int background = disabled ? (column == COLUMN_LIST ? COLOR_WINDOW : COLOR_MENU)
+                         : selected ? COLOR_HIGHLIGHT
+                                    : COLOR_WINDOW;
+  const int foreground = disabled ? COLOR_GRAYTEXT : selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT;
+  SetBkColor(dc, GetSysColor(background));
+  SetTextColor(dc, GetSysColor(foreground));
+  HWND box = d->hwndItem;
+  const LRESULT length = SendMessageW(box, column == COLUMN_LIST ? LB_GETTEXTLEN : CB_GETLBTEXTLEN, d->itemID, 0);
+  std::u16string text;
+  if (length > 0) {
+    text.assign(static_cast<size_t>(length) + 1, u'\0');
+    SendMessageW(box, column == COLUMN_LIST ? LB_GETTEXT : CB_GETLBTEXT, d->itemID,
+                 reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<size_t>(length));
+  }
+  const WORD pictures = ListParams(row).pictureFlags;
+  const bool pictured = (pictures & (PICTURE_ICON | PICTURE_VERDICT | PICTURE_COLOUR)) != 0;
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(dc, &metrics);
+  const RECT& r = d->rcItem;
+  const int height = metrics.tmHeight > 0 ? metrics.tmHeight : 13;
+  const int top = r.top + (r.bottom - r.top - height) / 2;
+  ExtTextOutW(dc, r.left + (pictured ? 19 : 3), top, ETO_OPAQUE, &r, text.c_str(), static_cast<UINT>(text.size()),
+              nullptr);
+  if (!pictured || d->itemData == 0) return;
+  if ((pictures & PICTURE_COLOUR) != 0) {
+    HPEN pen = CreatePen(PS_SOLID, 0, 0);
+    HBRUSH brush = CreateSolidBrush(static_cast<COLORREF>(d->itemData));
+    HGDIOBJ oldPen = SelectObject(dc, pen);
+    HGDIOBJ oldBrush = SelectObject(dc, brush);
+    Rectangle(dc, r.left + 2, top, r.left + 2 + height, top + height);
+    SelectObject(dc, oldBrush);
+    SelectObject(dc, oldPen);
+    DeleteObject(brush);
+    DeleteObject(pen);
+    return;
+  }
+  auto image = reinterpret_cast<HANDLE>(d->itemData);
+  // A picture gone since the line was filled: the sheet's pictures again.
+  if ((pictures & PICTURE_VERDICT) != 0) {
+    if (image != SheetImage(call->window, IMAGE_BITMAP_REFUSED) && image != SheetImage(call->window, IMAGE_BITMAP_ASKS))
+      return;
+    BITMAP info{};
+    GetObjectW(image, sizeof info, &info);
+    HDC memory = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(memory, image);
+    BitBlt(dc, r.left + 1, r.top + (r.bottom - r.top - info.bmHeight) / 2, info.bmWidth, info.bmHeight, memory, 0, 0,
+           SRCCOPY);
+    SelectObject(memory, old);
+    DeleteDC(memory);
+    return;
+  }
+  if (image == SheetImage(call->window, IMAGE_ICON_OFF) || image == SheetImage(call->window, IMAGE_ICON_ON))
+    DrawIcon(dc, r.left + 1, r.top + (r.bottom - r.top - 16) / 2, static_cast<HICON>(image));
+}
+
 int SelectedLine(HWND box, const COLUMN& col) {
   const LRESULT at = SendMessageW(box, col.getCursor, 0, 0);
   return at == col.error ? -1 : static_cast<int>(at);
@@ -360,6 +427,9 @@ LRESULT OptionBoxProc(PAGECALL* call, UINT message, WPARAM wParam, LPARAM lParam
       if (m != nullptr) m->itemHeight = kItemHeight;
       return TRUE;
     }
+    case WM_DRAWITEM:
+      DrawLine(call, row, column, reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+      return TRUE;
     case WM_VKEYTOITEM:
       return column == COLUMN_LIST ? KeyStep(call, row, LOWORD(wParam)) : -1;
     case WM_COMMAND: {
