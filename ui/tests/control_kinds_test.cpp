@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "commctrl/commctrl.h"
+#include "user/window_picture.h"
 #include "kinds_fixture.h"
 #include "model/items.h"
 #include "win/sheet_headers.h"
@@ -147,6 +148,35 @@ TEST_F(ControlKindsTest, TypedCopiesAreCheckedAgainstTheirRange) {
       for (const auto& box : boxes_) EXPECT_EQ(box.text, u"The value must be between 1 and 999.");
       ASSERT_TRUE(pxl::user::Retype(dialog, kCopiesEdit, u"25"));
     }
+  });
+}
+
+// An owner-drawn list draws each line with the picture its value stands
+// for: the job type "Normal Print" (0) with the off icon, the others with
+// the on icon.
+TEST_F(ControlKindsTest, AnOwnerDrawnListShowsEachLinesPicture) {
+  RunFixture([](HWND, HWND dialog) {
+    ASSERT_EQ(Lines(dialog, kPictured), (std::vector<std::u16string>{u"Normal Print", u"Secure Print", u"Delayed Print"}));
+    HWND list = GetDlgItem(dialog, kPictured);
+    pxl::user::WindowPicture picture;
+    std::string error;
+    ASSERT_TRUE(pxl::user::DrawWindow(list, &picture, &error)) << error;
+    const int height = static_cast<int>(SendMessageW(list, LB_GETITEMHEIGHT, 0, 0));
+    ASSERT_GT(height, 0);
+    // Whether a line's picture column holds the colour.
+    auto shows = [&](int line, std::uint32_t rgb) {
+      for (int y = line * height + 1; y < (line + 1) * height + 1 && y < picture.height; ++y)
+        for (int x = 1; x < 18 && x < picture.width; ++x) {
+          const std::uint8_t* p = &picture.rgb[(static_cast<size_t>(y) * picture.width + x) * 3];
+          if ((static_cast<std::uint32_t>(p[0]) << 16 | static_cast<std::uint32_t>(p[1]) << 8 | p[2]) == rgb) return true;
+        }
+      return false;
+    };
+    constexpr std::uint32_t kOff = 0x3C9A3C, kOn = 0xD04030;  // the icons' fills
+    EXPECT_TRUE(shows(0, kOff));
+    EXPECT_FALSE(shows(0, kOn));
+    EXPECT_TRUE(shows(1, kOn));
+    EXPECT_TRUE(shows(2, kOn));
   });
 }
 
