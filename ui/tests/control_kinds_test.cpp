@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -284,6 +285,33 @@ TEST_F(ControlKindsTest, DefaultsThatKeepConflictingAreNotTaken) {
       EXPECT_EQ(boxes_[0].text, u"Setting 14 still conflicts with the other settings after it was reset to its default.");
       EXPECT_EQ(boxes_[0].caption, u"Conflicting Settings");
       EXPECT_EQ(Number(dialog, 7), DMORIENT_LANDSCAPE);
+    });
+    pxl::commctrl::PressButton(frame, PSBTN_CANCEL);
+  });
+}
+
+// After a paper change the blank-side rule follows: an envelope is printed
+// on one side; the item it writes is refreshed with the rest.
+TEST_F(ControlKindsTest, APaperChangeSetsTheBlankSides) {
+  HANDLE printer = AddPrinter(u"Kinds Follow-ups", std::string(UI_TEST_MODELS) + "/FOLLOWUPS.DDD");
+  std::vector<BYTE> out;
+  RunSheet(printer, u"Kinds Follow-ups", &out, 0, [&](HWND frame, HWND page) {
+    OpenFixture(page, [&](HWND dialog) {
+      EXPECT_EQ(Number(dialog, 397), 0);
+      const std::vector<std::u16string> sizes = Lines(dialog, kOutputSize);
+      ASSERT_EQ(sizes.size(), 3u);
+      ASSERT_EQ(sizes[2], u"Envelope #10");
+      ASSERT_TRUE(pxl::user::Choose(dialog, kOutputSize, 2));
+      EXPECT_EQ(Number(dialog, 261), 20);
+      EXPECT_EQ(Number(dialog, 397), 1) << "an envelope has one printed side";
+      // The manual feed triggers the rule as well, by the output paper.
+      WriteNumber(397, ContextOf(dialog)->pdm, ContextOf(dialog)->ppd, 0);
+      const std::vector<std::u16string> sources = Lines(dialog, kPaperSource);
+      auto manual = std::find(sources.begin(), sources.end(), u"Manual Feed");
+      ASSERT_NE(manual, sources.end());
+      ASSERT_TRUE(pxl::user::Choose(dialog, kPaperSource, static_cast<int>(manual - sources.begin())));
+      EXPECT_EQ(Number(dialog, 264), 4);
+      EXPECT_EQ(Number(dialog, 397), 1);
     });
     pxl::commctrl::PressButton(frame, PSBTN_CANCEL);
   });

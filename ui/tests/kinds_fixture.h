@@ -27,6 +27,7 @@ inline constexpr int kFixtureTemplate = 40000, kNestedTemplate = 40001;
 inline constexpr int kOrientationList = 401, kSettingsList = 402, kPortrait = 403, kLandscape = 404;
 inline constexpr int kCopiesBar = 405, kDescription = 406, kCopiesEdit = 407, kCopiesSpin = 408;
 inline constexpr int kCheck = 409, kAgain = 410, kMore = 411, kWeb = 412, kPictured = 413, kNestedCombo = 501;
+inline constexpr int kOutputSize = 430, kPaperSource = 431;
 
 INT_PTR FixtureProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR NestedFixtureProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -37,6 +38,8 @@ inline constexpr BINDINGDEF kCopies[] = {{12, PHASE_BOTH}};
 inline constexpr BINDINGDEF kDuplex[] = {{16, PHASE_BOTH}};
 inline constexpr BINDINGDEF kCollate[] = {{334, PHASE_BOTH}};
 inline constexpr BINDINGDEF kJobType[] = {{413, PHASE_SHOW}};
+inline constexpr BINDINGDEF kOutputSizes[] = {{261, PHASE_BOTH}};
+inline constexpr BINDINGDEF kPaperSources[] = {{264, PHASE_BOTH}};
 // The job types with a picture by value: off (0) and on.
 inline const LISTPARAMS kPicturedLines{1, 0, 0, PICTURE_ICON};
 inline const LISTPARAMS kSettingLines{0, LINE_NAME | LINE_OPTION, 60, 0};
@@ -66,6 +69,8 @@ inline const CONTROLENTRY kFixtureRows[] = {
     {kMore, 0, nullptr, CTL_BUTTON, nullptr, &kMoreButton, -1, -1, nullptr},
     {kWeb, 0, nullptr, CTL_BUTTON, nullptr, &kWebButton, -1, -1, &kKeepEnabled},
     {kPictured, 1, kJobType, CTL_LIST, nullptr, &kPicturedLines, -1, -1, nullptr},
+    {kOutputSize, 1, kOutputSizes, CTL_COMBO, nullptr, &kDefaultListParams, -1, -1, nullptr},
+    {kPaperSource, 1, kPaperSources, CTL_COMBO, nullptr, &kDefaultListParams, -1, -1, nullptr},
 };
 inline constexpr DWORD kFixtureHelp[] = {kOrientationList, 4001, kCopiesEdit, 4002, 0, 0};
 inline const DIALOGDESC kFixture{kFixtureRows, static_cast<int>(sizeof kFixtureRows / sizeof kFixtureRows[0]), 4000,

@@ -466,6 +466,29 @@ TEST_F(PaperPageTest, TypedCopiesReachTheDocument) {
   for (const auto& t : texts) EXPECT_EQ(t, u"The value must be between 1 and 999.");
 }
 
+// The rules printer refuses any change of its copies: a refused number
+// does not stay in the settings, which keep the copies they had.
+TEST_F(PaperPageTest, RefusedCopiesLeaveTheCopiesAsTheyWere) {
+  std::vector<std::u16string> texts;
+  FailOnEmptyBoxes([&](const pxl::user::MessageBoxCall& box) {
+    texts.push_back(box.text);
+    return pxl::user::DefaultMessageBoxAnswer(box.type);
+  });
+  std::vector<BYTE> out;
+  RunSheet(rules_, kRules, &out, 0, [&](HWND frame, HWND page) {
+    texts.clear();
+    ASSERT_TRUE(pxl::user::Retype(page, 1011, u"5"));
+    EXPECT_EQ(Context(page)->pdm->dm.dmCopies, 1) << "refused while typing";
+    pxl::user::Focus(page, kOrientation);
+    EXPECT_EQ(Context(page)->pdm->dm.dmCopies, 1);
+    EXPECT_EQ(pxl::user::WindowText(GetDlgItem(page, 1011)), u"1");
+    pxl::commctrl::PressButton(frame, PSBTN_OK);
+  });
+  EXPECT_EQ(Devmode(out)->dm.dmCopies, 1);
+  ASSERT_FALSE(texts.empty());
+  for (const auto& t : texts) EXPECT_NE(t.find(u"Copies cannot be set to 5"), std::u16string::npos);
+}
+
 // Apply keeps what was chosen so far; Cancel after it goes back to that,
 // not to the sheet's start.
 TEST_F(PaperPageTest, CancelGoesBackToTheLastApply) {

@@ -106,6 +106,24 @@ bool Fits(HWND control, int kind) {
   }
 }
 
+// Each page of the sheets carries its own title.
+TEST_F(PxlresTest, EveryPageHasItsOwnTitle) {
+  const struct {
+    int id;
+    const char16_t* title;
+  } pages[] = {{101, u"Paper"},           {12010, u"Finishing"},      {505, u"Image"},
+               {33, u"Watermarks"},       {502, u"Fonts"},            {501, u"Device Settings"},
+               {503, u"Options"},         {515, u"Document Monitor"}, {520, u"Saved Settings"},
+               {12709, u"About"}};
+  for (const auto& p : pages) {
+    HWND parent = CreateWindowExW(0, WC_STATIC, u"", WS_VISIBLE, 0, 0, 400, 400, nullptr, nullptr, nullptr, nullptr);
+    HWND page = CreateDialogParamW(module_, MAKEINTRESOURCEW(static_cast<WORD>(p.id)), parent, PageProc, 0);
+    ASSERT_NE(page, nullptr) << p.id;
+    EXPECT_EQ(pxl::user::WindowText(page), p.title) << "template " << p.id;
+    DestroyWindow(parent);
+  }
+}
+
 // Every control a dialog's table names is in the dialog's template, of a
 // class that suits the row's kind, and so is every label the rows write.
 TEST_F(PxlresTest, EveryTableControlIsInItsTemplate) {
