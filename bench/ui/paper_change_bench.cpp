@@ -6,16 +6,8 @@
 // 2-sided printing).
 #include <benchmark/benchmark.h>
 
-#include <string>
-#include <vector>
-
-#include "bench_printer.h"
-#include "commctrl/commctrl.h"
-#include "commctrl/prsht.h"
-#include "model/drvdevmode.h"
+#include "sheet_bench.h"
 #include "sheets/sheet_session.h"
-#include "user/winuser.h"
-#include "win/winspool.h"
 
 namespace {
 
@@ -23,16 +15,8 @@ constexpr int kOrientation = 1009;
 
 void BM_PaperPageChange(benchmark::State& state, const char* model) {
   pxlbench::BenchPrinter bench(pxlbench::Wide(PXLREND_LIBRARY), pxlbench::Wide(PXLUI_LIBRARY), pxlbench::Wide(model));
-  HANDLE printer = nullptr;
-  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-  if (!OpenPrinterW(bench.name().data(), &printer, &defaults)) {
-    state.SkipWithError("no printer");
-    return;
-  }
-  InitCommonControls();
   bool changed = true;
-  pxl::commctrl::ScriptPropertySheet([&](HWND frame) {
-    HWND page = reinterpret_cast<HWND>(SendMessageW(frame, PSM_GETCURRENTPAGEHWND, 0, 0));
+  const bool ran = pxlbench::RunPaperPage(bench, [&](HWND, HWND page) {
     HWND combo = GetDlgItem(page, kOrientation);
     const auto* context = reinterpret_cast<const SHEETCONTEXT*>(GetWindowLongPtrW(page, DWLP_USER));
     WPARAM line = 0;
@@ -42,13 +26,9 @@ void BM_PaperPageChange(benchmark::State& state, const char* model) {
       SendMessageW(page, WM_COMMAND, MAKEWPARAM(kOrientation, CBN_SELENDOK), reinterpret_cast<LPARAM>(combo));
       changed = changed && context->pdm->dm.dmOrientation == static_cast<SHORT>(line + 1);
     }
-    pxl::commctrl::PressButton(frame, PSBTN_CANCEL);
   });
-  std::vector<BYTE> out(DRVDEVMODE_SIZE);
-  DocumentPropertiesW(nullptr, printer, bench.name().data(), reinterpret_cast<DEVMODEW*>(out.data()), nullptr,
-                      DM_IN_PROMPT | DM_OUT_BUFFER);
-  ClosePrinter(printer);
-  if (!changed) state.SkipWithError("a change did not reach the settings");
+  if (!ran) state.SkipWithError("the sheet did not open");
+  else if (!changed) state.SkipWithError("a change did not reach the settings");
 }
 BENCHMARK_CAPTURE(BM_PaperPageChange, sample, PXL_MODEL_FILE)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_PaperPageChange, rules, PXL_RULES_MODEL_FILE)->Unit(benchmark::kMicrosecond);

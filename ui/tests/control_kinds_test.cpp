@@ -181,6 +181,22 @@ TEST_F(ControlKindsTest, AnOwnerDrawnListShowsEachLinesPicture) {
   });
 }
 
+// A value with a decimal place is typed as it reads: 1.5 is 15 tenths, a
+// second place is refused when the edit is left.
+TEST_F(ControlKindsTest, ADecimalEditTakesItsPlaces) {
+  RunFixture([](HWND, HWND dialog) {
+    EXPECT_EQ(pxl::user::WindowText(GetDlgItem(dialog, kTenthsEdit)), u"0.1");
+    ASSERT_TRUE(pxl::user::Retype(dialog, kTenthsEdit, u"1.5"));
+    ASSERT_TRUE(pxl::user::Focus(dialog, kOrientationList));
+    EXPECT_EQ(Number(dialog, 12), 15);
+    EXPECT_EQ(pxl::user::WindowText(GetDlgItem(dialog, kCopiesEdit)), u"15");
+    ASSERT_TRUE(pxl::user::Retype(dialog, kTenthsEdit, u"1.55"));
+    pxl::user::Focus(dialog, kOrientationList);
+    EXPECT_EQ(Number(dialog, 12), 15);
+    EXPECT_EQ(pxl::user::WindowText(GetDlgItem(dialog, kTenthsEdit)), u"1.5");
+  });
+}
+
 TEST_F(ControlKindsTest, ACheckBoxWithoutChoicesCannotBeUsed) {
   RunFixture([](HWND, HWND dialog) {
     // The sample model offers no choice of collating.

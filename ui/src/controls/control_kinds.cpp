@@ -2,6 +2,7 @@
 // combo boxes (the options of one setting, or one line per setting), radio
 // buttons, check boxes and the description text of the current option.
 
+#include <cstdio>
 #include <string>
 
 #include "commctrl/prsht.h"
@@ -64,8 +65,9 @@ std::u16string FirstLine(LPCWSTR text) {
 }
 
 std::u16string Number(LONG n) {
-  const std::string digits = std::to_string(n);
-  return std::u16string(digits.begin(), digits.end());
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%ld", static_cast<long>(n));
+  return std::u16string(digits, digits + std::char_traits<char>::length(digits));
 }
 
 std::u16string Resource(UINT id) {
