@@ -108,8 +108,11 @@ TEST_F(PaperPageTest, ControlsShowTheModelsChoicesAndTheirNames) {
               EXPECT_EQ(Choices(page, kPaperSize).size(), 15u);
               EXPECT_EQ(SendDlgItemMessageW(page, kOrientation, CB_GETCURSEL, 0, 0), 0) << "the stored portrait";
               EXPECT_TRUE(IsWindowEnabled(GetDlgItem(page, kOrientation)));
-              // A setting without choices in this model cannot be used.
+              // A setting without choices in this model cannot be used,
+              // nor its label; a check box is its own label.
               EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page, kBinding)));
+              EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page, 1183)));
+              EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page, 1184))) << "the manual zoom";
               // Labels come from the settings' names with their accelerator marked.
               EXPECT_EQ(pxl::user::WindowText(GetDlgItem(page, 1174)), u"Paper &Size:");
               EXPECT_EQ(pxl::user::WindowText(GetDlgItem(page, 1182)), u"Input T&ray:");

@@ -425,7 +425,9 @@ void UpdateControlLabels(HWND window, CONTROLROW* rows, int count) {
       const ITEMBINDING* b = CurrentBinding(&rows[i]);
       if (b != nullptr && b->item == kEmptyBinding) SetWindowTextW(label, u"");
     }
-    const bool enable = allowed ? ListVerdict(list) != RESOLVE_WARN : KeepsEnabled(e);
+    // A setting without choices here cannot be used: nor can its label
+    // (which may be the control itself, as a check box's text is).
+    const bool enable = allowed ? list != nullptr && ListVerdict(list) != RESOLVE_WARN : KeepsEnabled(e);
     EnableWindow(label, enable ? TRUE : FALSE);
   }
 }
