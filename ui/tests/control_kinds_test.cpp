@@ -197,6 +197,29 @@ TEST_F(ControlKindsTest, ADecimalEditTakesItsPlaces) {
   });
 }
 
+// A shift length is typed in millimetres with one place, kept in tenths of
+// a millimetre and in micrometres, and checked against the model's range.
+TEST_F(ControlKindsTest, AShiftLengthKeepsBothItsUnits) {
+  HANDLE printer = AddPrinter(u"Kinds Rules", std::string(UI_TEST_MODELS) + "/RULES.DDD");
+  std::vector<BYTE> out;
+  RunSheet(printer, u"Kinds Rules", &out, 0, [&](HWND frame, HWND page) {
+    OpenFixture(page, [&](HWND dialog) {
+      ASSERT_TRUE(pxl::user::Retype(dialog, kShiftEdit, u"150.0"));
+      ASSERT_TRUE(pxl::user::Focus(dialog, kOrientationList));
+      EXPECT_EQ(Number(dialog, 269), 1500);
+      EXPECT_EQ(Number(dialog, 398), 150000);
+      boxes_.clear();
+      ASSERT_TRUE(pxl::user::Retype(dialog, kShiftEdit, u"50.0"));
+      pxl::user::Focus(dialog, kOrientationList);
+      EXPECT_EQ(Number(dialog, 269), 1500);
+      EXPECT_EQ(pxl::user::WindowText(GetDlgItem(dialog, kShiftEdit)), u"150.0");
+      ASSERT_EQ(boxes_.size(), 1u);
+      EXPECT_EQ(boxes_[0].text, u"Shift Width must be between 100.0 and 300.0.");
+    });
+    pxl::commctrl::PressButton(frame, PSBTN_CANCEL);
+  });
+}
+
 TEST_F(ControlKindsTest, ACheckBoxWithoutChoicesCannotBeUsed) {
   RunFixture([](HWND, HWND dialog) {
     // The sample model offers no choice of collating.

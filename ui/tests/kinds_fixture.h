@@ -27,7 +27,7 @@ inline constexpr int kFixtureTemplate = 40000, kNestedTemplate = 40001;
 inline constexpr int kOrientationList = 401, kSettingsList = 402, kPortrait = 403, kLandscape = 404;
 inline constexpr int kCopiesBar = 405, kDescription = 406, kCopiesEdit = 407, kCopiesSpin = 408;
 inline constexpr int kCheck = 409, kAgain = 410, kMore = 411, kWeb = 412, kPictured = 413, kNestedCombo = 501;
-inline constexpr int kOutputSize = 430, kPaperSource = 431, kTenthsEdit = 432;
+inline constexpr int kOutputSize = 430, kPaperSource = 431, kTenthsEdit = 432, kShiftEdit = 433;
 
 INT_PTR FixtureProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR NestedFixtureProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -49,6 +49,9 @@ inline const SCROLLPARAMS kBar{1, 0, 10};
 inline const EDITPARAMS kCopiesText{EDIT_NUMBER | EDIT_LIVE, 0, 4};
 // Copies in tenths, typed with one decimal place.
 inline const EDITPARAMS kTenthsText{EDIT_NUMBER | EDIT_DECIMAL, 1, 5};
+// The image shift's front length, in the unit shown.
+inline constexpr BINDINGDEF kShiftFront[] = {{269, PHASE_BOTH}};
+inline const EDITPARAMS kShiftText{EDIT_NUMBER | EDIT_DECIMAL, 1, 6};
 inline const DESCPARAMS kFollowsList{kSettingsList};
 inline const SUBDIALOGDESC kAgainDialog{static_cast<WORD>(kFixtureTemplate), FixtureProc, kFixtureDialog, -1};
 inline const BUTTONPARAMS kAgainButton{BUTTON_SUBDIALOG, &kAgainDialog, 1};
@@ -74,6 +77,7 @@ inline const CONTROLENTRY kFixtureRows[] = {
     {kOutputSize, 1, kOutputSizes, CTL_COMBO, nullptr, &kDefaultListParams, -1, -1, nullptr},
     {kPaperSource, 1, kPaperSources, CTL_COMBO, nullptr, &kDefaultListParams, -1, -1, nullptr},
     {kTenthsEdit, 1, kCopies, CTL_EDIT, nullptr, &kTenthsText, -1, -1, nullptr},
+    {kShiftEdit, 1, kShiftFront, CTL_EDIT, nullptr, &kShiftText, -1, -1, nullptr},
 };
 inline constexpr DWORD kFixtureHelp[] = {kOrientationList, 4001, kCopiesEdit, 4002, 0, 0};
 inline const DIALOGDESC kFixture{kFixtureRows, static_cast<int>(sizeof kFixtureRows / sizeof kFixtureRows[0]), 4000,
