@@ -3,7 +3,7 @@
 set -euo pipefail
 pkgs=(cmake ninja-build g++ clang pkg-config
       libgtest-dev libgmock-dev libbenchmark-dev
-      libjpeg62-turbo-dev libpng-dev libfreetype-dev libfontconfig-dev
+      libjpeg62-turbo-dev libpng-dev libfreetype-dev libfontconfig-dev libcairo2-dev
       libsqlite3-dev libsodium-dev liblcms2-dev
       fonts-dejavu-core fonts-liberation fonts-urw-base35 icc-profiles-free
       snmp snmpd snmptrapd libsnmp-dev)

@@ -23,11 +23,12 @@ class BenchPrinter {
 #endif
   // The driver on the rendering library `library` whose configuration
   // library (the one the spooler asks for sheets) is `config`.
-  BenchPrinter(std::u16string library, std::u16string config) {
+  BenchPrinter(std::u16string library, std::u16string config) : BenchPrinter(library, config, Wide(PXL_MODEL_FILE)) {}
+  // The same on the model file `model`.
+  BenchPrinter(std::u16string library, std::u16string config, std::u16string model) {
     char folder[] = "/tmp/pxl-bench-XXXXXX";
     state_ = ::mkdtemp(folder);
     ::setenv("PXL_STATE_DIR", state_.c_str(), 1);
-    std::u16string model = Wide(PXL_MODEL_FILE);
     std::u16string driverName = u"Bench Driver", port = u"FILE:";
     DRIVER_INFO_3W driver{};
     driver.cVersion = 3;

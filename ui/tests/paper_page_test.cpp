@@ -32,10 +32,6 @@ constexpr char16_t kPlain[] = u"Paper Plain";
 constexpr char16_t kRules[] = u"Paper Rules";
 constexpr int kPaperSize = 1006, kOrientation = 1009, kDuplex = 1012, kBinding = 1017, kJobType = 12001;
 
-HWND CurrentPage(HWND frame) {
-  return reinterpret_cast<HWND>(SendMessageW(frame, PSM_GETCURRENTPAGEHWND, 0, 0));
-}
-
 SHEETCONTEXT* Context(HWND page) { return reinterpret_cast<SHEETCONTEXT*>(GetWindowLongPtrW(page, DWLP_USER)); }
 
 std::vector<std::u16string> Choices(HWND page, int id) { return pxl::user::ItemTexts(GetDlgItem(page, id)); }
@@ -63,7 +59,22 @@ class PaperPageTest : public ::testing::Test {
     plain_ = Open(kPlain, PRINTER_ALL_ACCESS);
     AddPrinter(kRules, u"Paper Rules Driver", std::string(UI_TEST_MODELS) + "/RULES.DDD");
     rules_ = Open(kRules, PRINTER_ALL_ACCESS);
+    // With its stapler the rules printer starts as its model describes it:
+    // the options pass finds nothing to change.
+    PRINTERDATA data{};
+    ASSERT_TRUE(LoadPrinterData(rules_, &data, nullptr));
+    data.dwOptions |= 1u;  // installed option 769, the stapler
+    ASSERT_TRUE(SavePrinterData(rules_, &data));
     pxl::user::ClearMessageBoxes();
+    FailOnEmptyBoxes([](const pxl::user::MessageBoxCall& box) { return pxl::user::DefaultMessageBoxAnswer(box.type); });
+  }
+  // Every box the sheet shows says something; `answer` answers it.
+  static void FailOnEmptyBoxes(std::function<int(const pxl::user::MessageBoxCall&)> answer) {
+    pxl::user::SetMessageBoxHandler([answer](const pxl::user::MessageBoxCall& box) {
+      EXPECT_FALSE(box.text.empty()) << "an empty box captioned \"" << std::string(box.caption.begin(), box.caption.end())
+                                     << "\"";
+      return answer(box);
+    });
   }
   void TearDown() override {
     for (HANDLE h : opened_) ClosePrinter(h);
@@ -72,20 +83,12 @@ class PaperPageTest : public ::testing::Test {
   void AddPrinter(const char16_t* printer, const char16_t* driver, const std::string& model) {
     uitest::AddDriverAndPrinter(printer, driver, model, uitest::Wide(PXLUI_LIBRARY));
   }
-  HANDLE Open(const char16_t* printer, ACCESS_MASK access) {
-    HANDLE h = nullptr;
-    PRINTER_DEFAULTSW defaults{nullptr, nullptr, access};
-    EXPECT_TRUE(OpenPrinterW(const_cast<LPWSTR>(printer), &h, &defaults));
-    opened_.push_back(h);
-    return h;
-  }
-  // Runs the document sheet of `printer`; `script` acts on the paper page.
+  HANDLE Open(const char16_t* printer, ACCESS_MASK access) { return uitest::OpenPrinterFor(printer, access, &opened_); }
+  // Runs the document sheet of `printer` through the spooler; `script` acts
+  // on the paper page.
   LONG RunSheet(HANDLE printer, const char16_t* name, std::vector<BYTE>* out, DWORD extra,
                 std::function<void(HWND frame, HWND page)> script) {
-    out->assign(DRVDEVMODE_SIZE, 0xCC);
-    pxl::commctrl::ScriptPropertySheet([script](HWND frame) { script(frame, CurrentPage(frame)); });
-    return DocumentPropertiesW(nullptr, printer, const_cast<LPWSTR>(name), reinterpret_cast<DEVMODEW*>(out->data()),
-                               nullptr, DM_IN_PROMPT | DM_OUT_BUFFER | extra);
+    return uitest::RunDocumentSheet(DocumentPropertiesW, printer, name, out, extra, std::move(script));
   }
   static const DRVDEVMODE* Devmode(const std::vector<BYTE>& out) {
     return reinterpret_cast<const DRVDEVMODE*>(out.data());
@@ -105,8 +108,11 @@ TEST_F(PaperPageTest, ControlsShowTheModelsChoicesAndTheirNames) {
               EXPECT_EQ(Choices(page, kPaperSize).size(), 15u);
               EXPECT_EQ(SendDlgItemMessageW(page, kOrientation, CB_GETCURSEL, 0, 0), 0) << "the stored portrait";
               EXPECT_TRUE(IsWindowEnabled(GetDlgItem(page, kOrientation)));
-              // A setting without choices in this model cannot be used.
+              // A setting without choices in this model cannot be used,
+              // nor its label; a check box is its own label.
               EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page, kBinding)));
+              EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page, 1183)));
+              EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page, 1184))) << "the manual zoom";
               // Labels come from the settings' names with their accelerator marked.
               EXPECT_EQ(pxl::user::WindowText(GetDlgItem(page, 1174)), u"Paper &Size:");
               EXPECT_EQ(pxl::user::WindowText(GetDlgItem(page, 1182)), u"Input T&ray:");
@@ -224,11 +230,9 @@ TEST_F(PaperPageTest, ChoicesGoThroughTheModelsRules) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     pxl::user::ClearMessageBoxes();
-    // The rules' questions and notices get the case's answers; the sheet's
-    // own start-up notices are answered as an unattended box would be.
+    // The rules' questions and notices get the case's answers.
     size_t rule_boxes = 0;
-    pxl::user::SetMessageBoxHandler([&](const pxl::user::MessageBoxCall& box) {
-      if (box.text.empty()) return pxl::user::DefaultMessageBoxAnswer(box.type);
+    FailOnEmptyBoxes([&](const pxl::user::MessageBoxCall& box) {
       ++rule_boxes;
       return c.answers.empty() ? pxl::user::DefaultMessageBoxAnswer(box.type) : c.answers.front();
     });
@@ -384,8 +388,8 @@ TEST_F(PaperPageTest, ARefusedFirstChoiceIsTriedOnce) {
   AddPrinter(u"Paper Refuse", u"Paper Refuse Driver", std::string(UI_TEST_MODELS) + "/REFUSEFIRST.DDD");
   HANDLE printer = Open(u"Paper Refuse", PRINTER_ALL_ACCESS);
   size_t refusals = 0;
-  pxl::user::SetMessageBoxHandler([&](const pxl::user::MessageBoxCall& box) {
-    if (!box.text.empty()) ++refusals;
+  FailOnEmptyBoxes([&](const pxl::user::MessageBoxCall& box) {
+    ++refusals;
     return pxl::user::DefaultMessageBoxAnswer(box.type);
   });
   std::vector<BYTE> out;
@@ -396,6 +400,135 @@ TEST_F(PaperPageTest, ARefusedFirstChoiceIsTriedOnce) {
     SendMessageW(page, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&shown));
     EXPECT_EQ(refusals, 1u);
     EXPECT_EQ(Context(page)->pdm->dm.dmOrientation, 9) << "the refused choice is not written";
+    pxl::commctrl::PressButton(frame, PSBTN_CANCEL);
+  });
+}
+
+// A sheet starts quietly on a model that cannot register the driver's kind
+// with the spooler (no string 3501): no box at all, and certainly none
+// without a text. The rules printer without its stapler is conformed to its
+// model at the start: the user is told once what changed.
+TEST_F(PaperPageTest, TheStartTellsOnceWhatItChanged) {
+  struct Case {
+    const char* what;
+    bool stapler;
+    size_t boxes;
+  } cases[] = {{"nothing to change", true, 0}, {"the options pass changes the job type", false, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PRINTERDATA data{};
+    ASSERT_TRUE(LoadPrinterData(rules_, &data, nullptr));
+    data.dwOptions = c.stapler ? (data.dwOptions | 1u) : (data.dwOptions & ~1u);
+    ASSERT_TRUE(SavePrinterData(rules_, &data));
+    std::vector<pxl::user::MessageBoxCall> boxes;
+    FailOnEmptyBoxes([&](const pxl::user::MessageBoxCall& box) {
+      boxes.push_back(box);
+      return pxl::user::DefaultMessageBoxAnswer(box.type);
+    });
+    std::vector<BYTE> out;
+    RunSheet(rules_, kRules, &out, 0, [&](HWND frame, HWND) {
+      EXPECT_EQ(boxes.size(), c.boxes) << "shown as the first page appears";
+      for (int page : {1, 0, 2, 0}) pxl::commctrl::SelectPage(frame, page);
+      EXPECT_EQ(boxes.size(), c.boxes) << "and not again";
+      pxl::commctrl::PressButton(frame, PSBTN_OK);
+    });
+    if (c.boxes == 1) {
+      EXPECT_EQ(boxes[0].caption, u"Printer Settings");
+      EXPECT_EQ(boxes[0].text.rfind(u"These settings were changed to suit the printer:", 0), 0u)
+          << std::string(boxes[0].text.begin(), boxes[0].text.end());
+      EXPECT_NE(boxes[0].text.find(u"Job Type"), std::u16string::npos);
+    }
+  }
+}
+
+// Copies typed on the paper page reach the document's settings; a number
+// the printer cannot take is refused and leaves the copies as they were.
+TEST_F(PaperPageTest, TypedCopiesReachTheDocument) {
+  constexpr int kCopies = 1011;
+  std::vector<BYTE> out;
+  std::vector<std::u16string> texts;
+  FailOnEmptyBoxes([&](const pxl::user::MessageBoxCall& box) {
+    texts.push_back(box.text);
+    return pxl::user::DefaultMessageBoxAnswer(box.type);
+  });
+  ASSERT_EQ(RunSheet(sample_, kPaperSample, &out, 0, [&](HWND frame, HWND page) {
+              texts.clear();
+              ASSERT_TRUE(pxl::user::Retype(page, kCopies, u"5")) << pxl::user::LastRefusal();
+              EXPECT_EQ(Context(page)->pdm->dm.dmCopies, 5);
+              ASSERT_TRUE(pxl::user::Retype(page, kCopies, u"0"));
+              pxl::user::Focus(page, kOrientation);
+              EXPECT_EQ(Context(page)->pdm->dm.dmCopies, 5);
+              EXPECT_EQ(pxl::user::WindowText(GetDlgItem(page, kCopies)), u"5");
+              ASSERT_TRUE(pxl::user::Spin(page, 1029, +1));
+              EXPECT_EQ(pxl::user::WindowText(GetDlgItem(page, kCopies)), u"6");
+              pxl::commctrl::PressButton(frame, PSBTN_OK);
+            }),
+            IDOK);
+  EXPECT_EQ(Devmode(out)->dm.dmCopies, 6);
+  EXPECT_FALSE(texts.empty());
+  for (const auto& t : texts) EXPECT_EQ(t, u"The value must be between 1 and 999.");
+}
+
+// The rules printer refuses any change of its copies: a refused number
+// does not stay in the settings, which keep the copies they had.
+TEST_F(PaperPageTest, RefusedCopiesLeaveTheCopiesAsTheyWere) {
+  std::vector<std::u16string> texts;
+  FailOnEmptyBoxes([&](const pxl::user::MessageBoxCall& box) {
+    texts.push_back(box.text);
+    return pxl::user::DefaultMessageBoxAnswer(box.type);
+  });
+  std::vector<BYTE> out;
+  RunSheet(rules_, kRules, &out, 0, [&](HWND frame, HWND page) {
+    texts.clear();
+    ASSERT_TRUE(pxl::user::Retype(page, 1011, u"5"));
+    EXPECT_EQ(Context(page)->pdm->dm.dmCopies, 1) << "refused while typing";
+    pxl::user::Focus(page, kOrientation);
+    EXPECT_EQ(Context(page)->pdm->dm.dmCopies, 1);
+    EXPECT_EQ(pxl::user::WindowText(GetDlgItem(page, 1011)), u"1");
+    pxl::commctrl::PressButton(frame, PSBTN_OK);
+  });
+  EXPECT_EQ(Devmode(out)->dm.dmCopies, 1);
+  ASSERT_FALSE(texts.empty());
+  for (const auto& t : texts) EXPECT_NE(t.find(u"Copies cannot be set to 5"), std::u16string::npos);
+}
+
+// Apply keeps what was chosen so far; Cancel after it goes back to that,
+// not to the sheet's start.
+TEST_F(PaperPageTest, CancelGoesBackToTheLastApply) {
+  std::vector<BYTE> out;
+  RunSheet(sample_, kPaperSample, &out, 0, [&](HWND frame, HWND page) {
+    ASSERT_TRUE(pxl::user::Choose(page, kOrientation, 1));
+    pxl::commctrl::PressButton(frame, PSBTN_APPLYNOW);
+    ASSERT_TRUE(pxl::user::Choose(page, kDuplex, 1));
+    ASSERT_TRUE(pxl::user::Choose(page, kOrientation, 0));
+    pxl::commctrl::PressButton(frame, PSBTN_CANCEL);
+    EXPECT_EQ(Context(page)->pdm->dm.dmOrientation, DMORIENT_LANDSCAPE);
+    EXPECT_EQ(Context(page)->pdm->dm.dmDuplex, DMDUP_SIMPLEX);
+  });
+  EXPECT_EQ(Devmode(out)->dm.dmOrientation, DMORIENT_LANDSCAPE) << "the applied settings went out";
+  EXPECT_EQ(Devmode(out)->dm.dmDuplex, DMDUP_SIMPLEX);
+}
+
+// The custom sizes show their dimensions in the paper combo; the sheet's
+// list of papers keeps the model's own texts.
+TEST_F(PaperPageTest, CustomSizesShowTheirDimensionsWithoutChangingTheirList) {
+  std::vector<BYTE> out;
+  RunSheet(sample_, kPaperSample, &out, 0, [&](HWND frame, HWND page) {
+    const std::vector<std::u16string> lines = Choices(page, kPaperSize);
+    auto custom = std::find_if(lines.begin(), lines.end(),
+                               [](const std::u16string& l) { return l.find(u" (210x297 mm)") != std::u16string::npos; });
+    ASSERT_NE(custom, lines.end()) << "a custom size shows its dimensions";
+    OPTIONLIST* papers = SheetOptionList(Context(page), 8);
+    ASSERT_NE(papers, nullptr);
+    for (WORD n = 0; n < papers->count; ++n) {
+      const std::u16string text = papers->entries[n].text != nullptr ? papers->entries[n].text : u"";
+      EXPECT_EQ(text.find(u" mm)"), std::u16string::npos) << "option " << n << " was changed";
+    }
+    // The lines are the sheet's own.
+    UISTATE* ui = Context(page)->ui;
+    bool kept = false;
+    for (LPWSTR line : ui->customSizeLines[0]) kept = kept || (line != nullptr && *custom == line);
+    EXPECT_TRUE(kept);
     pxl::commctrl::PressButton(frame, PSBTN_CANCEL);
   });
 }

@@ -16,6 +16,9 @@
 #include "kernel/module.h"
 #include "model/items.h"
 #include "model/printer_record.h"
+#include "controls/controls.h"
+#include "model/custom_forms.h"
+#include "model/model_query.h"
 #include "sheets/sheet_session.h"
 #include "testing/printer.h"
 #include "testing/state_dir.h"
@@ -171,6 +174,7 @@ TEST_F(SheetTest, DeviceSheetStoresNoPasswordInClear) {
 
 TEST_F(SheetTest, FailedPageAddUndoesTheStart) {
   long blocks = pxl::GlobalBlocksLive();
+  const int gone = pxl::compstui::PagesGoneBeforeDestroy();
   pxl::compstui::FailNextPageAdd(1);
   std::vector<BYTE> out(DRVDEVMODE_SIZE, 0);
   EXPECT_LT(DocumentPropertiesW(nullptr, printer_, const_cast<LPWSTR>(kPrinter),
@@ -178,6 +182,7 @@ TEST_F(SheetTest, FailedPageAddUndoesTheStart) {
                                 DM_IN_PROMPT | DM_OUT_BUFFER),
             0);
   EXPECT_EQ(pxl::commctrl::LivePageHandles(), 0u) << "the page made before the refusal is gone";
+  EXPECT_EQ(pxl::compstui::PagesGoneBeforeDestroy(), gone) << "compstui destroys the page it took, the driver does not";
   EXPECT_EQ(pxl::GlobalBlocksLive(), blocks) << "context, pages and snapshots are freed";
   // The session was not left marked started: the next sheet runs.
   ASSERT_EQ(RunDocumentSheet(PSBTN_OK, &out), IDOK);
@@ -198,6 +203,66 @@ TEST_F(SheetTest, AdvancedDocumentPropertiesRunTheSheet) {
                nullptr), 1);
   EXPECT_EQ(reinterpret_cast<const DRVDEVMODE*>(out.data())->dm.dmSize, sizeof(DEVMODEW));
   FreeLibrary(library);
+}
+
+// The custom sizes a sheet starts with are those of the spooler's forms of
+// their names (0.001 mm there, 0.1 mm in the settings); a custom size
+// without its form is A4.
+TEST_F(SheetTest, TheSheetTakesTheCustomSizesFromTheSpoolersForms) {
+  MODELDB* model = OpenPrinterModelData(printer_);
+  ASSERT_NE(model, nullptr);
+  const std::u16string first = GetCustomSizeName(model, 1);
+  const std::u16string second = GetCustomSizeName(model, 2);
+  FORM_INFO_1W form{FORM_USER, const_cast<LPWSTR>(first.c_str()), {100000, 150000}, {0, 0, 100000, 150000}};
+  if (!SetDriverForm(printer_, first.c_str(), 1, &form, model)) {
+    ASSERT_TRUE(AddDriverForm(printer_, 1, &form, model));
+  }
+  DeleteDriverForm(printer_, second.c_str(), model);
+  ClosePrinterModelData(model);
+  std::vector<LONG> sizes;
+  pxl::commctrl::ScriptPropertySheet([&](HWND frame) {
+    SHEETCONTEXT* context = Context(frame);
+    for (ITEMID item : {1033, 1038, 1034, 1039}) sizes.push_back(ReadNumber(item, context->pdm, context->ppd));
+    pxl::commctrl::PressButton(frame, PSBTN_CANCEL);
+  });
+  std::vector<BYTE> out(DRVDEVMODE_SIZE);
+  DocumentPropertiesW(nullptr, printer_, const_cast<LPWSTR>(kPrinter), reinterpret_cast<DEVMODEW*>(out.data()),
+                      nullptr, DM_IN_PROMPT | DM_OUT_BUFFER);
+  EXPECT_EQ(sizes, (std::vector<LONG>{1000, 1500, 2100, 2970}));
+}
+
+// The device sheet corrects, before any page shows, an output bin of the
+// stapler that the printer does not have and an account id it does not take.
+TEST_F(SheetTest, TheDeviceSheetCorrectsWhatThePrinterCannotHave) {
+  std::vector<BYTE> dm(DRVDEVMODE_SIZE);
+  ASSERT_EQ(DocumentPropertiesW(nullptr, printer_, const_cast<LPWSTR>(kPrinter), reinterpret_cast<DEVMODEW*>(dm.data()),
+                                nullptr, DM_OUT_BUFFER),
+            IDOK);
+  auto* devmode = reinterpret_cast<DRVDEVMODE*>(dm.data());
+  ASSERT_TRUE(WriteNumber(265, devmode, nullptr, 27));
+  ASSERT_TRUE(WriteNumber(544, devmode, nullptr, 5));
+  DWORD needed = 0;
+  GetPrinterW(printer_, 2, nullptr, 0, &needed);
+  std::vector<BYTE> info(needed);
+  ASSERT_TRUE(GetPrinterW(printer_, 2, info.data(), needed, &needed));
+  auto* printer = reinterpret_cast<PRINTER_INFO_2W*>(info.data());
+  printer->pDevMode = reinterpret_cast<DEVMODEW*>(dm.data());
+  ASSERT_TRUE(SetPrinterW(printer_, 2, info.data(), 0));
+  PRINTERDATA data{};
+  ASSERT_TRUE(LoadPrinterData(printer_, &data, nullptr));
+  data.dwOptions &= ~(1u << 4);  // no stapler
+  ASSERT_TRUE(WriteNumber(1066, nullptr, &data, 1));
+  ASSERT_TRUE(SavePrinterData(printer_, &data));
+  LONG bin = -1, account = -1;
+  pxl::commctrl::ScriptPropertySheet([&](HWND frame) {
+    SHEETCONTEXT* context = Context(frame);
+    bin = ReadNumber(265, context->pdm, context->ppd);
+    account = ReadNumber(544, context->pdm, context->ppd);
+    pxl::commctrl::PressButton(frame, PSBTN_CANCEL);
+  });
+  PrinterPropertiesW(nullptr, printer_);
+  EXPECT_EQ(bin, 1);
+  EXPECT_EQ(account, 0);
 }
 
 }  // namespace

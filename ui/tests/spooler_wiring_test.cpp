@@ -9,6 +9,7 @@
 #include "model/drvdevmode.h"
 #include "model/printer_record.h"
 #include "spooler/spooler_control.h"
+#include "gdi/dc.h"
 #include "ui_fixture.h"
 
 using namespace uitest;
@@ -116,6 +117,44 @@ TEST_F(SpoolerWiringTest, ApplicationsReachTheLibrary) {
   reinterpret_cast<DEVMODEW*>(dm.data())->dmSize = 40;
   EXPECT_FALSE(pxl::spooler::CheckJob(h, reinterpret_cast<DEVMODEW*>(dm.data()), &message));
   EXPECT_EQ(message, u"Invalid DEVMODE structure.");
+}
+
+// A job whose settings the driver's check refuses does not start, and the
+// spooler keeps the check's message; one it takes starts and prints.
+TEST_F(SpoolerWiringTest, TheSpoolerChecksAJobAsItStarts) {
+  InstallDriver();
+  ASSERT_TRUE(AddSpooled());
+  std::vector<BYTE> dm(DRVDEVMODE_SIZE);
+  LONG size = DRVDEVMODE_SIZE;
+  ASSERT_TRUE(ui_.convert(const_cast<LPWSTR>(kSpooled), nullptr, reinterpret_cast<DEVMODEW*>(dm.data()), &size,
+                          CDM_DRIVER_DEFAULT));
+  const std::u16string output = Wide(state_.path() + "/checked.prn");
+  DOCINFOW doc{sizeof(DOCINFOW), u"checked", output.c_str(), nullptr, 0};
+  const DEVMODEW good = *reinterpret_cast<DEVMODEW*>(dm.data());
+  struct Case {
+    const char* what;
+    WORD specVersion;
+    WORD size;
+    bool starts;
+  } cases[] = {{"settings the printer takes", good.dmSpecVersion, good.dmSize, true},
+               {"settings of no version a driver knows", 0x0123, static_cast<WORD>(good.dmSize - 4), false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    reinterpret_cast<DEVMODEW*>(dm.data())->dmSpecVersion = c.specVersion;
+    reinterpret_cast<DEVMODEW*>(dm.data())->dmSize = c.size;
+    HDC dc = CreateDCW(nullptr, kSpooled, nullptr, reinterpret_cast<DEVMODEW*>(dm.data()));
+    ASSERT_NE(dc, nullptr);
+    const int job = StartDocW(dc, &doc);
+    if (c.starts) {
+      EXPECT_GT(job, 0);
+      EXPECT_EQ(EndDoc(dc), 1);
+    } else {
+      EXPECT_EQ(job, SP_ERROR);
+      EXPECT_EQ(GetLastError(), ERROR_INVALID_DATA);
+      EXPECT_EQ(pxl::spooler::LastJobRefusal(), u"Invalid DEVMODE structure.");
+    }
+    DeleteDC(dc);
+  }
 }
 
 }  // namespace

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "commctrl/prsht.h"
 #include "kernel/module.h"
 #include "model/conversions.h"
 #include "registry/platform_control.h"
@@ -37,6 +39,30 @@ inline void AddDriverAndPrinter(const char16_t* printer, const char16_t* driver,
   info.pConfigFile = config.data();
   ASSERT_TRUE(AddPrinterDriverW(nullptr, 2, reinterpret_cast<LPBYTE>(&info)));
   pxltest::AddPrinterOnDriver(printer, driver);
+}
+
+// Opens a printer with the access asked for, remembering the handle.
+inline HANDLE OpenPrinterFor(const char16_t* printer, ACCESS_MASK access, std::vector<HANDLE>* opened) {
+  HANDLE h = nullptr;
+  PRINTER_DEFAULTSW defaults{nullptr, nullptr, access};
+  EXPECT_TRUE(OpenPrinterW(const_cast<LPWSTR>(printer), &h, &defaults));
+  opened->push_back(h);
+  return h;
+}
+
+// Runs a document sheet through `properties` (the spooler's
+// DocumentPropertiesW, or the library's own DrvDocumentProperties) with a
+// prompt; `script` acts on the sheet's first page. The output DEVMODE starts
+// as 0xCC bytes.
+using DocumentPropertiesFn = LONG (*)(HWND, HANDLE, LPWSTR, DEVMODEW*, DEVMODEW*, DWORD);
+inline LONG RunDocumentSheet(DocumentPropertiesFn properties, HANDLE printer, const char16_t* name,
+                             std::vector<BYTE>* out, DWORD extra, std::function<void(HWND frame, HWND page)> script) {
+  out->assign(DRVDEVMODE_SIZE, 0xCC);
+  pxl::commctrl::ScriptPropertySheet([script](HWND frame) {
+    script(frame, reinterpret_cast<HWND>(SendMessageW(frame, PSM_GETCURRENTPAGEHWND, 0, 0)));
+  });
+  return properties(nullptr, printer, const_cast<LPWSTR>(name), reinterpret_cast<DEVMODEW*>(out->data()), nullptr,
+                    DM_IN_PROMPT | DM_OUT_BUFFER | extra);
 }
 
 // The exports, found by name in the loaded library.

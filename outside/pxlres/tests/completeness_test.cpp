@@ -5,6 +5,7 @@
 #include <string>
 
 #include "commctrl/commctrl.h"
+#include "controls/controls.h"
 #include "kernel/module.h"
 #include "user/resources.h"
 #include "user/test_driver.h"
@@ -33,6 +34,9 @@ TEST_F(PxlresTest, EveryNamedResourceExistsWithItsKind) {
   const Named named[] = {
       // Unit text of the custom paper names; the sheets' captions, lists and messages.
       {"string", RT_STRING, {12801, 265, 12804, 391, 76, 3003, 3004, 3008, 1839, 422, 423, 468}},
+      // The spooler registration's warnings; the unresolved conflict of
+      // restoring defaults.
+      {"warning string", RT_STRING, {397, 398, 399, 400, 5505, 12803}},
       {"icon", RT_ICON, {64082, 252, 253}},
       {"bitmap", RT_BITMAP, {224, 223}},
       {"cursor", RT_CURSOR, {11920, 11921}},
@@ -74,6 +78,79 @@ TEST_F(PxlresTest, CustomResourcesHaveTheirFormats) {
 }
 
 INT_PTR PageProc(HWND, UINT msg, WPARAM, LPARAM) { return msg == WM_INITDIALOG; }
+
+// The template of each dialog index.
+constexpr int kTemplates[DIALOG_COUNT] = {101,  505,  12010, 33,    502,   0,     501,   503,  515,
+                                          520,  521,  522,   510,   511,   509,   506,   504,  508,
+                                          408,  1802, 12360, 12380, 12400, 12420, 519,   12709};
+
+// Whether a control's window class and style suit the kind of its row.
+bool Fits(HWND control, int kind) {
+  const std::u16string cls = pxl::user::ClassName(control);
+  const DWORD style = static_cast<DWORD>(GetWindowLongW(control, GWL_STYLE));
+  const DWORD button = style & BS_TYPEMASK;
+  switch (kind) {
+    case CTL_COMBO: return cls == WC_COMBOBOX;
+    case CTL_LIST: return cls == WC_LISTBOX;
+    case CTL_EDIT: return cls == WC_EDIT;
+    case CTL_RADIO: return cls == WC_BUTTON && (button == BS_RADIOBUTTON || button == BS_AUTORADIOBUTTON);
+    case CTL_CHECK: return cls == WC_BUTTON && (button == BS_CHECKBOX || button == BS_AUTOCHECKBOX ||
+                                                button == BS_3STATE || button == BS_AUTO3STATE);
+    case CTL_BUTTON: return cls == WC_BUTTON && (button == BS_PUSHBUTTON || button == BS_DEFPUSHBUTTON ||
+                                                 button == BS_OWNERDRAW);
+    case CTL_SCROLL: return cls == WC_SCROLLBAR;
+    case CTL_SPIN: return cls == UPDOWN_CLASSW;
+    case CTL_LABEL: return cls == WC_STATIC || cls == WC_BUTTON;
+    case CTL_DESCRIPTION: return cls == WC_STATIC || cls == WC_EDIT;
+    default: return true;  // pictures and rows of their own: any window
+  }
+}
+
+// Each page of the sheets carries its own title.
+TEST_F(PxlresTest, EveryPageHasItsOwnTitle) {
+  const struct {
+    int id;
+    const char16_t* title;
+  } pages[] = {{101, u"Paper"},           {12010, u"Finishing"},      {505, u"Image"},
+               {33, u"Watermarks"},       {502, u"Fonts"},            {501, u"Device Settings"},
+               {503, u"Options"},         {515, u"Document Monitor"}, {520, u"Saved Settings"},
+               {12709, u"About"}};
+  for (const auto& p : pages) {
+    HWND parent = CreateWindowExW(0, WC_STATIC, u"", WS_VISIBLE, 0, 0, 400, 400, nullptr, nullptr, nullptr, nullptr);
+    HWND page = CreateDialogParamW(module_, MAKEINTRESOURCEW(static_cast<WORD>(p.id)), parent, PageProc, 0);
+    ASSERT_NE(page, nullptr) << p.id;
+    EXPECT_EQ(pxl::user::WindowText(page), p.title) << "template " << p.id;
+    DestroyWindow(parent);
+  }
+}
+
+// Every control a dialog's table names is in the dialog's template, of a
+// class that suits the row's kind, and so is every label the rows write.
+TEST_F(PxlresTest, EveryTableControlIsInItsTemplate) {
+  for (int dialog = 0; dialog < DIALOG_COUNT; ++dialog) {
+    const DIALOGDESC* desc = DialogTable(dialog);
+    if (desc == nullptr || desc->count == 0) continue;
+    SCOPED_TRACE("dialog " + std::to_string(dialog) + ", template " + std::to_string(kTemplates[dialog]));
+    ASSERT_NE(kTemplates[dialog], 0) << "a table without a template";
+    HWND parent = CreateWindowExW(0, WC_STATIC, u"", WS_VISIBLE, 0, 0, 400, 400, nullptr, nullptr, nullptr, nullptr);
+    HWND page = CreateDialogParamW(module_, MAKEINTRESOURCEW(static_cast<WORD>(kTemplates[dialog])), parent,
+                                   PageProc, 0);
+    ASSERT_NE(page, nullptr);
+    for (int i = 0; i < desc->count; ++i) {
+      const CONTROLENTRY& row = desc->table[i];
+      if (row.id == -1) continue;
+      HWND control = GetDlgItem(page, row.id);
+      EXPECT_NE(control, nullptr) << "control " << row.id;
+      if (control != nullptr) {
+        EXPECT_TRUE(Fits(control, row.kind)) << "control " << row.id << " kind " << row.kind;
+      }
+      if (row.labelId != -1) {
+        EXPECT_NE(GetDlgItem(page, row.labelId), nullptr) << "label " << row.labelId;
+      }
+    }
+    DestroyWindow(parent);
+  }
+}
 
 TEST_F(PxlresTest, EveryTemplateMakesItsWindows) {
   const std::size_t before = pxl::user::LiveWindowCount();

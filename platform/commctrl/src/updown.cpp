@@ -102,6 +102,27 @@ LRESULT UpDownProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (wParam == static_cast<WPARAM>(VK_DOWN) || wParam == static_cast<WPARAM>(VK_LEFT)) Step(hwnd, *u, -1);
       return 0;
     case WM_GETDLGCODE: return DLGC_WANTARROWS;
+    case WM_PAINT: {
+      // Its two arrows, one above the other (side by side with UDS_HORZ).
+      PAINTSTRUCT ps;
+      HDC hdc = BeginPaint(hwnd, &ps);
+      if (!hdc) return 0;
+      RECT r;
+      GetClientRect(hwnd, &r);
+      const bool horizontal = (GetWindowLongW(hwnd, GWL_STYLE) & UDS_HORZ) != 0;
+      const UINT inactive = IsWindowEnabled(hwnd) ? 0 : DFCS_INACTIVE;
+      RECT first = r, second = r;
+      if (horizontal) {
+        first.right = second.left = (r.left + r.right) / 2;
+      } else {
+        first.bottom = second.top = (r.top + r.bottom) / 2;
+      }
+      DrawFrameControl(hdc, &first, DFC_SCROLL, (horizontal ? DFCS_SCROLLLEFT : DFCS_SCROLLUP) | inactive);
+      DrawFrameControl(hdc, &second, DFC_SCROLL, (horizontal ? DFCS_SCROLLRIGHT : DFCS_SCROLLDOWN) | inactive);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    case WM_ERASEBKGND: return 1;
     default: return DefWindowProcW(hwnd, msg, wParam, lParam);
   }
 }

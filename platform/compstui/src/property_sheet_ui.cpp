@@ -17,6 +17,13 @@ struct Sheet {
 
 int g_failAfter = -1;
 int g_open = 0;
+int g_gone = 0;
+
+// The pages handed over are the sheet's: it destroys them, once.
+void DestroyPages(const Sheet& sheet) {
+  for (HPROPSHEETPAGE page : sheet.pages)
+    if (!DestroyPropertySheetPage(page)) ++g_gone;
+}
 
 LONG_PTR ComPropSheet(HANDLE handle, UINT function, LPARAM lParam1, LPARAM lParam2) {
   auto* sheet = static_cast<Sheet*>(handle);
@@ -58,8 +65,8 @@ LONG CommonPropertySheetUIW(HWND hWndOwner, PFNPROPSHEETUI pfnPropSheetUI, LPARA
   sheet.info.Reason = PROPSHEETUI_REASON_INIT;
   ++g_open;
   if (pfnPropSheetUI(&sheet.info, lParam) <= 0) {
-    // The driver undoes its own start; pages it added are not shown.
-    for (HPROPSHEETPAGE page : sheet.pages) DestroyPropertySheetPage(page);
+    // The driver undoes its own start; the pages it added are not shown.
+    DestroyPages(sheet);
     --g_open;
     return ERR_CPSUI_GETLASTERROR;
   }
@@ -82,8 +89,7 @@ LONG CommonPropertySheetUIW(HWND hWndOwner, PFNPROPSHEETUI pfnPropSheetUI, LPARA
     psh.phpage = sheet.pages.data();
     outcome = PropertySheetW(&psh);
   }
-  // The pages were the sheet's; they go with it.
-  for (HPROPSHEETPAGE page : sheet.pages) DestroyPropertySheetPage(page);
+  DestroyPages(sheet);
   sheet.info.Reason = PROPSHEETUI_REASON_DESTROY;
   pfnPropSheetUI(&sheet.info, outcome > 0 ? 1 : 0);
   --g_open;
@@ -96,4 +102,5 @@ namespace pxl::compstui {
 void FailNextPageAdd(unsigned skip) { g_failAfter = static_cast<int>(skip); }
 void ClearFailures() { g_failAfter = -1; }
 int OpenSheets() { return g_open; }
+int PagesGoneBeforeDestroy() { return g_gone; }
 }  // namespace pxl::compstui

@@ -7,16 +7,19 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "dc_internal.h"
 #include "dc_objects.h"
 #include "gdi/dc_draw.h"
+#include "gdi/dc_state.h"
 #include "gdi/engine.h"
 #include "gdi/engine_draw.h"
 #include "gdi/engine_objects.h"
 #include "gdi/engine_state.h"
 #include "kernel/last_error.h"
+#include "screen/raster.h"
 #include "win/errors.h"
 
 namespace gdi::detail {
@@ -250,12 +253,14 @@ bool Disjoint(const RECTL& a, const RECTL& b) {
 }
 
 // Draws a path with the DC's pen (stroke) and, for closed shapes, brush.
-BOOL DrawPath(Dc& dc, PathSpec spec, bool stroke, bool fill) {
-  DrawState& s = dc.draw;
+BOOL DrawPath(const AnyDc& any, PathSpec spec, bool stroke, bool fill) {
+  DrawState& s = *any.state;
   if (s.inPath) {
     for (PathFigure& f : spec.figures) s.path.figures.push_back(std::move(f));
     return TRUE;
   }
+  if (any.raster) return RasterDrawPath(*any.raster, spec, stroke, fill);
+  Dc& dc = *any.printer;
   const GdiObject* pen = FindObject(s.pen, ObjectKind::kPen);
   const GdiObject* brush = FindObject(s.brush, ObjectKind::kBrush);
   stroke = stroke && pen && pen->pen.style != PS_NULL && pen->pen.brush.lbStyle != BS_NULL;
@@ -345,8 +350,8 @@ int RegionKind(const std::optional<Region>& r) {
   return r->empty() ? NULLREGION : r->size() == 1 ? SIMPLEREGION : COMPLEXREGION;
 }
 
-int CombineClip(Dc& dc, const Region* region, int mode) {
-  DrawState& s = dc.draw;
+int CombineClip(const AnyDc& dc, const Region* region, int mode) {
+  DrawState& s = *dc.state;
   if (mode == RGN_COPY) {
     if (region) {
       s.clip = *region;
@@ -360,7 +365,7 @@ int CombineClip(Dc& dc, const Region* region, int mode) {
     return RGN_ERROR;
   }
   static constexpr Region::Op kOps[] = {Region::Op::kAnd, Region::Op::kOr, Region::Op::kXor, Region::Op::kDiff};
-  s.clip = Region::Combine(ClipOrSurface(dc), *region, kOps[mode - 1]);
+  s.clip = Region::Combine(s.clip ? *s.clip : DrawableOf(dc), *region, kOps[mode - 1]);
   return RegionKind(s.clip);
 }
 
@@ -384,9 +389,9 @@ Figure Ellipse(const Affine& a, double l, double t, double r, double b) {
 enum class ArcKind { kArc, kPie, kChord };
 
 BOOL ArcShape(HDC hdc, int l, int t, int r, int b, int xs, int ys, int xe, int ye, ArcKind kind) {
-  Dc* dc = FindDc(hdc);
-  if (dc == nullptr) return FALSE;
-  const Affine a = DeviceTransform(dc->draw);
+  AnyDc dc = FindAnyDc(hdc);
+  if (!dc) return FALSE;
+  const Affine a = DeviceTransform(*dc.state);
   const PointD c{(l + r) / 2.0, (t + b) / 2.0};
   const double rx = std::abs(r - l) / 2.0, ry = std::abs(b - t) / 2.0;
   if (rx == 0 || ry == 0) return TRUE;
@@ -403,7 +408,7 @@ BOOL ArcShape(HDC hdc, int l, int t, int r, int b, int xs, int ys, int xe, int y
     f.Start(start);
   }
   f.Arc(c, rx, ry, t0, t1);
-  return DrawPath(*dc, OneFigure(f.Close(kind != ArcKind::kArc)), true, kind != ArcKind::kArc);
+  return DrawPath(dc, OneFigure(f.Close(kind != ArcKind::kArc)), true, kind != ArcKind::kArc);
 }
 
 template <typename T>
@@ -438,7 +443,7 @@ using gdi::detail::Figure;
 using gdi::detail::PointD;
 
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h) {
-  if (gdi::detail::MemoryDc* memory = gdi::detail::FindMemoryDc(hdc)) return gdi::detail::SelectIntoMemoryDc(*memory, h);
+  if (gdi::detail::RasterDc* raster = gdi::detail::FindRasterDc(hdc)) return gdi::detail::SelectIntoRasterDc(*raster, h);
   Dc* dc = FindDc(hdc);
   gdi::detail::GdiObject* object = dc ? gdi::detail::FindObject(h) : nullptr;
   if (object == nullptr) return nullptr;
@@ -451,7 +456,10 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h) {
     case gdi::detail::ObjectKind::kBrush: return gdi::detail::Previous(&s.brush, static_cast<HBRUSH>(h));
     case gdi::detail::ObjectKind::kFont: return gdi::detail::Previous(&s.font, static_cast<HFONT>(h));
     case gdi::detail::ObjectKind::kRegion: {
-      int kind = gdi::detail::CombineClip(*dc, &object->region, RGN_COPY);
+      gdi::detail::AnyDc any;
+      any.printer = dc;
+      any.state = &dc->draw;
+      int kind = gdi::detail::CombineClip(any, &object->region, RGN_COPY);
       return reinterpret_cast<HGDIOBJ>(static_cast<intptr_t>(kind));
     }
     default:
@@ -462,23 +470,8 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h) {
 
 namespace {
 // The DC's state, with its pen and brush set to the stock ones at first use.
-gdi::detail::DrawState* State(HDC hdc) {
-  Dc* dc = FindDc(hdc);
-  if (dc == nullptr) return nullptr;
-  if (dc->draw.pen == nullptr) dc->draw.pen = static_cast<HPEN>(gdi::detail::StockPen());
-  if (dc->draw.brush == nullptr) dc->draw.brush = static_cast<HBRUSH>(gdi::detail::StockBrush());
-  return &dc->draw;
-}
+gdi::detail::DrawState* State(HDC hdc) { return gdi::detail::FindAnyDc(hdc).state; }
 }  // namespace
-
-gdi::detail::DrawState* gdi::detail::AnyDrawState(HDC hdc) {
-  if (MemoryDc* m = FindMemoryDc(hdc)) {
-    if (m->draw.pen == nullptr) m->draw.pen = static_cast<HPEN>(StockPen());
-    if (m->draw.brush == nullptr) m->draw.brush = static_cast<HBRUSH>(StockBrush());
-    return &m->draw;
-  }
-  return State(hdc);
-}
 
 int SetPolyFillMode(HDC hdc, int mode) {
   auto* s = gdi::detail::AnyDrawState(hdc);
@@ -620,7 +613,7 @@ BOOL LineTo(HDC hdc, int x, int y) {
       return TRUE;
     }
   }
-  return gdi::detail::DrawPath(*FindDc(hdc), gdi::detail::OneFigure(std::move(line)), true, false);
+  return gdi::detail::DrawPath(gdi::detail::FindAnyDc(hdc), gdi::detail::OneFigure(std::move(line)), true, false);
 }
 
 namespace {
@@ -640,7 +633,7 @@ BOOL Poly(HDC hdc, const POINT* apt, DWORD cpt, bool closed, bool bezier) {
       f.Line(gdi::detail::P(apt[i]));
     }
   }
-  return gdi::detail::DrawPath(*FindDc(hdc), gdi::detail::OneFigure(f.Close(closed)), true, closed);
+  return gdi::detail::DrawPath(gdi::detail::FindAnyDc(hdc), gdi::detail::OneFigure(f.Close(closed)), true, closed);
 }
 }  // namespace
 
@@ -668,7 +661,7 @@ BOOL PolyPolygon(HDC hdc, const POINT* apt, const INT* asz, int csz) {
     spec.figures.push_back(f.Close(true));
     apt += asz[k];
   }
-  return gdi::detail::DrawPath(*FindDc(hdc), std::move(spec), true, true);
+  return gdi::detail::DrawPath(gdi::detail::FindAnyDc(hdc), std::move(spec), true, true);
 }
 
 BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
@@ -679,7 +672,7 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
   f.Line({double(right), double(top)});
   f.Line({double(right), double(bottom)});
   f.Line({double(left), double(bottom)});
-  return gdi::detail::DrawPath(*FindDc(hdc), gdi::detail::OneFigure(f.Close(true)), true, true);
+  return gdi::detail::DrawPath(gdi::detail::FindAnyDc(hdc), gdi::detail::OneFigure(f.Close(true)), true, true);
 }
 
 BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int height) {
@@ -699,14 +692,14 @@ BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int
   f.Arc({l + rx, b - ry}, rx, ry, -q, -2 * q);
   f.Line({l, t + ry});
   f.Arc({l + rx, t + ry}, rx, ry, 2 * q, q);
-  return gdi::detail::DrawPath(*FindDc(hdc), gdi::detail::OneFigure(f.Close(true)), true, true);
+  return gdi::detail::DrawPath(gdi::detail::FindAnyDc(hdc), gdi::detail::OneFigure(f.Close(true)), true, true);
 }
 
 BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom) {
   auto* s = State(hdc);
   if (s == nullptr) return FALSE;
   Figure f = gdi::detail::Ellipse(gdi::detail::DeviceTransform(*s), left, top, right, bottom);
-  return gdi::detail::DrawPath(*FindDc(hdc), gdi::detail::OneFigure(f.Close(true), PO_ELLIPSE), true, true);
+  return gdi::detail::DrawPath(gdi::detail::FindAnyDc(hdc), gdi::detail::OneFigure(f.Close(true), PO_ELLIPSE), true, true);
 }
 
 BOOL Arc(HDC hdc, int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) {
@@ -772,7 +765,7 @@ BOOL DrawTakenPath(HDC hdc, bool stroke, bool fill) {
   if (fill) {
     for (auto& f : spec.figures) f.closed = true;
   }
-  return gdi::detail::DrawPath(*FindDc(hdc), std::move(spec), stroke, fill);
+  return gdi::detail::DrawPath(gdi::detail::FindAnyDc(hdc), std::move(spec), stroke, fill);
 }
 }  // namespace
 
@@ -785,34 +778,45 @@ BOOL SelectClipPath(HDC hdc, int mode) {
   gdi::PathSpec spec;
   if (!TakePath(s, &spec)) return FALSE;
   gdi::Region region = gdi::Region::FromPolygons(gdi::detail::Flatten(spec), s->polyFillMode == WINDING);
-  return gdi::detail::CombineClip(*FindDc(hdc), &region, mode) != RGN_ERROR;
+  return gdi::detail::CombineClip(gdi::detail::FindAnyDc(hdc), &region, mode) != RGN_ERROR;
 }
 
 int SelectClipRgn(HDC hdc, HRGN hrgn) { return ExtSelectClipRgn(hdc, hrgn, RGN_COPY); }
 
 int ExtSelectClipRgn(HDC hdc, HRGN hrgn, int mode) {
-  Dc* dc = FindDc(hdc);
-  if (dc == nullptr) return RGN_ERROR;
+  gdi::detail::AnyDc dc = gdi::detail::FindAnyDc(hdc);
+  if (!dc) return RGN_ERROR;
   const gdi::detail::GdiObject* r = hrgn ? gdi::detail::FindObject(hrgn, gdi::detail::ObjectKind::kRegion) : nullptr;
   if (hrgn && r == nullptr) return RGN_ERROR;
-  return gdi::detail::CombineClip(*dc, r ? &r->region : nullptr, mode);
+  return gdi::detail::CombineClip(dc, r ? &r->region : nullptr, mode);
 }
 
 int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom) {
   auto* s = State(hdc);
   if (s == nullptr) return RGN_ERROR;
   gdi::Region r = gdi::detail::DeviceRect(*s, left, top, right, bottom);
-  return gdi::detail::CombineClip(*FindDc(hdc), &r, RGN_AND);
+  return gdi::detail::CombineClip(gdi::detail::FindAnyDc(hdc), &r, RGN_AND);
 }
 
 int ExcludeClipRect(HDC hdc, int left, int top, int right, int bottom) {
   auto* s = State(hdc);
   if (s == nullptr) return RGN_ERROR;
   gdi::Region r = gdi::detail::DeviceRect(*s, left, top, right, bottom);
-  return gdi::detail::CombineClip(*FindDc(hdc), &r, RGN_DIFF);
+  return gdi::detail::CombineClip(gdi::detail::FindAnyDc(hdc), &r, RGN_DIFF);
 }
 
 int GetClipBox(HDC hdc, RECT* lprect) {
+  if (gdi::detail::RasterDc* raster = gdi::detail::FindRasterDc(hdc)) {
+    if (lprect == nullptr) return RGN_ERROR;
+    // Logical coordinates, as a window's painting uses them.
+    const gdi::Region r = gdi::detail::RasterClip(*raster);
+    const RECTL b = r.Bounds();
+    POINT corners[2] = {{b.left, b.top}, {b.right, b.bottom}};
+    if (!r.empty()) DPtoLP(hdc, corners, 2);
+    *lprect = {std::min(corners[0].x, corners[1].x), std::min(corners[0].y, corners[1].y),
+               std::max(corners[0].x, corners[1].x), std::max(corners[0].y, corners[1].y)};
+    return r.empty() ? NULLREGION : r.size() == 1 ? SIMPLEREGION : COMPLEXREGION;
+  }
   Dc* dc = FindDc(hdc);
   if (dc == nullptr || lprect == nullptr) return RGN_ERROR;
   gdi::Region r = gdi::detail::ClipOrSurface(*dc);
@@ -965,8 +969,8 @@ RECTL DeviceRectOf(const DrawState& s, int x, int y, int w, int h) {
 
 int StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, int DestHeight, int xSrc, int ySrc, int SrcWidth,
                   int SrcHeight, const void* lpBits, const BITMAPINFO* lpbmi, UINT iUsage, DWORD rop) {
-  Dc* dc = FindDc(hdc);
-  if (dc == nullptr || State(hdc) == nullptr) return 0;
+  gdi::detail::AnyDc any = gdi::detail::FindAnyDc(hdc);
+  if (!any) return 0;
   const BYTE rop3 = BYTE(rop >> 16);
   const bool needsSource = ((rop3 >> 2) & 0x33) != (rop3 & 0x33);
   if (needsSource && (lpBits == nullptr || !gdi::detail::ValidDibHeader(lpbmi) || iUsage != DIB_RGB_COLORS)) {
@@ -974,6 +978,37 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, int DestHeight, 
     return 0;
   }
   if (DestWidth == 0 || DestHeight == 0 || (needsSource && (SrcWidth == 0 || SrcHeight == 0))) return 0;
+  // GDI measures a bottom-up bitmap's source rectangle from its last row.
+  RECTL srcRect{};
+  if (needsSource) {
+    const LONG height = std::abs(lpbmi->bmiHeader.biHeight);
+    const LONG top = lpbmi->bmiHeader.biHeight < 0 ? ySrc : height - ySrc - SrcHeight;
+    srcRect = {xSrc, top, xSrc + SrcWidth, top + SrcHeight};
+    if (SrcWidth < 0) std::swap(srcRect.left, srcRect.right);
+    if (SrcHeight < 0) std::swap(srcRect.top, srcRect.bottom);
+  }
+  if (any.raster) {
+    gdi::detail::RasterBlitArgs args;
+    args.dest = gdi::detail::DeviceRectOf(*any.state, xDest, yDest, DestWidth, DestHeight);
+    args.rop4 = ROP4(rop3) << 8 | rop3;
+    std::optional<gdi::detail::DibReader> reader;
+    gdi::detail::BlitSource source;
+    if (needsSource) {
+      reader.emplace(lpbmi, lpBits);
+      if (!reader->ok()) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+      }
+      source.dib = &*reader;
+      source.width = reader->width();
+      source.height = reader->height();
+      args.source = &source;
+      args.src = srcRect;
+    }
+    if (!gdi::detail::RasterBlit(*any.raster, args)) return 0;
+    return needsSource ? std::abs(SrcHeight) : 1;
+  }
+  Dc* dc = any.printer;
   gdi::detail::BlitObjects objects;
   objects.clip = gdi::CreateClip(gdi::detail::ClipOrSurface(*dc), gdi::detail::SurfaceRect(*dc));
   if (gdi::ClipRegion(objects.clip)->empty()) return needsSource ? std::abs(SrcHeight) : 1;
@@ -983,12 +1018,6 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, int DestHeight, 
   blit.clip = objects.clip;
   if (needsSource) {
     if (!gdi::detail::MakeDibSource(lpbmi, lpBits, &objects)) return 0;
-    const LONG height = std::abs(lpbmi->bmiHeader.biHeight);
-    // GDI measures a bottom-up bitmap's source rectangle from its last row.
-    const LONG top = lpbmi->bmiHeader.biHeight < 0 ? ySrc : height - ySrc - SrcHeight;
-    RECTL srcRect{xSrc, top, xSrc + SrcWidth, top + SrcHeight};
-    if (SrcWidth < 0) std::swap(srcRect.left, srcRect.right);
-    if (SrcHeight < 0) std::swap(srcRect.top, srcRect.bottom);
     blit.src = objects.src;
     blit.xlate = objects.xlate;
     blit.srcRect = srcRect;
@@ -1028,7 +1057,12 @@ BOOL PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  if (gdi::detail::FindMemoryDc(hdc)) return BitBlt(hdc, x, y, w, h, nullptr, 0, 0, rop);
+  if (gdi::detail::RasterDc* raster = gdi::detail::FindRasterDc(hdc)) {
+    gdi::detail::RasterBlitArgs args;
+    args.dest = gdi::detail::DeviceRectOf(raster->draw, x, y, w, h);
+    args.rop4 = ROP4(rop3) << 8 | rop3;
+    return gdi::detail::RasterBlit(*raster, args);
+  }
   return StretchDIBits(hdc, x, y, w, h, 0, 0, 0, 0, nullptr, nullptr, DIB_RGB_COLORS, rop) != 0 || w == 0 || h == 0;
 }
 

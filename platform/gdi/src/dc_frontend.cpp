@@ -136,6 +136,8 @@ HDC CreateDCW(LPCWSTR, LPCWSTR pwszDevice, LPCWSTR pszPort, const DEVMODEW* pdm)
     dc->printer = nullptr;
     return nullptr;
   }
+  // The spooler checks the DC's settings with the driver when a job starts.
+  if (pdm != nullptr) dc->port->SetJobSettings(dc->printer, pdm);
   gdi::PrinterDriverFiles files;
   if (!dc->port->DriverFiles(dc->printer, &files)) {
     DWORD error = GetLastError();
@@ -176,6 +178,7 @@ HDC ResetDCW(HDC hdc, const DEVMODEW* lpdm) {
   gdi::DisablePdev(*dc->driver, dc->pdev);
   gdi::detail::ReleaseDrawState(dc->draw);
   dc->pdev = *fresh;
+  if (lpdm != nullptr) dc->port->SetJobSettings(dc->printer, lpdm);
   return hdc;
 }
 

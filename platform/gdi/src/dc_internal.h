@@ -2,6 +2,7 @@
 // with its surface, the document state, and the drawing state.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "gdi/engine_objects.h"
 #include "gdi/printer_port.h"
 #include "gdi/region.h"
+#include "gdi/screen.h"
 #include "win/ddi.h"
 #include "win/wingdi.h"
 
@@ -70,6 +72,9 @@ struct DrawState {
   FONTOBJ* fontObject = nullptr;
   unsigned long long fontSerial = 0;
   double fontScale = 0;
+  HPALETTE palette = nullptr;  // null: the default palette
+  POINT brushOrg{};            // device pixels
+  int charExtra = 0;           // logical units
 };
 
 // Frees the engine brushes and font the DC keeps (at a reset, whose new
@@ -88,6 +93,7 @@ struct Dc {
   bool doc_started = false;
   bool page_open = false;
   DrawState draw;
+  std::vector<DrawState> saved;  // SaveDC
 };
 
 // The DC of a handle, or null with ERROR_INVALID_HANDLE.
@@ -112,24 +118,48 @@ Affine DeviceTransformOf(const DrawState& s);
 // An engine brush for the engine's own drawing (nothing realizes it).
 BRUSHOBJ* EngineBrushOf(const LogicalBrush& b, const DrawState& s, SURFOBJ* target);
 // The DC's drawing state, with its pen and brush set to the stock ones at
-// first use; a printer DC or a memory DC. Null for an unknown handle.
+// first use; any DC. Null for an unknown handle.
 DrawState* AnyDrawState(HDC hdc);
 RECTL SurfaceRectOf(const Dc& dc);
 Region ClipOf(const Dc& dc);
 
-// A memory DC: drawing state and the bitmap selected into it (the stock
-// one-pixel monochrome bitmap at first, as GDI gives). Blits into it are
-// computed by the engine on the bitmap's bits.
-struct MemoryDc {
+struct RasterFont;  // screen/raster_text.cpp
+
+// A DC that draws through the raster: a memory DC (onto the bitmap selected
+// into it, the stock one-pixel monochrome bitmap at first, as GDI gives) or
+// a surface DC (onto a window's pixels, within its visible part).
+struct RasterDc {
   DrawState draw;
-  HBITMAP bitmap = nullptr;
+  HBITMAP bitmap = nullptr;  // memory DCs
+  SurfacePtr surface;        // surface DCs
+  POINT origin{};            // of device (0, 0) on the surface
+  Region visible;            // surface DCs: device coordinates
+  std::optional<Region> limit;
+  std::vector<DrawState> saved;
+  std::shared_ptr<RasterFont> font;  // the selected font made for the DC's scale
+  bool IsSurface() const { return surface != nullptr; }
 };
-// The memory DC of a handle, or null (the last error is left alone).
-MemoryDc* FindMemoryDc(HDC hdc);
-// SelectObject on a memory DC: a bitmap, brush or pen.
-HGDIOBJ SelectIntoMemoryDc(MemoryDc& m, HGDIOBJ h);
+// The raster DC of a handle, or null (the last error is left alone).
+RasterDc* FindRasterDc(HDC hdc);
+// SelectObject on a raster DC: a bitmap (memory DCs), brush, pen, font or
+// region.
+HGDIOBJ SelectIntoRasterDc(RasterDc& dc, HGDIOBJ h);
 // Ends a memory DC; false when the handle is not one.
 bool DeleteMemoryDc(HDC hdc);
+
+// Any DC: a printer's or a raster one, with its drawing state (its pen and
+// brush set to the stock ones at first use).
+struct AnyDc {
+  Dc* printer = nullptr;
+  RasterDc* raster = nullptr;
+  DrawState* state = nullptr;
+  explicit operator bool() const { return state != nullptr; }
+};
+// An empty AnyDc (with ERROR_INVALID_HANDLE) for an unknown handle.
+AnyDc FindAnyDc(HDC hdc);
+// What the DC draws on when no clip region is selected, in device pixels:
+// the printer's surface, the memory DC's bitmap, the window's visible part.
+Region DrawableOf(const AnyDc& dc);
 
 // Bit-block transfers shared by the DIB calls and the memory-DC blits.
 // The destination rectangle in device pixels (its corners as given, so a

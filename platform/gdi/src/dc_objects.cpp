@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "gdi/dc_bitmaps.h"
 #include "gdi/dc_draw.h"
 #include "gdi/engine_objects.h"
 #include "handle_table.h"
@@ -21,13 +22,26 @@ namespace gdi::detail {
 namespace {
 
 auto& Objects() { return TableOf<GdiObject>(); }
+std::atomic<std::size_t> g_stockCount{0};
 
-HGDIOBJ Add(std::unique_ptr<GdiObject> object) {
+}  // namespace
+
+HGDIOBJ AddObject(std::unique_ptr<GdiObject> object) {
   static std::atomic<unsigned long long> serial{0};
   object->serial = ++serial;
   return Objects().Add<HGDIOBJ>(std::move(object));
 }
 
+HGDIOBJ AddStockObject(std::unique_ptr<GdiObject> object) {
+  object->stock = true;
+  ++g_stockCount;
+  return AddObject(std::move(object));
+}
+
+namespace {
+HGDIOBJ Add(std::unique_ptr<GdiObject> object, bool stock = false) {
+  return stock ? AddStockObject(std::move(object)) : AddObject(std::move(object));
+}
 }  // namespace
 
 HGDIOBJ MakeFont(const LOGFONTW& lf) {
@@ -43,8 +57,7 @@ HGDIOBJ MakePen(const LogicalPen& pen, bool stock = false) {
   auto object = std::make_unique<GdiObject>();
   object->kind = ObjectKind::kPen;
   object->pen = pen;
-  object->stock = stock;
-  return Add(std::move(object));
+  return Add(std::move(object), stock);
 }
 
 LogicalBrush BrushOf(UINT style, COLORREF color = 0, int hatch = 0) {
@@ -59,8 +72,7 @@ HGDIOBJ MakeBrush(const LogicalBrush& brush, bool stock = false) {
   auto object = std::make_unique<GdiObject>();
   object->kind = ObjectKind::kBrush;
   object->brush = brush;
-  object->stock = stock;
-  return Add(std::move(object));
+  return Add(std::move(object), stock);
 }
 
 HGDIOBJ MakeRegion(Region region) {
@@ -70,23 +82,45 @@ HGDIOBJ MakeRegion(Region region) {
   return Add(std::move(object));
 }
 
+LOGFONTW FontOf(const std::u16string& face, LONG height) {
+  LOGFONTW lf{};
+  face.copy(reinterpret_cast<char16_t*>(lf.lfFaceName), face.size());
+  lf.lfHeight = height;
+  lf.lfWeight = 400;
+  return lf;
+}
+
+HGDIOBJ StockFontOf(const LOGFONTW& lf) {
+  auto object = std::make_unique<GdiObject>();
+  object->kind = ObjectKind::kFont;
+  object->font = lf;
+  return Add(std::move(object), true);
+}
+
+// The twenty static colours of a palette device.
+constexpr ULONG kStaticColours[20] = {
+    0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0xC0C0C0, 0xC0DCC0, 0xA6CAF0,
+    0xFFFBF0, 0xA0A0A4, 0x808080, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
+
 struct Stock {
   HGDIOBJ objects[NULL_PEN + 1] = {};
   HGDIOBJ font = nullptr;  // the device's default font: 12 points of the default face
+  HGDIOBJ guiFont = nullptr;  // dialogs' font on the screen: 8 points (11 pixels) of it
   HGDIOBJ bitmap = nullptr;  // the one-pixel monochrome bitmap memory DCs start with
+  HGDIOBJ palette = nullptr;
   Stock() {
     auto pixel = std::make_unique<GdiObject>();
     pixel->kind = ObjectKind::kBitmap;
-    pixel->stock = true;
     pixel->bitmap.width = pixel->bitmap.height = 1;
     pixel->bitmap.bits.assign(4, 0);
-    bitmap = Add(std::move(pixel));
-    LOGFONTW lf{};
-    const std::u16string face = u"DejaVu Sans";
-    face.copy(reinterpret_cast<char16_t*>(lf.lfFaceName), face.size());
-    lf.lfWeight = 400;
-    font = MakeFont(lf);
-    Objects().Find(font)->stock = true;
+    bitmap = Add(std::move(pixel), true);
+    font = StockFontOf(FontOf(u"DejaVu Sans", 0));
+    guiFont = StockFontOf(FontOf(u"DejaVu Sans", -11));
+    auto colours = std::make_unique<GdiObject>();
+    colours->kind = ObjectKind::kPalette;
+    colours->palette.assign(std::begin(kStaticColours), std::end(kStaticColours));
+    colours->paletteFlags.assign(20, 0);
+    palette = Add(std::move(colours), true);
     const BYTE grays[] = {255, 192, 128, 64, 0};
     for (int i = WHITE_BRUSH; i <= BLACK_BRUSH; ++i) {
       objects[i] = MakeBrush(BrushOf(BS_SOLID, RGB(grays[i], grays[i], grays[i])), true);
@@ -127,13 +161,15 @@ HGDIOBJ StockPen() { return Stocks().objects[BLACK_PEN]; }
 HGDIOBJ StockBrush() { return Stocks().objects[WHITE_BRUSH]; }
 HGDIOBJ StockFont() { return Stocks().font; }
 HGDIOBJ StockBitmap() { return Stocks().bitmap; }
+HGDIOBJ StockGuiFont() { return Stocks().guiFont; }
+HGDIOBJ StockPalette() { return Stocks().palette; }
 
 }  // namespace gdi::detail
 
 namespace gdi {
 std::size_t LiveGdiObjects() {
   detail::Stocks();  // made once, never counted
-  return detail::Objects().size() - (NULL_PEN + 2);
+  return detail::Objects().size() - detail::g_stockCount;
 }
 }  // namespace gdi
 
@@ -144,6 +180,8 @@ using gdi::detail::ObjectKind;
 
 HGDIOBJ GetStockObject(int i) {
   if (i == SYSTEM_FONT || i == DEVICE_DEFAULT_FONT) return gdi::detail::Stocks().font;
+  if (i == DEFAULT_GUI_FONT || i == ANSI_VAR_FONT) return gdi::detail::Stocks().guiFont;
+  if (i == DEFAULT_PALETTE) return gdi::detail::Stocks().palette;
   if (i < WHITE_BRUSH || i > NULL_PEN) return nullptr;
   return gdi::detail::Stocks().objects[i];
 }

@@ -2,6 +2,7 @@
 // behind HGDIOBJ handles, and the stock objects.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "gdi/region.h"
@@ -10,7 +11,7 @@
 
 namespace gdi::detail {
 
-enum class ObjectKind { kPen, kBrush, kBitmap, kRegion, kFont };
+enum class ObjectKind { kPen, kBrush, kBitmap, kRegion, kFont, kPalette };
 
 struct LogicalPen {
   DWORD style = PS_SOLID;  // PS_STYLE_MASK part
@@ -32,6 +33,7 @@ struct LogicalBitmap {
   // drawn on).
   std::vector<ULONG> colors;
   bool bottomUp = false;  // a DIB section of positive height: last row first
+  bool dibSection = false;
   // Selected into a memory DC: GDI refuses to delete it until it is
   // selected out (or its DC is deleted).
   bool selected = false;
@@ -63,6 +65,8 @@ struct GdiObject {
   LogicalBitmap bitmap;
   Region region;
   LOGFONTW font{};
+  std::vector<ULONG> palette;  // device colours
+  std::vector<BYTE> paletteFlags;
 };
 
 // The object of a handle, or null (with ERROR_INVALID_HANDLE).
@@ -73,6 +77,11 @@ HGDIOBJ StockPen();    // BLACK_PEN
 HGDIOBJ StockBrush();  // WHITE_BRUSH
 HGDIOBJ StockFont();   // DEVICE_DEFAULT_FONT
 HGDIOBJ StockBitmap(); // the 1 x 1 monochrome bitmap of a new memory DC
+HGDIOBJ StockGuiFont();  // DEFAULT_GUI_FONT: the face and size of dialogs on the screen
+HGDIOBJ StockPalette();  // DEFAULT_PALETTE: the twenty static colours
+// Adds an object that lives for the process, like the stock ones.
+HGDIOBJ AddStockObject(std::unique_ptr<GdiObject> object);
+HGDIOBJ AddObject(std::unique_ptr<GdiObject> object);
 
 // A COLORREF as a device colour (red in the third byte).
 inline ULONG DeviceColor(COLORREF c) { return ULONG(GetRValue(c)) << 16 | ULONG(GetGValue(c)) << 8 | GetBValue(c); }

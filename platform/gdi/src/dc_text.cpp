@@ -20,6 +20,7 @@
 #include "gdi/engine_objects.h"
 #include "gdi/engine_text.h"
 #include "kernel/last_error.h"
+#include "screen/raster.h"
 #include "win/errors.h"
 
 namespace gdi {
@@ -357,16 +358,16 @@ HFONT CreateFontIndirectW(const LOGFONTW* lplf) {
 }
 
 UINT SetTextAlign(HDC hdc, UINT align) {
-  gdi::detail::Dc* dc = gdi::detail::FindDc(hdc);
-  if (!dc) return 0xFFFFFFFF;
-  const UINT old = dc->draw.textAlign;
-  dc->draw.textAlign = align;
+  gdi::detail::DrawState* s = gdi::detail::AnyDrawState(hdc);
+  if (!s) return 0xFFFFFFFF;
+  const UINT old = s->textAlign;
+  s->textAlign = align;
   return old;
 }
 
 UINT GetTextAlign(HDC hdc) {
-  gdi::detail::Dc* dc = gdi::detail::FindDc(hdc);
-  return dc ? dc->draw.textAlign : 0xFFFFFFFF;
+  gdi::detail::DrawState* s = gdi::detail::AnyDrawState(hdc);
+  return s ? s->textAlign : 0xFFFFFFFF;
 }
 
 BOOL TextOutW(HDC hdc, int x, int y, LPCWSTR lpString, int c) {
@@ -374,27 +375,46 @@ BOOL TextOutW(HDC hdc, int x, int y, LPCWSTR lpString, int c) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
+  if (gdi::detail::RasterDc* raster = gdi::detail::FindRasterDc(hdc)) {
+    return gdi::detail::RasterTextOut(*raster, x, y, 0, nullptr, lpString, UINT(c), nullptr);
+  }
   return gdi::detail::DrawText(hdc, x, y, 0, nullptr, lpString, UINT(c), nullptr);
 }
 
 BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect, LPCWSTR lpString, UINT c,
                  const INT* lpDx) {
+  if (gdi::detail::RasterDc* raster = gdi::detail::FindRasterDc(hdc)) {
+    return gdi::detail::RasterTextOut(*raster, x, y, options, lprect, lpString, c, lpDx);
+  }
   return gdi::detail::DrawText(hdc, x, y, options, lprect, lpString, c, lpDx);
 }
 
-BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, SIZE* psizl) {
-  gdi::detail::Dc* dc = gdi::detail::FindDc(hdc);
-  if (!dc || !psizl || c < 0 || (c > 0 && !lpString)) {
-    if (dc) SetLastError(ERROR_INVALID_PARAMETER);
+BOOL GetTextExtentExPointW(HDC hdc, LPCWSTR lpString, int c, int nMaxExtent, INT* lpnFit, INT* lpnDx,
+                           SIZE* psizl) {
+  gdi::detail::AnyDc any = gdi::detail::FindAnyDc(hdc);
+  if (!any || !psizl || c < 0 || (c > 0 && !lpString)) {
+    if (any) SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
+  if (any.raster) return gdi::detail::RasterTextExtent(*any.raster, lpString, c, nMaxExtent, lpnFit, lpnDx, psizl);
+  gdi::detail::Dc* dc = any.printer;
   FONTOBJ* fo = gdi::detail::TextFont(*dc);
   if (!fo) return FALSE;
   const gdi::detail::TextRun run = gdi::detail::Layout(*dc, fo, 0, lpString, UINT(c), nullptr);
   const gdi::FontMetrics m = gdi::FontObjectMetrics(fo);
-  const double scale = gdi::detail::Scale(gdi::detail::DeviceTransformOf(dc->draw));
-  const double sx = std::hypot(gdi::detail::DeviceTransformOf(dc->draw).m11, gdi::detail::DeviceTransformOf(dc->draw).m12);
-  psizl->cx = LONG(std::lround(run.width / (sx ? sx : 1)));
+  const gdi::detail::Affine a = gdi::detail::DeviceTransformOf(dc->draw);
+  const double scale = gdi::detail::Scale(a), sx = std::hypot(a.m11, a.m12);
+  const double extra = dc->draw.charExtra * sx;
+  double width = 0;
+  int fitted = 0;
+  for (int i = 0; i < c; ++i) {
+    width += run.advances[size_t(i)] + extra;
+    const int logical = int(std::lround(width / (sx ? sx : 1)));
+    if (lpnDx) lpnDx[i] = logical;
+    if (lpnFit && (nMaxExtent < 0 || logical <= nMaxExtent) && fitted == i) ++fitted;
+  }
+  if (lpnFit) *lpnFit = fitted;
+  psizl->cx = LONG(std::lround(width / (sx ? sx : 1)));
   psizl->cy = LONG(std::lround(m.height / (scale ? scale : 1)));
   return TRUE;
 }
@@ -425,7 +445,18 @@ int GetTextFaceW(HDC hdc, int c, LPWSTR lpName) {
   return int(n + 1);
 }
 
+BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, SIZE* psizl) {
+  return GetTextExtentExPointW(hdc, lpString, c, -1, nullptr, nullptr, psizl);
+}
+
 BOOL GetTextMetricsW(HDC hdc, TEXTMETRICW* lptm) {
+  if (gdi::detail::RasterDc* raster = gdi::detail::FindRasterDc(hdc)) {
+    if (!lptm) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    return gdi::detail::RasterTextMetrics(*raster, lptm);
+  }
   gdi::detail::Dc* dc = gdi::detail::FindDc(hdc);
   if (!dc || !lptm) {
     if (dc) SetLastError(ERROR_INVALID_PARAMETER);

@@ -15,10 +15,6 @@ namespace {
 std::mutex g_lock;
 const std::vector<pxl::InstalledFace>* g_test_faces = nullptr;
 
-// Tokens: the screen has one window and one context.
-HWND const kDesktop = reinterpret_cast<HWND>(static_cast<LONG_PTR>(0x5C0));
-HDC const kScreenDc = reinterpret_cast<HDC>(static_cast<LONG_PTR>(0x5C1));
-
 std::u16string Text(FcPattern* pattern, const char* object) {
   FcChar8* value = nullptr;
   if (FcPatternGetString(pattern, object, 0, &value) != FcResultMatch || !value) return {};
@@ -68,10 +64,6 @@ void SetInstalledFacesForTesting(const std::vector<InstalledFace>* faces) {
   g_test_faces = faces;
 }
 }  // namespace pxl
-
-HWND GetDesktopWindow() { return kDesktop; }
-HDC GetDC(HWND window) { return window == nullptr || window == kDesktop ? kScreenDc : nullptr; }
-int ReleaseDC(HWND, HDC dc) { return dc == kScreenDc ? 1 : 0; }
 
 int EnumFontFamiliesW(HDC dc, LPCWSTR family, FONTENUMPROCW proc, LPARAM data) {
   if (!dc || !proc) return 0;

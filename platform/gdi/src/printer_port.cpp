@@ -57,6 +57,10 @@ class SpoolerPort final : public PrinterPort {
   BOOL EndDoc(HANDLE printer) override { return EndDocPrinter(printer); }
   BOOL Abort(HANDLE printer) override { return AbortPrinter(printer); }
   BOOL Close(HANDLE printer) override { return ClosePrinter(printer); }
+  BOOL SetJobSettings(HANDLE printer, const DEVMODEW* devmode) override {
+    PRINTER_DEFAULTSW defaults{nullptr, const_cast<DEVMODEW*>(devmode), 0};
+    return ResetPrinterW(printer, &defaults);
+  }
 
  private:
   // The spooler's two-call size protocol: ask for the size, then fetch.

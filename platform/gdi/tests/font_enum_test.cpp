@@ -2,6 +2,9 @@
 // one family, with their kind; a zero callback result stops it.
 #include "gdi/font_enum.h"
 
+#include "gdi/dc.h"
+#include "gdi/dc_draw.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -29,7 +32,8 @@ TEST(FontEnum, ListsFamiliesThenTheirFaces) {
       {u"Type One", u"Type One Roman", u"Roman", false, 0},
   };
   pxl::SetInstalledFacesForTesting(&faces);
-  HDC dc = GetDC(GetDesktopWindow());
+  // Any DC enumerates the screen's faces (the window system's GetDC gives one).
+  HDC dc = CreateCompatibleDC(nullptr);
   ASSERT_NE(dc, nullptr);
   Seen families;
   EXPECT_EQ(EnumFontFamiliesW(dc, nullptr, Collect, reinterpret_cast<LPARAM>(&families)), 1);
@@ -43,7 +47,7 @@ TEST(FontEnum, ListsFamiliesThenTheirFaces) {
   EXPECT_EQ(EnumFontFamiliesW(dc, u"Sans", Collect, reinterpret_cast<LPARAM>(&stopped)), 0);
   EXPECT_EQ(stopped.names.size(), 1u);
   EXPECT_EQ(EnumFontFamiliesW(nullptr, nullptr, Collect, 0), 0);
-  EXPECT_EQ(ReleaseDC(GetDesktopWindow(), dc), 1);
+  EXPECT_TRUE(DeleteDC(dc));
   pxl::SetInstalledFacesForTesting(nullptr);
 }
 
@@ -51,7 +55,9 @@ TEST(FontEnum, ReadsTheHostsFonts) {
   // make installs fonts-liberation, the free TrueType faces the sample
   // substitutes: a machine without them fails here rather than skips.
   Seen all;
-  EnumFontFamiliesW(GetDC(nullptr), u"Liberation Sans", Collect, reinterpret_cast<LPARAM>(&all));
+  HDC dc = CreateCompatibleDC(nullptr);
+  EnumFontFamiliesW(dc, u"Liberation Sans", Collect, reinterpret_cast<LPARAM>(&all));
+  DeleteDC(dc);
   ASSERT_FALSE(all.names.empty()) << "no Liberation Sans on this machine (fonts-liberation)";
   EXPECT_EQ(all.types.front(), TRUETYPE_FONTTYPE);
 }

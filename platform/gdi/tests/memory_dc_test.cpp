@@ -1,4 +1,4 @@
-// Memory DCs and the blits the engine computes into their bitmaps: formats
+// Memory DCs and the blits the raster computes into their bitmaps: formats
 // converted through the source's colours and to the target's palette, raster
 // operations over what the bitmap holds, stretching, and masks laid over
 // the source.
@@ -99,7 +99,7 @@ struct TargetCase {
 
 constexpr COLORREF kGray = RGB(0x40, 0x40, 0x40);
 
-TEST_F(MemoryDcTest, TheEngineComputesBlitsIntoTheBitmap) {
+TEST_F(MemoryDcTest, BlitsAreComputedIntoTheBitmap) {
   const TargetCase cases[] = {
       {"copy of a palette source: its colours", false,
        [](HDC t, MemoryDcTest& f) { return BitBlt(t, 1, 1, 4, 2, f.PaletteSource(), 0, 0, SRCCOPY); },
@@ -188,19 +188,22 @@ TEST_F(MemoryDcTest, PaletteTargetsTakeTheNearestColourOfTheirPalette) {
   ASSERT_TRUE(BitBlt(dc, 0, 0, 3, 1, from, 0, 0, SRCCOPY));
   EXPECT_EQ(target.bits[0], 0x01);  // red, green
   EXPECT_EQ(target.bits[1], 0x23);  // blue, and white left alone
-  // A monochrome bitmap of the DC's own takes black or white.
+  // Into a monochrome bitmap of the DC's own a colour source gives white
+  // where it is the source DC's background colour, black elsewhere: how a
+  // mask is made from a picture's transparent colour.
   HDC mono = CreateCompatibleDC(nullptr);
   HBITMAP bm = CreateCompatibleBitmap(mono, 4, 1);
   ASSERT_NE(bm, nullptr);
   DeleteDC(mono);
   HDC monoDc = Holding(bm);
+  SetBkColor(from, near[1]);
   ASSERT_TRUE(BitBlt(monoDc, 0, 0, 4, 1, from, 0, 0, SRCCOPY));
   // Read back through a 24-bit section: 0 takes the text colour (black),
   // 1 the background (white).
   Section check = MakeSection(4, 1, 24);
   HDC checkDc = Holding(check.bitmap);
   ASSERT_TRUE(BitBlt(checkDc, 0, 0, 4, 1, monoDc, 0, 0, SRCCOPY));
-  const COLORREF expected[] = {RGB(0, 0, 0), RGB(0, 0, 0), RGB(0, 0, 0), RGB(255, 255, 255)};
+  const COLORREF expected[] = {RGB(0, 0, 0), RGB(255, 255, 255), RGB(0, 0, 0), RGB(0, 0, 0)};
   for (int x = 0; x < 4; ++x) EXPECT_EQ(check.At(x, 0), expected[x]) << x;
 }
 
@@ -208,10 +211,8 @@ TEST_F(MemoryDcTest, LifecycleAndRefusals) {
   HDC dc = CreateCompatibleDC(nullptr);
   ASSERT_NE(dc, nullptr);
 
-  // Only blits draw into a memory DC; other calls refuse it.
-  EXPECT_FALSE(Rectangle(dc, 0, 0, 2, 2));
   HRGN region = CreateRectRgn(0, 0, 1, 1);
-  EXPECT_EQ(SelectObject(dc, region), nullptr);
+  EXPECT_EQ(SelectObject(dc, region), reinterpret_cast<HGDIOBJ>(SIMPLEREGION)) << "a copy of it clips";
   DeleteObject(region);
   EXPECT_FALSE(BitBlt(dc, 0, 0, 1, 1, nullptr, 0, 0, SRCCOPY)) << "a source is needed";
   // A bitmap is in one DC at a time and cannot be deleted while it is.

@@ -1,5 +1,6 @@
 #include "handles.h"
 
+#include <cstring>
 #include <mutex>
 #include <unordered_set>
 
@@ -20,6 +21,17 @@ std::unordered_set<PrinterHandle*>& Live() {
 }
 
 }  // namespace
+
+std::vector<BYTE> DevmodeBytes(const DEVMODEW* devmode) {
+  if (!devmode) return {};
+  // dmSize at offset 68 and dmDriverExtra at 70.
+  const auto* p = reinterpret_cast<const BYTE*>(devmode);
+  WORD size = 0, extra = 0;
+  std::memcpy(&size, p + 68, 2);
+  std::memcpy(&extra, p + 70, 2);
+  if (size < 72) return {};
+  return std::vector<BYTE>(p, p + size + extra);
+}
 
 PrinterHandle* Lookup(HANDLE h) {
   auto* handle = static_cast<PrinterHandle*>(h);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "registry/platform_control.h"
 #include "registry/system_db.h"
@@ -16,6 +17,9 @@ struct PrinterHandle {
   std::int64_t printer = 0;  // 0: the print server
   std::u16string name;
   ACCESS_MASK access = 0;
+  // The settings of the handle's jobs (OpenPrinterW's or ResetPrinterW's
+  // DEVMODE), or none.
+  std::vector<BYTE> devmode;
   // The document under way.
   DWORD job = 0;
   int fd = -1;
@@ -33,6 +37,9 @@ void ForgetHandle(PrinterHandle* handle);
 
 // Whether the printer of a handle still exists (inside a transaction).
 bool PrinterExists(const sysdb::Transaction& txn, std::int64_t printer);
+
+// The DEVMODE bytes a caller passes (dmSize and dmDriverExtra of them).
+std::vector<BYTE> DevmodeBytes(const DEVMODEW* devmode);
 
 // Sets the last error and answers FALSE / 0, for the BOOL calls.
 BOOL FailWith(DWORD error);

@@ -35,6 +35,7 @@ struct JobControl {
   bool short_write = false;
   std::uint64_t remaining = 0;
   std::map<DWORD, std::string> working;  // the jobs of this process under way
+  std::u16string refusal;                 // the driver's message of the last job it refused
 };
 
 JobControl& Control() {
@@ -212,6 +213,19 @@ DWORD StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo) {
   if (!(handle->access & PRINTER_ACCESS_USE)) return FailWith(ERROR_ACCESS_DENIED);
   if (handle->job) return FailWith(ERROR_INVALID_PRINTER_STATE);
   if (DWORD e = Injected(PlatformCall::kStartDocPrinter)) return FailWith(e);
+  // The driver checks that the printer can print the job's settings; a job
+  // it refuses does not start.
+  {
+    const std::vector<BYTE> settings = handle->devmode;
+    std::u16string message;
+    if (!CheckJob(hPrinter, settings.empty() ? nullptr : reinterpret_cast<const DEVMODEW*>(settings.data()),
+                  &message)) {
+      JobControl& c = Control();
+      std::lock_guard<std::mutex> guard(c.lock);
+      c.refusal = message;
+      return FailWith(ERROR_INVALID_DATA);
+    }
+  }
 
   Transaction txn(Transaction::Kind::kWrite);
   if (!txn.Ok()) return FailWith(txn.Error());
@@ -365,3 +379,13 @@ BOOL GetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD cbBuf
   DWORD rc = packer.Write(pJob, cbBuf, pcbNeeded);
   return rc == ERROR_SUCCESS ? TRUE : FailWith(rc);
 }
+
+namespace pxl::spooler {
+
+std::u16string LastJobRefusal() {
+  JobControl& c = Control();
+  std::lock_guard<std::mutex> guard(c.lock);
+  return c.refusal;
+}
+
+}  // namespace pxl::spooler

@@ -121,17 +121,6 @@ bool AddPrinterRecord(Packer& packer, const PrinterRow& r, DWORD level) {
   }
 }
 
-// The DEVMODE bytes a caller passes: dmSize (offset 68) + dmDriverExtra (70).
-std::vector<BYTE> DevmodeBytes(const DEVMODEW* devmode) {
-  if (!devmode) return {};
-  const auto* p = reinterpret_cast<const BYTE*>(devmode);
-  WORD size = 0, extra = 0;
-  std::memcpy(&size, p + 68, 2);
-  std::memcpy(&extra, p + 70, 2);
-  if (size < 72) return {};
-  return std::vector<BYTE>(p, p + size + extra);
-}
-
 struct DriverRow {
   std::u16string name, environment, driver_path, data_file, config_file, help_file, monitor, default_datatype;
   std::vector<BYTE> dependent_files;
@@ -218,6 +207,16 @@ BOOL OpenPrinterW(LPWSTR pPrinterName, LPHANDLE phPrinter, LPPRINTER_DEFAULTSW p
   auto granted = GrantAccess(asked, false);
   if (!granted) return FailWith(ERROR_ACCESS_DENIED);
   *phPrinter = NewHandle(st.Int(0), st.Text(1), *granted);
+  if (pDefault) Lookup(*phPrinter)->devmode = DevmodeBytes(pDefault->pDevMode);
+  return TRUE;
+}
+
+BOOL ResetPrinterW(HANDLE hPrinter, LPPRINTER_DEFAULTSW pDefault) {
+  PrinterHandle* handle = Lookup(hPrinter);
+  if (!handle) return FALSE;
+  if (handle->printer == 0) return FailWith(ERROR_INVALID_HANDLE);
+  // No DEVMODE keeps the one the handle has.
+  if (pDefault && pDefault->pDevMode) handle->devmode = DevmodeBytes(pDefault->pDevMode);
   return TRUE;
 }
 

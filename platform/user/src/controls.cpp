@@ -4,8 +4,11 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
+#include "gdi/dc_draw.h"
 #include "kernel/last_error.h"
+#include "user/resources.h"
 #include "window_state.h"
 
 namespace pxl::user {
@@ -19,7 +22,7 @@ bool IsCheck(const Window& w) {
 }
 
 void SetCheck(const std::shared_ptr<Window>& w, WPARAM state) {
-  if (w->check != state) w->dirty = true;
+  if (w->check != state) Redraw(w);
   w->check = state;
 }
 
@@ -39,6 +42,34 @@ void CheckInGroup(const std::shared_ptr<Window>& w) {
     if (other && other->cls->name == WC_BUTTON && Kind(*other) == BS_AUTORADIOBUTTON)
       SetCheck(other, other == w ? BST_CHECKED : BST_UNCHECKED);
   }
+}
+
+// Releases a picture a control loaded for itself.
+void ReleaseImage(HANDLE image, UINT type) {
+  if (!image) return;
+  if (type == IMAGE_ICON) {
+    DestroyIcon(static_cast<HICON>(image));
+  } else if (type == IMAGE_BITMAP) {
+    DeleteObject(image);
+  }
+}
+
+constexpr LPCWSTR kComboListClass = u"ComboLBox";
+
+// Shows the dropped list of a combo box below its field (or takes it away).
+void ShowDropList(const std::shared_ptr<Window>& w, bool show) {
+  if (!show) {
+    if (w->drop_list) DestroyWindow(std::exchange(w->drop_list, nullptr));
+    return;
+  }
+  RECT r;
+  GetWindowRect(w->handle, &r);
+  const int n = static_cast<int>(w->items.size());
+  const int height = std::clamp(n * w->item_height + 2, w->item_height + 2, std::max(w->drop_height, w->item_height + 2));
+  auto top = TopLevelOf(w);
+  w->drop_list = CreateWindowExW(0, kComboListClass, u"", WS_POPUP | WS_BORDER | WS_VISIBLE, r.left, r.bottom,
+                                 r.right - r.left, height, top ? top->handle : nullptr, nullptr, w->instance, nullptr);
+  if (auto list = Find(w->drop_list)) list->userdata = reinterpret_cast<LONG_PTR>(w->handle);
 }
 
 void ButtonClicked(const std::shared_ptr<Window>& w) {
@@ -66,27 +97,38 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     case BM_GETSTATE: return static_cast<LRESULT>(w->check) | (w->pushed ? 0x4 : 0) | (GetFocus() == hwnd ? 0x8 : 0);
-    case BM_SETSTATE: w->pushed = wParam != 0; w->dirty = true; return 0;
-    case BM_SETSTYLE: w->style = (w->style & ~0xFFFFu) | static_cast<DWORD>(wParam & 0xFFFF); w->dirty = true; return 0;
+    case BM_SETSTATE: w->pushed = wParam != 0; Redraw(w); return 0;
+    case BM_SETSTYLE: w->style = (w->style & ~0xFFFFu) | static_cast<DWORD>(wParam & 0xFFFF); Redraw(w); return 0;
     case BM_CLICK:
       if (!(w->style & WS_DISABLED)) ButtonClicked(w);
       return 0;
     case BM_SETIMAGE: {
       HANDLE old = w->image;
       w->image = reinterpret_cast<HANDLE>(lParam);
+      w->image_type = static_cast<UINT>(wParam);
+      Redraw(w);
       return reinterpret_cast<LRESULT>(old);
     }
     case BM_GETIMAGE: return reinterpret_cast<LRESULT>(w->image);
     case WM_LBUTTONDOWN:
       if (Kind(*w) == BS_GROUPBOX) return 0;
       w->pushed = true;
+      Redraw(w);
       if (Kind(*w) != BS_OWNERDRAW) SetFocus(hwnd);
       return 0;
     case WM_LBUTTONUP:
       if (!w->pushed) return 0;
       w->pushed = false;
+      Redraw(w);
       ButtonClicked(w);
       return 0;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+      // The focus rectangle (and a push button's default frame) changes.
+      Redraw(w);
+      return 0;
+    case WM_PAINT: PaintButton(hwnd); return 0;
+    case WM_ERASEBKGND: return 1;
     case WM_LBUTTONDBLCLK:
       if (Kind(*w) == BS_RADIOBUTTON || Kind(*w) == BS_AUTORADIOBUTTON || Kind(*w) == BS_OWNERDRAW)
         NotifyParent(hwnd, BN_DBLCLK);
@@ -132,7 +174,7 @@ bool ReplaceSelection(const std::shared_ptr<Window>& w, std::u16string text) {
   }
   w->sel_start = w->sel_end = a + static_cast<DWORD>(text.size());
   w->modified = true;
-  w->dirty = true;
+  Redraw(w);
   EditChanged(w->handle);
   return !text.empty();
 }
@@ -165,7 +207,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       start = std::clamp<LONG>(start, 0, static_cast<LONG>(size));
       w->sel_start = static_cast<DWORD>(std::min(start, end));
       w->sel_end = static_cast<DWORD>(std::max(start, end));
-      w->dirty = true;
+      Redraw(w);
       return 0;
     }
     case EM_LIMITTEXT: w->limit = wParam ? static_cast<UINT>(wParam) : 0x7FFFFFFE; return 0;
@@ -174,7 +216,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case EM_SETMODIFY: w->modified = wParam != 0; return 0;
     case EM_SETREADONLY:
       w->style = wParam ? (w->style | ES_READONLY) : (w->style & ~ES_READONLY);
-      w->dirty = true;
+      Redraw(w);
       return TRUE;
     case EM_REPLACESEL: ReplaceSelection(w, TextOf(reinterpret_cast<LPCWSTR>(lParam))); return 0;
     case WM_CHAR: {
@@ -199,16 +241,18 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
           if (w->sel_start == w->sel_end && w->sel_end < size) ++w->sel_end;
           if (w->sel_start != w->sel_end) ReplaceSelection(w, u"");
           return 0;
-        case VK_LEFT: w->sel_start = w->sel_end = w->sel_start > 0 ? w->sel_start - 1 : 0; return 0;
-        case VK_RIGHT: w->sel_start = w->sel_end = std::min(w->sel_end + 1, size); return 0;
-        case VK_HOME: w->sel_start = w->sel_end = 0; return 0;
-        case VK_END: w->sel_start = w->sel_end = size; return 0;
+        case VK_LEFT: w->sel_start = w->sel_end = w->sel_start > 0 ? w->sel_start - 1 : 0; Redraw(w); return 0;
+        case VK_RIGHT: w->sel_start = w->sel_end = std::min(w->sel_end + 1, size); Redraw(w); return 0;
+        case VK_HOME: w->sel_start = w->sel_end = 0; Redraw(w); return 0;
+        case VK_END: w->sel_start = w->sel_end = size; Redraw(w); return 0;
         default: return 0;
       }
-    case WM_SETFOCUS: NotifyParent(hwnd, EN_SETFOCUS); return 0;
-    case WM_KILLFOCUS: NotifyParent(hwnd, EN_KILLFOCUS); return 0;
+    case WM_SETFOCUS: Redraw(w); NotifyParent(hwnd, EN_SETFOCUS); return 0;
+    case WM_KILLFOCUS: Redraw(w); NotifyParent(hwnd, EN_KILLFOCUS); return 0;
     case WM_LBUTTONDOWN: SetFocus(hwnd); return 0;
     case WM_GETDLGCODE: return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
+    case WM_PAINT: PaintEdit(hwnd); return 0;
+    case WM_ERASEBKGND: return 1;
     default: return DefWindowProcW(hwnd, msg, wParam, lParam);
   }
 }
@@ -248,6 +292,14 @@ int FindItem(const Window& w, int after, std::u16string_view text, bool exact) {
   return -1;
 }
 
+// Scrolls a list box so that its caret item shows.
+void ShowCaretItem(const std::shared_ptr<Window>& w) {
+  const int shown = std::max(1, (w->rect.bottom - w->rect.top - 2) / std::max(1, w->item_height));
+  if (w->caret < w->top) w->top = w->caret;
+  if (w->caret >= w->top + shown) w->top = w->caret - shown + 1;
+  w->top = std::max(0, w->top);
+}
+
 // The messages list and combo boxes share; answers true when handled.
 bool ListMessage(const std::shared_ptr<Window>& w, const ListMessages& m, bool combo, UINT msg, WPARAM wParam,
                  LPARAM lParam, LRESULT* result) {
@@ -271,7 +323,8 @@ bool ListMessage(const std::shared_ptr<Window>& w, const ListMessages& m, bool c
       items.insert(items.begin() + at, std::move(item));
     }
     if (w->cursel >= at) ++w->cursel;
-    w->dirty = true;
+    MeasureItems(w, at);
+    Redraw(w);
     return at;
   };
   if (msg == m.add) {
@@ -297,14 +350,14 @@ bool ListMessage(const std::shared_ptr<Window>& w, const ListMessages& m, bool c
     } else if (w->cursel > at) {
       --w->cursel;
     }
-    w->dirty = true;
+    Redraw(w);
     *result = static_cast<LRESULT>(items.size());
   } else if (msg == m.reset) {
     std::lock_guard guard(TableLock());
     items.clear();
     w->cursel = -1;
     w->top = 0;
-    w->dirty = true;
+    Redraw(w);
     *result = combo ? CB_OKAY : 0;
   } else if (msg == m.count) {
     *result = n;
@@ -312,11 +365,12 @@ bool ListMessage(const std::shared_ptr<Window>& w, const ListMessages& m, bool c
     const int at = static_cast<int>(static_cast<INT_PTR>(wParam));
     w->cursel = (at >= 0 && at < n) ? at : -1;
     if (w->cursel >= 0) w->caret = w->cursel;
+    if (!combo) ShowCaretItem(w);
     if (combo) {
       std::lock_guard guard(TableLock());
       w->text = w->cursel >= 0 ? items[static_cast<std::size_t>(w->cursel)].text : u"";
     }
-    w->dirty = true;
+    Redraw(w);
     *result = w->cursel >= 0 ? w->cursel : m.err;
   } else if (msg == m.getcur) {
     *result = w->cursel >= 0 ? w->cursel : m.err;
@@ -364,7 +418,8 @@ void MoveSelection(const std::shared_ptr<Window>& w, int to) {
   to = std::clamp(to, 0, n - 1);
   const bool changed = to != w->cursel;
   w->cursel = w->caret = to;
-  w->dirty = true;
+  ShowCaretItem(w);
+  Redraw(w);
   if (changed && (w->style & LBS_NOTIFY)) NotifyParent(w->handle, LBN_SELCHANGE);
 }
 
@@ -384,9 +439,10 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case LB_SETTOPINDEX:
       if (static_cast<std::size_t>(wParam) >= w->items.size() && !w->items.empty()) return LB_ERR;
       w->top = static_cast<int>(wParam);
+      Redraw(w);
       return 0;
     case LB_GETCARETINDEX: return w->caret;
-    case LB_SETCARETINDEX: w->caret = static_cast<int>(wParam); return 0;
+    case LB_SETCARETINDEX: w->caret = static_cast<int>(wParam); Redraw(w); return 0;
     case LB_GETSEL: {
       const auto i = static_cast<std::size_t>(wParam);
       if (i >= w->items.size()) return LB_ERR;
@@ -398,6 +454,7 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       for (std::size_t k = 0; k < w->items.size(); ++k) {
         if (i == -1 || static_cast<INT_PTR>(k) == i) w->items[k].selected = wParam != 0;
       }
+      Redraw(w);
       return 0;
     }
     case WM_KEYDOWN: {
@@ -422,12 +479,17 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_SETFOCUS:
+      Redraw(w);
       if (w->style & LBS_NOTIFY) NotifyParent(hwnd, LBN_SETFOCUS);
       return 0;
     case WM_KILLFOCUS:
+      Redraw(w);
       if (w->style & LBS_NOTIFY) NotifyParent(hwnd, LBN_KILLFOCUS);
       return 0;
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_CREATE: MeasureItems(w, -1); return 0;
+    case WM_PAINT: PaintListBox(hwnd); return 0;
+    case WM_ERASEBKGND: return 1;
     default: return DefWindowProcW(hwnd, msg, wParam, lParam);
   }
 }
@@ -443,8 +505,10 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case CB_SHOWDROPDOWN:
       if ((wParam != 0) != w->dropped) {
         w->dropped = wParam != 0;
-        NotifyParent(hwnd, w->dropped ? CBN_DROPDOWN : CBN_CLOSEUP);
-        w->dirty = true;
+        if (w->dropped) NotifyParent(hwnd, CBN_DROPDOWN);
+        ShowDropList(w, w->dropped);
+        if (!w->dropped) NotifyParent(hwnd, CBN_CLOSEUP);
+        Redraw(w);
       }
       return TRUE;
     case CB_GETDROPPEDSTATE: return w->dropped;
@@ -471,7 +535,7 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
       }
       w->cursel = -1;
-      w->dirty = true;
+      Redraw(w);
       NotifyParent(hwnd, CBN_EDITUPDATE);
       NotifyParent(hwnd, CBN_EDITCHANGE);
       return 0;
@@ -490,13 +554,30 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     }
-    case WM_SETFOCUS: NotifyParent(hwnd, CBN_SETFOCUS); return 0;
+    case WM_SETFOCUS: Redraw(w); NotifyParent(hwnd, CBN_SETFOCUS); return 0;
     case WM_KILLFOCUS:
       if (w->dropped) SendMessageW(hwnd, CB_SHOWDROPDOWN, FALSE, 0);
+      Redraw(w);
       NotifyParent(hwnd, CBN_KILLFOCUS);
       return 0;
     case WM_LBUTTONDOWN: SetFocus(hwnd); return 0;
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_CREATE: {
+      // The window is its selection field; the list drops below it.
+      const auto* cs = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+      MeasureItems(w, -1);
+      const int whole = cs ? cs->cy : w->rect.bottom - w->rect.top;
+      if ((w->style & 3) != CBS_SIMPLE) {
+        w->drop_height = std::max(whole - w->field_height, w->item_height + 2);
+        w->rect.bottom = w->rect.top + w->field_height;
+      }
+      return 0;
+    }
+    case WM_DESTROY:
+      if (w->drop_list) DestroyWindow(std::exchange(w->drop_list, nullptr));
+      return 0;
+    case WM_PAINT: PaintComboBox(hwnd); return 0;
+    case WM_ERASEBKGND: return 1;
     default: return DefWindowProcW(hwnd, msg, wParam, lParam);
   }
 }
@@ -510,8 +591,13 @@ LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case STM_SETIMAGE:
     case STM_SETICON: {
       HANDLE old = w->image;
+      // A picture the control loaded itself goes with it; one given to it
+      // stays its giver's.
+      if (w->owns_image) ReleaseImage(old, w->image_type);
+      w->owns_image = false;
       w->image = reinterpret_cast<HANDLE>(msg == STM_SETICON ? static_cast<LPARAM>(wParam) : lParam);
-      w->dirty = true;
+      w->image_type = msg == STM_SETICON ? IMAGE_ICON : static_cast<UINT>(wParam);
+      Redraw(w);
       return reinterpret_cast<LRESULT>(old);
     }
     case STM_GETIMAGE:
@@ -520,6 +606,11 @@ LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (w->style & SS_NOTIFY) NotifyParent(hwnd, STN_CLICKED);
       return 0;
     case WM_GETDLGCODE: return DLGC_STATIC;
+    case WM_DESTROY:
+      if (w->owns_image) ReleaseImage(std::exchange(w->image, nullptr), w->image_type);
+      w->owns_image = false;
+      return 0;
+    case WM_PAINT: PaintStatic(hwnd); return 0;
     default: return DefWindowProcW(hwnd, msg, wParam, lParam);
   }
 }
@@ -539,7 +630,7 @@ LRESULT ScrollBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case SBM_SETPOS: {
       const int old = s.pos;
       s.pos = ClampPos(s, static_cast<int>(wParam));
-      w->dirty = true;
+      Redraw(w);
       return old;
     }
     case SBM_GETPOS: return s.pos;
@@ -549,7 +640,7 @@ LRESULT ScrollBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       s.min = static_cast<int>(wParam);
       s.max = static_cast<int>(lParam);
       s.pos = ClampPos(s, s.pos);
-      w->dirty = true;
+      Redraw(w);
       return old;
     }
     case SBM_GETRANGE:
@@ -563,7 +654,7 @@ LRESULT ScrollBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (info->fMask & SIF_PAGE) s.page = std::min<UINT>(info->nPage, static_cast<UINT>(s.max - s.min + 1));
       if (info->fMask & SIF_POS) s.pos = info->nPos;
       s.pos = ClampPos(s, s.pos);
-      w->dirty = true;
+      Redraw(w);
       return s.pos;
     }
     case SBM_GETSCROLLINFO: {
@@ -592,6 +683,18 @@ LRESULT ScrollBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_GETDLGCODE: return DLGC_WANTARROWS;
+    case WM_PAINT: PaintScrollBar(hwnd); return 0;
+    case WM_ERASEBKGND: return 1;
+    default: return DefWindowProcW(hwnd, msg, wParam, lParam);
+  }
+}
+
+// The dropped list of a combo box: a pop-up below its field, over what
+// lies there.
+LRESULT ComboListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_PAINT: PaintComboList(hwnd); return 0;
+    case WM_ERASEBKGND: return 1;
     default: return DefWindowProcW(hwnd, msg, wParam, lParam);
   }
 }
@@ -620,7 +723,7 @@ void RegisterBuiltinClasses() {
     };
     const Builtin builtins[] = {{WC_DIALOG, DialogClassProc()}, {WC_BUTTON, ButtonProc},   {WC_EDIT, EditProc},
                                 {WC_LISTBOX, ListBoxProc},      {WC_COMBOBOX, ComboBoxProc}, {WC_STATIC, StaticProc},
-                                {WC_SCROLLBAR, ScrollBarProc}};
+                                {WC_SCROLLBAR, ScrollBarProc},  {kComboListClass, ComboListProc}};
     for (const auto& b : builtins) {
       WNDCLASSW wc{CS_GLOBALCLASS, b.proc, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, b.name};
       AddClass(&wc);

@@ -81,6 +81,10 @@ LRESULT CALLBACK_DialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   auto w = Find(hwnd);
   if (!w) return 0;
   INT_PTR handled = w->dlg_proc ? w->dlg_proc(hwnd, msg, wParam, lParam) : 0;
+  // A dialog procedure answers a control's colour request with its brush;
+  // without one the default colours hold.
+  const bool colour = msg >= WM_CTLCOLORMSGBOX && msg <= WM_CTLCOLORSTATIC;
+  if (colour && handled == 0 && Find(hwnd)) return DefDlgProcW(hwnd, msg, wParam, lParam);
   if (ReturnsDirectly(msg)) return handled;
   auto still = Find(hwnd);
   if (handled) return still ? still->msg_result : 0;
@@ -123,15 +127,11 @@ HWND MakeDialog(HINSTANCE instance, LPCWSTR templateName, HWND parent, DLGPROC p
       const bool icon = (c.style & SS_TYPEMASK) == SS_ICON;
       HANDLE image = icon ? static_cast<HANDLE>(LoadIconW(instance, text.c_str()))
                           : static_cast<HANDLE>(LoadBitmapW(instance, text.c_str()));
-      if (image) SendMessageW(control, STM_SETIMAGE, icon ? IMAGE_ICON : IMAGE_BITMAP, reinterpret_cast<LPARAM>(image));
-    }
-    // Owner-drawn lists and combo boxes ask their item height at creation.
-    const bool list = EqualFolded(c.cls, WC_LISTBOX), combo = EqualFolded(c.cls, WC_COMBOBOX);
-    if ((list && (c.style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE))) ||
-        (combo && (c.style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)))) {
-      MEASUREITEMSTRUCT mi{list ? ODT_LISTBOX : ODT_COMBOBOX, c.id, 0, static_cast<UINT>(DialogUnitsX(c.cx)), 16, 0};
-      SendMessageW(dialog, WM_MEASUREITEM, c.id, reinterpret_cast<LPARAM>(&mi));
-      if (auto cw = Find(control)) cw->item_height = static_cast<int>(mi.itemHeight);
+      if (image) {
+        SendMessageW(control, STM_SETIMAGE, icon ? IMAGE_ICON : IMAGE_BITMAP, reinterpret_cast<LPARAM>(image));
+        // Loaded for the control: it goes with the control.
+        if (auto cw = Find(control)) cw->owns_image = true;
+      }
     }
   }
   HWND first = FirstTabStop(dialog);
@@ -267,7 +267,15 @@ LRESULT DefDlgProcW(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_GETDLGCODE: return 0;
-    case WM_ERASEBKGND: return 1;
+    case WM_ERASEBKGND: {
+      // The dialog's own colour request gives the brush (the face colour by default).
+      HDC hdc = reinterpret_cast<HDC>(wParam);
+      auto brush = reinterpret_cast<HBRUSH>(SendMessageW(dialog, WM_CTLCOLORDLG, wParam, reinterpret_cast<LPARAM>(dialog)));
+      RECT client;
+      GetClientRect(dialog, &client);
+      FillRect(hdc, &client, brush ? brush : GetSysColorBrush(COLOR_3DFACE));
+      return 1;
+    }
     default: return DefWindowProcW(dialog, msg, wParam, lParam);
   }
 }

@@ -69,7 +69,8 @@ bool Matches(const MSG& m, HWND hwnd, UINT min, UINT max) {
 }
 
 // Takes the next message of the queue for Get/PeekMessage: posted messages
-// first, then WM_QUIT, timers that are due and paint requests.
+// first, then WM_QUIT, paint requests (parents first; a window that left its
+// last one unvalidated waits for new messages) and timers that are due.
 bool TakeMessage(const std::shared_ptr<ThreadQueue>& q, LPMSG out, HWND hwnd, UINT min, UINT max, bool remove) {
   ProcessSentMessages(q);
   std::unique_lock guard(q->lock);
@@ -84,6 +85,19 @@ bool TakeMessage(const std::shared_ptr<ThreadQueue>& q, LPMSG out, HWND hwnd, UI
     *out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(q->quit_code), 0, GetTickCount(), {}};
     if (remove) q->quit = false;
     return true;
+  }
+  if ((min == 0 && max == 0) || (min <= WM_PAINT && WM_PAINT <= max)) {
+    const unsigned long long generation = q->generation;
+    guard.unlock();
+    HWND painted = NextPaintWindow(q, hwnd);
+    if (painted) {
+      *out = MSG{painted, WM_PAINT, 0, 0, GetTickCount(), {}};
+      if (remove) {
+        if (auto w = Find(painted)) w->offered = generation;
+      }
+      return true;
+    }
+    guard.lock();
   }
   const ULONGLONG now = GetTickCount64();
   for (auto& t : q->timers) {
@@ -180,14 +194,6 @@ std::size_t Pump() {
     DispatchMessageW(&m);
     ++n;
   }
-  // Paint what was marked dirty, parents before children.
-  for (HWND hwnd : ThreadWindows(CurrentQueue())) {
-    auto w = Find(hwnd);
-    if (w && w->dirty && IsWindowVisible(hwnd)) {
-      UpdateWindow(hwnd);
-      ++n;
-    }
-  }
   return n;
 }
 
@@ -208,6 +214,7 @@ LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     std::lock_guard guard(w->queue->lock);
     if (!w->queue->alive) return 0;
     w->queue->sent.push_back(m);
+    ++w->queue->generation;
     w->queue->wake.notify_all();
   }
   std::unique_lock guard(self->lock);
@@ -243,6 +250,7 @@ BOOL PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   }
   std::lock_guard guard(q->lock);
   q->posted.push_back(MSG{hwnd, msg, wParam, lParam, GetTickCount(), {}});
+  ++q->generation;
   q->wake.notify_all();
   return TRUE;
 }
@@ -260,6 +268,7 @@ BOOL PostThreadMessageW(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam) 
   }
   std::lock_guard guard(q->lock);
   q->posted.push_back(MSG{nullptr, msg, wParam, lParam, GetTickCount(), {}});
+  ++q->generation;
   q->wake.notify_all();
   return TRUE;
 }
@@ -307,7 +316,6 @@ LRESULT DispatchMessageW(const MSG* msg) {
     SetLastError(ERROR_WINDOW_OF_OTHER_THREAD);
     return 0;
   }
-  if (msg->message == WM_PAINT) w->dirty = false;
   return Deliver(w, msg->message, msg->wParam, msg->lParam, true);
 }
 

@@ -8,10 +8,14 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "kernel/last_error.h"
 #include "kernel/module.h"
 #include "user/resources.h"
+#include "gdi/dc.h"
+#include "gdi/dc_bitmaps.h"
+#include "gdi/dc_draw.h"
 #include "window_state.h"
 
 namespace pxl::user {
@@ -37,9 +41,16 @@ bool NameMatches(const PxlResourceEntry& e, LPCWSTR name) {
   return e.name == n;
 }
 
+// Icons and cursors loaded, by handle: the resource's picture and, for an
+// icon, the colour bitmap and mask it is drawn with.
+struct Loaded {
+  Picture picture;
+  HBITMAP colour = nullptr;
+  HBITMAP mask = nullptr;
+};
 struct Pictures {
   std::mutex lock;
-  std::map<ULONG_PTR, Picture> live;
+  std::map<ULONG_PTR, Loaded> live;
   ULONG_PTR next = 0x2000000;
 };
 Pictures& PictureState() {
@@ -47,31 +58,139 @@ Pictures& PictureState() {
   return *p;
 }
 
-void* LoadPicture(HINSTANCE instance, LPCWSTR name, LPCWSTR type, unsigned kind) {
-  HRSRC found = FindResourceW(instance, name, type);
-  if (!found) return nullptr;
-  const auto* e = reinterpret_cast<const PxlResourceEntry*>(found);
-  LONG width = 0, height = 0;
-  if (e->size >= 40) {
-    std::memcpy(&width, e->data + 4, 4);
-    std::memcpy(&height, e->data + 8, 4);
-  }
-  Picture p{static_cast<int>(width), static_cast<int>(height < 0 ? -height : height), kind, e->data, e->size};
+void* AddPicture(Loaded loaded) {
   std::lock_guard guard(PictureState().lock);
   PictureState().next += 8;
-  PictureState().live[PictureState().next] = p;
+  PictureState().live[PictureState().next] = loaded;
   return reinterpret_cast<void*>(PictureState().next);
 }
 
-bool ReleasePicture(void* handle, unsigned kind) {
-  std::lock_guard guard(PictureState().lock);
-  auto it = PictureState().live.find(reinterpret_cast<ULONG_PTR>(handle));
-  if (it == PictureState().live.end() || it->second.kind != kind) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return false;
+// A packed DIB (header, colour table, bits) that lies whole within `size`
+// bytes; null otherwise.
+const BITMAPINFO* CheckedDib(const unsigned char* data, unsigned size) {
+  if (!data || size < sizeof(BITMAPINFOHEADER)) return nullptr;
+  BITMAPINFOHEADER h;
+  std::memcpy(&h, data, sizeof h);
+  const WORD bits = h.biBitCount;
+  if (h.biSize < sizeof h || h.biSize > size || h.biWidth <= 0 || h.biHeight == 0 || h.biHeight == LONG(0x80000000) ||
+      h.biPlanes != 1 || (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) ||
+      (h.biCompression != BI_RGB && !(h.biCompression == BI_BITFIELDS && (bits == 16 || bits == 32)))) {
+    return nullptr;
   }
-  PictureState().live.erase(it);
+  const unsigned long long table =
+      bits <= 8 ? (h.biClrUsed && h.biClrUsed < (1u << bits) ? h.biClrUsed : 1u << bits) * 4ull
+                : h.biCompression == BI_BITFIELDS ? 12ull : 0ull;
+  const unsigned long long stride = (static_cast<unsigned long long>(h.biWidth) * bits + 31) / 32 * 4;
+  const unsigned long long rows = static_cast<unsigned long long>(h.biHeight < 0 ? -h.biHeight : h.biHeight);
+  if (h.biSize + table + stride * rows > size) return nullptr;
+  return reinterpret_cast<const BITMAPINFO*>(data);
+}
+
+const unsigned char* BitsOf(const BITMAPINFO* dib) {
+  const BITMAPINFOHEADER& h = dib->bmiHeader;
+  const unsigned table = h.biBitCount <= 8 ? (h.biClrUsed && h.biClrUsed < (1u << h.biBitCount) ? h.biClrUsed
+                                                                                                  : 1u << h.biBitCount) * 4
+                         : h.biCompression == BI_BITFIELDS ? 12 : 0;
+  return reinterpret_cast<const unsigned char*>(dib) + h.biSize + table;
+}
+
+const PxlResourceEntry* Found(HINSTANCE instance, LPCWSTR name, LPCWSTR type) {
+  return reinterpret_cast<const PxlResourceEntry*>(FindResourceW(instance, name, type));
+}
+
+// An icon's bitmaps from its picture: a 32-bit picture is transparent where
+// its alpha is below half (when it has any alpha at all), others opaque.
+bool MakeIconBitmaps(const BITMAPINFO* dib, HBITMAP* colour, HBITMAP* mask) {
+  const BITMAPINFOHEADER& h = dib->bmiHeader;
+  const int width = h.biWidth, height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
+  std::vector<BYTE> maskBits(static_cast<size_t>((width + 15) / 16 * 2) * static_cast<size_t>(height), 0);
+  std::vector<BYTE> pixels;
+  const BITMAPINFO* source = dib;
+  std::vector<BYTE> copy;
+  if (h.biBitCount == 32 && h.biCompression == BI_RGB) {
+    const unsigned char* bits = BitsOf(dib);
+    bool anyAlpha = false;
+    for (size_t i = 0; i < static_cast<size_t>(width) * height; ++i) anyAlpha = anyAlpha || bits[i * 4 + 3] != 0;
+    if (anyAlpha) {
+      copy.assign(reinterpret_cast<const BYTE*>(dib), bits + static_cast<size_t>(width) * height * 4);
+      BYTE* out = copy.data() + (bits - reinterpret_cast<const unsigned char*>(dib));
+      const size_t maskStride = static_cast<size_t>((width + 15) / 16 * 2);
+      for (int row = 0; row < height; ++row) {
+        const int y = h.biHeight > 0 ? height - 1 - row : row;
+        for (int x = 0; x < width; ++x) {
+          BYTE* p = out + (static_cast<size_t>(row) * width + x) * 4;
+          if (p[3] >= 128) continue;
+          p[0] = p[1] = p[2] = 0;
+          maskBits[static_cast<size_t>(y) * maskStride + x / 8] |= BYTE(0x80 >> (x % 8));
+        }
+      }
+      source = reinterpret_cast<const BITMAPINFO*>(copy.data());
+    }
+  }
+  *colour = CreateDIBitmap(nullptr, &source->bmiHeader, CBM_INIT, BitsOf(source), source, DIB_RGB_COLORS);
+  *mask = CreateBitmap(width, height, 1, 1, maskBits.data());
+  if (*colour && *mask) return true;
+  if (*colour) DeleteObject(*colour);
+  if (*mask) DeleteObject(*mask);
+  return false;
+}
+
+void* LoadPicture(HINSTANCE instance, LPCWSTR name, LPCWSTR type, unsigned kind) {
+  const PxlResourceEntry* e = Found(instance, name, type);
+  if (!e) return nullptr;
+  const BITMAPINFO* dib = CheckedDib(e->data, e->size);
+  LONG width = 0, height = 0;
+  if (dib) {
+    width = dib->bmiHeader.biWidth;
+    height = dib->bmiHeader.biHeight;
+  }
+  Loaded loaded;
+  loaded.picture = Picture{static_cast<int>(width), static_cast<int>(height < 0 ? -height : height), kind, e->data, e->size};
+  if (kind == 3) {
+    if (!dib || !MakeIconBitmaps(dib, &loaded.colour, &loaded.mask)) {
+      SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
+      return nullptr;
+    }
+  }
+  return AddPicture(loaded);
+}
+
+bool ReleasePicture(void* handle, unsigned kind) {
+  Loaded loaded;
+  {
+    std::lock_guard guard(PictureState().lock);
+    auto it = PictureState().live.find(reinterpret_cast<ULONG_PTR>(handle));
+    if (it == PictureState().live.end() || it->second.picture.kind != kind) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return false;
+    }
+    loaded = it->second;
+    PictureState().live.erase(it);
+  }
+  if (loaded.colour) DeleteObject(loaded.colour);
+  if (loaded.mask) DeleteObject(loaded.mask);
   return true;
+}
+
+// A copy of a bitmap, for icons made from bitmaps given or handed out.
+HBITMAP CopyOf(HBITMAP bitmap) {
+  BITMAP bm{};
+  if (!bitmap || !GetObjectW(bitmap, sizeof bm, &bm)) return nullptr;
+  HDC from = CreateCompatibleDC(nullptr), to = CreateCompatibleDC(nullptr);
+  HGDIOBJ oldFrom = SelectObject(from, bitmap);
+  HBITMAP copy = CreateCompatibleBitmap(from, bm.bmWidth, bm.bmHeight);
+  HGDIOBJ oldTo = SelectObject(to, copy);
+  if (oldFrom && oldTo) BitBlt(to, 0, 0, bm.bmWidth, bm.bmHeight, from, 0, 0, SRCCOPY);
+  SelectObject(to, oldTo);
+  SelectObject(from, oldFrom);
+  DeleteDC(to);
+  DeleteDC(from);
+  if (!oldFrom && copy) {
+    // The bitmap is in another DC: it cannot be read here.
+    DeleteObject(copy);
+    return nullptr;
+  }
+  return copy;
 }
 
 }  // namespace
@@ -89,11 +208,20 @@ bool PictureOf(void* handle, Picture* out) {
   std::lock_guard guard(PictureState().lock);
   auto it = PictureState().live.find(reinterpret_cast<ULONG_PTR>(handle));
   if (it == PictureState().live.end()) return false;
-  if (out) *out = it->second;
+  if (out) *out = it->second.picture;
   return true;
 }
 
-bool ReleaseBitmap(HBITMAP bitmap) { return ReleasePicture(bitmap, 2); }
+bool IconBitmaps(HICON icon, HBITMAP* colour, HBITMAP* mask, int* width, int* height) {
+  std::lock_guard guard(PictureState().lock);
+  auto it = PictureState().live.find(reinterpret_cast<ULONG_PTR>(icon));
+  if (it == PictureState().live.end() || !it->second.colour) return false;
+  *colour = it->second.colour;
+  *mask = it->second.mask;
+  *width = it->second.picture.width;
+  *height = it->second.picture.height;
+  return true;
+}
 
 std::size_t LivePictureCount() {
   std::lock_guard guard(PictureState().lock);
@@ -179,7 +307,49 @@ HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name) {
   return static_cast<HCURSOR>(LoadPicture(instance, name, RT_CURSOR, 1));
 }
 HBITMAP LoadBitmapW(HINSTANCE instance, LPCWSTR name) {
-  return static_cast<HBITMAP>(LoadPicture(instance, name, RT_BITMAP, 2));
+  const PxlResourceEntry* e = Found(instance, name, RT_BITMAP);
+  if (!e) return nullptr;
+  const BITMAPINFO* dib = CheckedDib(e->data, e->size);
+  if (!dib) {
+    SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
+    return nullptr;
+  }
+  // A device bitmap of the screen's format.
+  return CreateDIBitmap(nullptr, &dib->bmiHeader, CBM_INIT, BitsOf(dib), dib, DIB_RGB_COLORS);
+}
+
+BOOL GetIconInfo(HICON icon, ICONINFO* info) {
+  HBITMAP colour = nullptr, mask = nullptr;
+  int width = 0, height = 0;
+  if (!info || !IconBitmaps(icon, &colour, &mask, &width, &height)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  *info = ICONINFO{TRUE, static_cast<DWORD>(width / 2), static_cast<DWORD>(height / 2), CopyOf(mask), CopyOf(colour)};
+  return info->hbmMask && info->hbmColor;
+}
+
+HICON CreateIconIndirect(const ICONINFO* info) {
+  BITMAP bm{};
+  if (!info || !info->hbmMask || !GetObjectW(info->hbmMask, sizeof bm, &bm)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  Loaded loaded;
+  loaded.picture = Picture{bm.bmWidth, bm.bmHeight, 3, nullptr, 0};
+  loaded.mask = CopyOf(info->hbmMask);
+  if (info->hbmColor) {
+    loaded.colour = CopyOf(info->hbmColor);
+  } else if (loaded.mask) {
+    // A monochrome icon: its colour is the mask's picture.
+    loaded.colour = CopyOf(info->hbmMask);
+  }
+  if (!loaded.mask || !loaded.colour) {
+    if (loaded.mask) DeleteObject(loaded.mask);
+    if (loaded.colour) DeleteObject(loaded.colour);
+    return nullptr;
+  }
+  return static_cast<HICON>(AddPicture(loaded));
 }
 BOOL DestroyIcon(HICON icon) { return ReleasePicture(icon, 3); }
 BOOL DestroyCursor(HCURSOR cursor) { return ReleasePicture(cursor, 1); }

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "gdi/region.h"
+#include "gdi/screen.h"
 #include "user/test_driver.h"
 #include "user/winuser.h"
 
@@ -31,6 +33,7 @@ struct ListItem {
   std::u16string text;
   LPARAM data = 0;
   bool selected = false;
+  int height = 0;  // owner-drawn lists of variable height: what WM_MEASUREITEM gave
 };
 
 struct ScrollState {
@@ -60,6 +63,9 @@ struct ThreadQueue {
   bool quit = false;
   int quit_code = 0;
   bool alive = true;
+  // Grows with every message that arrives: a window that left a paint
+  // unvalidated is offered WM_PAINT again only once it has grown.
+  unsigned long long generation = 1;
   // Touched only by the owning thread.
   HWND focus = nullptr;
   HWND active = nullptr;
@@ -93,8 +99,17 @@ struct Window {
   LONG_PTR userdata = 0;
   std::vector<BYTE> extra;
   HFONT font = nullptr;
-  bool dirty = false;
   bool destroying = false;
+
+  // Painting: the update region (client coordinates) and what the next
+  // paint owes besides it; the pixels of a top-level window.
+  gdi::Region update;
+  bool erase = false;           // WM_ERASEBKGND
+  bool frame = false;           // WM_NCPAINT
+  bool internal_paint = false;  // WM_PAINT with no update region
+  bool in_paint = false;
+  unsigned long long offered = 0;  // the queue's generation when WM_PAINT was last taken
+  gdi::SurfacePtr surface;
 
   // Dialogs.
   bool is_dialog = false;
@@ -109,6 +124,8 @@ struct Window {
   WPARAM check = BST_UNCHECKED;
   bool pushed = false;
   HANDLE image = nullptr;
+  UINT image_type = IMAGE_BITMAP;
+  bool owns_image = false;  // loaded by the dialog from its template: released with the control
 
   // Lists and combo boxes.
   std::vector<ListItem> items;
@@ -116,6 +133,9 @@ struct Window {
   int caret = 0;
   int top = 0;
   int item_height = 16;
+  int field_height = 0;  // combo boxes: the selection field; the window is that high
+  int drop_height = 0;   // combo boxes: the list's height when dropped
+  HWND drop_list = nullptr;
   bool dropped = false;
   std::size_t capacity = static_cast<std::size_t>(-1);
   std::vector<int> tab_stops;
@@ -146,6 +166,60 @@ void ProcessSentMessages(const std::shared_ptr<ThreadQueue>& queue);
 
 // Sends WM_COMMAND(id, code) from a control to its parent.
 void NotifyParent(HWND control, WORD code);
+
+// ---- Painting (painting.cpp) ----------------------------------------------
+// Adds to the window's update region (client coordinates; null: all of it),
+// and to its children's where they lie under it: always, never, or unless
+// the window clips its children (WS_CLIPCHILDREN), as Windows does.
+enum class ChildPaint { kDefault, kAll, kNone };
+void Invalidate(const std::shared_ptr<Window>& w, const gdi::Region* region, bool erase,
+                ChildPaint children = ChildPaint::kDefault);
+// The whole window repainted: what a control does when its state changes.
+void Redraw(const std::shared_ptr<Window>& w);
+// What a window that appears, disappears, moves or goes owes its parent
+// and itself.
+void ShownOrHidden(const std::shared_ptr<Window>& w, bool shown);
+void Moved(const std::shared_ptr<Window>& w, const RECT& before);
+// The next window of the thread owed a WM_PAINT (filtered as
+// Get/PeekMessage filter), or null.
+HWND NextPaintWindow(const std::shared_ptr<ThreadQueue>& q, HWND filter);
+// The window's update region and paint debts are settled.
+bool NeedsPaint(const Window& w);
+// DefWindowProc's painting messages: WM_PAINT, WM_ERASEBKGND, WM_NCPAINT
+// and WM_CTLCOLOR*; false for others.
+bool DefaultPaintMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
+// The frame and caption of a top-level window: its picture's margins.
+struct NonClient {
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+NonClient NonClientOf(const Window& w);
+inline constexpr int kCaptionHeight = 20;
+// Paints now everything of the window's tree that needs it (the window and
+// its ancestors counted as shown), then its owned pop-ups.
+void PaintTree(HWND hwnd);
+// The shown top-level windows a top-level window owns (directly, or through
+// one of its children or owned windows), in creation order.
+std::vector<std::shared_ptr<Window>> OwnedPopups(const std::shared_ptr<Window>& top);
+// The top-level window of a window.
+std::shared_ptr<Window> TopLevelOf(const std::shared_ptr<Window>& w);
+// The window's top-left on its top-level window's picture (client area or
+// whole window).
+POINT OriginOnSurface(const std::shared_ptr<Window>& w, bool client);
+gdi::SurfacePtr SurfaceOf(const std::shared_ptr<Window>& top);
+
+// ---- The built-in controls' painting (control_paint.cpp) -------------------
+void PaintButton(HWND hwnd);
+void PaintEdit(HWND hwnd);
+void PaintListBox(HWND hwnd);
+void PaintComboBox(HWND hwnd);
+void PaintComboList(HWND hwnd);
+void PaintStatic(HWND hwnd);
+void PaintScrollBar(HWND hwnd);
+// The font a control draws with: its own (WM_SETFONT) or the dialog font.
+HFONT ControlFont(const Window& w);
+// Owner-drawn lists and combo boxes: the height of their items.
+bool OwnerDrawn(const Window& w);
+void MeasureItems(const std::shared_ptr<Window>& w, int first);
 // Registers the built-in classes once per process.
 void RegisterBuiltinClasses();
 ATOM AddClass(const WNDCLASSW* wc);

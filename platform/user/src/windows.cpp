@@ -235,6 +235,9 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
     return nullptr;
   }
+  // A new window is painted whole when it shows.
+  w->frame = !(w->style & WS_CHILD);
+  Invalidate(w, nullptr, true, ChildPaint::kNone);
   return w->handle;
 }
 
@@ -254,6 +257,8 @@ BOOL DestroyWindow(HWND hwnd) {
   }
   for (HWND o : owned) DestroyWindow(o);
   auto queue = w->queue;
+  // What it covered shows its parent again.
+  if ((w->style & WS_CHILD) && (w->style & WS_VISIBLE)) ShownOrHidden(w, false);
   if (queue->focus == hwnd) queue->focus = nullptr;
   if (queue->active == hwnd) queue->active = nullptr;
   Deliver(w, WM_DESTROY, 0, 0, false);
@@ -300,7 +305,7 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
       if (w->queue->focus == hwnd) SetFocus(nullptr);
     }
     Deliver(w, WM_ENABLE, enable ? TRUE : FALSE, 0, false);
-    w->dirty = true;
+    Redraw(w);
   }
   return was_disabled;
 }
@@ -318,7 +323,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
       w->style &= ~WS_VISIBLE;
       if (w->queue->focus == hwnd) SetFocus(nullptr);
     }
-    w->dirty = true;
+    ShownOrHidden(w, show);
   }
   return was_visible;
 }
@@ -463,10 +468,11 @@ BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL) {
   auto w = Check(hwnd);
   if (!w) return FALSE;
-  w->rect = RECT{x, y, x + width, y + height};
+  const RECT before = w->rect;
+  w->rect = RECT{x, y, x + std::max(width, 0), y + std::max(height, 0)};
   Deliver(w, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)), false);
   Deliver(w, WM_SIZE, 0, MAKELPARAM(static_cast<WORD>(width), static_cast<WORD>(height)), false);
-  w->dirty = true;
+  Moved(w, before);
   return TRUE;
 }
 
@@ -488,34 +494,22 @@ DWORD GetWindowThreadProcessId(HWND hwnd, LPDWORD processId) {
   return w->queue->thread_id;
 }
 
-BOOL InvalidateRect(HWND hwnd, const RECT*, BOOL) {
-  if (!hwnd) return TRUE;
-  auto w = Check(hwnd);
-  if (!w) return FALSE;
-  w->dirty = true;
-  return TRUE;
-}
-
-BOOL UpdateWindow(HWND hwnd) {
-  auto w = Check(hwnd);
-  if (!w) return FALSE;
-  if (w->dirty) {
-    w->dirty = false;
-    Deliver(w, WM_ERASEBKGND, 0, 0, false);
-    Deliver(w, WM_PAINT, 0, 0, false);
-  }
-  return TRUE;
-}
-
 LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   auto w = Find(hwnd);
   if (!w) return 0;
   switch (msg) {
     case WM_NCCREATE: return TRUE;
     case WM_SETTEXT: {
-      std::lock_guard guard(State().lock);
-      w->text = TextOf(reinterpret_cast<LPCWSTR>(lParam));
-      w->dirty = true;
+      {
+        std::lock_guard guard(State().lock);
+        w->text = TextOf(reinterpret_cast<LPCWSTR>(lParam));
+      }
+      if (w->style & WS_CHILD) {
+        Redraw(w);
+      } else {
+        // A top-level window's text is its caption.
+        RedrawWindow(hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOCHILDREN);
+      }
       return TRUE;
     }
     case WM_GETTEXT: {
@@ -529,12 +523,109 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SETFONT: w->font = reinterpret_cast<HFONT>(wParam); return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(w->font);
     case WM_CLOSE: DestroyWindow(hwnd); return 0;
-    case WM_PAINT: w->dirty = false; return 0;
-    case WM_ERASEBKGND: return 1;
-    default: return 0;
+    default: {
+      LRESULT result = 0;
+      if (DefaultPaintMessage(hwnd, msg, wParam, lParam, &result)) return result;
+      return 0;
+    }
   }
 }
 
 LRESULT CallWindowProcW(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return proc ? proc(hwnd, msg, wParam, lParam) : 0;
+}
+
+BOOL SetRect(LPRECT rect, int left, int top, int right, int bottom) {
+  if (!rect) return FALSE;
+  *rect = RECT{left, top, right, bottom};
+  return TRUE;
+}
+
+BOOL SetRectEmpty(LPRECT rect) { return SetRect(rect, 0, 0, 0, 0); }
+
+BOOL CopyRect(LPRECT dst, const RECT* src) {
+  if (!dst || !src) return FALSE;
+  *dst = *src;
+  return TRUE;
+}
+
+BOOL InflateRect(LPRECT rect, int dx, int dy) {
+  if (!rect) return FALSE;
+  *rect = RECT{rect->left - dx, rect->top - dy, rect->right + dx, rect->bottom + dy};
+  return TRUE;
+}
+
+BOOL OffsetRect(LPRECT rect, int dx, int dy) {
+  if (!rect) return FALSE;
+  *rect = RECT{rect->left + dx, rect->top + dy, rect->right + dx, rect->bottom + dy};
+  return TRUE;
+}
+
+BOOL IsRectEmpty(const RECT* rect) { return !rect || rect->right <= rect->left || rect->bottom <= rect->top; }
+
+BOOL IntersectRect(LPRECT dst, const RECT* a, const RECT* b) {
+  if (!dst || !a || !b) return FALSE;
+  const RECT r{std::max(a->left, b->left), std::max(a->top, b->top), std::min(a->right, b->right),
+               std::min(a->bottom, b->bottom)};
+  if (IsRectEmpty(&r)) {
+    *dst = RECT{0, 0, 0, 0};
+    return FALSE;
+  }
+  *dst = r;
+  return TRUE;
+}
+
+BOOL UnionRect(LPRECT dst, const RECT* a, const RECT* b) {
+  if (!dst || !a || !b) return FALSE;
+  if (IsRectEmpty(a) && IsRectEmpty(b)) return SetRectEmpty(dst), FALSE;
+  if (IsRectEmpty(a)) return *dst = *b, TRUE;
+  if (IsRectEmpty(b)) return *dst = *a, TRUE;
+  *dst = RECT{std::min(a->left, b->left), std::min(a->top, b->top), std::max(a->right, b->right),
+              std::max(a->bottom, b->bottom)};
+  return TRUE;
+}
+
+BOOL EqualRect(const RECT* a, const RECT* b) {
+  return a && b && a->left == b->left && a->top == b->top && a->right == b->right && a->bottom == b->bottom;
+}
+
+BOOL PtInRect(const RECT* rect, POINT pt) {
+  return rect && pt.x >= rect->left && pt.x < rect->right && pt.y >= rect->top && pt.y < rect->bottom;
+}
+
+namespace {
+// Where a window's client (0, 0) lies on the screen.
+bool ClientOrigin(HWND hwnd, POINT* out) {
+  auto w = Check(hwnd);
+  if (!w) return false;
+  RECT r;
+  GetWindowRect(hwnd, &r);
+  *out = POINT{r.left, r.top};
+  return true;
+}
+}  // namespace
+
+BOOL ClientToScreen(HWND hwnd, POINT* pt) {
+  POINT o;
+  if (!pt || !ClientOrigin(hwnd, &o)) return FALSE;
+  pt->x += o.x;
+  pt->y += o.y;
+  return TRUE;
+}
+
+BOOL ScreenToClient(HWND hwnd, POINT* pt) {
+  POINT o;
+  if (!pt || !ClientOrigin(hwnd, &o)) return FALSE;
+  pt->x -= o.x;
+  pt->y -= o.y;
+  return TRUE;
+}
+
+int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count) {
+  POINT a{0, 0}, b{0, 0};
+  if ((from && !ClientOrigin(from, &a)) || (to && !ClientOrigin(to, &b))) return 0;
+  const LONG dx = a.x - b.x, dy = a.y - b.y;
+  for (UINT i = 0; points && i < count; ++i) points[i].x += dx, points[i].y += dy;
+  SetLastError(0);
+  return MAKELONG(static_cast<WORD>(dx), static_cast<WORD>(dy));
 }

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <thread>
 
+#include "gdi/dc_bitmaps.h"
+#include "gdi/dc_draw.h"
 #include "kernel/clock.h"
 #include "kernel/last_error.h"
 #include "user_fixture.h"
@@ -194,22 +196,30 @@ TEST_F(MessagesTest, ResourcesAreFoundByKindAndName) {
   EXPECT_EQ(GetLastError(), ERROR_RESOURCE_TYPE_NOT_FOUND);
 
   const std::size_t pictures = LivePictureCount();
+  const std::size_t objects = gdi::LiveGdiObjects();
   HICON icon = LoadIconW(resources_, MAKEINTRESOURCEW(10));
   HBITMAP bitmap = LoadBitmapW(resources_, MAKEINTRESOURCEW(11));
   HCURSOR cursor = LoadCursorW(resources_, MAKEINTRESOURCEW(12));
   ASSERT_TRUE(icon && bitmap && cursor);
   EXPECT_EQ(LoadIconW(resources_, MAKEINTRESOURCEW(11)), nullptr);  // a bitmap is no icon
   Picture p;
-  ASSERT_TRUE(PictureOf(bitmap, &p));
-  EXPECT_EQ(p.width, 16);
-  EXPECT_EQ(p.height, 8);
-  EXPECT_EQ(LivePictureCount(), pictures + 3);
+  ASSERT_TRUE(PictureOf(icon, &p));
+  EXPECT_EQ(p.width, 32);
+  EXPECT_EQ(p.height, 32);
+  // A bitmap is a GDI bitmap of the screen's format.
+  BITMAP bm{};
+  ASSERT_EQ(GetObjectW(bitmap, sizeof bm, &bm), int(sizeof bm));
+  EXPECT_EQ(bm.bmWidth, 16);
+  EXPECT_EQ(bm.bmHeight, 8);
+  EXPECT_EQ(bm.bmBitsPixel, 32);
+  EXPECT_EQ(LivePictureCount(), pictures + 2);
   EXPECT_TRUE(DestroyIcon(icon));
   EXPECT_FALSE(DestroyIcon(icon));
   EXPECT_FALSE(DestroyCursor(reinterpret_cast<HCURSOR>(bitmap)));
-  EXPECT_TRUE(ReleaseBitmap(bitmap));
+  EXPECT_TRUE(DeleteObject(bitmap));
   EXPECT_TRUE(DestroyCursor(cursor));
   EXPECT_EQ(LivePictureCount(), pictures);
+  EXPECT_EQ(gdi::LiveGdiObjects(), objects) << "the icon's bitmaps go with it";
 }
 
 }  // namespace

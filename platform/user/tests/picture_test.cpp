@@ -38,8 +38,9 @@ class PictureTest : public UserTest {
     RECT r;
     GetWindowRect(GetDlgItem(dialog_, id), &r);
     int dark = 0;
-    for (int y = r.top + 20; y < r.bottom + 20 && y < p.height; ++y)
-      for (int x = r.left; x < r.right && x < p.width; ++x) {
+    // The client area lies inside the frame, below the caption.
+    for (int y = r.top + 21; y < r.bottom + 21 && y < p.height; ++y)
+      for (int x = r.left + 1; x < r.right + 1 && x < p.width; ++x) {
         const std::uint8_t* px = &p.rgb[(static_cast<std::size_t>(y) * p.width + x) * 3];
         dark += px[0] + px[1] + px[2] < 200;
       }
@@ -52,8 +53,8 @@ TEST_F(PictureTest, StatesShowInTheirControls) {
   const WindowPicture before = Draw();
   RECT size{0, 0, 200, 140};
   MapDialogRect(dialog_, &size);
-  EXPECT_EQ(before.width, size.right);
-  EXPECT_EQ(before.height, size.bottom + 20);  // and the caption
+  EXPECT_EQ(before.width, size.right + 2);  // and the frame
+  EXPECT_EQ(before.height, size.bottom + 20 + 2);  // and the caption
   struct Change {
     int id;
     std::function<void()> apply;
@@ -93,7 +94,7 @@ TEST_F(PictureTest, WritesAPngOfTheDialog) {
   png_read_info(png, info);
   RECT size{0, 0, 200, 140};
   MapDialogRect(dialog_, &size);
-  EXPECT_EQ(png_get_image_width(png, info), static_cast<png_uint_32>(size.right));
+  EXPECT_EQ(png_get_image_width(png, info), static_cast<png_uint_32>(size.right + 2));
   EXPECT_EQ(png_get_color_type(png, info), PNG_COLOR_TYPE_RGB);
   png_destroy_read_struct(&png, &info, nullptr);
   std::fclose(f);

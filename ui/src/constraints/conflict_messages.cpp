@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "constraints/message_format.h"
+#include "controls/controls.h"
 #include "kernel/global_memory.h"
 #include "model/conversions.h"
 #include "ui_internal.h"
@@ -273,31 +274,39 @@ bool CollectConflictItems(const MessageSettings& s, ITEMID changed, const CONSTR
 
 // ---- Range check -------------------------------------------------------------
 
-namespace {
-
-bool IsRangeItem(ITEMID item) {
+bool IsRangeCheckedItem(ITEMID item) {
   return item == 12 || item == 269 || item == 270 || (item >= 281 && item <= 292) || item == 332 || item == 342 ||
          item == 343 || item == 361 || (item >= 363 && item <= 365) || (item >= 384 && item <= 395) ||
          item == 420 || item == 423;
 }
 
-// The limits of an item the model does not describe (copies, for one, come
-// from their provider): the minimum and maximum entries of its range list.
-bool ReadListLimits(ITEMID item, SHORT* minimum, SHORT* maximum) {
-  OPTIONLIST* list = PeekItemOptionList(item);
-  if (list == nullptr || list->kind != LISTKIND_RANGE || list->count < 2 || list->entries == nullptr) return false;
-  *minimum = static_cast<SHORT>(ReadValueAsInt(list->entries[0].type, &list->entries[0].value));
-  *maximum = static_cast<SHORT>(ReadValueAsInt(list->entries[1].type, &list->entries[1].value));
-  return true;
+namespace {
+
+
+// The limits of an item the model does not describe (copies and zoom, for
+// two, come from their providers): the minimum and maximum entries of its
+// range list. A property sheet's own list when the owner is one of its
+// windows; otherwise a list built for the check and freed again.
+bool ReadListLimits(HWND owner, MODELDB* model, ITEMID item, SHORT* minimum, SHORT* maximum) {
+  HGLOBAL handle = nullptr;
+  OPTIONLIST* list = SheetOptionList(PageContext(owner), item);
+  if (list == nullptr) list = BuildItemOptionList(model, item, MessageResources(owner), &handle);
+  const bool ok = list != nullptr && list->kind == LISTKIND_RANGE && list->count >= 2 && list->entries != nullptr;
+  if (ok) {
+    *minimum = static_cast<SHORT>(ReadValueAsInt(list->entries[0].type, &list->entries[0].value));
+    *maximum = static_cast<SHORT>(ReadValueAsInt(list->entries[1].type, &list->entries[1].value));
+  }
+  if (handle != nullptr) FreeBuiltOptionList(handle, list);
+  return ok;
 }
 
 // The first two options of the item's feature: the minimum and the maximum.
-bool ReadModelLimits(MODELDB* model, ITEMID item, SHORT* minimum, SHORT* maximum) {
+bool ReadModelLimits(HWND owner, MODELDB* model, ITEMID item, SHORT* minimum, SHORT* maximum) {
   for (WORD n = 1; n <= 2; ++n) {
     MODELREC* rec = nullptr;
     int type = 0;
     const WORD status = ReadItemOptionRecord(TRUE, &model->named, &model->linked, item, n, &type, &rec);
-    if (status == MODEL_NOT_FOUND && n == 1) return ReadListLimits(item, minimum, maximum);
+    if (status == MODEL_NOT_FOUND && n == 1) return ReadListLimits(owner, model, item, minimum, maximum);
     if (status != MODEL_OK || rec == nullptr || (rec->type != 13 && rec->type != 14) ||
         rec->option.value.data == nullptr) {
       FreeModelRecord(&rec, -1);
@@ -323,9 +332,9 @@ int RangeCheckItem(HWND owner, MODELDB* model, DRVDEVMODE* pdm, PRINTERDATA* ppd
   if (model == nullptr || pdm == nullptr || ppd == nullptr || result == nullptr || changed == nullptr)
     return APPLY_FAILED;
   if (value == nullptr) return APPLY_NOT_CHANGED;
-  if (!IsRangeItem(item)) return APPLY_FAILED;
+  if (!IsRangeCheckedItem(item)) return APPLY_FAILED;
   SHORT min16 = 0, max16 = 0;
-  if (!ReadModelLimits(model, item, &min16, &max16)) return APPLY_FAILED;
+  if (!ReadModelLimits(owner, model, item, &min16, &max16)) return APPLY_FAILED;
   LONG minimum = min16, maximum = max16;
   const LONG v = type == ITEMTYPE_I32 ? value->l : static_cast<LONG>(value->s);
   MessageSettings s{MessageResources(owner), model, pdm, ppd};

@@ -64,6 +64,8 @@ bool ForEachShownAssignment(MODELDB* model, const CONSTRAINTRESULT* result, F fn
   });
 }
 
+// The items whose changes the range check alone decides, or decides first.
+bool IsRangeCheckedItem(ITEMID item);
 // Range check of a numeric item: 4 written (and listed), 3 refused or no
 // value, 1 failure.
 int RangeCheckItem(HWND owner, MODELDB* model, DRVDEVMODE* pdm, PRINTERDATA* ppd, ITEMID item,

@@ -9,9 +9,11 @@
 #include "commctrl/prsht.h"
 #include "constraints/constraint_engine.h"
 #include "controls/controls.h"
+#include "gdi/dc_draw.h"
 #include "kernel/global_memory.h"
 #include "sheets/sheet_session.h"
 #include "ui_internal.h"
+#include "user/resources.h"
 #include "user/winuser.h"
 
 // ---- Per-sheet state -------------------------------------------------------
@@ -27,6 +29,7 @@ struct OWNEDLIST {
 
 struct DIALOGSTATE {
   bool bound = false;
+  const DIALOGDESC* desc = nullptr;
   std::vector<CONTROLROW> rows;
   std::vector<ITEMBINDING> bindings;
 };
@@ -35,6 +38,10 @@ struct DIALOGSTATE {
 
 struct SHEETCONTROLS {
   DIALOGSTATE dialogs[DIALOG_COUNT];
+  // The pictures of list lines: icons 252 and 253, bitmaps 224 and 223.
+  HANDLE images[4]{};
+  // The watermark preview's cursors while the watermark page lives.
+  HCURSOR cursors[2]{};
   std::vector<OWNEDLIST> lists;  // one per item the sheet's tables bind
   BOOL snapshotDone = FALSE;
   DWORD colourMode = 0;
@@ -44,6 +51,26 @@ struct SHEETCONTROLS {
   ITEMVALUE reserve[3]{};
   WORD reserveType[3]{};
 };
+
+namespace {
+constexpr ITEMID kFaxKept[3] = {275, 333, 277};
+
+void ReleaseWatermarkCursors(SHEETCONTROLS* s) {
+  for (HCURSOR& c : s->cursors) {
+    if (c != nullptr) DestroyCursor(c);
+    c = nullptr;
+  }
+}
+
+void ReleaseImages(SHEETCONTROLS* s) {
+  for (int i = 0; i < 4; ++i) {
+    if (s->images[i] == nullptr) continue;
+    if (i < 2) DestroyIcon(static_cast<HICON>(s->images[i]));
+    else DeleteObject(s->images[i]);
+    s->images[i] = nullptr;
+  }
+}
+}  // namespace
 
 SHEETCONTROLS* CreateSheetControls() { return new (std::nothrow) SHEETCONTROLS(); }
 
@@ -59,7 +86,55 @@ void FreeSheetControls(SHEETCONTROLS* controls) {
     DetachListConstraintStates(owned.list);
     FreeBuiltOptionList(owned.handle, owned.list);
   }
+  ReleaseImages(controls);
+  ReleaseWatermarkCursors(controls);
   delete controls;
+}
+
+void LoadWatermarkCursors(HWND window) {
+  SHEETCONTEXT* c = PageContext(window);
+  if (c == nullptr || c->controls == nullptr) return;
+  ReleaseWatermarkCursors(c->controls);
+  c->controls->cursors[0] = LoadCursorW(PageModule(window), MAKEINTRESOURCEW(11920));
+  c->controls->cursors[1] = LoadCursorW(PageModule(window), MAKEINTRESOURCEW(11921));
+}
+
+void FreeWatermarkCursors(HWND window) {
+  SHEETCONTEXT* c = PageContext(window);
+  if (c != nullptr && c->controls != nullptr) ReleaseWatermarkCursors(c->controls);
+}
+
+HCURSOR WatermarkCursor(HWND window, int n) {
+  SHEETCONTEXT* c = PageContext(window);
+  return c != nullptr && c->controls != nullptr && (n == 0 || n == 1) ? c->controls->cursors[n] : nullptr;
+}
+
+void SetFaxReserve(HWND window, int n, DWORD value) {
+  SHEETCONTEXT* c = PageContext(window);
+  if (c == nullptr || c->controls == nullptr || n < 0 || n > 2) return;
+  SHEETCONTROLS* s = c->controls;
+  const ITEMDEF* def = LookupItem(kFaxKept[n]);
+  s->reserveType[n] = def != nullptr ? def->type : ITEMTYPE_U32;
+  s->reserve[n] = ItemDword(0);
+  if (s->reserveType[n] == ITEMTYPE_I16 || s->reserveType[n] == ITEMTYPE_U16) s->reserve[n].w = static_cast<WORD>(value);
+  else s->reserve[n].dw = value;
+  s->reserveSet = true;
+}
+
+HANDLE SheetImage(HWND window, int which) {
+  SHEETCONTEXT* c = PageContext(window);
+  if (c == nullptr || c->controls == nullptr || which < 0 || which > 3) return nullptr;
+  SHEETCONTROLS* s = c->controls;
+  if (s->images[which] == nullptr) {
+    // One missing picture loads the four again.
+    ReleaseImages(s);
+    HMODULE module = PageModule(window);
+    s->images[IMAGE_ICON_OFF] = LoadIconW(module, MAKEINTRESOURCEW(252));
+    s->images[IMAGE_ICON_ON] = LoadIconW(module, MAKEINTRESOURCEW(253));
+    s->images[IMAGE_BITMAP_REFUSED] = LoadBitmapW(module, MAKEINTRESOURCEW(224));
+    s->images[IMAGE_BITMAP_ASKS] = LoadBitmapW(module, MAKEINTRESOURCEW(223));
+  }
+  return s->images[which];
 }
 
 SHEETCONTEXT* PageContext(HWND window) {
@@ -113,20 +188,18 @@ CONTROLROW* DialogRows(SHEETCONTEXT* context, int dialog, int* count) {
   return d.rows.data();
 }
 
-int BindListsIfNeeded(PAGECALL* call) {
-  SHEETCONTEXT* context = PageContext(call->window);
-  if (context == nullptr || context->controls == nullptr || call->dialog < 0 || call->dialog >= DIALOG_COUNT)
-    return 0;
-  DIALOGSTATE& d = context->controls->dialogs[call->dialog];
+int BindDialogTable(SHEETCONTEXT* context, int dialog, const DIALOGDESC* desc) {
+  if (context == nullptr || context->controls == nullptr || desc == nullptr || dialog < 0 || dialog >= DIALOG_COUNT)
+    return -1;
+  DIALOGSTATE& d = context->controls->dialogs[dialog];
   if (d.bound) return 0;
-  const DIALOGDESC& desc = kDialogs[call->dialog];
   size_t total = 0;
-  for (int i = 0; i < desc.count; ++i) total += static_cast<size_t>(desc.table[i].bindingCount);
-  d.rows.assign(static_cast<size_t>(desc.count), CONTROLROW{});
+  for (int i = 0; i < desc->count; ++i) total += static_cast<size_t>(desc->table[i].bindingCount);
+  d.rows.assign(static_cast<size_t>(desc->count), CONTROLROW{});
   d.bindings.assign(total, ITEMBINDING{});
   size_t next = 0;
-  for (int i = 0; i < desc.count; ++i) {
-    const CONTROLENTRY& e = desc.table[i];
+  for (int i = 0; i < desc->count; ++i) {
+    const CONTROLENTRY& e = desc->table[i];
     CONTROLROW& row = d.rows[static_cast<size_t>(i)];
     row.entry = &e;
     row.current = -1;
@@ -140,8 +213,42 @@ int BindListsIfNeeded(PAGECALL* call) {
       binding.list = SheetOptionList(context, binding.item);
     }
   }
+  d.desc = desc;
   d.bound = true;
   return 1;
+}
+
+int BindListsIfNeeded(PAGECALL* call) {
+  if (call->dialog < 0 || call->dialog >= DIALOG_COUNT) return 0;
+  SHEETCONTEXT* context = PageContext(call->window);
+  if (context == nullptr || context->controls == nullptr) return 0;
+  return BindDialogTable(context, call->dialog, &kDialogs[call->dialog]);
+}
+
+OPTIONLIST* RebuildSheetOptionList(SHEETCONTEXT* context, ITEMID item) {
+  if (context == nullptr || context->controls == nullptr) return nullptr;
+  SHEETCONTROLS* s = context->controls;
+  for (OWNEDLIST& owned : s->lists) {
+    if (owned.item != item) continue;
+    if (owned.list != nullptr) {
+      DetachListConstraintStates(owned.list);
+      FreeBuiltOptionList(owned.handle, owned.list);
+    }
+    owned.list = nullptr;
+    owned.handle = nullptr;
+    owned.failed = false;
+  }
+  OPTIONLIST* list = SheetOptionList(context, item);
+  for (DIALOGSTATE& d : s->dialogs)
+    for (ITEMBINDING& b : d.bindings)
+      if (b.item == item) b.list = list;
+  return list;
+}
+
+const DIALOGDESC* BoundDialogTable(SHEETCONTEXT* context, int dialog) {
+  if (context == nullptr || context->controls == nullptr || dialog < 0 || dialog >= DIALOG_COUNT) return nullptr;
+  const DIALOGSTATE& d = context->controls->dialogs[dialog];
+  return d.bound ? d.desc : nullptr;
 }
 
 BOOL InitPageCall(PAGECALL* call, HWND window, int dialog) {
@@ -338,15 +445,28 @@ BOOL ConstraintPass(HWND window, CONTROLROW*, CONTROLROW* rows, int count, int p
 }
 
 BOOL RecheckPage(PAGECALL* call) {
+  SHEETCONTEXT* context = PageContext(call->window);
   int count = 0;
-  CONTROLROW* rows = DialogRows(PageContext(call->window), call->dialog, &count);
+  CONTROLROW* rows = DialogRows(context, call->dialog, &count);
   if (rows == nullptr) return FALSE;
+  // Fresh states: what the lists judged before was judged on other lists.
   for (int i = 0; i < count; ++i) {
     for (int b = 0; b < rows[i].bindingCount; ++b) {
       OPTIONLIST* list = rows[i].bindings[b].list;
-      if (list != nullptr && !AttachListConstraintStates(list)) return FALSE;
+      if (list == nullptr) continue;
+      DetachListConstraintStates(list);
+      if (!AttachListConstraintStates(list)) return FALSE;
     }
   }
+  UISTATE* ui = context->ui;
+  LPWSTR text = nullptr;
+  if (ConformSettingsToModel(FALSE, PageModule(call->window), ui->printer, ui->model, context->pdm, context->ppd,
+                             &text) == APPLY_CHANGED) {
+    SetPendingWarning(ui, 0, text);
+  } else {
+    SetPendingWarning(ui, 0, nullptr);
+  }
+  if (text != nullptr) GlobalFree(text);
   return ConstraintPass(call->window, nullptr, rows, count, 1, nullptr);
 }
 
@@ -365,6 +485,8 @@ BOOL NotifySettingsChanged(CONTROLROW* row, WORD* changed, PAGECALL* call) {
     ~Owner() { FreeItemIdList(list); }
   } owner{changed};
   SendMessageW(call->parent, PSM_CHANGED, reinterpret_cast<WPARAM>(call->window), 0);
+  // A change since the last apply or cancel is there to be applied or undone.
+  if (BOOL* done = SnapshotDoneFlag(call->window)) *done = FALSE;
   int count = 0;
   CONTROLROW* rows = DialogRows(PageContext(call->window), call->dialog, &count);
   if (rows == nullptr) return FALSE;
@@ -384,28 +506,30 @@ BOOL NotifySettingsChanged(CONTROLROW* row, WORD* changed, PAGECALL* call) {
 
 namespace {
 
-constexpr ITEMID kColourMode = 275, kColourCorrection = 333, kColourPreset = 277, kJobType = 413;
+constexpr ITEMID kColourMode = 275, kJobType = 413;
 constexpr ITEMID kGrayscaleAll = 1063, kNoAccountId = 1066, kAccountId = 544;
-constexpr ITEMID kFaxKept[3] = {kColourMode, kColourCorrection, kColourPreset};
 
-DWORD ReadNumber(ITEMID item, const DRVDEVMODE* pdm, const PRINTERDATA* ppd) {
+}  // namespace
+
+LONG ReadNumber(ITEMID item, const DRVDEVMODE* pdm, const PRINTERDATA* ppd, bool* ok) {
   WORD type = 0;
   LONG size = 0;
   ITEMVALUE v{};
-  if (GetItemValue(item, pdm, ppd, &type, &size, &v) != ITEM_OK) return 0;
-  return static_cast<DWORD>(ReadValueAsInt(type, &v));
+  if (GetItemValue(item, pdm, ppd, &type, &size, &v) != ITEM_OK) {
+    if (ok != nullptr) *ok = false;
+    return 0;
+  }
+  return ReadValueAsInt(type, &v);
 }
 
-void WriteNumber(ITEMID item, DRVDEVMODE* pdm, PRINTERDATA* ppd, DWORD value) {
+bool WriteNumber(ITEMID item, DRVDEVMODE* pdm, PRINTERDATA* ppd, LONG value) {
   const ITEMDEF* def = LookupItem(item);
-  if (def == nullptr) return;
+  if (def == nullptr) return false;
   ITEMVALUE v{};
-  v.dw = value;
-  if (def->type == ITEMTYPE_I16 || def->type == ITEMTYPE_U16) v = ItemWord(static_cast<WORD>(value));
-  SetItemValueChecked(item, pdm, ppd, -1, def->type, &v);
+  if (def->type == ITEMTYPE_I16 || def->type == ITEMTYPE_U16) v.w = static_cast<WORD>(value);
+  else v.l = value;
+  return SetItemValueChecked(item, pdm, ppd, -1, def->type, &v);
 }
-
-}  // namespace
 
 BOOL GetWorkingSettings(HWND window, DRVDEVMODE** pdm, PRINTERDATA** ppd) {
   SHEETCONTEXT* c = PageContext(window);
@@ -413,7 +537,7 @@ BOOL GetWorkingSettings(HWND window, DRVDEVMODE** pdm, PRINTERDATA** ppd) {
   *pdm = c->pdm;
   *ppd = c->ppd;
   if (SHEETCONTROLS* s = c->controls) {
-    s->colourMode = ReadNumber(kColourMode, c->pdm, c->ppd);
+    s->colourMode = static_cast<DWORD>(ReadNumber(kColourMode, c->pdm, c->ppd));
     const bool fax = ReadNumber(kJobType, c->pdm, c->ppd) == 1;
     if (!fax && !s->faxPeriod) {
       for (int i = 0; i < 3; ++i) {
@@ -479,40 +603,18 @@ BOOL GetRangeOptions(HWND window, ITEMID item, ITEMVALUE* high, ITEMVALUE* low) 
   return TRUE;
 }
 
-// ---- Writing a user choice -----------------------------------------------------------
-
-int ApplyChange(PAGECALL* call, ITEMBINDING* binding, WORD type, const ITEMVALUE* value, WORD** changed) {
-  *changed = nullptr;
-  SHEETCONTEXT* c = PageContext(call->window);
-  MODELDB* model = PageModel(call->window);
-  if (c == nullptr || model == nullptr || binding == nullptr || value == nullptr) return CHANGE_FAILED;
-  ITEMVALUE v{};
-  StoreItemValue(type, &v, value);
-  WORD storedType = 0;
-  LONG size = 0;
-  ITEMVALUE stored{};
-  if (GetItemValue(binding->item, c->pdm, c->ppd, &storedType, &size, &stored) != ITEM_OK) return CHANGE_FAILED;
-  if (storedType == type && CompareItemValues(type, &stored, &v) == COMPARE_EQUAL) return CHANGE_SAME;
-  OPTIONLIST* list = binding->list;
-  WORD kind = GetOptionListKind(list);
-  if (list == nullptr || kind == 0) return CHANGE_FAILED;
-  CONSTRAINTRESULT* verdict = nullptr;
-  if (kind == LISTKIND_RANGE || kind == LISTKIND_TEXT) {
-    verdict = static_cast<CONSTRAINTRESULT*>(list->constraint);
-  } else {
-    int n = FindOptionIndex(list, &v, type, GetOptionCount(list));
-    if (n < 0) return CHANGE_FAILED;
-    verdict = static_cast<CONSTRAINTRESULT*>(GetOptionConstraintState(list, static_cast<WORD>(n)));
-    if (verdict == nullptr && RecheckPage(call))
-      verdict = static_cast<CONSTRAINTRESULT*>(GetOptionConstraintState(list, static_cast<WORD>(n)));
-    if (verdict == nullptr || CheckItemChange(PHASE_INTERACTIVE, model, c->pdm, c->ppd, nullptr, binding->item,
-                                              type, &v, verdict, nullptr) != CHECK_DONE)
-      return CHANGE_FAILED;
+BOOL BindingRange(const ITEMBINDING* binding, LONG* low, LONG* high) {
+  const OPTIONLIST* list = binding != nullptr ? binding->list : nullptr;
+  const WORD kind = GetOptionListKind(list);
+  if (kind == LISTKIND_FIXED) {
+    *low = 1;
+    *high = GetOptionCount(list);
+    return TRUE;
   }
-  if (verdict == nullptr) return CHANGE_FAILED;
-  int r = ApplyItemChange(call->window, model, c->pdm, c->ppd, binding->item, type, &v, changed, verdict);
-  if (r == APPLY_CHANGED) return CHANGE_DONE;
-  FreeItemIdList(*changed);
-  *changed = nullptr;
-  return r == APPLY_FAILED ? CHANGE_FAILED : CHANGE_REFUSED;
+  if ((kind != LISTKIND_RANGE && kind != LISTKIND_TEXT) || GetOptionCount(list) < 2) return FALSE;
+  const OPTIONENTRY* l = GetOptionEntry(list, 0);
+  const OPTIONENTRY* h = GetOptionEntry(list, 1);
+  *low = ReadValueAsInt(l->type, &l->value);
+  *high = ReadValueAsInt(h->type, &h->value);
+  return TRUE;
 }

@@ -33,12 +33,15 @@ constexpr int Count(const BINDINGDEF (&)[N]) {
 
 #define BIND(a) Count(a), a
 
+// Copies are written while the user types them.
+const EDITPARAMS kCopiesEdit{EDIT_NUMBER | EDIT_LIVE, 0, 3};
+
 const CONTROLENTRY kPaperPage[] = {
     {1184, BIND(kZoomOn), CTL_CHECK, nullptr, nullptr, 1184, 424, nullptr},
     {1010, BIND(kZoom), CTL_EDIT, nullptr, nullptr, -1, -1, nullptr},
     {1177, BIND(kZoomOn), CTL_LABEL, nullptr, nullptr, -1, -1, nullptr},
     {1185, BIND(kZoomOn), CTL_LABEL, nullptr, nullptr, -1, -1, nullptr},
-    {1011, BIND(kCopies), CTL_EDIT, nullptr, nullptr, 1327, -1, nullptr},
+    {1011, BIND(kCopies), CTL_EDIT, nullptr, &kCopiesEdit, 1327, -1, nullptr},
     {1029, BIND(kCopies), CTL_SPIN, nullptr, nullptr, -1, -1, nullptr},
     {1006, BIND(kPaperSize), CTL_COMBO, nullptr, &kDefaultListParams, 1174, 425, nullptr},
     {1008, BIND(kOutputSize), CTL_COMBO, nullptr, &kDefaultListParams, 1175, 426, nullptr},

@@ -8,6 +8,7 @@
 #include "controls/controls.h"
 #include "kernel/global_memory.h"
 #include "kernel/last_error.h"
+#include "model/conversions.h"
 #include "model/items.h"
 #include "model/model_query.h"
 #include "model/printer_record.h"
@@ -45,6 +46,30 @@ const PAGEDESC kPages[] = {
 
 UINT PageCallback(HWND, UINT, PROPSHEETPAGEW*) { return 1; }
 
+// The check of the spooler's user-mode driver value, and its two warnings,
+// only when the value can be set: without the model's string 3501 there is
+// nothing to store, and the warnings could only repeat at every sheet.
+void CheckUserModeDriver(HANDLE printer) {
+  WCHAR* text = GetModelStringForPrinter(printer);
+  if (text == nullptr) return;
+  FreeLocked(text);
+  if (CheckUserModeDriverValue(printer, ResourceLibrary(), USERMODE_CHECK) != 0)
+    EnsureUserModeDriverValue(printer, USERMODE_CHECK);
+}
+
+constexpr DWORD kStaplerBit = 1u << 4;
+constexpr ITEMID kOutputBin = 265, kNoAccountId = 1066, kAccountId = 544;
+constexpr LONG kStaplerBin = 27;
+
+// What the device sheet corrects before any page shows: the stapler's bin
+// without a stapler, the account id when the printer takes none.
+void CorrectDeviceSettings(SHEETCONTEXT* c) {
+  if ((c->ppd->dwOptions & kStaplerBit) == 0 && ReadNumber(kOutputBin, c->pdm, c->ppd) == kStaplerBin)
+    WriteNumber(kOutputBin, c->pdm, c->ppd, 1);
+  if (ReadNumber(kNoAccountId, c->pdm, c->ppd) == 1) WriteNumber(kAccountId, c->pdm, c->ppd, 0);
+  c->ui->deviceSheet = TRUE;
+}
+
 PROPSHEETPAGEW* BuildPropSheetPages(WORD mask, UINT* count, BOOL monitorPage) {
   *count = 0;
   UINT n = 0;
@@ -71,8 +96,7 @@ PROPSHEETPAGEW* BuildPropSheetPages(WORD mask, UINT* count, BOOL monitorPage) {
 LONG StartSheet(PROPSHEETUI_INFO* info, SHEETCONTEXT* context, WORD mask, BOOL changesAllowed) {
   UISTATE* ui = context->ui;
   ui->deviceSheet = mask == SHEET_DEVICE;
-  if (CheckUserModeDriverValue(ui->printer, ResourceLibrary(), USERMODE_CHECK) != 0)
-    EnsureUserModeDriverValue(ui->printer, USERMODE_CHECK);
+  CheckUserModeDriver(ui->printer);
   BeginSheetSession();
   ui->started = TRUE;
   ui->model = OpenPrinterModelData(ui->printer);
@@ -105,8 +129,8 @@ LONG StartSheet(PROPSHEETUI_INFO* info, SHEETCONTEXT* context, WORD mask, BOOL c
   }
   if (pages != nullptr) GlobalFree(pages);
   if (!ok) {
-    // compstui does not show the pages of a failed start; they go with it.
-    for (UINT i = 0; i < ui->pageCount; ++i) DestroyPropertySheetPage(ui->pages[i]);
+    // The pages compstui took are compstui's: it destroys them after a
+    // failed start. Only a page it refused was destroyed here.
     EndSheetSession();
     ui->started = FALSE;
     FreeSheetContext(context);
@@ -151,8 +175,7 @@ LONG QueryDocumentProperties(DOCUMENTPROPERTYHEADER* header) {
   static bool checked = false;
   if (!checked) {
     checked = true;
-    if (CheckUserModeDriverValue(header->hPrinter, ResourceLibrary(), USERMODE_CHECK) != 0)
-      EnsureUserModeDriverValue(header->hPrinter, USERMODE_CHECK);
+    CheckUserModeDriver(header->hPrinter);
   }
   FreeSheetContext(context);
   return 1;
@@ -208,11 +231,12 @@ LONG DrvDevicePropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) {
   if (info == nullptr) return -1;
   auto* header = reinterpret_cast<DEVICEPROPERTYHEADER*>(info->lParamInit);
   if (header == nullptr) return -1;
-  if (auto* context = reinterpret_cast<SHEETCONTEXT*>(info->UserData)) context->ui->deviceSheet = TRUE;
+  if (auto* context = reinterpret_cast<SHEETCONTEXT*>(info->UserData)) CorrectDeviceSettings(context);
   switch (info->Reason) {
     case PROPSHEETUI_REASON_INIT: {
       SHEETCONTEXT* context = CreateSheetContext(header->hPrinter, nullptr);
       if (context == nullptr) return -1;
+      CorrectDeviceSettings(context);
       return StartSheet(info, context, SHEET_DEVICE, (header->Flags & DPS_NOPERMISSION) == 0);
     }
     case PROPSHEETUI_REASON_GET_INFO_HEADER: {

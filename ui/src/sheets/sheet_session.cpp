@@ -4,12 +4,15 @@
 #include "sheets/sheet_session.h"
 
 #include <cstring>
+#include <vector>
 
 #include "constraints/constraint_engine.h"
 #include "controls/controls.h"
 #include "kernel/global_memory.h"
 #include "kernel/last_error.h"
+#include "model/custom_forms.h"
 #include "model/defaults.h"
+#include "model/docmon_loader.h"
 #include "model/model_query.h"
 #include "model/option_lists.h"
 #include "model/printer_record.h"
@@ -52,6 +55,38 @@ void CopyName(WCHAR* to, LPCWSTR from) {
   to[n] = u'\0';
 }
 
+constexpr ITEMID kCustomWidth = 1033, kCustomLength = 1038;
+constexpr LONG kA4Width = 2100, kA4Length = 2970;  // 0.1 mm
+
+// Custom size k takes the size of the spooler form of its name (0.001 mm
+// there, 0.1 mm here), or A4 when there is no such form. A query that fails
+// for another reason fails the whole.
+bool ReadCustomSizes(HANDLE printer, MODELDB* model, PRINTERDATA* ppd) {
+  for (int k = 1; k <= 5; ++k) {
+    LPCWSTR name = GetCustomSizeName(model, k);
+    LONG width = kA4Width, length = kA4Length;
+    if (name != nullptr) {
+      DWORD needed = 0;
+      SetLastError(ERROR_SUCCESS);
+      GetDriverForm(printer, name, 1, nullptr, 0, &needed, model);
+      const DWORD error = GetLastError();
+      if (needed > 0 && error == ERROR_INSUFFICIENT_BUFFER) {
+        std::vector<BYTE> form(needed);
+        if (!GetDriverForm(printer, name, 1, form.data(), needed, &needed, model)) return false;
+        const auto* info = reinterpret_cast<const FORM_INFO_1W*>(form.data());
+        width = info->Size.cx / 100;
+        length = info->Size.cy / 100;
+      } else if (error != ERROR_INVALID_FORM_NAME) {
+        return false;
+      }
+    }
+    if (!WriteNumber(static_cast<ITEMID>(kCustomWidth + k - 1), nullptr, ppd, width) ||
+        !WriteNumber(static_cast<ITEMID>(kCustomLength + k - 1), nullptr, ppd, length))
+      return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 SNAPSHOT* AllocSnapshot() {
@@ -70,6 +105,19 @@ BOOL CopyToSnapshot(DRVDEVMODE* pdmTo, PRINTERDATA* ppdTo, const DRVDEVMODE* pdm
   return TRUE;
 }
 
+void SetPendingWarning(UISTATE* ui, int n, LPCWSTR text) {
+  if (ui == nullptr || n < 0 || n > 1) return;
+  if (ui->warnings[n] != nullptr) GlobalFree(ui->warnings[n]);
+  ui->warnings[n] = nullptr;
+  if (text == nullptr) return;
+  size_t length = 0;
+  while (text[length] != u'\0') ++length;
+  auto* copy = static_cast<LPWSTR>(GlobalAlloc(GMEM_FIXED, (length + 1) * sizeof(WCHAR)));
+  if (copy == nullptr) return;
+  std::memcpy(copy, text, (length + 1) * sizeof(WCHAR));
+  ui->warnings[n] = copy;
+}
+
 void FreeSheetContext(SHEETCONTEXT* context) {
   if (context == nullptr) return;
   // The tables hear of the sheet's end while its model is still open.
@@ -78,6 +126,13 @@ void FreeSheetContext(SHEETCONTEXT* context) {
   if (UISTATE* ui = context->ui) {
     if (ui->model != nullptr) ClosePrinterModelData(ui->model);
     if (ui->pages != nullptr) GlobalFree(ui->pages);
+    SetPendingWarning(ui, 0, nullptr);
+    SetPendingWarning(ui, 1, nullptr);
+    for (auto& table : ui->customSizeLines)
+      for (LPWSTR& line : table) {
+        if (line != nullptr) GlobalFree(line);
+        line = nullptr;
+      }
     FreeWiped(ui);
   }
   FreeWiped(context->pdm);
@@ -108,6 +163,18 @@ SHEETCONTEXT* CreateSheetContext(HANDLE printer, const DEVMODEW* devmode) {
   if (ok && devmode != nullptr)
     ok = MergeDevmode(model, context->pdm, devmode, context->ppd, printer, MERGE_ALL);
   if (ok) ok = RegisterModelForms(printer, model);
+  // The custom sizes as the spooler's forms of their names hold them now.
+  if (ok) ok = LoadPrinterData(printer, context->ppd, model) && ReadCustomSizes(printer, model, context->ppd);
+  DWORD monitorDefault = 0;
+  if (ok) {
+    WORD type = 0;
+    LONG size = 0;
+    ITEMVALUE value{};
+    if (GetItemDefault(model, 1025, &type, &size, &value) == DEFAULT_OK) {
+      monitorDefault = static_cast<DWORD>(ReadValueAsInt(type, &value));
+      FreeItemDefault(1025, value, type);
+    }
+  }
   for (int i = 0; ok && i < 3; ++i) {
     context->snapshots[i] = AllocSnapshot();
     ok = context->snapshots[i] != nullptr &&
@@ -118,6 +185,8 @@ SHEETCONTEXT* CreateSheetContext(HANDLE printer, const DEVMODEW* devmode) {
     UISTATE* ui = context->ui;
     ui->printer = printer;
     ui->changesAllowed = TRUE;
+    // The document monitor's page only with its client and a model that asks for it.
+    ui->monitorPage = monitorDefault != 0 && ProbeDocumentMonitor();
     CopyName(ui->portName, info->pPortName);
     CopyName(context->printerName, info->pPrinterName);
   }

@@ -30,7 +30,22 @@ struct UISTATE {
   BOOL changesAllowed;
   BOOL deviceSheet;
   WCHAR portName[257];
+  // The help file, located at the sheet's first help request (empty when it
+  // cannot be found).
+  BOOL helpLocated;
+  WCHAR helpFile[260];
+  // Texts shown once by the page that is shown next (GlobalAlloc blocks):
+  // what conforming the settings to the model changed, and a second one.
+  LPWSTR warnings[2];
+  // The lines of the five custom sizes in the paper combos 1006 (table 0)
+  // and 1008 (table 1), built when a combo is filled (GlobalAlloc blocks);
+  // the option lists' own texts stay as the model gives them.
+  LPWSTR customSizeLines[2][5];
+  // Options of the output bin (ITEMID 265) when page 0 bound its lists.
+  WORD outputBinCount;
 };
+// Sets pending warning n (0 or 1) to a copy of text (null clears it).
+void SetPendingWarning(UISTATE* ui, int n, LPCWSTR text);
 
 struct SHEETCONTEXT {
   UISTATE* ui;

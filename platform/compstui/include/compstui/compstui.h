@@ -66,4 +66,7 @@ void FailNextPageAdd(unsigned skip = 0);
 void ClearFailures();
 // Sheets running now.
 int OpenSheets();
+// Pages the sheet owned that were gone when it came to destroy them (a
+// driver destroyed a page it had handed over), since the process started.
+int PagesGoneBeforeDestroy();
 }  // namespace pxl::compstui

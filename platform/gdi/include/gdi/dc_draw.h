@@ -1,9 +1,10 @@
-// Drawing on a printer device context: pens and brushes, lines, shapes,
-// paths, regions and clipping, and the world and page transforms that map
-// an application's logical coordinates to device pixels. Windows names and
-// signatures. The front end turns every line, shape and fill into the
-// driver's path calls (DrvStrokePath, DrvFillPath, DrvStrokeAndFillPath)
-// with the engine's path, clip, brush and transform objects.
+// Drawing on a device context: pens and brushes, lines, shapes, paths,
+// regions and clipping, and the world and page transforms that map an
+// application's logical coordinates to device pixels. Windows names and
+// signatures. On a printer DC the front end turns every line, shape and
+// fill into the driver's path calls (DrvStrokePath, DrvFillPath,
+// DrvStrokeAndFillPath) with the engine's path, clip, brush and transform
+// objects; on a screen, window or memory DC the raster draws them.
 #pragma once
 
 #include <cstddef>

@@ -1,7 +1,8 @@
-// Text on a printer device context: logical fonts found by family name
-// among the system's faces, and the text calls that turn a string into the
-// driver's DrvTextOut with the engine's font and string objects. Windows
-// names and signatures.
+// Text on a device context: logical fonts found by family name among the
+// system's faces. On a printer DC the text calls turn a string into the
+// driver's DrvTextOut with the engine's font and string objects; on a
+// screen, window or memory DC the raster draws it (see gdi/screen.h).
+// Windows names and signatures.
 #pragma once
 
 #include <string>
@@ -39,6 +40,10 @@ BOOL TextOutW(HDC hdc, int x, int y, LPCWSTR lpString, int c);
 BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect, LPCWSTR lpString, UINT c,
                  const INT* lpDx);
 BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, SIZE* psizl);
+// The extent of the whole string, and when asked how many characters fit
+// in nMaxExtent (-1: all are counted) and the extent of each prefix.
+BOOL GetTextExtentExPointW(HDC hdc, LPCWSTR lpString, int c, int nMaxExtent, INT* lpnFit, INT* lpnDx,
+                           SIZE* psizl);
 BOOL GetTextMetricsW(HDC hdc, TEXTMETRICW* lptm);
 // The family name of the face the selected font is printed in (the face
 // found for the name asked, "@" first for a vertical face): the characters

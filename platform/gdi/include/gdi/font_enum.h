@@ -1,6 +1,5 @@
 // The front end's font enumeration over the fonts installed on this host
-// (fontconfig, read once per process at the first enumeration), and the
-// screen device context it runs on.
+// (fontconfig, read once per process at the first enumeration).
 #pragma once
 
 #include <string>
@@ -8,14 +7,16 @@
 
 #include "win/font_enum.h"
 
-// The desktop window and a device context on the screen: tokens that the
-// enumeration accepts; ReleaseDC gives 1 for the screen context.
+// The desktop window and the device contexts of windows and of the screen
+// (GetDC(NULL)) belong to the window system (user/winuser.h, which defines
+// them); they are declared here too for callers that enumerate the
+// screen's fonts.
 HWND GetDesktopWindow();
 HDC GetDC(HWND window);
 int ReleaseDC(HWND window, HDC dc);
 
-// With no family: one call per family (its first face). With a family: one
-// call per face of it. TrueType faces report TRUETYPE_FONTTYPE. Returns the
+// On any DC. With no family: one call per family (its first face). With a
+// family: one call per face of it. TrueType faces report TRUETYPE_FONTTYPE. Returns the
 // last callback result (1 when there was nothing to enumerate).
 int EnumFontFamiliesW(HDC dc, LPCWSTR family, FONTENUMPROCW proc, LPARAM data);
 

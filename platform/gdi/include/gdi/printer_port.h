@@ -29,6 +29,9 @@ class PrinterPort {
   virtual BOOL EndDoc(HANDLE printer) = 0;                          // EndDocPrinter
   virtual BOOL Abort(HANDLE printer) = 0;                           // AbortPrinter
   virtual BOOL Close(HANDLE printer) = 0;                           // ClosePrinter
+  // The settings of the handle's jobs (ResetPrinterW); a port without jobs
+  // of its own has nothing to keep.
+  virtual BOOL SetJobSettings(HANDLE, const DEVMODEW*) { return TRUE; }
 };
 
 // Puts a port in place for the DCs created from now on; null restores the

@@ -38,6 +38,9 @@ class Region {
   std::vector<std::vector<POINT>> Outline() const;
   // The smallest rectangle holding the region; all zero when empty.
   RECTL Bounds() const;
+  // The region moved by (dx, dy).
+  Region Offset(LONG dx, LONG dy) const;
+  bool Contains(LONG x, LONG y) const;
   bool operator==(const Region& other) const;
 
  private:

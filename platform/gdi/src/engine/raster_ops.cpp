@@ -11,9 +11,12 @@
 #include "gdi/engine_objects.h"
 #include "gdi/engine_state.h"
 #include "kernel/last_error.h"
+#include "rop3.h"
 #include "win/errors.h"
 
 namespace {
+
+using gdi::detail::Rop3;
 
 int BitsOf(ULONG format) {
   static constexpr int kBits[] = {0, 1, 4, 8, 16, 24, 32};
@@ -61,17 +64,6 @@ ULONG BrushColor(BRUSHOBJ* pbo, const POINTL& origin, LONG x, LONG y) {
   const ULONG v = PixelValue(&pattern, px, py);
   if (!spec->xlateTable.empty()) return v < spec->xlateTable.size() ? spec->xlateTable[v] & 0xFFFFFF : 0;
   return v & 0xFFFFFF;
-}
-
-// One ROP3 on 24-bit colours: bit i of the code gives the result where
-// pattern, source and destination bits form the index 4p + 2s + d.
-ULONG Rop3(BYTE rop, ULONG p, ULONG s, ULONG d) {
-  ULONG out = 0;
-  for (int i = 0; i < 8; ++i) {
-    if (!((rop >> i) & 1)) continue;
-    out |= ((i & 4) ? p : ~p) & ((i & 2) ? s : ~s) & ((i & 1) ? d : ~d);
-  }
-  return out & 0xFFFFFF;
 }
 
 // The pixels a blit drew on a device, row by row, as rectangles: runs of

@@ -261,4 +261,18 @@ RECTL Region::Bounds() const {
   return b;
 }
 
+Region Region::Offset(LONG dx, LONG dy) const {
+  Region out = *this;
+  for (RECTL& r : out.rects_) r = {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+  return out;
+}
+
+bool Region::Contains(LONG x, LONG y) const {
+  for (const RECTL& r : rects_) {
+    if (r.top > y) break;
+    if (y < r.bottom && x >= r.left && x < r.right) return true;
+  }
+  return false;
+}
+
 }  // namespace gdi

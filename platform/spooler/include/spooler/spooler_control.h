@@ -41,7 +41,11 @@ void ClearWriteLimit();
 // The job check the spooler makes before it prints a job: the driver's
 // DevQueryPrintEx on the job's DEVMODE. False with the driver's message when
 // the printer cannot print it; a driver without the check takes every job.
+// StartDocPrinterW makes it with the handle's DEVMODE (OpenPrinterW's or
+// ResetPrinterW's) and refuses a job that fails it (ERROR_INVALID_DATA),
+// keeping the message for LastJobRefusal.
 bool CheckJob(HANDLE printer, const DEVMODEW* devmode, std::u16string* message);
+std::u16string LastJobRefusal();
 
 // Printer handles opened in this process and not yet closed.
 std::size_t OpenPrinterHandles();

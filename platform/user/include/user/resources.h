@@ -49,7 +49,10 @@ BOOL FreeResource(HGLOBAL data);
 // read-only pointer to the string itself.
 int LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int chars);
 
-// Pictures of a resource library. Each handle is counted until released.
+// Pictures of a resource library. Icons and cursors are counted until
+// released (DestroyIcon, DestroyCursor); a bitmap is a GDI bitmap of the
+// screen's format made from the resource's DIB, released with DeleteObject.
+// A picture whose DIB is not whole is not loaded.
 HICON LoadIconW(HINSTANCE instance, LPCWSTR name);
 HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name);
 HBITMAP LoadBitmapW(HINSTANCE instance, LPCWSTR name);
@@ -58,7 +61,7 @@ BOOL DestroyCursor(HCURSOR cursor);
 
 namespace pxl::user {
 
-// A picture loaded from a resource: 32-bit BGRA rows, top-down.
+// A picture loaded from a resource: its DIB as the resource holds it.
 struct Picture {
   int width = 0;
   int height = 0;
@@ -66,11 +69,11 @@ struct Picture {
   const unsigned char* bits = nullptr;  // the resource's DIB (BITMAPINFOHEADER first)
   unsigned size = 0;
 };
-// The picture behind a live icon, cursor or bitmap handle of this layer.
+// The picture behind a live icon or cursor handle of this layer.
 bool PictureOf(void* handle, Picture* out);
-// Releases a bitmap handle LoadBitmapW gave (the GDI DeleteObject of it).
-bool ReleaseBitmap(HBITMAP bitmap);
-// Icons, cursors and bitmaps loaded and not yet released.
+// The colour bitmap and mask an icon is drawn with (the icon's own).
+bool IconBitmaps(HICON icon, HBITMAP* colour, HBITMAP* mask, int* width, int* height);
+// Icons and cursors loaded or made and not yet released.
 std::size_t LivePictureCount();
 
 // The whole directory of a module, or null when it carries none.

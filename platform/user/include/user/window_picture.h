@@ -1,7 +1,9 @@
-// A picture of a window and its children, as a person would see them: the
-// frames of the controls, check and radio marks, list and combo contents,
-// edit text and its selection, in FreeType text. It shows every control's
-// state truthfully; it does not try to look like any particular desktop.
+// A picture of a window and its children, as a person would see them: what
+// the windows painted (the built-in controls paint every state truthfully;
+// owner-drawn items, pictures and previews as their owners draw them), with
+// the pop-ups the window's top-level window owns over it. Painting still
+// owed is done first. A top-level window's picture has its frame and
+// caption; a child window's is its own rectangle.
 #pragma once
 
 #include <cstdint>
@@ -18,10 +20,10 @@ struct WindowPicture {
   std::vector<std::uint8_t> rgb;  // rows top-down, 3 bytes a pixel
 };
 
-// A control of a class the window system does not draw itself may describe
-// its contents as a grid: it answers kDescribeGridMessage (lParam a
-// WindowGrid*) with 1 after filling column titles, widths in pixels and the
-// rows' cell texts; the picture then shows a header and the rows.
+// A control may describe its contents as a grid: it answers
+// kDescribeGridMessage (lParam a WindowGrid*) with 1 after filling column
+// titles, widths in pixels and the rows' cell texts. (The picture shows what
+// a control paints; the grid is what a test can read of a list view.)
 inline constexpr UINT kDescribeGridMessage = WM_USER + 0x3F00;
 struct WindowGrid {
   std::vector<std::u16string> titles;
@@ -30,7 +32,8 @@ struct WindowGrid {
 };
 
 // Draws the window (hidden children left out) into a picture; false for a
-// window that is not there or has no size.
+// window that is not there or has no size. Windows of another thread are
+// shown as they last painted.
 bool DrawWindow(HWND hwnd, WindowPicture* picture, std::string* error);
 // Draws it and writes it as a PNG file.
 bool WriteWindowPng(HWND hwnd, const std::string& path, std::string* error);

@@ -96,6 +96,27 @@ inline constexpr UINT ODT_LISTBOX = 2;
 inline constexpr UINT ODT_COMBOBOX = 3;
 inline constexpr UINT ODT_BUTTON = 4;
 inline constexpr UINT ODT_STATIC = 5;
+// DRAWITEMSTRUCT's action and state.
+inline constexpr UINT ODA_DRAWENTIRE = 0x0001;
+inline constexpr UINT ODA_SELECT = 0x0002;
+inline constexpr UINT ODA_FOCUS = 0x0004;
+inline constexpr UINT ODS_SELECTED = 0x0001;
+inline constexpr UINT ODS_GRAYED = 0x0002;
+inline constexpr UINT ODS_DISABLED = 0x0004;
+inline constexpr UINT ODS_CHECKED = 0x0008;
+inline constexpr UINT ODS_FOCUS = 0x0010;
+inline constexpr UINT ODS_DEFAULT = 0x0020;
+inline constexpr UINT ODS_COMBOBOXEDIT = 0x1000;
+
+struct PAINTSTRUCT {
+  HDC hdc;
+  BOOL fErase;
+  RECT rcPaint;
+  BOOL fRestore;
+  BOOL fIncUpdate;
+  BYTE rgbReserved[32];
+};
+using LPPAINTSTRUCT = PAINTSTRUCT*;
 
 // Messages.
 inline constexpr UINT WM_NULL = 0x0000;
@@ -128,6 +149,7 @@ inline constexpr UINT WM_HELP = 0x0053;
 inline constexpr UINT WM_CONTEXTMENU = 0x007B;
 inline constexpr UINT WM_NCCREATE = 0x0081;
 inline constexpr UINT WM_NCDESTROY = 0x0082;
+inline constexpr UINT WM_NCPAINT = 0x0085;
 inline constexpr UINT WM_GETDLGCODE = 0x0087;
 inline constexpr UINT WM_KEYDOWN = 0x0100;
 inline constexpr UINT WM_KEYUP = 0x0101;
@@ -148,6 +170,7 @@ inline constexpr UINT WM_CTLCOLORSTATIC = 0x0138;
 inline constexpr UINT WM_LBUTTONDOWN = 0x0201;
 inline constexpr UINT WM_LBUTTONUP = 0x0202;
 inline constexpr UINT WM_LBUTTONDBLCLK = 0x0203;
+inline constexpr UINT WM_PRINTCLIENT = 0x0318;
 inline constexpr UINT WM_USER = 0x0400;
 inline constexpr UINT WM_APP = 0x8000;
 inline constexpr UINT DM_GETDEFID = WM_USER + 0;
@@ -242,6 +265,13 @@ inline constexpr DWORD BS_GROUPBOX = 0x7;
 inline constexpr DWORD BS_AUTORADIOBUTTON = 0x9;
 inline constexpr DWORD BS_OWNERDRAW = 0xB;
 inline constexpr DWORD BS_TYPEMASK = 0xF;
+inline constexpr DWORD BS_LEFTTEXT = 0x20;
+inline constexpr DWORD BS_ICON = 0x40;
+inline constexpr DWORD BS_BITMAP = 0x80;
+inline constexpr DWORD BS_LEFT = 0x100;
+inline constexpr DWORD BS_RIGHT = 0x200;
+inline constexpr DWORD BS_CENTER = 0x300;
+inline constexpr DWORD BS_MULTILINE = 0x2000;
 inline constexpr WORD BN_CLICKED = 0;
 inline constexpr WORD BN_DBLCLK = 5;
 inline constexpr WORD BN_SETFOCUS = 6;
@@ -264,6 +294,8 @@ inline constexpr WORD EN_UPDATE = 0x0400;
 inline constexpr WORD EN_ERRSPACE = 0x0500;
 inline constexpr WORD EN_MAXTEXT = 0x0501;
 inline constexpr DWORD ES_LEFT = 0x0000;
+inline constexpr DWORD ES_CENTER = 0x0001;
+inline constexpr DWORD ES_RIGHT = 0x0002;
 inline constexpr DWORD ES_MULTILINE = 0x0004;
 inline constexpr DWORD ES_UPPERCASE = 0x0008;
 inline constexpr DWORD ES_LOWERCASE = 0x0010;
@@ -313,6 +345,7 @@ inline constexpr DWORD LBS_OWNERDRAWVARIABLE = 0x0020;
 inline constexpr DWORD LBS_HASSTRINGS = 0x0040;
 inline constexpr DWORD LBS_USETABSTOPS = 0x0080;
 inline constexpr DWORD LBS_NOINTEGRALHEIGHT = 0x0100;
+inline constexpr DWORD LBS_DISABLENOSCROLL = 0x1000;
 inline constexpr DWORD LBS_WANTKEYBOARDINPUT = 0x0400;
 
 // Combo boxes.
@@ -368,12 +401,24 @@ inline constexpr DWORD SS_CENTER = 0x01;
 inline constexpr DWORD SS_RIGHT = 0x02;
 inline constexpr DWORD SS_ICON = 0x03;
 inline constexpr DWORD SS_BLACKRECT = 0x04;
+inline constexpr DWORD SS_GRAYRECT = 0x05;
+inline constexpr DWORD SS_WHITERECT = 0x06;
+inline constexpr DWORD SS_BLACKFRAME = 0x07;
+inline constexpr DWORD SS_GRAYFRAME = 0x08;
+inline constexpr DWORD SS_WHITEFRAME = 0x09;
+inline constexpr DWORD SS_SIMPLE = 0x0B;
+inline constexpr DWORD SS_LEFTNOWORDWRAP = 0x0C;
 inline constexpr DWORD SS_OWNERDRAW = 0x0D;
 inline constexpr DWORD SS_BITMAP = 0x0E;
 inline constexpr DWORD SS_ETCHEDHORZ = 0x10;
+inline constexpr DWORD SS_ETCHEDVERT = 0x11;
 inline constexpr DWORD SS_ETCHEDFRAME = 0x12;
 inline constexpr DWORD SS_TYPEMASK = 0x1F;
+inline constexpr DWORD SS_NOPREFIX = 0x80;
 inline constexpr DWORD SS_NOTIFY = 0x100;
+inline constexpr DWORD SS_CENTERIMAGE = 0x200;
+inline constexpr DWORD SS_REALSIZEIMAGE = 0x800;
+inline constexpr DWORD SS_SUNKEN = 0x1000;
 inline constexpr UINT IMAGE_BITMAP = 0;
 inline constexpr UINT IMAGE_ICON = 1;
 inline constexpr UINT IMAGE_CURSOR = 2;
@@ -578,6 +623,207 @@ inline constexpr DWORD ERROR_RESOURCE_DATA_NOT_FOUND = 1812;
 inline constexpr DWORD ERROR_RESOURCE_TYPE_NOT_FOUND = 1813;
 
 inline constexpr UINT CS_GLOBALCLASS = 0x4000;
+
+// ---- Painting ---------------------------------------------------------------
+// Each window has an update region (client coordinates). WM_PAINT comes
+// when the thread's queue holds nothing else, parents before children; a
+// window that leaves its region unvalidated is asked again only after new
+// messages arrive. BeginPaint sends WM_NCPAINT and WM_ERASEBKGND when they
+// are owed, validates, and gives a DC clipped to the update region.
+// Invalidating a window that does not clip its children (WS_CLIPCHILDREN)
+// invalidates the children under the area too. Top-level windows have a
+// frame of one pixel (with a border or caption) and a caption 20 pixels
+// high (WS_CAPTION) outside the rectangle they were made with.
+HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps);
+BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps);
+// A DC for the window's client area (GetDC) or the whole window
+// (GetWindowDC), drawing on its visible part; for no window (or the
+// desktop's) one on the screen. Each is counted until ReleaseDC.
+HDC GetDC(HWND hwnd);
+HDC GetWindowDC(HWND hwnd);
+int ReleaseDC(HWND hwnd, HDC hdc);
+HWND GetDesktopWindow();
+BOOL InvalidateRgn(HWND hwnd, HRGN hrgn, BOOL erase);
+BOOL ValidateRect(HWND hwnd, const RECT* rect);
+BOOL ValidateRgn(HWND hwnd, HRGN hrgn);
+BOOL GetUpdateRect(HWND hwnd, LPRECT rect, BOOL erase);
+int GetUpdateRgn(HWND hwnd, HRGN hrgn, BOOL erase);
+inline constexpr UINT RDW_INVALIDATE = 0x0001;
+inline constexpr UINT RDW_INTERNALPAINT = 0x0002;
+inline constexpr UINT RDW_ERASE = 0x0004;
+inline constexpr UINT RDW_VALIDATE = 0x0008;
+inline constexpr UINT RDW_NOINTERNALPAINT = 0x0010;
+inline constexpr UINT RDW_NOERASE = 0x0020;
+inline constexpr UINT RDW_NOCHILDREN = 0x0040;
+inline constexpr UINT RDW_ALLCHILDREN = 0x0080;
+inline constexpr UINT RDW_UPDATENOW = 0x0100;
+inline constexpr UINT RDW_ERASENOW = 0x0200;
+inline constexpr UINT RDW_FRAME = 0x0400;
+inline constexpr UINT RDW_NOFRAME = 0x0800;
+BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN hrgn, UINT flags);
+
+// ---- Drawing with system colours ---------------------------------------
+inline constexpr int COLOR_SCROLLBAR = 0;
+inline constexpr int COLOR_BACKGROUND = 1;
+inline constexpr int COLOR_ACTIVECAPTION = 2;
+inline constexpr int COLOR_INACTIVECAPTION = 3;
+inline constexpr int COLOR_MENU = 4;
+inline constexpr int COLOR_WINDOW = 5;
+inline constexpr int COLOR_WINDOWFRAME = 6;
+inline constexpr int COLOR_MENUTEXT = 7;
+inline constexpr int COLOR_WINDOWTEXT = 8;
+inline constexpr int COLOR_CAPTIONTEXT = 9;
+inline constexpr int COLOR_ACTIVEBORDER = 10;
+inline constexpr int COLOR_INACTIVEBORDER = 11;
+inline constexpr int COLOR_APPWORKSPACE = 12;
+inline constexpr int COLOR_HIGHLIGHT = 13;
+inline constexpr int COLOR_HIGHLIGHTTEXT = 14;
+inline constexpr int COLOR_BTNFACE = 15;
+inline constexpr int COLOR_3DFACE = COLOR_BTNFACE;
+inline constexpr int COLOR_BTNSHADOW = 16;
+inline constexpr int COLOR_3DSHADOW = COLOR_BTNSHADOW;
+inline constexpr int COLOR_GRAYTEXT = 17;
+inline constexpr int COLOR_BTNTEXT = 18;
+inline constexpr int COLOR_INACTIVECAPTIONTEXT = 19;
+inline constexpr int COLOR_BTNHIGHLIGHT = 20;
+inline constexpr int COLOR_3DHILIGHT = COLOR_BTNHIGHLIGHT;
+inline constexpr int COLOR_3DDKSHADOW = 21;
+inline constexpr int COLOR_3DLIGHT = 22;
+inline constexpr int COLOR_INFOTEXT = 23;
+inline constexpr int COLOR_INFOBK = 24;
+inline constexpr int COLOR_HOTLIGHT = 26;
+inline constexpr int COLOR_GRADIENTACTIVECAPTION = 27;
+inline constexpr int COLOR_GRADIENTINACTIVECAPTION = 28;
+inline constexpr int COLOR_MENUHILIGHT = 29;
+inline constexpr int COLOR_MENUBAR = 30;
+// A fixed table (the same on every machine); 0 for an unknown index.
+DWORD GetSysColor(int index);
+// A brush of the colour that is never deleted (DeleteObject on it does
+// nothing); null for an unknown index.
+HBRUSH GetSysColorBrush(int index);
+
+// A brush, or a system colour index + 1 in its place (as class
+// backgrounds give them).
+int FillRect(HDC hdc, const RECT* rect, HBRUSH brush);
+int FrameRect(HDC hdc, const RECT* rect, HBRUSH brush);
+BOOL InvertRect(HDC hdc, const RECT* rect);
+// A dotted frame drawn by inversion: drawn twice it is gone.
+BOOL DrawFocusRect(HDC hdc, const RECT* rect);
+inline constexpr UINT BDR_RAISEDOUTER = 0x0001;
+inline constexpr UINT BDR_SUNKENOUTER = 0x0002;
+inline constexpr UINT BDR_RAISEDINNER = 0x0004;
+inline constexpr UINT BDR_SUNKENINNER = 0x0008;
+inline constexpr UINT BDR_OUTER = 0x0003;
+inline constexpr UINT BDR_INNER = 0x000C;
+inline constexpr UINT EDGE_RAISED = BDR_RAISEDOUTER | BDR_RAISEDINNER;
+inline constexpr UINT EDGE_SUNKEN = BDR_SUNKENOUTER | BDR_SUNKENINNER;
+inline constexpr UINT EDGE_ETCHED = BDR_SUNKENOUTER | BDR_RAISEDINNER;
+inline constexpr UINT EDGE_BUMP = BDR_RAISEDOUTER | BDR_SUNKENINNER;
+inline constexpr UINT BF_LEFT = 0x0001;
+inline constexpr UINT BF_TOP = 0x0002;
+inline constexpr UINT BF_RIGHT = 0x0004;
+inline constexpr UINT BF_BOTTOM = 0x0008;
+inline constexpr UINT BF_TOPLEFT = BF_TOP | BF_LEFT;
+inline constexpr UINT BF_BOTTOMRIGHT = BF_BOTTOM | BF_RIGHT;
+inline constexpr UINT BF_RECT = BF_LEFT | BF_TOP | BF_RIGHT | BF_BOTTOM;
+inline constexpr UINT BF_MIDDLE = 0x0800;
+inline constexpr UINT BF_SOFT = 0x1000;
+inline constexpr UINT BF_ADJUST = 0x2000;
+inline constexpr UINT BF_FLAT = 0x4000;
+inline constexpr UINT BF_MONO = 0x8000;
+BOOL DrawEdge(HDC hdc, LPRECT rect, UINT edge, UINT flags);
+// The standard parts of controls: scroll arrows (DFC_SCROLL with
+// DFCS_SCROLLUP ... DFCS_SCROLLCOMBOBOX) and check boxes, radio buttons and
+// push buttons (DFC_BUTTON), in the states the flags give.
+inline constexpr UINT DFC_SCROLL = 3;
+inline constexpr UINT DFC_BUTTON = 4;
+inline constexpr UINT DFCS_SCROLLUP = 0x0000;
+inline constexpr UINT DFCS_SCROLLDOWN = 0x0001;
+inline constexpr UINT DFCS_SCROLLLEFT = 0x0002;
+inline constexpr UINT DFCS_SCROLLRIGHT = 0x0003;
+inline constexpr UINT DFCS_SCROLLCOMBOBOX = 0x0005;
+inline constexpr UINT DFCS_BUTTONCHECK = 0x0000;
+inline constexpr UINT DFCS_BUTTONRADIO = 0x0004;
+inline constexpr UINT DFCS_BUTTON3STATE = 0x0008;
+inline constexpr UINT DFCS_BUTTONPUSH = 0x0010;
+inline constexpr UINT DFCS_INACTIVE = 0x0100;
+inline constexpr UINT DFCS_PUSHED = 0x0200;
+inline constexpr UINT DFCS_CHECKED = 0x0400;
+inline constexpr UINT DFCS_FLAT = 0x4000;
+inline constexpr UINT DFCS_MONO = 0x8000;
+BOOL DrawFrameControl(HDC hdc, LPRECT rect, UINT type, UINT state);
+
+// Formatted text in a rectangle. Lines break at line ends (not with
+// DT_SINGLELINE) and, with DT_WORDBREAK, between words where the next word
+// would pass the right edge (a word longer than the line stays whole);
+// each line is aligned left, centred or right, the block at the top (one
+// line: centred with DT_VCENTER, at the bottom with DT_BOTTOM). "&" marks
+// the next character underlined ("&&" is an "&") unless DT_NOPREFIX.
+// DT_END_ELLIPSIS ends a line that does not fit with "...". DT_CALCRECT
+// draws nothing and sets the rectangle to the text's extent. Answers the
+// text's height (with DT_VCENTER or DT_BOTTOM the offset of its bottom from
+// the rectangle's top), 0 on failure. A count of -1 takes the text to its
+// terminator.
+inline constexpr UINT DT_TOP = 0x00000000;
+inline constexpr UINT DT_LEFT = 0x00000000;
+inline constexpr UINT DT_CENTER = 0x00000001;
+inline constexpr UINT DT_RIGHT = 0x00000002;
+inline constexpr UINT DT_VCENTER = 0x00000004;
+inline constexpr UINT DT_BOTTOM = 0x00000008;
+inline constexpr UINT DT_WORDBREAK = 0x00000010;
+inline constexpr UINT DT_SINGLELINE = 0x00000020;
+inline constexpr UINT DT_EXPANDTABS = 0x00000040;
+inline constexpr UINT DT_TABSTOP = 0x00000080;
+inline constexpr UINT DT_NOCLIP = 0x00000100;
+inline constexpr UINT DT_EXTERNALLEADING = 0x00000200;
+inline constexpr UINT DT_CALCRECT = 0x00000400;
+inline constexpr UINT DT_NOPREFIX = 0x00000800;
+inline constexpr UINT DT_EDITCONTROL = 0x00002000;
+inline constexpr UINT DT_PATH_ELLIPSIS = 0x00004000;
+inline constexpr UINT DT_END_ELLIPSIS = 0x00008000;
+inline constexpr UINT DT_MODIFYSTRING = 0x00010000;
+inline constexpr UINT DT_WORD_ELLIPSIS = 0x00040000;
+inline constexpr UINT DT_HIDEPREFIX = 0x00100000;
+int DrawTextW(HDC hdc, LPCWSTR text, int count, LPRECT rect, UINT format);
+
+// Icons: drawn through their mask (transparent where it is set) at their
+// size or at cx x cy (0: the icon's own).
+inline constexpr UINT DI_MASK = 0x0001;
+inline constexpr UINT DI_IMAGE = 0x0002;
+inline constexpr UINT DI_NORMAL = 0x0003;
+inline constexpr UINT DI_DEFAULTSIZE = 0x0008;
+BOOL DrawIconEx(HDC hdc, int x, int y, HICON icon, int cx, int cy, UINT step, HBRUSH flickerFree, UINT flags);
+BOOL DrawIcon(HDC hdc, int x, int y, HICON icon);
+struct ICONINFO {
+  BOOL fIcon;
+  DWORD xHotspot;
+  DWORD yHotspot;
+  HBITMAP hbmMask;
+  HBITMAP hbmColor;
+};
+// Copies of the icon's bitmaps, the caller's to delete.
+BOOL GetIconInfo(HICON icon, ICONINFO* info);
+// An icon from a mask and a colour bitmap (copied); destroyed with DestroyIcon.
+HICON CreateIconIndirect(const ICONINFO* info);
+
+// ---- Rectangles and points --------------------------------------------------
+BOOL SetRect(LPRECT rect, int left, int top, int right, int bottom);
+BOOL SetRectEmpty(LPRECT rect);
+BOOL CopyRect(LPRECT dst, const RECT* src);
+BOOL InflateRect(LPRECT rect, int dx, int dy);
+BOOL OffsetRect(LPRECT rect, int dx, int dy);
+BOOL IntersectRect(LPRECT dst, const RECT* a, const RECT* b);
+BOOL UnionRect(LPRECT dst, const RECT* a, const RECT* b);
+BOOL IsRectEmpty(const RECT* rect);
+BOOL EqualRect(const RECT* a, const RECT* b);
+BOOL PtInRect(const RECT* rect, POINT pt);
+// Between a window's client coordinates and the screen's (a top-level
+// window's client area lies at the rectangle it was made with).
+BOOL ClientToScreen(HWND hwnd, POINT* pt);
+BOOL ScreenToClient(HWND hwnd, POINT* pt);
+// From one window's client coordinates to another's (null: the screen);
+// answers the move as MAKELONG(dx, dy).
+int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count);
 
 // Help requests (WM_HELP's lParam) and the help viewer. There is no help
 // viewer on this system: WinHelpW records the request (see

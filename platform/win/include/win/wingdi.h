@@ -247,8 +247,10 @@ inline constexpr int NULL_BRUSH = 5;
 inline constexpr int WHITE_PEN = 6;
 inline constexpr int BLACK_PEN = 7;
 inline constexpr int NULL_PEN = 8;
+inline constexpr int ANSI_VAR_FONT = 12;
 inline constexpr int SYSTEM_FONT = 13;
 inline constexpr int DEVICE_DEFAULT_FONT = 14;
+inline constexpr int DEFAULT_GUI_FONT = 17;
 
 // Bit-block transfers: raster operation codes (the ROP3 in bits 16-23) and
 // stretch modes.
