@@ -54,12 +54,20 @@ while read -r command; do
         if [ -f "$dir/client/$index" ]; then
           read -r id type < "$dir/client/$index"
           case $column in 1) value=1 ;; 2) value=$id ;; 3) value=$type ;; esac
+          # Armed by the test: the row goes (as in a restart) right after
+          # this read of its client id has been answered.
+          if [ "$column" = 2 ] && [ -f "$dir/drop-after-read" ]; then drop="$index $id"; fi
         fi ;;
       "$SUBSCRIPTION"*)
         [ -f "$dir/subscription/${oid#"$SUBSCRIPTION"}" ] && value=1 ;;
       esac
     fi
-    if [ -n "$value" ]; then printf '%s\ninteger\n%s\n' "$oid" "$value"; else echo; fi ;;
+    if [ -n "$value" ]; then printf '%s\ninteger\n%s\n' "$oid" "$value"; else echo; fi
+    if [ -n "$drop" ]; then
+      set -- $drop
+      rm -f "$dir/drop-after-read" "$dir/client/$1" "$dir/subscription/$2".*
+      drop=
+    fi ;;
   set)
     read -r oid
     read -r kind value
@@ -211,6 +219,8 @@ std::vector<std::string> Printer::requests() const {
 }
 
 void Printer::forget_requests() const { dir_.write("requests", ""); }
+
+void Printer::drop_client_row_after_next_read() const { dir_.write("state/drop-after-read", ""); }
 
 bool Printer::set_client_row(const std::string& index, int status) const {
   return snmptest::run_tool({"snmpset", "-v1", "-c", community_, "-t", "1", "-r", "1",

@@ -61,6 +61,9 @@ class Printer {
   // the printer's own management would; destroying a row takes its
   // subscriptions with it.
   bool set_client_row(const std::string& index, int status) const;
+  // The next read of a client row's id is answered, and then that row goes
+  // with its subscriptions (a restart just after the read).
+  void drop_client_row_after_next_read() const;
 
   // Sends an SNMPv1 trap from this printer's address with snmptrap:
   // enterprise, generic and specific type, and one binding whose INTEGER
