@@ -31,7 +31,8 @@ namespace {
 using namespace snmptest;
 using namespace std::chrono_literals;
 
-// The bytes the heap has handed out and not taken back.
+// The bytes the heap has handed out and not taken back (AddressSanitizer
+// counts the bytes asked for, the system's heap its blocks).
 size_t heap_in_use() {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   return __sanitizer_get_current_allocated_bytes();
@@ -482,6 +483,10 @@ TEST(TrapSession, FloodOfLargeTrapsStaysWithinTheQueueBudgetAndStopReleasesTheRe
 // queue's budget counts for them: each trap must count at least what it
 // holds, whatever its shape, and not much more.
 TEST(TrapSession, EachQueuedTrapCountsWhatItHoldsInMemory) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "ThreadSanitizer's allocator rounds blocks up to size classes of its own: what it holds says "
+                  "nothing of the system's heap (the other builds run this test)";
+#endif
   struct Shape {
     const char* what;
     size_t bindings;

@@ -159,14 +159,15 @@ ECode CVrtClientEntryHandler::register_entries(CVrtTrapOidHandler* joining) {
   for (int attempt = 1; rc == NVrcResult::eOk; ++attempt) {
     registered_ = true;
     rc = subscribe_all(client_id, joining);
-    // A printer that does not answer is not asked once more.
+    // A printer that does not answer is not asked once more, nor is the
+    // row read again when the printer stops answering after the writes.
     if (rc == NVrcResult::eTimeout) return rc;
     // The subscriptions hold only while the row they name is still the
     // client's: a row the printer dropped meanwhile (a restart) took its
     // client id along, and what was just made under that id is nobody's.
     long now = 0;
     ECode read = mib()->read_client_id(*this, &now);
-    if (read == NVrcResult::eOk && now == client_id) return rc;
+    if ((read == NVrcResult::eOk && now == client_id) || read == NVrcResult::eTimeout) return rc;
     drop_made_rows(client_id, joining);
     if (attempt == kRenewalAttempts) return read != NVrcResult::eOk ? read : NVrcResult::eMibSetFailed;
     if (read == NVrcResult::eOk) {
