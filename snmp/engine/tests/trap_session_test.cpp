@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -48,6 +49,13 @@ bool eventually(const std::function<bool()>& done, std::chrono::milliseconds lim
     std::this_thread::sleep_for(2ms);
   }
   return true;
+}
+
+// The threads of this process, the test's own included.
+size_t threads_running() {
+  size_t n = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) n += task.is_directory();
+  return n;
 }
 
 // The session's log lines, caught while a test runs.
@@ -504,6 +512,9 @@ TEST(TrapSession, EachQueuedTrapCountsWhatItHoldsInMemory) {
       {"a community of 20,000 bytes", 1, 10, 16, 9, 20000},
       {"no binding", 0, 10, 0, 9, 6},
   };
+  // The heap is the whole process's: the threads of earlier sessions, which
+  // end on their own after a stop, must be gone before it is read.
+  ASSERT_TRUE(eventually([] { return threads_running() == 1; }, 60s)) << "other threads never ended";
   Gate gate;
   IVrsSnmpTrapSession* s = started_session();
   uint16_t port = port_of(s);
@@ -575,8 +586,19 @@ TEST(TrapSession, BurstOfTenThousandTrapsIsDispatchedWhole) {
   ASSERT_GT(granted, 0);
   Bytes trap = v1_trap("1.3.6.1.4.1.32473.0.9", 1);
   Sender sender(port);
+  // With the buffer granted, the burst is sent with up to 600 traps in
+  // flight: more than a default socket buffer holds (some 250 of these), so
+  // that the socket's own buffer is what the burst leans on, and fewer than
+  // the kernel queues for delivery to sockets (1000), which a busy machine
+  // would otherwise overflow before the socket sees them.
+  constexpr uint64_t kInFlight = 600;
+  for (uint32_t i = 0; i < kTraps; ++i) {
+    if (in_full && i >= kInFlight) {
+      ASSERT_TRUE(eventually([&] { return s->get_statistics().received + kInFlight > i; }, 30s));
+    }
+    sender.send(trap);
+  }
   auto t0 = std::chrono::steady_clock::now();
-  for (uint32_t i = 0; i < kTraps; ++i) sender.send(trap);
   // Done when nothing more arrives and everything that arrived is dispatched.
   uint64_t last = 0;
   auto quiet_since = std::chrono::steady_clock::now();

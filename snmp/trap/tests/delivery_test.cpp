@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "kernel/clock.h"
 #include "printer.h"
 #include "responder.h"
 #include "trapwatch/tuning.h"
@@ -263,9 +262,7 @@ TEST_F(Delivery, RefusedRegistrationsAndUnregistrations) {
 
 TEST_F(Delivery, APrinterThatStopsAnsweringHoldsUpNoDeliveryToAnotherPrintersClients) {
   // The keep-alives stay still: the only requests are those of the step.
-  SYSTEMTIME now{};
-  GetLocalTime(&now);
-  pxl::FreezeClock(now, GetTickCount64());
+  HeldClock clock;
   RecordingClient& steady = client();
   ASSERT_EQ(enrol(&steady, NVraMibId::eEnterprises, "9"), NVrcResult::eOk);
   struct Step {
@@ -308,7 +305,6 @@ TEST_F(Delivery, APrinterThatStopsAnsweringHoldsUpNoDeliveryToAnotherPrintersCli
     }
     manager_->unregister_client(&newcomer);
   }
-  pxl::UseRealClock();
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <thread>
 
+#include "kernel/clock.h"
 #include "logkit/log.h"
 
 namespace trapprinter {
@@ -126,6 +127,14 @@ void stop_all_printers() {
   std::lock_guard<std::mutex> lock(g_printers_mutex);
   for (Printer* printer : g_printers) printer->stop();
 }
+
+HeldClock::HeldClock() {
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  pxl::FreezeClock(now, GetTickCount64());
+}
+
+HeldClock::~HeldClock() { pxl::UseRealClock(); }
 
 bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit) {
   auto deadline = std::chrono::steady_clock::now() + limit;

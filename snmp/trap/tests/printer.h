@@ -24,6 +24,16 @@ namespace trapprinter {
 
 using namespace std::chrono_literals;
 
+// Holds the settable clock where it is while alive: the keep-alives renew
+// only when the test moves it on (pxl::AdvanceClock).
+class HeldClock {
+ public:
+  HeldClock();
+  ~HeldClock();
+  HeldClock(const HeldClock&) = delete;
+  HeldClock& operator=(const HeldClock&) = delete;
+};
+
 // Polls until done() or the limit.
 bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s);
 

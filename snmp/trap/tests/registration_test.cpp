@@ -22,13 +22,8 @@ constexpr auto kRenewal = std::chrono::milliseconds(30000);
 
 class Registration : public ::testing::Test {
  protected:
-  // The clock is held where it is: keep-alives renew only when a test moves
-  // it on, so nothing changes the printer's tables behind a test's back.
   void SetUp() override {
     ASSERT_TRUE(printer_.ready()) << "snmpd with the tables' handler did not start";
-    SYSTEMTIME now{};
-    GetLocalTime(&now);
-    pxl::FreezeClock(now, GetTickCount64());
     previous_ = vrt_set_renewal_period(kRenewal);
     port_ = snmptest::free_udp_port();
   }
@@ -39,7 +34,6 @@ class Registration : public ::testing::Test {
       }
     }
     vrt_set_renewal_period(previous_);
-    pxl::UseRealClock();
   }
 
   // Moves the clock on by one renewal period and waits until the printer's
@@ -76,6 +70,9 @@ class Registration : public ::testing::Test {
     return true;
   }
 
+  // Keep-alives renew only when a test moves the clock on, so nothing
+  // changes the printer's tables behind a test's back.
+  HeldClock clock_;
   Printer printer_;
   IVrtTrapManager* manager_ = vrt_create_trap_manager();
   std::chrono::milliseconds previous_{0};
