@@ -1,5 +1,6 @@
 #include "client_entry_handler.h"
 
+#include <algorithm>
 #include <new>
 
 #include "client_index.h"
@@ -80,6 +81,13 @@ void CVrtClientEntryHandler::forget_prefix(CVrtTrapOidHandler* child, const CVrt
   child->release();
 }
 
+bool CVrtClientEntryHandler::holds(const IVrtTrapClient* client) const {
+  if (!has_children()) return false;
+  return std::any_of(children().begin(), children().end(), [client](const IVrtTrapHandler* child) {
+    return static_cast<const CVrtTrapOidHandler*>(child)->holds(client);
+  });
+}
+
 bool CVrtClientEntryHandler::prefix_shared(const CVrtTrapOidHandler& child) const {
   for (const IVrtTrapHandler* sibling : children()) {
     if (static_cast<const CVrtTrapOidHandler*>(sibling)->same_subscription(child)) return true;
@@ -88,6 +96,9 @@ bool CVrtClientEntryHandler::prefix_shared(const CVrtTrapOidHandler& child) cons
 }
 
 ECode CVrtClientEntryHandler::remove(const IVrtTrapClient* client) {
+  // Another printer's client is not looked for under this handler's lock,
+  // which a renewal may hold while this printer is slow to answer.
+  if (!holds(client)) return NVrcResult::eNotRegistered;
   CVrtTrapOidHandler* emptied = nullptr;
   {
     CVrtWriteLocked locked(lock_);

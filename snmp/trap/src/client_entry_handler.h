@@ -59,6 +59,9 @@ class CVrtClientEntryHandler final : public CVrtTrapHandler {
   NVrcResult::ECode add_new_prefix(CVrtTrapEntry* entry);
   void forget_prefix(CVrtTrapOidHandler* child, const CVrtTrapEntry* entry);
   bool prefix_shared(const CVrtTrapOidHandler& child) const;
+  // Whether one of the prefix handlers holds an entry of the client (read
+  // without a lock: only the registering thread changes the entries).
+  bool holds(const IVrtTrapClient* client) const;
   // Each prefix's subscription (the joining one last) under the client id.
   NVrcResult::ECode subscribe_all(long client_id, CVrtTrapOidHandler* joining);
   // Removes the subscription rows this renewal made under the client id.

@@ -30,6 +30,11 @@ ECode CVrtTrapOidHandler::remove(const IVrtTrapClient* client) {
   return NVrcResult::eNotRegistered;
 }
 
+bool CVrtTrapOidHandler::holds(const IVrtTrapClient* client) const {
+  return entries_ != nullptr && std::any_of(entries_->begin(), entries_->end(),
+                                            [client](const CVrtTrapEntry* entry) { return entry->client == client; });
+}
+
 void CVrtTrapOidHandler::take_back(const CVrtTrapEntry* entry) {
   if (entries_ == nullptr) return;
   entries_->erase(std::remove(entries_->begin(), entries_->end(), entry), entries_->end());

@@ -36,6 +36,8 @@ class CVrtTrapOidHandler final : public CVrtTrapHandler {
   bool same_subscription(const CVrtTrapOidHandler& other) const;
   // Takes an entry back without freeing it (a registration undone).
   void take_back(const CVrtTrapEntry* entry);
+  // Whether an entry of the client is here.
+  bool holds(const IVrtTrapClient* client) const;
   // Whether the last subscribe made the row (it was not there).
   bool made_row() const { return made_row_; }
   void forget_made_row() { made_row_ = false; }
