@@ -23,8 +23,9 @@
 
 namespace {
 
-// A v1 trap with `bindings` OCTET STRING bindings of `payload` bytes each.
-std::vector<uint8_t> TrapBytes(int bindings, size_t payload) {
+// A v1 trap with `bindings` OCTET STRING bindings of `payload` bytes each,
+// named by identifiers of `name_subids` sub-identifiers (at least 10).
+std::vector<uint8_t> TrapBytes(int bindings, size_t payload, int name_subids) {
   IVrsPdu* pdu = vrs_create_pdu();
   pdu->set_type(NVrsPdu::eTrap);
   pdu->set_enterprise(vrc_create_asn_object_id("1.3.6.1.4.1.32473.0.5"));
@@ -33,7 +34,9 @@ std::vector<uint8_t> TrapBytes(int bindings, size_t payload) {
   for (int i = 0; i < bindings; ++i) {
     IVrcAsnValue* v = vrc_create_asn_value(NVrcAsnValue::eOctetString);
     v->set_bytes(text.data(), text.size());
-    pdu->add(vrc_create_asn_object_id(("1.3.6.1.4.1.32473.1.1." + std::to_string(i)).c_str()), v);
+    std::string name = "1.3.6.1.4.1.32473.1.1." + std::to_string(i);
+    for (int n = 10; n < name_subids; ++n) name += ".7";
+    pdu->add(vrc_create_asn_object_id(name.c_str()), v);
   }
   IVrsSnmpCTarget* target = vrs_create_snmp_c_target();
   target->set_version(0);
@@ -78,10 +81,8 @@ bool WaitFor(IVrsSnmpTrapSession* s, uint64_t received) {
 void BM_QueuedTrapMemory(benchmark::State& state) {
   const int bindings = int(state.range(0));
   const size_t payload = size_t(state.range(1));
-  const std::vector<uint8_t> trap = TrapBytes(bindings, payload);
-  const uint64_t cost = trap.size() + kVrsTrapQueuedPacketBytes + uint64_t(bindings) * kVrsTrapQueuedBindingBytes;
-  // As many as the budget holds, less a few for the slack of the slices.
-  const uint64_t count = kVrsTrapQueueBudget / cost - 4;
+  const std::vector<uint8_t> trap = TrapBytes(bindings, payload, int(state.range(2)));
+  uint64_t cost = 0;
   double per_trap = 0;
   for (auto _ : state) {
     IVrsSnmpTrapSession* s = vrs_create_snmp_trap_session(NVrcSocket::eIp, 0);
@@ -103,6 +104,10 @@ void BM_QueuedTrapMemory(benchmark::State& state) {
     send();
     WaitFor(s, 1);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // What the budget counts for one trap: the one under delivery.
+    cost = s->get_statistics().queued_bytes;
+    // As many as the budget holds, less a few for the slack of the slices.
+    const uint64_t count = kVrsTrapQueueBudget / cost - 4;
     const size_t before = mallinfo2().uordblks;
     for (uint64_t i = 1; i <= count; ++i) {
       send();
@@ -122,11 +127,13 @@ void BM_QueuedTrapMemory(benchmark::State& state) {
   state.counters["datagram"] = double(trap.size());
 }
 
-// One small binding; twenty small bindings; one binding of 60,000 bytes.
+// One small binding; twenty small bindings; one binding of 60,000 bytes;
+// twenty small bindings named by identifiers of 128 sub-identifiers.
 BENCHMARK(BM_QueuedTrapMemory)
-    ->Args({1, 16})
-    ->Args({20, 16})
-    ->Args({1, 60000})
+    ->Args({1, 16, 10})
+    ->Args({20, 16, 10})
+    ->Args({1, 60000, 10})
+    ->Args({20, 16, 128})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

@@ -26,11 +26,22 @@ constexpr size_t kReceiveBuffer = 65535;
 constexpr int kReceiveSliceMs = 1000;
 constexpr const char* kLogModule = "VrsTrapSession";
 
-// What a queued packet counts against the queue's budget.
-uint64_t queue_cost(IVrsSnmpPacket* packet, size_t datagram_bytes) {
-  const IVrsVarBindList* list = packet->get_pdu()->get_var_bind_list();
-  const uint64_t bindings = list != nullptr ? list->count() : 0;
-  return datagram_bytes + kVrsTrapQueuedPacketBytes + bindings * kVrsTrapQueuedBindingBytes;
+// What a queued packet counts against the queue's budget: what it holds.
+uint64_t queue_cost(IVrsSnmpPacket* packet) {
+  const IVrsPdu* pdu = packet->get_pdu();
+  uint64_t cost = kVrsTrapQueuedPacketBytes + vrc_asn_value_heap_bytes(pdu->get_enterprise()) +
+                  vrc_asn_value_heap_bytes(pdu->get_timestamp());
+  if (const IVrsSnmpCTarget* target = packet->get_target()->community_view()) {
+    if (const char* community = target->get_community()) cost += vrc::heap_block_bytes(std::strlen(community) + 1);
+  }
+  if (const IVrsVarBindList* list = pdu->get_var_bind_list()) {
+    for (size_t i = 0; i < list->count(); ++i) {
+      const IVrsVarBind* binding = list->get(i);
+      cost += kVrsTrapQueuedBindingBytes + vrc_asn_value_heap_bytes(binding->get_oid()) +
+              vrc_asn_value_heap_bytes(binding->get_value());
+    }
+  }
+  return cost;
 }
 
 class CVrsTrapDispatcher final : public CVrcThread {
@@ -242,7 +253,7 @@ class CVrsSnmpTrapSession final : public IVrsSnmpTrapSession, public CVrcThread 
       from->release();
       if (packet == nullptr) {
         undecodable_.fetch_add(1);
-      } else if (!dispatcher_->post_trap(packet, queue_cost(packet, length))) {
+      } else if (!dispatcher_->post_trap(packet, queue_cost(packet))) {
         packet->release();
       }
       // Counted once its fate is known, so that the statistics always add up.

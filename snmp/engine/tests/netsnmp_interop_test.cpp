@@ -216,10 +216,12 @@ TEST(NetSnmpTrapReceiver, ReadsTheTranslatorsV1Trap) {
 // test is done, and by the system when the thread that started them ends
 // without stopping them (a test that crashed or aborted).
 TEST(TestPeers, AChildEndsWithTheThreadThatStartedIt) {
+  // The starter ends at once, before the child may even have run; the
+  // child would sleep far longer than the wait for its end.
   Child* orphan = nullptr;
-  std::thread([&] { orphan = new Child({"sleep", "30"}, {}, ""); }).join();
+  std::thread([&] { orphan = new Child({"sleep", "600"}, {}, ""); }).join();
   ASSERT_TRUE(orphan->started());
-  orphan->wait(std::chrono::seconds(5));
+  orphan->wait(std::chrono::seconds(60));
   EXPECT_FALSE(orphan->started()) << "still running after its starter ended";
   delete orphan;
 }

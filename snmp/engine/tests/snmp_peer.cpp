@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -78,10 +79,18 @@ Child::Child(const std::vector<std::string>& argv, const std::vector<std::string
   envp.push_back(nullptr);
   const char* out = out_path.empty() ? "/dev/null" : out_path.c_str();
   const pid_t parent = ::getpid();
+  // The child closes its end of this pipe when it executes the program (or
+  // ends): until then the starting thread waits, so it cannot end before
+  // the child has asked for its parent-death signal. That signal follows
+  // the thread that forked, and a thread that ended first would leave the
+  // child with none.
+  int armed[2];
+  if (::pipe2(armed, O_CLOEXEC) != 0) return;
   // Everything the child needs is made before the fork: after it, the child
   // calls only what is safe in a copy of a threaded process.
   const pid_t pid = ::fork();
   if (pid == 0) {
+    ::close(armed[0]);
     // The daemon goes with this test process even when it ends without its
     // destructors (a crash, an abort on a failed check).
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
@@ -92,7 +101,14 @@ Child::Child(const std::vector<std::string>& argv, const std::vector<std::string
     ::execve(program.c_str(), args.data(), envp.data());
     ::_exit(127);
   }
-  if (pid > 0) pid_ = pid;
+  ::close(armed[1]);
+  if (pid > 0) {
+    pid_ = pid;
+    char ignored = 0;
+    while (::read(armed[0], &ignored, 1) < 0 && errno == EINTR) {
+    }
+  }
+  ::close(armed[0]);
 }
 
 int Child::wait(std::chrono::milliseconds limit) {

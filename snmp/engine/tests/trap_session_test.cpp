@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -9,11 +10,17 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizer's allocator keeps the count of what it has handed out.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 #include "snmp_peer.h"
 #include "snmp_test_util.h"
@@ -25,6 +32,16 @@ namespace {
 using namespace snmptest;
 using namespace std::chrono_literals;
 
+// The bytes the heap has handed out and not taken back (AddressSanitizer
+// counts the bytes asked for, the system's heap its blocks).
+size_t heap_in_use() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  return mallinfo2().uordblks;
+#endif
+}
+
 bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
   auto deadline = std::chrono::steady_clock::now() + limit;
   while (!done()) {
@@ -32,6 +49,13 @@ bool eventually(const std::function<bool()>& done, std::chrono::milliseconds lim
     std::this_thread::sleep_for(2ms);
   }
   return true;
+}
+
+// The threads of this process, the test's own included.
+size_t threads_running() {
+  size_t n = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) n += task.is_directory();
+  return n;
 }
 
 // The session's log lines, caught while a test runs.
@@ -399,8 +423,6 @@ TEST(TrapSession, FloodOfLargeTrapsStaysWithinTheQueueBudgetAndStopReleasesTheRe
   uint16_t port = port_of(s);
   s->add_listener(&gate);
   const Bytes trap = v1_trap("1.3.6.1.4.1.32473.0.5", 1, 0, 60000);
-  const uint64_t cost = trap.size() + kVrsTrapQueuedPacketBytes + kVrsTrapQueuedBindingBytes;
-  const uint64_t fit = kVrsTrapQueueBudget / cost;  // with the one under delivery
   Sender sender(port);
   uint64_t sent = 0;
   // Sends in slices the receiver takes before the next, so that the kernel drops none.
@@ -421,6 +443,10 @@ TEST(TrapSession, FloodOfLargeTrapsStaysWithinTheQueueBudgetAndStopReleasesTheRe
 
   send(1);
   ASSERT_TRUE(gate.wait_for_calls(1));
+  // Each trap counts what it holds, the one under delivery too.
+  const uint64_t cost = s->get_statistics().queued_bytes;
+  ASSERT_GT(cost, trap.size());
+  const uint64_t fit = kVrsTrapQueueBudget / cost;  // with the one under delivery
   send(fit + 40);
   VrsTrapSessionStatistics st = s->get_statistics();
   EXPECT_EQ(st.dispatched, 0u);
@@ -461,6 +487,86 @@ TEST(TrapSession, FloodOfLargeTrapsStaysWithinTheQueueBudgetAndStopReleasesTheRe
   EXPECT_EQ(gate.calls(), static_cast<int>(fit) + 2) << "the queued traps are released, not delivered";
 }
 
+// What the heap holds for the traps queued meanwhile, against what the
+// queue's budget counts for them: each trap must count at least what it
+// holds, whatever its shape, and not much more.
+TEST(TrapSession, EachQueuedTrapCountsWhatItHoldsInMemory) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "ThreadSanitizer's allocator rounds blocks up to size classes of its own: what it holds says "
+                  "nothing of the system's heap (the other builds run this test)";
+#endif
+  struct Shape {
+    const char* what;
+    size_t bindings;
+    size_t name_subids;  // of each binding's name, at least 10
+    size_t text;         // bytes of each binding's OCTET STRING value
+    size_t enterprise_subids;
+    size_t community;
+  };
+  const Shape shapes[] = {
+      {"one short binding", 1, 10, 16, 9, 6},
+      {"twenty short bindings", 20, 10, 16, 9, 6},
+      {"twenty bindings named by 128 sub-identifiers", 20, 128, 16, 9, 6},
+      {"one text of 60,000 bytes", 1, 10, 60000, 9, 6},
+      {"an enterprise of 128 sub-identifiers", 1, 10, 16, 128, 6},
+      {"a community of 20,000 bytes", 1, 10, 16, 9, 20000},
+      {"no binding", 0, 10, 0, 9, 6},
+  };
+  // The heap is the whole process's: the threads of earlier sessions, which
+  // end on their own after a stop, must be gone before it is read.
+  ASSERT_TRUE(eventually([] { return threads_running() == 1; }, 60s)) << "other threads never ended";
+  Gate gate;
+  IVrsSnmpTrapSession* s = started_session();
+  uint16_t port = port_of(s);
+  s->add_listener(&gate);
+  Sender sender(port);
+  constexpr uint64_t kQueued = 40;
+  uint64_t sent = 0;
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(shape.what);
+    IVrsPdu* p = vrs_create_pdu();
+    p->set_type(NVrsPdu::eTrap);
+    std::string enterprise = "1.3.6.1.4.1.32473";
+    for (size_t n = 7; n + 2 < shape.enterprise_subids; ++n) enterprise += ".3";
+    p->set_enterprise(oid((enterprise + ".0.5").c_str()));
+    p->set_timestamp(vrc_create_asn_value(7L, NVrcAsnValue::eTimeTicks));
+    for (size_t i = 0; i < shape.bindings; ++i) {
+      std::string name = "1.3.6.1.4.1.32473.1.1." + std::to_string(i);
+      for (size_t n = 10; n < shape.name_subids; ++n) name += ".7";
+      IVrcAsnValue* text = vrc_create_asn_value(NVrcAsnValue::eOctetString);
+      text->set_bytes(std::string(shape.text, 'x').data(), shape.text);
+      p->add(oid(name.c_str()), text);
+    }
+    IVrsSnmpTarget* t = target(0, std::string(shape.community, 'c').c_str(), 65507);
+    const Bytes trap = encode(p, t);
+    t->release();
+    p->release();
+    ASSERT_FALSE(trap.empty());
+
+    // The first holds the dispatcher; the others wait in the queue, sent
+    // one at a time so that the socket drops none.
+    gate.set_open(false);
+    sender.send(trap);
+    ASSERT_TRUE(gate.wait_for_calls(static_cast<int>(++sent)));
+    const uint64_t counted_before = s->get_statistics().queued_bytes;
+    const size_t held_before = heap_in_use();
+    for (uint64_t i = 1; i <= kQueued; ++i) {
+      sender.send(trap);
+      ++sent;
+      ASSERT_TRUE(eventually([&] { return s->get_statistics().received == sent; }));
+    }
+    const size_t held = (heap_in_use() - held_before) / kQueued;
+    const VrsTrapSessionStatistics st = s->get_statistics();
+    ASSERT_EQ(st.queued, kQueued);
+    const uint64_t counted = (st.queued_bytes - counted_before) / kQueued;
+    EXPECT_GE(counted, held) << "a queued trap counts less than it holds";
+    EXPECT_LE(counted, held + held / 2 + 256) << "a queued trap counts far more than it holds";
+    gate.set_open(true);
+    ASSERT_TRUE(eventually([&] { return s->get_statistics().dispatched == sent; }));
+  }
+  stop_and_wait(s, port);
+}
+
 // A burst larger than a default socket buffer: the session asks the kernel
 // for the buffer it needs and tells what it got. It loses none of what it
 // receives; when the buffer was granted in full, nothing is lost at all.
@@ -480,8 +586,19 @@ TEST(TrapSession, BurstOfTenThousandTrapsIsDispatchedWhole) {
   ASSERT_GT(granted, 0);
   Bytes trap = v1_trap("1.3.6.1.4.1.32473.0.9", 1);
   Sender sender(port);
+  // With the buffer granted, the burst is sent with up to 600 traps in
+  // flight: more than a default socket buffer holds (some 250 of these), so
+  // that the socket's own buffer is what the burst leans on, and fewer than
+  // the kernel queues for delivery to sockets (1000), which a busy machine
+  // would otherwise overflow before the socket sees them.
+  constexpr uint64_t kInFlight = 600;
+  for (uint32_t i = 0; i < kTraps; ++i) {
+    if (in_full && i >= kInFlight) {
+      ASSERT_TRUE(eventually([&] { return s->get_statistics().received + kInFlight > i; }, 30s));
+    }
+    sender.send(trap);
+  }
   auto t0 = std::chrono::steady_clock::now();
-  for (uint32_t i = 0; i < kTraps; ++i) sender.send(trap);
   // Done when nothing more arrives and everything that arrived is dispatched.
   uint64_t last = 0;
   auto quiet_since = std::chrono::steady_clock::now();

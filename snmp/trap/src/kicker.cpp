@@ -1,9 +1,11 @@
 #include "kicker.h"
 
+#include <algorithm>
 #include <atomic>
 #include <system_error>
 
 #include "client_entry_handler.h"
+#include "kernel/clock.h"
 #include "log.h"
 #include "trapwatch/tuning.h"
 
@@ -13,6 +15,10 @@ namespace {
 
 constexpr std::chrono::milliseconds kDefaultRenewalPeriod{30000};
 std::atomic<std::chrono::milliseconds::rep> g_renewal_period_ms{kDefaultRenewalPeriod.count()};
+// The wait between renewals is made of slices this long, after each of
+// which the tick count is read again (and a stop is seen at once).
+constexpr ULONGLONG kSliceMs = 500;
+std::atomic<uint64_t> g_renewals{0};
 
 constexpr const char kStartActivity[] = "Start ClientEntry Kicker";
 constexpr const char kKickActivity[] = "Kick ClientEntry Register";
@@ -25,9 +31,11 @@ std::chrono::milliseconds vrt_set_renewal_period(std::chrono::milliseconds perio
   return std::chrono::milliseconds(g_renewal_period_ms.exchange(period.count()));
 }
 
-ECode CVrtClientEntryKicker::start() {
+uint64_t vrt_renewals_finished() { return g_renewals.load(); }
+
+ECode CVrtClientEntryKicker::start(CVrtTrapOidHandler* joining) {
   if (handler_ == nullptr || thread_.joinable()) return NVrcResult::eAlreadySet;
-  ECode rc = handler_->register_entries();
+  ECode rc = handler_->register_entries(joining);
   if (rc != NVrcResult::eOk) return rc;
   try {
     thread_ = std::thread([this] { run(); });
@@ -53,8 +61,12 @@ void CVrtClientEntryKicker::run() {
   for (;;) {
     // The next renewal comes one period after the previous one ended; a
     // stop ends the wait at once.
-    std::chrono::milliseconds period(g_renewal_period_ms.load());
-    if (wake_.wait_for(lock, period, [this] { return stop_; })) return;
+    const ULONGLONG due = GetTickCount64() + static_cast<ULONGLONG>(g_renewal_period_ms.load());
+    for (ULONGLONG now = GetTickCount64(); now < due; now = GetTickCount64()) {
+      const auto slice = std::chrono::milliseconds(std::min(kSliceMs, due - now));
+      if (wake_.wait_for(lock, slice, [this] { return stop_; })) return;
+    }
+    if (stop_) return;
     uint32_t id = thread_id_;
     lock.unlock();
     vrt_log_info(kKickActivity, id);
@@ -62,6 +74,7 @@ void CVrtClientEntryKicker::run() {
     ECode rc = handler_->register_entries();
     handler_->lock().read_unlock();
     if (rc != NVrcResult::eOk) vrt_log_error(kRenewalFailedActivity, rc, id);
+    g_renewals.fetch_add(1);
     lock.lock();
   }
 }

@@ -1,6 +1,7 @@
 // The keep-alive of a client-entry handler: a thread that renews the
 // handler's client row and subscription rows at the printer once per
-// renewal period, so rows lost at the printer (a restart) come back.
+// renewal period, so rows lost at the printer (a restart) come back. The
+// period is measured on the tick count, which a test can hold and move.
 #pragma once
 
 #include <condition_variable>
@@ -11,6 +12,7 @@
 #include "basekit/result.h"
 
 class CVrtClientEntryHandler;
+class CVrtTrapOidHandler;
 
 class CVrtClientEntryKicker {
  public:
@@ -23,10 +25,10 @@ class CVrtClientEntryKicker {
   virtual void stop();
   virtual ~CVrtClientEntryKicker();
 
-  // Renews once on the caller's thread (its error is returned), then starts
-  // the thread; -7 when already started or without a handler, -3 when no
-  // thread can be made.
-  NVrcResult::ECode start();
+  // Renews once on the caller's thread, with the joining prefix handler
+  // (its error is returned), then starts the thread; -7 when already
+  // started or without a handler, -3 when no thread can be made.
+  NVrcResult::ECode start(CVrtTrapOidHandler* joining = nullptr);
 
  private:
   void run();

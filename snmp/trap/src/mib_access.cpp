@@ -144,13 +144,16 @@ ECode CVrtMibAccess::unregister_entry(const CVrtClientEntryHandler& handler) {
   return set_row_status(handler, kDestroy);
 }
 
-ECode CVrtMibAccess::subscribe_row(const IVraAgent* printer, const char* index) {
+ECode CVrtMibAccess::subscribe_row(const IVraAgent* printer, const char* index, bool* made) {
+  if (made != nullptr) *made = false;
   if (printer == nullptr || index == nullptr) return NVrcResult::eBadArgument;
   long status = 0;
   if (get_column(printer, NVraMibId::eSubscriptionRowStatus, index, &status) == NVrcResult::eOk) {
     return NVrcResult::eOk;
   }
-  return set_column(printer, NVraMibId::eSubscriptionRowStatus, index, kCreateAndGo);
+  ECode rc = set_column(printer, NVraMibId::eSubscriptionRowStatus, index, kCreateAndGo);
+  if (made != nullptr) *made = rc == NVrcResult::eOk;
+  return rc;
 }
 
 ECode CVrtMibAccess::unsubscribe_row(const IVraAgent* printer, const char* index) {

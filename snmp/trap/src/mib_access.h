@@ -35,8 +35,9 @@ class CVrtMibAccess {
   NVrcResult::ECode register_entry(const CVrtClientEntryHandler& handler, long* client_id);
   NVrcResult::ECode unregister_entry(const CVrtClientEntryHandler& handler);
 
-  // A subscription row: created unless it reads back; destroyed.
-  NVrcResult::ECode subscribe_row(const IVraAgent* printer, const char* index);
+  // A subscription row: created unless it reads back (*made, when given,
+  // tells whether it was created); destroyed.
+  NVrcResult::ECode subscribe_row(const IVraAgent* printer, const char* index, bool* made = nullptr);
   NVrcResult::ECode unsubscribe_row(const IVraAgent* printer, const char* index);
 
   // The MIB node of a target's MIB object id and identifier text, without a

@@ -77,20 +77,20 @@ void CVrtTrapHandler::set_filter(IVrtTrapFilter* filter) {
   filter_ = filter;
 }
 
-ECode CVrtTrapHandler::append_child(IVrtTrapHandler* child) {
+ECode CVrtTrapHandler::reserve_child() {
   if (children_ == nullptr) return NVrcResult::eAlreadySet;
   try {
-    children_->push_back(child);
+    children_->reserve(children_->size() + 1);
   } catch (const std::bad_alloc&) {
     return NVrcResult::eOutOfMemory;
   }
   return NVrcResult::eOk;
 }
 
-void CVrtTrapHandler::release_child(size_t position) {
+IVrtTrapHandler* CVrtTrapHandler::take_child(size_t position) {
   IVrtTrapHandler* child = (*children_)[position];
   children_->erase(children_->begin() + static_cast<std::ptrdiff_t>(position));
-  child->release();
+  return child;
 }
 
 size_t CVrtTrapHandler::remove_from_children(const IVrtTrapClient* client) {

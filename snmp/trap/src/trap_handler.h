@@ -82,10 +82,12 @@ class CVrtTrapHandler : public IVrtTrapHandler {
   bool has_children() const { return children_ != nullptr; }
   std::vector<IVrtTrapHandler*>& children() { return *children_; }
   const std::vector<IVrtTrapHandler*>& children() const { return *children_; }
-  // Appends a child; -3 (the child stays the caller's) when out of memory.
-  NVrcResult::ECode append_child(IVrtTrapHandler* child);
-  // Takes the child at position out of the list and releases it.
-  void release_child(size_t position);
+  // Room for one more child, so that appending it later cannot fail; -3
+  // when out of memory. The list's storage may move: deliveries must be
+  // kept out meanwhile.
+  NVrcResult::ECode reserve_child();
+  // Takes the child at position out of the list; it is the caller's.
+  IVrtTrapHandler* take_child(size_t position);
   // Asks the children in order to remove one entry of the client; the
   // position of the child that did, or the list's size when none did.
   size_t remove_from_children(const IVrtTrapClient* client);

@@ -50,7 +50,7 @@ class CVrtTrapManager final : public IVrtTrapManager {
     rc = receiver->init(entry);
     if (rc == NVrcResult::eOk) rc = receiver->add(entry);
     if (rc != NVrcResult::eOk) {
-      // add has given the receiver's lock back: its session may go now.
+      // add holds no lock of the receiver once it returns: its session may go now.
       receiver->release();
       delete entry;
       return rc;
@@ -66,7 +66,7 @@ class CVrtTrapManager final : public IVrtTrapManager {
       CVrtTrapReceiver* receiver = *at;
       if (receiver->remove(client) != NVrcResult::eOk) continue;
       if (receiver->child_count() == 0) {
-        // remove has given the receiver's lock back, so a delivery waiting
+        // remove holds no lock of the receiver once it returns, so a delivery waiting
         // for its read side can finish and removing the listener returns.
         receivers_.erase(at);
         receiver->release();

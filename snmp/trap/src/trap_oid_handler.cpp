@@ -30,6 +30,11 @@ ECode CVrtTrapOidHandler::remove(const IVrtTrapClient* client) {
   return NVrcResult::eNotRegistered;
 }
 
+bool CVrtTrapOidHandler::holds(const IVrtTrapClient* client) const {
+  return entries_ != nullptr && std::any_of(entries_->begin(), entries_->end(),
+                                            [client](const CVrtTrapEntry* entry) { return entry->client == client; });
+}
+
 void CVrtTrapOidHandler::take_back(const CVrtTrapEntry* entry) {
   if (entries_ == nullptr) return;
   entries_->erase(std::remove(entries_->begin(), entries_->end(), entry), entries_->end());
@@ -49,22 +54,26 @@ bool CVrtTrapOidHandler::same_subscription(const CVrtTrapOidHandler& other) cons
 }
 
 ECode CVrtTrapOidHandler::subscribe(const IVraAgent* printer, int client_id) {
-  return on_subscription_row(printer, client_id, &CVrtMibAccess::subscribe_row);
+  made_row_ = false;
+  std::string index;
+  ECode rc = index_for(client_id, &index);
+  return rc == NVrcResult::eOk ? mib()->subscribe_row(printer, index.c_str(), &made_row_) : rc;
 }
 
 ECode CVrtTrapOidHandler::unsubscribe(const IVraAgent* printer, int client_id) {
-  return on_subscription_row(printer, client_id, &CVrtMibAccess::unsubscribe_row);
+  std::string index;
+  ECode rc = index_for(client_id, &index);
+  return rc == NVrcResult::eOk ? mib()->unsubscribe_row(printer, index.c_str()) : rc;
 }
 
-ECode CVrtTrapOidHandler::on_subscription_row(const IVraAgent* printer, int client_id, RowOperation operation) {
+ECode CVrtTrapOidHandler::index_for(int client_id, std::string* index) {
   if (mib() == nullptr) return NVrcResult::eHandlerNotSet;
-  std::string index;
   try {
-    index = subscription_index(client_id);
+    *index = subscription_index(client_id);
   } catch (const std::bad_alloc&) {
     return NVrcResult::eOutOfMemory;
   }
-  return (mib()->*operation)(printer, index.c_str());
+  return NVrcResult::eOk;
 }
 
 CVrtTrapOidHandler::~CVrtTrapOidHandler() {

@@ -14,7 +14,8 @@ class CVrtTrapOidHandler final : public CVrtTrapHandler {
   // Appends the entry; -2 for NULL, -7 before the entry list is made.
   NVrcResult::ECode add(CVrtTrapEntry* entry) override;
   NVrcResult::ECode remove(const IVrtTrapClient* client) override;
-  // Makes sure of the subscription row for the client id at the printer.
+  // Makes sure of the subscription row for the client id at the printer
+  // (made_row tells whether it had to be made).
   NVrcResult::ECode subscribe(const IVraAgent* printer, int client_id) override;
   NVrcResult::ECode unsubscribe(const IVraAgent* printer, int client_id) override;
   size_t child_count() const override { return entries_ != nullptr ? entries_->size() : 0; }
@@ -35,11 +36,15 @@ class CVrtTrapOidHandler final : public CVrtTrapHandler {
   bool same_subscription(const CVrtTrapOidHandler& other) const;
   // Takes an entry back without freeing it (a registration undone).
   void take_back(const CVrtTrapEntry* entry);
+  // Whether an entry of the client is here.
+  bool holds(const IVrtTrapClient* client) const;
+  // Whether the last subscribe made the row (it was not there).
+  bool made_row() const { return made_row_; }
+  void forget_made_row() { made_row_ = false; }
 
  private:
-  using RowOperation = NVrcResult::ECode (CVrtMibAccess::*)(const IVraAgent*, const char*);
-  // The MIB operation on this prefix's subscription row for the client id.
-  NVrcResult::ECode on_subscription_row(const IVraAgent* printer, int client_id, RowOperation operation);
+  // This prefix's subscription index for the client id.
+  NVrcResult::ECode index_for(int client_id, std::string* index);
 
   std::vector<CVrtTrapEntry*>* entries_ = nullptr;
   bool has_client_id_ = false;
@@ -47,4 +52,5 @@ class CVrtTrapOidHandler final : public CVrtTrapHandler {
   bool has_prefix_ = false;
   std::string prefix_;
   std::string index_;
+  bool made_row_ = false;
 };

@@ -81,8 +81,11 @@ ECode CVrtTrapReceiver::init(CVrtTrapEntry* entry) {
   return rc;
 }
 
+// Registrations and removals are serialised by the manager, so the tree is
+// read here without a lock; it is changed only under the receiver's write
+// lock, which deliveries hold the read side of, and only for the moment
+// of the change: the printers are asked with no lock of the tree held.
 ECode CVrtTrapReceiver::add(CVrtTrapEntry* entry) {
-  CVrtWriteLocked locked(lock_);
   if (entry == nullptr) return NVrcResult::eBadArgument;
   if (IVrtTrapHandler* child = find_child(entry)) return child->add(entry);
   return add_new_child(entry);
@@ -90,27 +93,35 @@ ECode CVrtTrapReceiver::add(CVrtTrapEntry* entry) {
 
 ECode CVrtTrapReceiver::add_new_child(CVrtTrapEntry* entry) {
   if (!has_children()) return NVrcResult::eHandlerNotSet;
-  try {
-    children().reserve(children().size() + 1);
-  } catch (const std::bad_alloc&) {
-    return NVrcResult::eOutOfMemory;
-  }
   ECode rc = NVrcResult::eOk;
+  {
+    CVrtWriteLocked locked(lock_);
+    rc = reserve_child();
+  }
+  if (rc != NVrcResult::eOk) return rc;
   IVrtTrapHandler* handler = create_child(entry, &rc);
   if (handler == nullptr) return rc;
+  // Not in the tree yet: the printer's rows are made with no lock held.
   if ((rc = handler->add(entry)) != NVrcResult::eOk) {
     handler->release();
     return rc;
   }
+  CVrtWriteLocked locked(lock_);
   children().push_back(handler);  // room was reserved above
   return NVrcResult::eOk;
 }
 
 ECode CVrtTrapReceiver::remove(const IVrtTrapClient* client) {
-  CVrtWriteLocked locked(lock_);
   size_t at = remove_from_children(client);
   if (at >= child_count()) return NVrcResult::eNotRegistered;
-  if (children()[at]->child_count() == 0) release_child(at);
+  if (children()[at]->child_count() > 0) return NVrcResult::eOk;
+  IVrtTrapHandler* emptied = nullptr;
+  {
+    CVrtWriteLocked locked(lock_);
+    emptied = take_child(at);
+  }
+  // Its keep-alive ends and its client row goes at the printer.
+  emptied->release();
   return NVrcResult::eOk;
 }
 
@@ -124,6 +135,7 @@ IVrtTrapHandler* CVrtTrapReceiver::create_child(CVrtTrapEntry* entry, ECode* err
     IVrcAddress* local = nullptr;
     ECode rc = link_.local_address_toward(entry->printer_address(), &local);
     if (rc == NVrcResult::eOk) rc = handler->set_row_index(local);
+    handler->set_tree_lock(&lock_);
     if (local != nullptr) local->release();
     return rc;
   });

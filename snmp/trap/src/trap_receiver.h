@@ -51,17 +51,15 @@ class CVrtTrapReceiver final : public CVrtTrapHandler, public IVrtTrapReceiver {
 
   // Opens the session for the entry's transport and port, then the node.
   NVrcResult::ECode init(CVrtTrapEntry* entry) override;
-  // Under the receiver's write lock: the entry goes to the handler of its
-  // printer, made when the printer is new here.
+  // The entry goes to the handler of its printer, made when the printer is
+  // new here (and put in the tree once its rows are made).
   NVrcResult::ECode add(CVrtTrapEntry* entry) override;
-  // Under the receiver's write lock: one entry of the client goes; a
-  // printer's handler left empty is released.
+  // One entry of the client goes; a printer's handler left empty leaves
+  // the tree, then is released.
   NVrcResult::ECode remove(const IVrtTrapClient* client) override;
   ~CVrtTrapReceiver() override;
   IVrtTrapHandler* create_child(CVrtTrapEntry* entry, NVrcResult::ECode* err) override;
   NVrcResult::ECode create_filter(CVrtTrapEntry* entry) override;
-
-  CVrcReadWriteLock& lock() { return lock_; }
 
  private:
   CVrtTrapSessionLink link_;

@@ -3,18 +3,82 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <set>
+#include <condition_variable>
+#include <future>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "printer.h"
+#include "responder.h"
 #include "trapwatch/tuning.h"
 
 namespace {
 
 using namespace trapprinter;
 using NVrcResult::ECode;
+
+// A printer on 127.0.0.6 whose rows all exist (every binding it is asked
+// for is the INTEGER 1, every set is taken) and whose answers a test can
+// hold back for as long as it likes: a printer that stops answering.
+class HeldPrinter {
+ public:
+  HeldPrinter() : responder_([this](const snmptest::Request& r, size_t) { return answer(r); }, "127.0.0.6") {}
+  ~HeldPrinter() { let_go(); }
+
+  // Long enough never to give up while a test holds it.
+  IVraAgent* agent() const {
+    IVrcAddress* address = nullptr;
+    vrc_create_ip_address("127.0.0.6", responder_.port(), &address);
+    IVraAgent* agent = nullptr;
+    vra_create_agent(address, "private", 0, 600000, 0, &agent);
+    address->release();
+    return agent;
+  }
+  size_t requests() const { return responder_.requests().size(); }
+  void hold() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    held_ = true;
+  }
+  void let_go() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    held_ = false;
+    changed_.notify_all();
+  }
+  // Waits until a request is held.
+  bool holding(std::chrono::milliseconds limit = 60s) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, limit, [&] { return waiting_ > 0; });
+  }
+
+ private:
+  std::vector<snmptest::Reply> answer(const snmptest::Request& request) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    ++waiting_;
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return !held_; });
+    --waiting_;
+    IVrsPdu* pdu = vrs_create_pdu();
+    pdu->set_type(NVrsPdu::eResponse);
+    pdu->set_request_id(request.request_id);
+    for (const std::string& name : request.names) {
+      pdu->add(snmptest::oid(name.c_str()), vrc_create_asn_value(1L, NVrcAsnValue::eInteger));
+    }
+    IVrsSnmpTarget* target = snmptest::target(request.version < 0 ? 0 : request.version, "private");
+    snmptest::Bytes bytes = snmptest::encode(pdu, target);
+    target->release();
+    pdu->release();
+    return {snmptest::Reply{bytes}};
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool held_ = false;
+  int waiting_ = 0;
+  snmptest::Responder responder_;  // last: it ends (and stops asking answer) first
+};
 
 class Delivery : public ::testing::Test {
  protected:
@@ -40,6 +104,13 @@ class Delivery : public ::testing::Test {
   }
   ECode enrol(IVrtTrapClient* client, int mib_id, const char* text) {
     return enrol(client, printer_, mib_id, text, port_);
+  }
+  ECode enrol(IVrtTrapClient* client, IVraAgent* printer, const char* text) {
+    IVrtTrapTarget* target = make_target(printer, NVraMibId::eEnterprises, text, port_);
+    ECode rc = manager_->register_client(client, target);
+    target->release();
+    enrolled_.push_back(client);
+    return rc;
   }
 
   // Traps on one socket are handed over in the order they came, so once a
@@ -187,6 +258,53 @@ TEST_F(Delivery, RefusedRegistrationsAndUnregistrations) {
   EXPECT_EQ(manager_->unregister_client(&b), NVrcResult::eNotRegistered);
   settle(printer_, a);
   EXPECT_EQ(b.count(), 0u);
+}
+
+TEST_F(Delivery, APrinterThatStopsAnsweringHoldsUpNoDeliveryToAnotherPrintersClients) {
+  // The keep-alives stay still: the only requests are those of the step.
+  HeldClock clock;
+  RecordingClient& steady = client();
+  ASSERT_EQ(enrol(&steady, NVraMibId::eEnterprises, "9"), NVrcResult::eOk);
+  struct Step {
+    const char* what;
+    std::vector<const char*> prefixes;  // registered for the silent printer first
+    int unregister;                     // which of them the step unregisters; -1: it registers one more
+  };
+  const Step steps[] = {
+      {"registering its first client", {}, -1},
+      {"registering a client for one more prefix", {"9"}, -1},
+      {"unregistering one of its two prefixes", {"9", "11"}, 1},
+      {"unregistering its last client", {"9"}, 0},
+  };
+  int tag = 0;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    HeldPrinter silent;
+    std::vector<RecordingClient*> others;
+    for (const char* prefix : step.prefixes) {
+      others.push_back(&client());
+      ASSERT_EQ(enrol(others.back(), silent.agent(), prefix), NVrcResult::eOk);
+    }
+    RecordingClient& newcomer = client();
+    silent.hold();
+    std::future<ECode> talking = std::async(std::launch::async, [&] {
+      if (step.unregister < 0) return enrol(&newcomer, silent.agent(), "12");
+      return manager_->unregister_client(others[size_t(step.unregister)]);
+    });
+    ASSERT_TRUE(silent.holding()) << "the step never asked the printer";
+    // The step now waits for an answer that does not come; the other
+    // printer's trap is delivered all the same.
+    const size_t seen = steady.count();
+    ASSERT_TRUE(printer_.send_trap(port_, "1.3.6.1.4.1.9", 6, 1, ++tag));
+    EXPECT_TRUE(steady.wait_for(seen + 1, 30s)) << "delivery waited for the silent printer";
+    silent.let_go();
+    EXPECT_EQ(talking.get(), NVrcResult::eOk);
+    for (RecordingClient* other : others) {
+      while (manager_->unregister_client(other) == NVrcResult::eOk) {
+      }
+    }
+    manager_->unregister_client(&newcomer);
+  }
 }
 
 }  // namespace

@@ -180,8 +180,8 @@ TEST_F(UnderLoad, TenThousandTrapsFromSeveralPrintersWhileClientsComeAndGo) {
       std::this_thread::sleep_for(std::chrono::milliseconds(3));
       if (manager_->unregister_client(client.get()) != NVrcResult::eOk) ++churn_failures;
       passing[p].push_back(std::move(client));
-      // Registrations talk to the printer under the receiver's lock, which
-      // holds deliveries back meanwhile; a pause lets the traps flow.
+      // A pause between rounds, so that the rounds are spread over the
+      // whole flood of traps.
       for (int i = 0; i < 40 && sending; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   });

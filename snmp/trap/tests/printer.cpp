@@ -10,6 +10,7 @@
 #include <sstream>
 #include <thread>
 
+#include "kernel/clock.h"
 #include "logkit/log.h"
 
 namespace trapprinter {
@@ -54,12 +55,20 @@ while read -r command; do
         if [ -f "$dir/client/$index" ]; then
           read -r id type < "$dir/client/$index"
           case $column in 1) value=1 ;; 2) value=$id ;; 3) value=$type ;; esac
+          # Armed by the test: the row goes (as in a restart) right after
+          # this read of its client id has been answered.
+          if [ "$column" = 2 ] && [ -f "$dir/drop-after-read" ]; then drop="$index $id"; fi
         fi ;;
       "$SUBSCRIPTION"*)
         [ -f "$dir/subscription/${oid#"$SUBSCRIPTION"}" ] && value=1 ;;
       esac
     fi
-    if [ -n "$value" ]; then printf '%s\ninteger\n%s\n' "$oid" "$value"; else echo; fi ;;
+    if [ -n "$value" ]; then printf '%s\ninteger\n%s\n' "$oid" "$value"; else echo; fi
+    if [ -n "$drop" ]; then
+      set -- $drop
+      rm -f "$dir/drop-after-read" "$dir/client/$1" "$dir/subscription/$2".*
+      drop=
+    fi ;;
   set)
     read -r oid
     read -r kind value
@@ -118,6 +127,14 @@ void stop_all_printers() {
   std::lock_guard<std::mutex> lock(g_printers_mutex);
   for (Printer* printer : g_printers) printer->stop();
 }
+
+HeldClock::HeldClock() {
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  pxl::FreezeClock(now, GetTickCount64());
+}
+
+HeldClock::~HeldClock() { pxl::UseRealClock(); }
 
 bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit) {
   auto deadline = std::chrono::steady_clock::now() + limit;
@@ -211,6 +228,8 @@ std::vector<std::string> Printer::requests() const {
 }
 
 void Printer::forget_requests() const { dir_.write("requests", ""); }
+
+void Printer::drop_client_row_after_next_read() const { dir_.write("state/drop-after-read", ""); }
 
 bool Printer::set_client_row(const std::string& index, int status) const {
   return snmptest::run_tool({"snmpset", "-v1", "-c", community_, "-t", "1", "-r", "1",

@@ -24,6 +24,16 @@ namespace trapprinter {
 
 using namespace std::chrono_literals;
 
+// Holds the settable clock where it is while alive: the keep-alives renew
+// only when the test moves it on (pxl::AdvanceClock).
+class HeldClock {
+ public:
+  HeldClock();
+  ~HeldClock();
+  HeldClock(const HeldClock&) = delete;
+  HeldClock& operator=(const HeldClock&) = delete;
+};
+
 // Polls until done() or the limit.
 bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s);
 
@@ -61,6 +71,9 @@ class Printer {
   // the printer's own management would; destroying a row takes its
   // subscriptions with it.
   bool set_client_row(const std::string& index, int status) const;
+  // The next read of a client row's id is answered, and then that row goes
+  // with its subscriptions (a restart just after the read).
+  void drop_client_row_after_next_read() const;
 
   // Sends an SNMPv1 trap from this printer's address with snmptrap:
   // enterprise, generic and specific type, and one binding whose INTEGER

@@ -2,11 +2,14 @@
 // that keeps the client and subscription tables.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "kernel/clock.h"
 #include "printer.h"
 #include "trapwatch/tuning.h"
 
@@ -15,7 +18,7 @@ namespace {
 using namespace trapprinter;
 using NVrcResult::ECode;
 
-constexpr auto kRenewal = std::chrono::milliseconds(300);
+constexpr auto kRenewal = std::chrono::milliseconds(30000);
 
 class Registration : public ::testing::Test {
  protected:
@@ -31,6 +34,14 @@ class Registration : public ::testing::Test {
       }
     }
     vrt_set_renewal_period(previous_);
+  }
+
+  // Moves the clock on by one renewal period and waits until the printer's
+  // keep-alive has made the renewal that became due.
+  void renew() {
+    const uint64_t before = vrt_renewals_finished();
+    pxl::AdvanceClock(static_cast<ULONGLONG>(kRenewal.count()));
+    ASSERT_TRUE(eventually([&] { return vrt_renewals_finished() > before; }, 60s)) << "no renewal came";
   }
 
   // Registers a client for the printer at the test's port.
@@ -59,6 +70,9 @@ class Registration : public ::testing::Test {
     return true;
   }
 
+  // Keep-alives renew only when a test moves the clock on, so nothing
+  // changes the printer's tables behind a test's back.
+  HeldClock clock_;
   Printer printer_;
   IVrtTrapManager* manager_ = vrt_create_trap_manager();
   std::chrono::milliseconds previous_{0};
@@ -137,16 +151,37 @@ TEST_F(Registration, RowsLostAtThePrinterComeBackWithinOneRenewal) {
   ASSERT_EQ(enrol(&a, NVraMibId::eEnterprises, "9"), NVrcResult::eOk);
   int before = printer_.tables().clients[row()].first;
   ASSERT_TRUE(printer_.set_client_row(row(), 6)) << "as a restart of the printer would";
+  EXPECT_TRUE(printer_.tables().subscriptions.empty()) << "the printer's restart took them";
   // Nothing but the keep-alive writes them again, under the new client id
-  // the printer gives the row: it does at its next renewal (the bound
-  // leaves room for a loaded machine, where renewals run late).
-  std::string again = std::to_string(before + 1) + ".7.1.3.6.1.4.1.9";
-  ASSERT_TRUE(eventually([&] { return printer_.tables().subscriptions.count(again) == 1; }, 30s));
+  // the printer gives the row: it does at its next renewal.
+  renew();
   Tables after = printer_.tables();
-  ASSERT_EQ(after.clients.count(row()), 1u);
-  EXPECT_EQ(after.clients[row()], std::make_pair(before + 1, 2));
-  EXPECT_EQ(after.subscriptions, (std::set<std::string>{again}));
+  EXPECT_EQ(after.clients, (std::map<std::string, std::pair<int, int>>{{row(), {before + 1, 2}}}));
+  EXPECT_EQ(after.subscriptions, (std::set<std::string>{std::to_string(before + 1) + ".7.1.3.6.1.4.1.9"}));
   ASSERT_EQ(manager_->unregister_client(&a), NVrcResult::eOk);
+}
+
+TEST_F(Registration, ARowLostWhileARenewalWritesItsSubscriptionsLeavesNoneUnderTheLostId) {
+  RecordingClient &a = client(), &b = client();
+  ASSERT_EQ(enrol(&a, NVraMibId::eEnterprises, "9"), NVrcResult::eOk);
+  ASSERT_EQ(enrol(&b, NVraMibId::eEnterprises, "11"), NVrcResult::eOk);
+  const std::string lost = std::to_string(printer_.tables().clients[row()].first);
+  // The printer restarts just after the renewal has read the client id,
+  // before the renewal looks at the subscriptions.
+  printer_.drop_client_row_after_next_read();
+  renew();
+  Tables after = printer_.tables();
+  for (const std::string& index : after.subscriptions) EXPECT_NE(index.rfind(lost + ".", 0), 0u) << index << ": under the lost id";
+  ASSERT_EQ(after.clients.size(), 1u);
+  const std::string id = std::to_string(after.clients[row()].first);
+  EXPECT_NE(id, lost);
+  EXPECT_EQ(after.subscriptions, (std::set<std::string>{id + ".7.1.3.6.1.4.1.9", id + ".7.1.3.6.1.4.1.11"}))
+      << "every prefix under the row's new id, none under the lost one";
+  ASSERT_EQ(manager_->unregister_client(&a), NVrcResult::eOk);
+  ASSERT_EQ(manager_->unregister_client(&b), NVrcResult::eOk);
+  after = printer_.tables();
+  EXPECT_TRUE(after.clients.empty());
+  EXPECT_TRUE(after.subscriptions.empty()) << "no row is left behind once every client has gone";
 }
 
 TEST_F(Registration, AnotherClientTypeAtTheSameAddressIsRefused) {

@@ -298,6 +298,7 @@ class CAsnValue final : public IVrcAsnObjectID, public vrc::Cached {
     return subids_.assign(parsed.data(), parsed.size()) ? NVrcResult::eOk : NVrcResult::eOutOfMemory;
   }
   const uint32_t* subids() const override { return subids_.data(); }
+  size_t heap_bytes() const { return subids_.heap_bytes(); }
   ECode assign(const uint32_t* subids, size_t n) override {
     if (n != 0 && subids == nullptr) return NVrcResult::eBadArgument;
     return subids_.assign(subids, n) ? NVrcResult::eOk : NVrcResult::eOutOfMemory;
@@ -371,4 +372,9 @@ IVrcAsnObjectID* vrc_create_asn_object_id(const char* dotted, ECode* err) {
     return nullptr;
   }
   return v;
+}
+
+size_t vrc_asn_value_heap_bytes(const IVrcAsnValue* value) {
+  const auto* made = dynamic_cast<const CAsnValue*>(value);
+  return made != nullptr ? made->heap_bytes() : 0;
 }

@@ -25,6 +25,8 @@ class SmallVector {
   T* data() { return data_; }
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
+  // The heap block the content takes (0 while it is inline).
+  size_t heap_bytes() const { return data_ == inline_ ? 0 : vrc::heap_block_bytes(capacity_ * sizeof(T)); }
   void clear() { size_ = 0; }
 
   // False when out of memory (the content then stays as it was).

@@ -28,14 +28,16 @@ class IVrsSnmpTrapListener {
 // limit for processes that may not override it); get_receive_buffer tells.
 inline constexpr int kVrsTrapReceiveBuffer = 8 << 20;
 
-// The most the traps waiting for the dispatcher may take. A trap counts its
-// datagram's bytes plus what the objects it was decoded into take beyond
-// them: kVrsTrapQueuedPacketBytes for the packet, its PDU and target, and
-// kVrsTrapQueuedBindingBytes for each binding (a little above what
-// bench_trap_queue measures on the heap). A trap that would take the queue
-// past the budget is dropped and counted; the first drop and the count of
-// each run of drops are written to the log ("VrsTrapSession", level 1). The
-// trap under delivery counts until its listeners are done.
+// The most the traps waiting for the dispatcher may take. A trap counts what
+// the objects it was decoded into hold in memory: kVrsTrapQueuedPacketBytes
+// for the packet, its PDU and target, kVrsTrapQueuedBindingBytes for each
+// binding with its name and value objects (both a little above what
+// bench_trap_queue measures on the heap), and the heap blocks of whatever
+// does not fit inside those objects: long identifiers, long texts, the
+// community. A trap that would take the queue past the budget is dropped
+// and counted; the first drop and the count of each run of drops are
+// written to the log ("VrsTrapSession", level 1). The trap under delivery
+// counts until its listeners are done.
 inline constexpr uint64_t kVrsTrapQueueBudget = 8 << 20;
 inline constexpr uint64_t kVrsTrapQueuedPacketBytes = 768;
 inline constexpr uint64_t kVrsTrapQueuedBindingBytes = 320;

@@ -127,5 +127,9 @@ IVrcAsnValue* vrc_create_asn_value(long value, NVrcAsnValue::EAsnType type, NVrc
 // A value of a kind from its text form (set_text).
 IVrcAsnValue* vrc_create_asn_value(const char* text, NVrcAsnValue::EAsnType type, NVrcResult::ECode* err = nullptr);
 IVrcAsnObjectID* vrc_create_asn_object_id(NVrcResult::ECode* err = nullptr);
+// The heap a value's content takes beyond the value object itself: 0 for
+// numbers and for short texts and identifiers, which the object holds, and
+// 0 for NULL. For whoever keeps count of what values hold in memory.
+size_t vrc_asn_value_heap_bytes(const IVrcAsnValue* value);
 // An object identifier from dotted text; -2 for bad text.
 IVrcAsnObjectID* vrc_create_asn_object_id(const char* dotted, NVrcResult::ECode* err = nullptr);

@@ -41,6 +41,13 @@ void block_free(uint8_t* block);
 // The general heap (raw packet owner kind 2): malloc behind the hook.
 void* heap_allocate(size_t n);
 
+// What a heap block of n bytes takes in memory: the allocator's header of 8
+// bytes, rounded up to its 16-byte granule, 32 bytes at the least.
+constexpr size_t heap_block_bytes(size_t n) {
+  const size_t chunk = (n + 8 + 15) / 16 * 16;
+  return chunk < 32 ? 32 : chunk;
+}
+
 // Small objects made and released in bursts (values, bindings) come from a
 // per-thread cache of freed blocks before the heap. Blocks may be released
 // on any thread. Builds with a sanitizer go to the heap every time, so that
