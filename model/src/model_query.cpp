@@ -62,12 +62,24 @@ WORD ReadOptionOfFeature(BOOL full, MODELFILE* named, MODELFILE* linked, const M
   return s;
 }
 
-// The value type a caller's slot holds when it asks about a feature's
-// options: the type of the item the feature describes; 0 for a feature of
-// no item (the keys 0x8004-0x800A), whose slot is never read as text.
-WORD WantedType(const MODELREC* feature) {
-  const ITEMDEF* def = LookupItem(feature->id);
+// The value type a caller's slot holds when it asks about an item's
+// options: the type of the item the caller named, never one the model file
+// chooses (a feature record's own identifier is the file's to set); 0 for
+// the keys 0x8004-0x800A, which are no items and whose slot is never read
+// as text.
+WORD WantedType(WORD item) {
+  const ITEMDEF* def = LookupItem(item);
   return def != nullptr ? def->type : 0;
+}
+
+bool IsModelValueType(WORD type) {
+  switch (type) {
+    case MODELVAL_BOOL: case MODELVAL_I16: case MODELVAL_U16: case MODELVAL_I32:
+    case MODELVAL_U32: case MODELVAL_TEXT: case MODELVAL_FLOAT:
+      return true;
+    default:
+      return false;
+  }
 }
 
 // Only values of one type compare: an option of another type than the slot
@@ -140,14 +152,19 @@ BOOL MapItemToSection(WORD item, const ITEMVALUE* value, int* kind, WORD* id) {
   return TRUE;
 }
 
-WORD FindOptionByValue(MODELFILE* named, MODELFILE* linked, const MODELREC* feature,
+BOOL ModelValueFitsItem(WORD item, WORD type) {
+  const WORD wanted = WantedType(item);
+  return wanted != 0 ? type == wanted : IsModelValueType(type);
+}
+
+WORD FindOptionByValue(MODELFILE* named, MODELFILE* linked, WORD item, const MODELREC* feature,
                        const ITEMVALUE* value, int* option_type, MODELREC** option) {
   if (option == nullptr) return MODEL_BAD_ARGUMENT;
   *option = nullptr;
   if (named == nullptr || linked == nullptr || value == nullptr || !IsFeature(feature))
     return MODEL_BAD_ARGUMENT;
   const MODELIDLIST& ids = feature->feature.options;
-  const WORD want_type = WantedType(feature);
+  const WORD want_type = WantedType(item);
   for (WORD i = 0; i < ids.count; ++i) {
     MODELREC* candidate = nullptr;
     WORD s = ReadOptionOfFeature(FALSE, named, linked, feature, ids.ids[i], &candidate);
@@ -186,7 +203,7 @@ WORD ReadModelRecordForItem(BOOL full, MODELFILE* named, MODELFILE* linked, WORD
   if (s) return s;
   if (value && (kind == MODELREC_BITFEATURE || kind == MODELREC_FEATURE)) {
     MODELREC* option = nullptr;
-    s = FindOptionByValue(named, linked, rec, value, nullptr, &option);
+    s = FindOptionByValue(named, linked, item, rec, value, nullptr, &option);
     if (!s && full) {  // the search reads the short form; give the caller what it asked for
       const WORD option_id = option->id;
       FreeModelRecord(&option, -1);
@@ -312,7 +329,9 @@ WORD ReadItemModelDefault(MODELFILE* named, MODELFILE* linked, WORD item, void**
     return s;
   }
   MODELVALUE& v = option->option.value;
-  if (v.data == nullptr) {
+  // A value whose stored type is not the item's would be read as something
+  // it is not (a number as a text pointer): the model gives no default.
+  if (v.data == nullptr || !ModelValueFitsItem(item, v.type)) {
     FreeModelRecord(&option, -1);
     FreeModelRecord(&feature, -1);
     return MODEL_NOT_FOUND;
@@ -328,7 +347,7 @@ WORD ReadItemModelDefault(MODELFILE* named, MODELFILE* linked, WORD item, void**
     ITEMVALUE country{};
     country.s = CountryDefaultPaper(GetModelCountryCode());
     MODELREC* match = nullptr;
-    if (FindOptionByValue(named, linked, feature, &country, nullptr, &match) == MODEL_OK)
+    if (FindOptionByValue(named, linked, item, feature, &country, nullptr, &match) == MODEL_OK)
       std::memcpy(*value, &country.s, sizeof country.s);
     FreeModelRecord(&match, -1);
   }

@@ -122,6 +122,21 @@ inline void RunDefaultsAndMerge(MODELDB* db) {
   ValidateDevmode(db, &dm, &pd);
 }
 
+// The in-place read of a feature's list kind and count answers as the
+// decoder does, for every item the model may describe.
+inline bool FeaturePeeksAgree(MODELDB* db) {
+  for (WORD item = 1; item <= ITEMID_LAST; ++item) {
+    BYTE peek_kind = 0, read_kind = 0;
+    WORD peek_count = 0, read_count = 0;
+    MODELREC* rec = nullptr;
+    const bool read = ReadFeatureRecord(db, item, &read_kind, &read_count, nullptr, &rec) != FALSE;
+    FreeFeatureRecord(&rec);
+    const bool peek = PeekFeatureRecord(db, item, &peek_kind, &peek_count) != FALSE;
+    if (read != peek || (read && (read_kind != peek_kind || read_count != peek_count))) return false;
+  }
+  return true;
+}
+
 inline void RunAll(MODELDB* db) {
   RunModelQueries(db);
   RunDefaultsAndMerge(db);
