@@ -198,16 +198,10 @@ WORD ReadModelHeaderWordOf(MODELDB* db) {
 }
 
 BOOL HasOptionForValue(MODELDB* db, WORD item, const ITEMVALUE* value) {
-  if (!Usable(db) || value == nullptr) return FALSE;
-  int kind = 0;
-  WORD id = 0;
-  if (!MapItemToSection(item, value, &kind, &id) ||
-      (kind != MODELREC_BITFEATURE && kind != MODELREC_FEATURE))
-    return FALSE;
-  MODELREC* option = nullptr;
-  WORD s = ReadModelRecordForItem(FALSE, &db->named, &db->linked, item, value, nullptr, &option);
-  FreeModelRecord(&option, -1);
-  return s == MODEL_OK;
+  // Every validation and constraint check asks this: the options are read
+  // in place, as ReadModelRecordForItem would find them, without decoding.
+  if (!Usable(db)) return FALSE;
+  return HasItemOptionInPlace(&db->named, &db->linked, item, value);
 }
 
 BOOL ReadPaperRecordForValue(MODELDB* db, WORD item, const ITEMVALUE* value, MODELREC** paper,

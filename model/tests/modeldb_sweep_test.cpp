@@ -321,6 +321,7 @@ void SweepFile(int which, std::size_t part, std::size_t parts) {
       const long blocks = LiveBlockCount();
       modelbattery::RunModelQueries(&model.db);
       ASSERT_TRUE(modelbattery::FeaturePeeksAgree(&model.db)) << "the in-place read of a feature differs";
+      ASSERT_TRUE(modelbattery::OptionLookupsAgree(&model.db)) << "the in-place option look-up differs";
       // The defaults and the merge are the slow part: they run for the
       // values that turn a type byte into text or into no type (the faults
       // this sweep was made to catch) and for an emptied 16-bit count or

@@ -42,6 +42,10 @@ WORD ReadModelRecordForItem(BOOL full, MODELFILE* named, MODELFILE* linked, WORD
 // asks about: only options of that type compare.
 WORD FindOptionByValue(MODELFILE* named, MODELFILE* linked, WORD item, const MODELREC* feature,
                        const ITEMVALUE* value, int* option_type, MODELREC** option);
+// Whether ReadModelRecordForItem would find an option of the item's
+// feature (kinds 3 and 4) with that value, read in place without decoding
+// a record.
+BOOL HasItemOptionInPlace(MODELFILE* named, MODELFILE* linked, WORD item, const ITEMVALUE* value);
 // A value the model stores with that type may stand for the item: the
 // item's own type, or for the keys 0x8004-0x800A any model value type.
 BOOL ModelValueFitsItem(WORD item, WORD type);
