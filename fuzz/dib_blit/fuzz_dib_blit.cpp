@@ -9,6 +9,8 @@
 
 #include "bench_printer.h"
 #include "gdi/dc_draw.h"
+#include "input_mode.h"
+#include "keep_until_exit.h"
 
 using pxlbench::BenchPrinter;
 
@@ -27,15 +29,28 @@ struct Input {
   }
 };
 
+// One DC for the whole run, as an application keeps one, and each input a
+// page of a document that runs for 64 inputs (one when inputs run alone,
+// input_mode.h): a document's own work is paid once for them. The DC also
+// holds the driver library loaded, so its coverage counters stay mapped.
+int g_inputs_per_document = 64;
 BenchPrinter* g_printer = nullptr;
+HDC g_dc = nullptr;
+int g_pages = -1;  // pages of the document in progress; -1: none
+
+void EndDocument() {
+  if (g_pages < 0) return;
+  g_pages = -1;
+  EndDoc(g_dc);
+}
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  g_printer = new BenchPrinter();
-  // One DC kept for the whole run holds the driver library loaded: its
-  // coverage counters must stay mapped between inputs.
-  CreateDCW(nullptr, u"Bench Printer", nullptr, nullptr);
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  if (fuzzcommon::RunsSingleInputs(argc, argv)) g_inputs_per_document = 1;
+  g_printer = fuzzcommon::KeepUntilExit(new BenchPrinter());
+  g_dc = CreateDCW(nullptr, g_printer->name().c_str(), nullptr, nullptr);
+  if (g_dc == nullptr) __builtin_trap();
   return 0;
 }
 
@@ -61,8 +76,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::memcpy(bits.data(), in.p, std::min<size_t>(in.n, bits.size()));
   const auto* bmi = reinterpret_cast<const BITMAPINFO*>(header.data());
 
-  HDC hdc = g_printer->Open("/dev/null");
-  if (hdc == nullptr) return 0;
+  HDC hdc = g_dc;
+  if (g_pages < 0) {
+    DOCINFOW doc{sizeof(DOCINFOW), u"fuzz", u"/dev/null", nullptr, 0};
+    if (StartDocW(hdc, &doc) <= 0) __builtin_trap();
+    g_pages = 0;
+  }
   StartPage(hdc);
   const DWORD rops[] = {SRCCOPY, SRCPAINT, SRCAND, SRCINVERT, NOTSRCCOPY, PATCOPY, DSTINVERT, 0x00B8074A};
   const DWORD code = rops[rop % 8];
@@ -80,7 +99,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       break;
   }
   EndPage(hdc);
-  EndDoc(hdc);
-  DeleteDC(hdc);
+  if (++g_pages == g_inputs_per_document) EndDocument();
   return 0;
 }

@@ -7,6 +7,14 @@
 // u16 output size, then edits}. Kinds pick an escape; one kind builds the
 // next well-formed JPEG chunk of the packet in progress, which the edits
 // then change byte by byte, so that deep states of the protocol are near.
+//
+// One PDEV serves the whole run, as an application keeps one device
+// context, and each input is a page of a document that runs for
+// 64 inputs: a document's own work (the spooler's job, the
+// job header, the page store) is paid once for them. What the escapes set
+// is put back before each input, so every input starts where the first
+// did; the stream is read back at the end of each document. An input run
+// alone (input_mode.h) is a document of its own, checked as it ends.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -17,11 +25,11 @@
 
 #include "escapes/escapes.h"
 #include "gdi/engine_state.h"
-#include "modelc/modelc.h"
 #include "render/driver.h"
 #include "spooler/spooler_control.h"
 #include "testing/pclxl_decoder.h"
-#include "testing/state_dir.h"
+#include "input_mode.h"
+#include "sample_printer.h"
 #include "win/winspool.h"
 
 namespace {
@@ -31,39 +39,68 @@ constexpr ULONG kEscapes[] = {ESC_QUERYESCSUPPORT, ESC_SETCOPYCOUNT,     ESC_GET
                               ESC_GET_PAGENUMBER,  ESC_STAMP_DRAWING,    ESC_DIRECT_CONTROL, ESC_DIRECT_JPEGIMAGE,
                               ESC_DIRECT_MODE,     ESC_DIRECT_STATE,     4213};
 
-struct Printer {
-  pxltest::ScopedStateDir state;
-  std::u16string model;
-  HANDLE handle = nullptr;
-};
+int g_inputs_per_document = 64;
 
-Printer* Setup() {
-  auto* p = new Printer;
-  std::string error;
-  if (!modelc::CompileFile(PXL_SAMPLE_MODEL, p->state.path(), "KVC4520.DDD", &error)) std::abort();
-  std::string path = p->state.path() + "/KVC4520.DDD";
-  p->model.assign(path.begin(), path.end());
-  DRIVER_INFO_3W driver{};
-  driver.cVersion = 3;
-  driver.pName = const_cast<LPWSTR>(u"Fuzz Driver");
-  // The driver's code is linked in; its file is only opened for resources
-  // the escapes never load, so any readable file serves.
-  driver.pDriverPath = p->model.data();
-  driver.pDataFile = p->model.data();
-  driver.pConfigFile = p->model.data();
-  if (!AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&driver))) std::abort();
-  PRINTER_INFO_2W info{};
-  info.pPrinterName = const_cast<LPWSTR>(kPrinter);
-  info.pPortName = const_cast<LPWSTR>(u"IP_127.0.0.1");
-  info.pDriverName = driver.pName;
-  HANDLE added = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
-  if (added == nullptr) std::abort();
-  ClosePrinter(added);
-  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
-  if (!OpenPrinterW(const_cast<LPWSTR>(kPrinter), &p->handle, &defaults)) std::abort();
-  DRVENABLEDATA ded{};
-  if (!DrvEnableDriver(DDI_DRIVER_VERSION_NT5_01, sizeof(ded), &ded)) std::abort();
-  return p;
+struct Device {
+  fuzzprinter::SamplePrinter* printer = nullptr;
+  HDEV hdev = nullptr;
+  PDEV* pdev = nullptr;
+  SURFOBJ surface{};
+  DRVDEVMODE settings{};
+  DWORD copies = 0;
+  WORD packet_id = 0;
+  DWORD job = 0;  // the document in progress, or 0
+  int inputs = 0;  // pages of it so far
+};
+Device* g_device = nullptr;
+
+void EndDocument() {
+  Device* d = g_device;
+  if (d == nullptr || d->job == 0) return;
+  const DWORD job = d->job;
+  d->job = 0;
+  d->inputs = 0;
+  if (!DrvEndDoc(&d->surface, 0)) std::abort();
+  EndDocPrinter(d->printer->handle);
+  std::ifstream file(pxl::spooler::JobOutputPath(job), std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(file)), {});
+  try {
+    pxltest::pclxl::DecodeJob(bytes);
+  } catch (const std::exception&) {
+    std::abort();  // a stream the printer would refuse
+  }
+  std::remove(pxl::spooler::JobOutputPath(job).c_str());
+}
+
+void Setup() {
+  auto* d = new Device;
+  d->printer = fuzzprinter::MakeSamplePrinter(kPrinter);
+  d->hdev = gdi::CreateDevice();
+  GDIINFO caps{};
+  DEVINFO devinfo{};
+  d->pdev = reinterpret_cast<PDEV*>(DrvEnablePDEV(nullptr, nullptr, 0, nullptr, sizeof(caps),
+                                                  reinterpret_cast<ULONG*>(&caps), sizeof(devinfo), &devinfo,
+                                                  d->hdev, const_cast<LPWSTR>(kPrinter), d->printer->handle));
+  if (d->pdev == nullptr) std::abort();
+  DrvCompletePDEV(reinterpret_cast<DHPDEV>(d->pdev), d->hdev);
+  d->surface.dhpdev = reinterpret_cast<DHPDEV>(d->pdev);
+  d->settings = d->pdev->dmJob;
+  d->copies = d->pdev->dwCopyCount;
+  d->packet_id = d->pdev->wPacketId;
+  g_device = d;
+}
+
+// What the escapes change, as the PDEV began.
+void Restore(Device* d) {
+  PDEV* pdev = d->pdev;
+  if (pdev->wCurrentPacket != 0) FreeDirectPacket(pdev);
+  pdev->dmJob = d->settings;
+  pdev->dwCopyCount = d->copies;
+  pdev->wPacketId = d->packet_id;
+  pdev->bDirectEnabled = FALSE;
+  pdev->bDirectMode = FALSE;
+  pdev->wDirectSubMode = 0;
+  pdev->bStampDrawing = 0;
 }
 
 void Put16(std::vector<BYTE>& b, size_t at, WORD v) { std::memcpy(&b[at], &v, 2); }
@@ -104,21 +141,23 @@ std::vector<BYTE> NextChunk(const PDEV* pdev) {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  if (fuzzcommon::RunsSingleInputs(argc, argv)) g_inputs_per_document = 1;
+  Setup();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static Printer* printer = Setup();
-  HDEV hdev = gdi::CreateDevice();
-  GDIINFO caps{};
-  DEVINFO devinfo{};
-  auto* pdev = reinterpret_cast<PDEV*>(DrvEnablePDEV(nullptr, nullptr, 0, nullptr, sizeof(caps),
-                                                     reinterpret_cast<ULONG*>(&caps), sizeof(devinfo), &devinfo,
-                                                     hdev, const_cast<LPWSTR>(kPrinter), printer->handle));
-  if (pdev == nullptr) std::abort();
-  DrvCompletePDEV(reinterpret_cast<DHPDEV>(pdev), hdev);
-  DOC_INFO_1W doc{const_cast<LPWSTR>(u"Fuzz"), nullptr, nullptr};
-  DWORD job = StartDocPrinterW(printer->handle, 1, reinterpret_cast<LPBYTE>(&doc));
-  SURFOBJ so{};
-  so.dhpdev = reinterpret_cast<DHPDEV>(pdev);
-  if (job == 0 || !DrvStartDoc(&so, const_cast<LPWSTR>(u"Fuzz"), job) || !DrvStartPage(&so)) std::abort();
+  Device* device = g_device;
+  Restore(device);
+  PDEV* pdev = device->pdev;
+  SURFOBJ& so = device->surface;
+  if (device->job == 0) {
+    DOC_INFO_1W doc{const_cast<LPWSTR>(u"Fuzz"), nullptr, nullptr};
+    device->job = StartDocPrinterW(device->printer->handle, 1, reinterpret_cast<LPBYTE>(&doc));
+    if (device->job == 0 || !DrvStartDoc(&so, const_cast<LPWSTR>(u"Fuzz"), device->job)) std::abort();
+  }
+  if (!DrvStartPage(&so)) std::abort();
 
   size_t i = 0;
   for (int calls = 0; i + 6 <= size && calls < 64; ++calls) {
@@ -146,17 +185,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (!DrvSendPage(&so) || !DrvStartPage(&so)) std::abort();
     }
   }
-  if (!DrvSendPage(&so) || !DrvEndDoc(&so, 0)) std::abort();
-  DrvDisablePDEV(reinterpret_cast<DHPDEV>(pdev));
-  gdi::DeleteDevice(hdev);
-  EndDocPrinter(printer->handle);
-  std::ifstream file(pxl::spooler::JobOutputPath(job), std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(file)), {});
-  try {
-    pxltest::pclxl::DecodeJob(bytes);
-  } catch (const std::exception&) {
-    std::abort();  // a stream the printer would refuse
-  }
-  std::remove(pxl::spooler::JobOutputPath(job).c_str());
+  if (!DrvSendPage(&so)) std::abort();
+  if (++device->inputs == g_inputs_per_document) EndDocument();
   return 0;
 }

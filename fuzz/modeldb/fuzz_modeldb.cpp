@@ -42,6 +42,8 @@ void Patch(std::vector<std::uint8_t>& file, const modelc::FieldSpan& f, std::uin
 }
 
 void Run(MODELDB* db) {
+  // The in-place reads answer as the decoder does, on any files.
+  if (!modelbattery::FeaturePeeksAgree(db, false) || !modelbattery::OptionLookupsAgree(db)) __builtin_trap();
   modelbattery::RunAll(db);
   CloseModelFiles(&db->named, &db->linked);
 }

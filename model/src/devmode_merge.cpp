@@ -2,9 +2,10 @@
 // older driver) into a valid DRVDEVMODE, the re-validation of the items that
 // depend on it, and the rules that keep pairs of items in step.
 //
-// A source is read only as far as its own dmSize and dmDriverExtra reach,
-// its texts are cut to their fields, and every code taken from it is checked
-// against the model before it stays.
+// A source is read only as far as its own dmSize reaches, and its private
+// part only when it is this driver's (HasDriverPrivatePart); its texts are
+// cut to their fields, and every code taken from it is checked against the
+// model before it stays.
 
 #include <cstring>
 #include <initializer_list>
@@ -113,9 +114,7 @@ void ResetUnlistedPrivateItems(MODELDB* model, DRVDEVMODE* pdm, PRINTERDATA* ppd
     const ITEMENTRY& row = rows[i];
     if (row.desc != nullptr || row.id < 257 || row.id > 544) continue;
     BYTE kind = 0;
-    MODELREC* feature = nullptr;
-    if (!ReadFeatureRecord(model, row.id, &kind, nullptr, nullptr, &feature)) continue;
-    FreeFeatureRecord(&feature);
+    if (!PeekFeatureRecord(model, row.id, &kind, nullptr)) continue;
     if (kind != LISTKIND_BOOL && kind != LISTKIND_FIXED && kind != LISTKIND_SINGLE) continue;
     if (!IsItemValueSupported(model, row.id, pdm, ppd)) ResetItemToDefault(model, pdm, row.id, ppd);
   }
@@ -228,9 +227,7 @@ bool IsDefaultValue(MODELDB* model, ITEMID item, const ITEMVALUE& value, WORD ty
 bool ModelChoicesAllow(MODELDB* model, ITEMID item, const ITEMVALUE& value, WORD type, bool* allowed) {
   BYTE kind = 0;
   WORD count = 0;
-  MODELREC* feature = nullptr;
-  if (!ReadFeatureRecord(model, item, &kind, &count, nullptr, &feature)) return false;
-  FreeFeatureRecord(&feature);
+  if (!PeekFeatureRecord(model, item, &kind, &count)) return false;
   if (kind == 4) {  // a range: the first option the minimum, the second the maximum
     LPWSTR text = nullptr;
     ITEMVALUE low{}, high{};
@@ -373,15 +370,15 @@ BOOL MergeDevmode(MODELDB* model, DRVDEVMODE* pdm, const DEVMODEW* source, PRINT
   if (!ValidateDevmode(model, pdm, ppd)) return FALSE;
 
   // A working copy of what the source really has: the public part up to its
-  // dmSize (zeros beyond), the private part only when the source reaches it.
+  // dmSize (zeros beyond), and the private part only when it is this
+  // driver's own (the check every DEVMODE from outside goes through) behind
+  // a whole public part; it starts at the source's dmSize.
   DRVDEVMODE src;
   std::memset(&src, 0, sizeof(src));
   DWORD public_bytes = source->dmSize < sizeof(DEVMODEW) ? source->dmSize : sizeof(DEVMODEW);
   std::memcpy(&src, source, public_bytes);
-  bool private_readable = source->dmSize >= sizeof(DEVMODEW) &&
-                          DWORD{source->dmSize} + source->dmDriverExtra >= sizeof(DRVDEVMODE);
-  if (private_readable) {
-    std::memcpy(GetPrivatePart(&src), reinterpret_cast<const BYTE*>(source) + sizeof(DEVMODEW),
+  if (source->dmSize >= sizeof(DEVMODEW) && HasDriverPrivatePart(source)) {
+    std::memcpy(GetPrivatePart(&src), reinterpret_cast<const BYTE*>(source) + source->dmSize,
                 PRIVATE_DEVMODE_SIZE);
   } else {
     flags &= ~MERGE_PRIVATE;

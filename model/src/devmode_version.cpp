@@ -67,6 +67,10 @@ WORD GetDevmodeSpecVersion(const DEVMODEW* dm) {
   }
 }
 
+BOOL HasDriverPrivatePart(const DEVMODEW* dm) {
+  return dm != nullptr && PrivatePartIsOurs(dm, nullptr) ? TRUE : FALSE;
+}
+
 LONG CopyDevmodeParts(const DEVMODEW* src, DEVMODEW* dst) { return CopyParts(src, dst, nullptr); }
 
 LONG ConvertDevmodeVersion(LPCWSTR /*printerName*/, const DEVMODEW* src, DEVMODEW* dst,

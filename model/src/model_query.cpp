@@ -7,6 +7,7 @@
 #include "model/conversions.h"
 #include "model/model_query.h"
 #include "modeldb_memory.h"
+#include "modeldb_reader.h"
 
 namespace {
 
@@ -62,12 +63,24 @@ WORD ReadOptionOfFeature(BOOL full, MODELFILE* named, MODELFILE* linked, const M
   return s;
 }
 
-// The value type a caller's slot holds when it asks about a feature's
-// options: the type of the item the feature describes; 0 for a feature of
-// no item (the keys 0x8004-0x800A), whose slot is never read as text.
-WORD WantedType(const MODELREC* feature) {
-  const ITEMDEF* def = LookupItem(feature->id);
+// The value type a caller's slot holds when it asks about an item's
+// options: the type of the item the caller named, never one the model file
+// chooses (a feature record's own identifier is the file's to set); 0 for
+// the keys 0x8004-0x800A, which are no items and whose slot is never read
+// as text.
+WORD WantedType(WORD item) {
+  const ITEMDEF* def = LookupItem(item);
   return def != nullptr ? def->type : 0;
+}
+
+bool IsModelValueType(WORD type) {
+  switch (type) {
+    case MODELVAL_BOOL: case MODELVAL_I16: case MODELVAL_U16: case MODELVAL_I32:
+    case MODELVAL_U32: case MODELVAL_TEXT: case MODELVAL_FLOAT:
+      return true;
+    default:
+      return false;
+  }
 }
 
 // Only values of one type compare: an option of another type than the slot
@@ -94,12 +107,16 @@ bool ValueEquals(const MODELVALUE& v, const ITEMVALUE& want, WORD want_type) {
     }
     case MODELVAL_TEXT: {
       if (want.psz == nullptr) return false;
-      // The stored text ends at its NUL or its size, whichever comes first.
-      const auto* stored = reinterpret_cast<const WCHAR*>(v.data);
+      // The stored text ends at its NUL or its size, whichever comes first;
+      // it is read a unit at a time, as it may lie at any offset of a file.
       const std::size_t units = v.size / 2;
       std::size_t i = 0;
-      for (; i < units && stored[i] != 0; ++i)
-        if (want.psz[i] != stored[i]) return false;
+      for (; i < units; ++i) {
+        WCHAR unit;
+        std::memcpy(&unit, v.data + 2 * i, sizeof unit);
+        if (unit == 0) break;
+        if (want.psz[i] != unit) return false;
+      }
       return want.psz[i] == 0;
     }
     case MODELVAL_FLOAT: {
@@ -111,6 +128,72 @@ bool ValueEquals(const MODELVALUE& v, const ITEMVALUE& want, WORD want_type) {
     }
     default: return false;
   }
+}
+
+// An option's value read in place, where the short decoder reads it: the
+// option record's unread bytes and identifier, its text, the referenced
+// record and size range, the two lists skipped by their lengths, then the
+// value type, size and bytes (a bool as one byte, true when it is 1). False
+// where the decoder would refuse the record.
+bool PeekOptionValue(MODELFILE* file, MODELVALUE* v, DWORD* flag) {
+  modeldb::Reader r(file);
+  r.Skip(4 + 2);
+  r.Skip(r.U16());
+  r.Skip(2 + 2 + 2);
+  for (int list = 0; list < 2; ++list) r.Skip(r.U32());
+  *v = MODELVALUE{};
+  v->type = r.U8();
+  v->size = r.U16();
+  if (!r.ok()) return false;
+  if (v->type == MODELVAL_BOOL) {
+    const BYTE b = r.U8();
+    if (!r.ok()) return false;
+    *flag = b == 1 ? 1 : 0;
+    v->data = reinterpret_cast<BYTE*>(flag);
+    v->size = sizeof(DWORD);
+    return true;
+  }
+  if (v->size == 0) return true;
+  if (v->size > r.left()) return false;
+  v->data = file->buffer + file->cursor;
+  return true;
+}
+
+// FindOptionByValue's answer for an item and a value, read in place
+// without decoding a record: MODEL_OK when an option has the value.
+WORD FindOptionInPlace(MODELFILE* named, MODELFILE* linked, WORD item, int kind, WORD id,
+                       const ITEMVALUE* value) {
+  BYTE selector = 0;
+  WORD s = LocateItemRecord(named, linked, MODEL_DIR_NAMED, kind, id, 0, &selector);
+  if (s) return s;
+  // The feature as the short decoder reads it, up to its option list.
+  MODELFILE* holder = selector == MODEL_SELECT_NAMED ? named : linked;
+  modeldb::Reader r(holder);
+  r.Skip(4 + 2);
+  r.Skip(r.U16());
+  r.Skip(1 + 2 + 2);
+  const DWORD length = r.U32();
+  if (r.ok() && (length < 2 || length > r.left())) return MODEL_NOT_FOUND;
+  const DWORD end = r.cursor() + length;
+  const WORD count = r.U16();
+  if (!r.ok()) return r.status();
+  if (count != 0 && 2u * count > end - r.cursor()) return MODEL_NOT_FOUND;
+  const DWORD ids = holder->cursor;
+  const WORD want_type = WantedType(item);
+  for (WORD i = 0; i < count; ++i) {
+    const BYTE* at = holder->buffer + ids + 2u * i;
+    const WORD option_id = static_cast<WORD>(at[0] | at[1] << 8);
+    BYTE option_selector = 0;
+    if (LocateModelRecord(0, named, linked, selector == MODEL_SELECT_NAMED ? MODEL_DIR_NAMED : 1, kind + 10,
+                          option_id, &option_selector) != MODEL_OK)
+      continue;  // an option that cannot be read is passed over
+    MODELVALUE v{};
+    DWORD flag = 0;
+    if (PeekOptionValue(option_selector == MODEL_SELECT_NAMED ? named : linked, &v, &flag) &&
+        ValueEquals(v, *value, want_type))
+      return MODEL_OK;
+  }
+  return MODEL_NOT_FOUND;
 }
 
 std::atomic<int> g_country{-1};
@@ -140,14 +223,19 @@ BOOL MapItemToSection(WORD item, const ITEMVALUE* value, int* kind, WORD* id) {
   return TRUE;
 }
 
-WORD FindOptionByValue(MODELFILE* named, MODELFILE* linked, const MODELREC* feature,
+BOOL ModelValueFitsItem(WORD item, WORD type) {
+  const WORD wanted = WantedType(item);
+  return wanted != 0 ? type == wanted : IsModelValueType(type);
+}
+
+WORD FindOptionByValue(MODELFILE* named, MODELFILE* linked, WORD item, const MODELREC* feature,
                        const ITEMVALUE* value, int* option_type, MODELREC** option) {
   if (option == nullptr) return MODEL_BAD_ARGUMENT;
   *option = nullptr;
   if (named == nullptr || linked == nullptr || value == nullptr || !IsFeature(feature))
     return MODEL_BAD_ARGUMENT;
   const MODELIDLIST& ids = feature->feature.options;
-  const WORD want_type = WantedType(feature);
+  const WORD want_type = WantedType(item);
   for (WORD i = 0; i < ids.count; ++i) {
     MODELREC* candidate = nullptr;
     WORD s = ReadOptionOfFeature(FALSE, named, linked, feature, ids.ids[i], &candidate);
@@ -186,7 +274,7 @@ WORD ReadModelRecordForItem(BOOL full, MODELFILE* named, MODELFILE* linked, WORD
   if (s) return s;
   if (value && (kind == MODELREC_BITFEATURE || kind == MODELREC_FEATURE)) {
     MODELREC* option = nullptr;
-    s = FindOptionByValue(named, linked, rec, value, nullptr, &option);
+    s = FindOptionByValue(named, linked, item, rec, value, nullptr, &option);
     if (!s && full) {  // the search reads the short form; give the caller what it asked for
       const WORD option_id = option->id;
       FreeModelRecord(&option, -1);
@@ -312,7 +400,9 @@ WORD ReadItemModelDefault(MODELFILE* named, MODELFILE* linked, WORD item, void**
     return s;
   }
   MODELVALUE& v = option->option.value;
-  if (v.data == nullptr) {
+  // A value whose stored type is not the item's would be read as something
+  // it is not (a number as a text pointer): the model gives no default.
+  if (v.data == nullptr || !ModelValueFitsItem(item, v.type)) {
     FreeModelRecord(&option, -1);
     FreeModelRecord(&feature, -1);
     return MODEL_NOT_FOUND;
@@ -328,7 +418,7 @@ WORD ReadItemModelDefault(MODELFILE* named, MODELFILE* linked, WORD item, void**
     ITEMVALUE country{};
     country.s = CountryDefaultPaper(GetModelCountryCode());
     MODELREC* match = nullptr;
-    if (FindOptionByValue(named, linked, feature, &country, nullptr, &match) == MODEL_OK)
+    if (FindOptionByValue(named, linked, item, feature, &country, nullptr, &match) == MODEL_OK)
       std::memcpy(*value, &country.s, sizeof country.s);
     FreeModelRecord(&match, -1);
   }
@@ -416,4 +506,13 @@ SHORT CountryDefaultPaper(int country) {
   const bool letter = country == 1 || country == 2 || (country >= 50 && country <= 59) ||
                       (country >= 500 && country <= 599);
   return letter ? 1 : 9;
+}
+
+BOOL HasItemOptionInPlace(MODELFILE* named, MODELFILE* linked, WORD item, const ITEMVALUE* value) {
+  int kind = 0;
+  WORD id = 0;
+  if (named == nullptr || linked == nullptr || value == nullptr || !MapItemToSection(item, value, &kind, &id) ||
+      (kind != MODELREC_BITFEATURE && kind != MODELREC_FEATURE))
+    return FALSE;
+  return FindOptionInPlace(named, linked, item, kind, id, value) == MODEL_OK ? TRUE : FALSE;
 }

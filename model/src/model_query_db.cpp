@@ -4,6 +4,7 @@
 
 #include "model/model_query.h"
 #include "modeldb_memory.h"
+#include "modeldb_reader.h"
 
 namespace {
 
@@ -121,6 +122,40 @@ BOOL ReadFeatureRecord(MODELDB* db, WORD item, BYTE* list_kind, WORD* count, con
 
 void FreeFeatureRecord(MODELREC** record) { FreeModelRecord(record, -1); }
 
+BOOL PeekFeatureRecord(MODELDB* db, WORD item, BYTE* list_kind, WORD* count) {
+  int kind = 0;
+  WORD id = 0;
+  if (!Usable(db) || !MapItemToSection(item, nullptr, &kind, &id) ||
+      (kind != MODELREC_BITFEATURE && kind != MODELREC_FEATURE))
+    return FALSE;
+  BYTE selector = 0;
+  if (LocateItemRecord(&db->named, &db->linked, MODEL_DIR_NAMED, kind, id, 0, &selector) != MODEL_OK)
+    return FALSE;
+  // The fields the full decoder reads, checked as it checks them: unread
+  // bytes, identifier, text, list kind, default, size range, then three
+  // lists (options, constraints, main constraints), each a u32 length of
+  // at least its count and a u16 count of identifiers that fit in it.
+  modeldb::Reader r(selector == MODEL_SELECT_NAMED ? &db->named : &db->linked);
+  r.Skip(4 + 2);
+  r.Skip(r.U16());
+  const BYTE list = r.U8();
+  r.Skip(2 + 2);
+  WORD options = 0;
+  for (int i = 0; i < 3 && r.ok(); ++i) {
+    const DWORD length = r.U32();
+    if (r.ok() && (length < 2 || length > r.left())) return FALSE;
+    const DWORD end = r.cursor() + length;
+    const WORD n = r.U16();
+    if (r.ok() && n != 0 && 2u * n > end - r.cursor()) return FALSE;
+    r.Skip(2u * n);
+    if (i == 0) options = n;
+  }
+  if (!r.ok()) return FALSE;
+  if (list_kind) *list_kind = list;
+  if (count) *count = options;
+  return TRUE;
+}
+
 BOOL ReadFeatureOptionValue(MODELDB* db, WORD item, WORD n, LPWSTR* text, ITEMVALUE* value,
                             WORD* type, int* error) {
   if (!Usable(db) || text == nullptr || value == nullptr || type == nullptr)
@@ -135,8 +170,9 @@ BOOL ReadFeatureOptionValue(MODELDB* db, WORD item, WORD n, LPWSTR* text, ITEMVA
   if (t && (*text = modeldb::CopyWide(t)) == nullptr) s = MODEL_NO_MEMORY;
   if (!s) {
     if (rec_type == MODELREC_BITOPTION || rec_type == MODELREC_OPTION) {
-      s = ValueToSlot(rec->option.value, value);
-      *type = rec->option.value.type;
+      s = ModelValueFitsItem(item, rec->option.value.type) ? ValueToSlot(rec->option.value, value)
+                                                           : MODEL_NOT_FOUND;
+      *type = s ? 0 : rec->option.value.type;
     } else {  // tray, bin and paper records: their identifier
       value->w = rec->id;
       *type = MODELVAL_U16;
@@ -162,16 +198,10 @@ WORD ReadModelHeaderWordOf(MODELDB* db) {
 }
 
 BOOL HasOptionForValue(MODELDB* db, WORD item, const ITEMVALUE* value) {
-  if (!Usable(db) || value == nullptr) return FALSE;
-  int kind = 0;
-  WORD id = 0;
-  if (!MapItemToSection(item, value, &kind, &id) ||
-      (kind != MODELREC_BITFEATURE && kind != MODELREC_FEATURE))
-    return FALSE;
-  MODELREC* option = nullptr;
-  WORD s = ReadModelRecordForItem(FALSE, &db->named, &db->linked, item, value, nullptr, &option);
-  FreeModelRecord(&option, -1);
-  return s == MODEL_OK;
+  // Every validation and constraint check asks this: the options are read
+  // in place, as ReadModelRecordForItem would find them, without decoding.
+  if (!Usable(db)) return FALSE;
+  return HasItemOptionInPlace(&db->named, &db->linked, item, value);
 }
 
 BOOL ReadPaperRecordForValue(MODELDB* db, WORD item, const ITEMVALUE* value, MODELREC** paper,

@@ -32,14 +32,21 @@ void Invert(BYTE* bytes, DWORD n) {
   for (DWORD i = 0; i < n; ++i) bytes[i] = static_cast<BYTE>(~bytes[i]);
 }
 
-// Inverted ANSI text of n bytes as new wide text (null for n = 0).
+// Inverted ANSI text of n bytes as new wide text (null for n = 0). Every
+// decoded record has texts: short ones are inverted on the stack.
 WCHAR* InvertedText(Reader& r, DWORD n) {
-  if (n == 0) return nullptr;
-  BYTE* bytes = Block(r, n);
+  if (n == 0 || !r.ok()) return nullptr;
+  if (n > r.left()) {
+    r.Fail(MODEL_NOT_FOUND);
+    return nullptr;
+  }
+  char small[256];
+  BYTE* bytes = n <= sizeof small ? reinterpret_cast<BYTE*>(small) : Block(r, n);
   if (bytes == nullptr) return nullptr;
+  if (bytes == reinterpret_cast<BYTE*>(small)) r.Bytes(small, n);
   Invert(bytes, n);
   WCHAR* text = AnsiToWide(reinterpret_cast<const char*>(bytes), n);
-  Free(bytes);
+  if (bytes != reinterpret_cast<BYTE*>(small)) Free(bytes);
   if (text == nullptr) r.Fail(MODEL_NO_MEMORY);
   return text;
 }

@@ -59,16 +59,19 @@ WORD LocateModelRecord(int mode, MODELFILE* named, MODELFILE* linked, int direct
     if (key > count) return MODEL_NOT_FOUND;
     r.Skip(modeldb::kEntrySize * (key - 1u));
   } else {
-    WORD i = 0;
-    for (; i < count; ++i) {
-      r.Skip(1);
-      const WORD id = r.U16();
-      if (!r.ok()) return r.status();
-      if (id == key) break;
-      r.Skip(4);
+    // The whole entries that lie inside the file are scanned in place
+    // ({u8 selector, u16 identifier, u32 offset}): every look-up of a record
+    // runs through here. An entry the file cuts short is none.
+    const DWORD start = directory->cursor;
+    const DWORD whole = (directory->size - start) / modeldb::kEntrySize;
+    const DWORD n = count < whole ? count : whole;
+    const BYTE* entry = directory->buffer + start;
+    DWORD i = 0;
+    for (; i < n; ++i, entry += modeldb::kEntrySize) {
+      if (static_cast<WORD>(entry[1] | entry[2] << 8) == key) break;
     }
-    if (i == count) return MODEL_NOT_FOUND;
-    r.Fail(SeekModelBack(directory, 3));
+    if (i == n) return MODEL_NOT_FOUND;
+    directory->cursor = start + modeldb::kEntrySize * i;
   }
   const BYTE which = r.U8();
   r.U16();

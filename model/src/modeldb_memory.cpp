@@ -13,8 +13,15 @@ void Free(void* block) { FreeLocked(block); }
 
 WCHAR* AnsiToWide(const char* text, std::size_t n) {
   // The conversion takes a terminated text; a NUL inside the bytes ends it.
-  const std::string terminated(text, n);
+  // Texts of records are short: most are terminated on the stack.
+  char small[256];
   int chars = 0;
+  if (n < sizeof small) {
+    std::memcpy(small, text, n);
+    small[n] = '\0';
+    return MultiByteToNewWide(0, small, &chars);
+  }
+  const std::string terminated(text, n);
   return MultiByteToNewWide(0, terminated.c_str(), &chars);
 }
 

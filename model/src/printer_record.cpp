@@ -68,17 +68,22 @@ BOOL LoadPrinterData(HANDLE hPrinter, PRINTERDATA* ppd, MODELDB* model) {
   std::memset(ppd, 0, sizeof(*ppd));
   DWORD size = 0;
   BYTE* blob = nullptr;
+  std::string sealed;
   // The record and its protected password are read under the printer's
-  // record lock, so both come from one save.
+  // record lock, taken once, so both come from one save. While another
+  // program saves for longer than the wait, there is nothing to load: no
+  // defaults stand in for what it is saving.
   PrinterRecordLock lock = PrinterRecordLock::ForHandle(hPrinter);
-  if (ReadPrinterDataBlob(hPrinter, &size, BLOB_PRINTERDATA, 0, &blob, 0)) {
+  if (lock.busy()) return FALSE;
+  if (ReadBlobHeld(hPrinter, BLOB_PRINTERDATA, &size, &blob, &sealed)) {
     std::memcpy(ppd, blob, size < sizeof(*ppd) ? size : sizeof(*ppd));
     SecureZero(blob, size);
     FreePrinterDataBlob(blob);
     // The stored record comes from outside: its texts are cut to their
     // fields before anyone scans them.
     TerminateItemTexts(nullptr, ppd);
-    RestoreAltPassword(hPrinter, ppd);
+    RestoreAltPassword(sealed, ppd);
+    SecureZero(sealed.data(), sealed.size());
     return TRUE;
   }
   if (model == nullptr) return FALSE;

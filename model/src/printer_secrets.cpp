@@ -10,7 +10,7 @@
 
 #include "model/items.h"
 #include "model/printer_record.h"
-#include "printer_lock.h"
+#include "win/errors.h"
 #include "win/wincrypt.h"
 #include "win/winreg.h"
 #include "win/winspool.h"
@@ -114,32 +114,39 @@ bool WriteIdentityValues(LPCWSTR printer, const PRINTERDATA* ppd) {
   return ok;
 }
 
-bool StoreAltPassword(HANDLE hPrinter, const PRINTERDATA* ppd) {
+bool SealAltPassword(const PRINTERDATA* ppd, std::string* sealed) {
+  sealed->clear();
   std::u16string password = TextItem(ppd, 1096);
-  std::string sealed;
   // The printer data is shared by every user of the printer, so its
   // password is protected for the machine, not for the user who saved it:
   // another user's load gets it back and that user's save keeps it.
-  bool ok = password.empty() || ProtectBytes(password.data(), password.size() * 2, &sealed, true);
+  bool ok = password.empty() || ProtectBytes(password.data(), password.size() * 2, sealed, true);
   SecureZero(password.data(), password.size() * 2);
-  if (!ok) return false;
-  return SetBlobValue(hPrinter, PRINTERDATA_ALTPASSWORD_VALUE, REG_BINARY,
-                      sealed.empty() ? nullptr : reinterpret_cast<const BYTE*>(sealed.data()),
-                      static_cast<DWORD>(sealed.size())) == ERROR_SUCCESS;
+  return ok;
 }
 
-void RestoreAltPassword(HANDLE hPrinter, PRINTERDATA* ppd) {
+bool ReadSealedAltPassword(HANDLE hPrinter, std::string* sealed) {
+  sealed->clear();
   std::u16string name = PRINTERDATA_ALTPASSWORD_VALUE;
   DWORD type = 0;
   DWORD needed = 0;
   BYTE probe = 0;
   DWORD status = GetPrinterDataW(hPrinter, name.data(), &type, &probe, 0, &needed);
-  if ((status != ERROR_MORE_DATA && status != ERROR_SUCCESS) || needed == 0) return;
-  std::string sealed(needed, '\0');
-  if (GetPrinterDataW(hPrinter, name.data(), &type, reinterpret_cast<BYTE*>(sealed.data()),
-                      needed, &needed) != ERROR_SUCCESS) {
-    return;
+  if (status == ERROR_FILE_NOT_FOUND) return true;
+  if (status != ERROR_MORE_DATA && status != ERROR_SUCCESS) return false;
+  if (needed == 0) return true;
+  sealed->assign(needed, '\0');
+  if (GetPrinterDataW(hPrinter, name.data(), &type, reinterpret_cast<BYTE*>(sealed->data()), needed,
+                      &needed) != ERROR_SUCCESS ||
+      needed != sealed->size()) {
+    sealed->clear();
+    return false;
   }
+  return true;
+}
+
+void RestoreAltPassword(const std::string& sealed, PRINTERDATA* ppd) {
+  if (sealed.empty()) return;
   std::string clear;
   if (!UnprotectBytes(sealed.data(), sealed.size(), &clear)) return;
   // A password that does not fit its field is not put back half.

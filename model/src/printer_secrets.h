@@ -14,12 +14,15 @@
 // current user. True when all three were written.
 bool WriteIdentityValues(LPCWSTR printer, const PRINTERDATA* ppd);
 
-// Stores item 1096 protected in its own printer-data value (an empty
-// password as an empty value); false when it cannot be protected or stored.
-bool StoreAltPassword(HANDLE hPrinter, const PRINTERDATA* ppd);
-// Puts the protected alternate password back into item 1096 when the
-// printer data holds one that this user can read.
-void RestoreAltPassword(HANDLE hPrinter, PRINTERDATA* ppd);
+// Item 1096 in the protected form its printer-data value holds (an empty
+// password as empty bytes); false when it cannot be protected.
+bool SealAltPassword(const PRINTERDATA* ppd, std::string* sealed);
+// The stored protected alternate password (empty when there is none); false
+// when the printer data cannot be read.
+bool ReadSealedAltPassword(HANDLE hPrinter, std::string* sealed);
+// Puts a protected alternate password back into item 1096 when this user
+// can read it.
+void RestoreAltPassword(const std::string& sealed, PRINTERDATA* ppd);
 
 // Zeroes the password fields (items 1096, 1118, 1119) that lie within the
 // first size bytes of a stored record.

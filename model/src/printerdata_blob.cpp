@@ -14,6 +14,9 @@
 // Writing the PRINTERDATA blob also writes the current user's identity
 // values, and never stores a password: the stored copy has items 1096, 1118
 // and 1119 blanked, and item 1096 goes into a protected value of its own.
+// That value is written after the pending mark, inside the same save: a
+// saver that dies after storing it leaves the pending mark, never the old
+// record beside a new password.
 
 #include <cstdint>
 #include <cstdlib>
@@ -56,8 +59,8 @@ std::u16string ChunkName(int index, DWORD n) {
 }
 
 constexpr BYTE kCheckMagic[4] = {'P', 'X', 'C', 'K'};
-constexpr DWORD kCheckWhole = 1;
 constexpr DWORD kCheckPending = 0;
+constexpr DWORD kCheckWhole = 1;
 constexpr DWORD kCheckBytes = 20;  // magic, state, size, 64-bit hash
 
 void (*g_save_step_hook)(unsigned step) = nullptr;
@@ -110,14 +113,22 @@ void SetBlobSaveStepHook(void (*hook)(unsigned step)) {
 
 namespace {
 
-// The blob's values, written through a printer opened by name with full access.
-bool WriteChunks(HANDLE hPrinter, const BYTE* data, DWORD size, int index) {
+// The blob's values, written through a printer opened by name with full
+// access: the pending mark, the protected password when there is one, the
+// size, the chunks, and last the check.
+bool WriteChunks(HANDLE hPrinter, const BYTE* data, DWORD size, int index, const std::string* secret) {
   if (!SizeAllowed(size)) return false;
   const DWORD count = static_cast<DWORD>(ChunkCount(size));
   const std::u16string check_name = CheckName(index);
   BYTE check[kCheckBytes];
   CheckValue(check, kCheckPending, data, size);
   if (SetBlobValue(hPrinter, check_name.c_str(), REG_BINARY, check, kCheckBytes) != ERROR_SUCCESS) {
+    return false;
+  }
+  if (secret != nullptr &&
+      SetBlobValue(hPrinter, PRINTERDATA_ALTPASSWORD_VALUE, REG_BINARY,
+                   secret->empty() ? nullptr : reinterpret_cast<const BYTE*>(secret->data()),
+                   static_cast<DWORD>(secret->size())) != ERROR_SUCCESS) {
     return false;
   }
   std::u16string size_name = kBlobNames[index].size;
@@ -183,20 +194,67 @@ BOOL WritePrinterDataBlob(HANDLE hPrinter, const void* data, DWORD size, int ind
 
   bool written;
   if (index == BLOB_PRINTERDATA) {
-    // The alternate password is stored protected first, so that a failure
-    // there leaves the stored record as it was.
-    written = !whole_record || StoreAltPassword(opened, record);
+    // The alternate password is protected before anything is stored, so
+    // that a failure there leaves the stored record as it was; it is
+    // stored inside the save, under the same check as the record.
+    std::string sealed;
+    written = !whole_record || SealAltPassword(record, &sealed);
     if (written) {
       std::string copy(reinterpret_cast<const char*>(bytes), size);
       BlankPasswordFields(reinterpret_cast<BYTE*>(copy.data()), size);
-      written = WriteChunks(opened, reinterpret_cast<const BYTE*>(copy.data()), size, index);
+      written = WriteChunks(opened, reinterpret_cast<const BYTE*>(copy.data()), size, index,
+                            whole_record ? &sealed : nullptr);
       SecureZero(copy.data(), copy.size());
     }
   } else {
-    written = WriteChunks(opened, bytes, size, index);
+    written = WriteChunks(opened, bytes, size, index, nullptr);
   }
   ClosePrinter(opened);
   return written ? TRUE : FALSE;
+}
+
+bool ReadBlobHeld(HANDLE hPrinter, int index, DWORD* size, BYTE** buffer, std::string* sealed) {
+  *size = 0;
+  *buffer = nullptr;
+  if (sealed) sealed->clear();
+  std::u16string size_name = kBlobNames[index].size;
+  DWORD total = 0;
+  DWORD type = 0;
+  DWORD needed = 0;
+  if (GetPrinterDataW(hPrinter, size_name.data(), &type, reinterpret_cast<BYTE*>(&total),
+                      sizeof(total), &needed) != ERROR_SUCCESS ||
+      needed != sizeof(total) || total == 0) {
+    return false;
+  }
+  // A size past the largest blob is refused before anything is allocated.
+  if (!SizeAllowed(total)) return false;
+  const DWORD count = static_cast<DWORD>(ChunkCount(total));
+  auto* blob = static_cast<BYTE*>(std::calloc(total, 1));
+  if (blob == nullptr) return false;
+  for (DWORD n = 1; n <= count; ++n) {
+    DWORD offset = (n - 1) * BLOB_CHUNK_BYTES;
+    DWORD share = total - offset < BLOB_CHUNK_BYTES ? total - offset : BLOB_CHUNK_BYTES;
+    std::u16string name = ChunkName(index, n);
+    // A chunk longer than its share fails (the spooler answers
+    // ERROR_MORE_DATA); a shorter one leaves the rest of its share zero.
+    if (GetPrinterDataW(hPrinter, name.data(), &type, blob + offset, share, &needed) !=
+        ERROR_SUCCESS) {
+      std::free(blob);
+      return false;
+    }
+  }
+  // A record a saver left half written, or mixed from two saves, is no record.
+  if (!MatchesCheck(hPrinter, index, blob, total)) {
+    std::memset(blob, 0, total);
+    std::free(blob);
+    return false;
+  }
+  // The protected password of the same save; one that cannot be read is
+  // left out of the record.
+  if (sealed && index == BLOB_PRINTERDATA && !ReadSealedAltPassword(hPrinter, sealed)) sealed->clear();
+  *size = total;
+  *buffer = blob;
+  return true;
 }
 
 BOOL ReadPrinterDataBlob(HANDLE hPrinter, DWORD* size, int index, DWORD /*reserved*/,
@@ -207,41 +265,8 @@ BOOL ReadPrinterDataBlob(HANDLE hPrinter, DWORD* size, int index, DWORD /*reserv
     return FALSE;
   }
   PrinterRecordLock lock = PrinterRecordLock::ForHandle(hPrinter);
-  std::u16string size_name = kBlobNames[index].size;
-  DWORD total = 0;
-  DWORD type = 0;
-  DWORD needed = 0;
-  if (GetPrinterDataW(hPrinter, size_name.data(), &type, reinterpret_cast<BYTE*>(&total),
-                      sizeof(total), &needed) != ERROR_SUCCESS ||
-      needed != sizeof(total) || total == 0) {
-    return FALSE;
-  }
-  // A size past the largest blob is refused before anything is allocated.
-  if (!SizeAllowed(total)) return FALSE;
-  const DWORD count = static_cast<DWORD>(ChunkCount(total));
-  auto* blob = static_cast<BYTE*>(std::calloc(total, 1));
-  if (blob == nullptr) return FALSE;
-  for (DWORD n = 1; n <= count; ++n) {
-    DWORD offset = (n - 1) * BLOB_CHUNK_BYTES;
-    DWORD share = total - offset < BLOB_CHUNK_BYTES ? total - offset : BLOB_CHUNK_BYTES;
-    std::u16string name = ChunkName(index, n);
-    // A chunk longer than its share fails (the spooler answers
-    // ERROR_MORE_DATA); a shorter one leaves the rest of its share zero.
-    if (GetPrinterDataW(hPrinter, name.data(), &type, blob + offset, share, &needed) !=
-        ERROR_SUCCESS) {
-      std::free(blob);
-      return FALSE;
-    }
-  }
-  // A record a saver left half written, or mixed from two saves, is no record.
-  if (!MatchesCheck(hPrinter, index, blob, total)) {
-    std::memset(blob, 0, total);
-    std::free(blob);
-    return FALSE;
-  }
-  *size = total;
-  *buffer = blob;
-  return TRUE;
+  if (lock.busy()) return FALSE;
+  return ReadBlobHeld(hPrinter, index, size, buffer, nullptr) ? TRUE : FALSE;
 }
 
 void FreePrinterDataBlob(BYTE* buffer) { std::free(buffer); }

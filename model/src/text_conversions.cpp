@@ -4,6 +4,7 @@
 #include <string>
 
 #include "kernel/code_page.h"
+#include "kernel/last_error.h"
 #include "model/conversions.h"
 
 namespace {
@@ -92,7 +93,13 @@ LPWSTR MultiByteToNewWide(UINT codePage, LPCSTR src, int* chars) {
   }
   auto* out = static_cast<LPWSTR>(AllocLocked((static_cast<SIZE_T>(count) + 1) * sizeof(WCHAR)));
   if (out == nullptr) return nullptr;
-  if (count > 0) {
+  // Straight into the block when the wide text has one character per ANSI
+  // character (the single-byte pages, and most double-byte text); else
+  // through a copy, cut to the characters counted.
+  const DWORD error = GetLastError();
+  if (count > 0 && MultiByteToWideChar(codePage, 0, src, -1, out, count + 1) != count + 1) {
+    SetLastError(error);
+    std::memset(out, 0, (static_cast<std::size_t>(count) + 1) * sizeof(WCHAR));
     std::u16string wide = Widen(codePage, src);
     std::size_t keep = wide.size() < static_cast<std::size_t>(count) ? wide.size() : count;
     std::memcpy(out, wide.data(), keep * sizeof(WCHAR));

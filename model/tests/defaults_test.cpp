@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -524,6 +526,55 @@ TEST_F(SampleModelTest, MergeLeavesNoItemOutsideItsChoices) {
   }
   pxl::SetOsVersion(previous);
   EXPECT_GT(walked, 150);
+}
+
+// The merge reads a DEVMODE from outside only as far as its size fields
+// say it reaches, and takes its private part by the same check as the
+// version conversion: this driver's own private part, read where the
+// source's public part ends. Each source lies in a buffer exactly as large
+// as the bytes it has, so AddressSanitizer sees any read past it.
+TEST_F(SampleModelTest, MergeReadsTheSourceOnlyAsFarAsItReaches) {
+  struct Case {
+    const char* what;
+    WORD size;
+    WORD extra;
+    WORD version;
+    std::size_t buffer;
+    bool private_taken;
+  } cases[] = {
+      {"the driver's own record", 220, 1820, DRIVER_VERSION, 2040, true},
+      {"236 bytes that claim 4000 private bytes", 220, 4000, DRIVER_VERSION, 236, false},
+      {"236 bytes that claim 1820 private bytes of another driver", 220, 1820, 0x0600, 236, false},
+      {"a public size of no version, 2040 with 1820 behind it", 2040, 1820, DRIVER_VERSION, 3860, false},
+      {"a public part that ends early", 156, 1820, DRIVER_VERSION, 1976, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DRVDEVMODE dst;
+    PRINTERDATA pd;
+    ASSERT_TRUE(BuildDefaultSettings(&model_, &dst, &pd, u"Office Laser"));
+    // The source: the defaults with orientation and pages per sheet of its own,
+    // its private part where its public part ends.
+    DRVDEVMODE fields = dst;
+    fields.dm.dmFields = DM_ORIENTATION;
+    fields.dm.dmOrientation = 2;
+    fields.wPagesPerSheet = 4;
+    std::unique_ptr<BYTE[]> buffer(new BYTE[c.buffer]);
+    std::memset(buffer.get(), 0, c.buffer);
+    const std::size_t public_bytes = std::min<std::size_t>({c.size, sizeof(DEVMODEW), c.buffer});
+    std::memcpy(buffer.get(), &fields, public_bytes);
+    if (c.buffer >= std::size_t{c.size} + PRIVATE_DEVMODE_SIZE) {
+      std::memcpy(buffer.get() + c.size, GetPrivatePart(&fields), PRIVATE_DEVMODE_SIZE);
+    }
+    auto* source = reinterpret_cast<DEVMODEW*>(buffer.get());
+    source->dmSize = c.size;
+    source->dmDriverExtra = c.extra;
+    source->dmDriverVersion = c.version;
+    ASSERT_TRUE(MergeDevmode(&model_, &dst, source, &pd, printer_, MERGE_ALL));
+    EXPECT_EQ(Number(7, &dst), 2) << "the public part is merged";
+    EXPECT_EQ(Number(263, &dst) == 4, c.private_taken);
+    EXPECT_TRUE(ValidateDevmode(&model_, &dst, &pd));
+  }
 }
 
 }  // namespace

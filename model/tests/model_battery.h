@@ -6,13 +6,19 @@
 #pragma once
 
 #include <cstring>
+#include <iterator>
 #include <initializer_list>
+#include <vector>
 
 #include "model/conversions.h"
 #include "model/defaults.h"
 #include "model/model_query.h"
 
 namespace modelbattery {
+
+// The items the battery asks about.
+inline constexpr WORD kBatteryItems[] = {7, 8, 13, 14, 16, 18, 23, 263, 264, 265, 284, 329, 333, 360, 400, 413,
+                                         773, 775, 1051, 1069, 1070};
 
 inline void Release(MODELREC* rec) { FreeModelRecord(&rec, -1); }
 
@@ -60,9 +66,7 @@ inline void RunModelQueries(MODELDB* db) {
 
   // The queries over a spread of items, with values of the item's type and
   // with the option values the model itself gives.
-  const WORD items[] = {7, 8, 13, 14, 16, 18, 23, 263, 264, 265, 284, 329, 333, 360, 400, 413,
-                        773, 775, 1051, 1069, 1070};
-  for (WORD item : items) {
+  for (WORD item : kBatteryItems) {
     ITEMVALUE v{};
     WORD type = 0;
     int error = 0;
@@ -120,6 +124,53 @@ inline void RunDefaultsAndMerge(MODELDB* db) {
   job.dm.dmFields |= DM_PAPERSIZE | DM_ORIENTATION | DM_COPIES;
   MergeDevmode(db, &dm, &job.dm, &pd, nullptr, MERGE_ALL);
   ValidateDevmode(db, &dm, &pd);
+}
+
+// The in-place read of a feature's list kind and count answers as the
+// decoder does, for every item the model may describe (or the battery's).
+inline bool FeaturePeeksAgree(MODELDB* db, bool every_item = true) {
+  std::vector<WORD> items(std::begin(kBatteryItems), std::end(kBatteryItems));
+  if (every_item) {
+    items.clear();
+    for (WORD item = 1; item <= ITEMID_LAST; ++item) items.push_back(item);
+  }
+  for (WORD item : items) {
+    BYTE peek_kind = 0, read_kind = 0;
+    WORD peek_count = 0, read_count = 0;
+    MODELREC* rec = nullptr;
+    const bool read = ReadFeatureRecord(db, item, &read_kind, &read_count, nullptr, &rec) != FALSE;
+    FreeFeatureRecord(&rec);
+    const bool peek = PeekFeatureRecord(db, item, &peek_kind, &peek_count) != FALSE;
+    if (read != peek || (read && (read_kind != peek_kind || read_count != peek_count))) return false;
+  }
+  return true;
+}
+
+// The in-place option look-up answers as the decoding one does, for values
+// of each item's type: a few fixed ones and the model's default.
+inline bool OptionLookupsAgree(MODELDB* db) {
+  bool agree = true;
+  for (WORD item : kBatteryItems) {
+    const ITEMDEF* def = LookupItem(item);
+    const bool text = def != nullptr && def->type == ITEMTYPE_WTEXT;
+    ITEMVALUE model_default{};
+    WORD type = 0;
+    int error = 0;
+    const bool have_default = GetItemModelDefault(db, item, &model_default, &type, &error) != FALSE;
+    std::vector<ITEMVALUE> asked;
+    if (text) asked = {ItemText(u"Times New Roman")};
+    else asked = {ItemDword(9), ItemDword(1)};
+    if (have_default) asked.push_back(model_default);
+    for (const ITEMVALUE& value : asked) {
+      MODELREC* option = nullptr;
+      const bool decoded =
+          ReadModelRecordForItem(FALSE, &db->named, &db->linked, item, &value, nullptr, &option) == MODEL_OK;
+      FreeModelRecord(&option, -1);
+      if (decoded != (HasItemOptionInPlace(&db->named, &db->linked, item, &value) != FALSE)) agree = false;
+    }
+    if (have_default) FreeItemModelDefault(model_default, type);
+  }
+  return agree;
 }
 
 inline void RunAll(MODELDB* db) {

@@ -278,9 +278,9 @@ TEST_F(Queries, RecordLevelOptionsAndErrors) {
   ASSERT_EQ(ReadModelRecordByKey(FALSE, n, l, MODELREC_FEATURE, 14, 0, &feature), MODEL_OK);
   // Values compare by the option's type: 32 bits here.
   ITEMVALUE low16 = ItemDword(0x0258);
-  EXPECT_EQ(FindOptionByValue(n, l, feature, &low16, &type, &option), MODEL_NOT_FOUND);
+  EXPECT_EQ(FindOptionByValue(n, l, 14, feature, &low16, &type, &option), MODEL_NOT_FOUND);
   ITEMVALUE res = ItemDword(0x04B004B0);
-  ASSERT_EQ(FindOptionByValue(n, l, feature, &res, &type, &option), MODEL_OK);
+  ASSERT_EQ(FindOptionByValue(n, l, 14, feature, &res, &type, &option), MODEL_OK);
   EXPECT_EQ(type, MODELREC_OPTION);
   EXPECT_EQ(option->id, 1402);
   // The option refers to no record: asking for it is not found.

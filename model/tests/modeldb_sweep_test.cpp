@@ -76,6 +76,16 @@ const modelc::FieldSpan* ValueTypeField(const std::vector<std::uint8_t>& file, c
   return found;
 }
 
+// Changes the value type byte of an option record of the sample from one
+// type to another.
+void SetOptionValueType(modelc::Output& out, std::uint16_t option, std::uint8_t from, std::uint8_t to) {
+  const auto& rec = Record(out, 14, option);
+  auto& file = rec.file == modelc::Place::kNamed ? out.named : out.linked;
+  const modelc::FieldSpan* field = ValueTypeField(file, rec, from);
+  ASSERT_NE(field, nullptr) << "no value type " << int{from} << " in option " << option;
+  Put(file, *field, to);
+}
+
 // One changed value type byte: an option carrying text where the caller asks
 // with a number, or a number where it asks with text. The look-up reads only
 // values of the caller's type; the mismatch is "not found", and the
@@ -84,7 +94,6 @@ TEST(ModelMends, OptionOfAnotherTypeIsNotFound) {
   SamplePair sample;
   struct Case {
     const char* what;
-    int record_type;
     std::uint16_t option;
     std::uint8_t stored_type;
     std::uint8_t new_type;
@@ -92,22 +101,98 @@ TEST(ModelMends, OptionOfAnotherTypeIsNotFound) {
     ITEMVALUE asked;
     bool found;
   } cases[] = {
-      {"paper option Letter turned text, asked by number", 14, 801, 5, 20, 8, ItemShort(1), false},
-      {"the other papers still match", 14, 801, 5, 20, 8, ItemShort(9), true},
-      {"paper option Letter turned u16, asked as i16", 14, 801, 5, 6, 8, ItemShort(1), false},
-      {"font option turned u32, asked with text", 14, 3602, 20, 11, 360, ItemText(u"Times New Roman"), false},
-      {"unchanged font option", 14, 3602, 20, 20, 360, ItemText(u"Times New Roman"), true},
+      {"paper option Letter turned text, asked by number", 801, 5, 20, 8, ItemShort(1), false},
+      {"the other papers still match", 801, 5, 20, 8, ItemShort(9), true},
+      {"paper option Letter turned u16, asked as i16", 801, 5, 6, 8, ItemShort(1), false},
+      {"font option turned u32, asked with text", 3602, 20, 11, 360, ItemText(u"Times New Roman"), false},
+      {"unchanged font option", 3602, 20, 20, 360, ItemText(u"Times New Roman"), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     modelc::Output out = sample.out;
-    const auto& rec = Record(out, c.record_type, c.option);
-    auto& file = rec.file == modelc::Place::kNamed ? out.named : out.linked;
-    const modelc::FieldSpan* field = ValueTypeField(file, rec, c.stored_type);
-    ASSERT_NE(field, nullptr);
-    Put(file, *field, c.new_type);
+    SetOptionValueType(out, c.option, c.stored_type, c.new_type);
     BufferModel model(out.named, out.linked);
     EXPECT_EQ(HasOptionForValue(&model.db, c.item, &c.asked) != FALSE, c.found);
+    modelbattery::RunAll(&model.db);
+  }
+}
+
+// A feature record's own identifier is the file's to choose: a feature that
+// names another item than the one it is filed under must not change how the
+// caller's value is read. The caller asks about an item, and its slot holds
+// a value of that item's type; a paper code is never read as a text pointer.
+TEST(ModelMends, FeatureNamingAnotherItemComparesByTheAskedItem) {
+  SamplePair sample;
+  struct Case {
+    const char* what;
+    std::uint16_t feature;      // the feature record patched
+    std::uint16_t claimed_id;   // the identifier its record now holds
+    std::uint16_t text_option;  // an option whose value turns text (0: none)
+    WORD item;
+    ITEMVALUE asked;
+    bool found;
+  } cases[] = {
+      {"paper feature claiming the stamp font, asked by paper code", 8, 360, 0, 8, ItemShort(9), true},
+      {"the same with a text option, asked by that option's code", 8, 360, 801, 8, ItemShort(1), false},
+      {"the same, another paper still found", 8, 360, 801, 8, ItemShort(9), true},
+      {"font feature claiming the paper size, asked with text", 360, 8, 0, 360, ItemText(u"Times New Roman"), true},
+      {"font feature claiming the paper size, asked with another text", 360, 8, 0, 360, ItemText(u"Courier"), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    modelc::Output out = sample.out;
+    const auto& feature = Record(out, 4, c.feature);
+    auto& file = feature.file == modelc::Place::kNamed ? out.named : out.linked;
+    // The record: 4 unread bytes, then its u16 identifier.
+    file.at(feature.offset + 4) = static_cast<std::uint8_t>(c.claimed_id);
+    file.at(feature.offset + 5) = static_cast<std::uint8_t>(c.claimed_id >> 8);
+    if (c.text_option != 0) SetOptionValueType(out, c.text_option, 5, 20);
+    BufferModel model(out.named, out.linked);
+    EXPECT_EQ(HasOptionForValue(&model.db, c.item, &c.asked) != FALSE, c.found);
+    modelbattery::RunAll(&model.db);
+  }
+}
+
+// A model default or option value stored with a type that fits no value of
+// the item (122 is no type at all; a number for a text item; a text for a
+// number item) is no value of the item: the queries answer "not found", and
+// the defaults are built without it.
+TEST(ModelMends, ValuesOfATypeTheItemCannotHoldAreNotFound) {
+  SamplePair sample;
+  struct Case {
+    const char* what;
+    std::uint16_t option;  // the item's default option, patched
+    std::uint8_t stored_type;
+    std::uint8_t new_type;
+    WORD item;
+  } cases[] = {
+      {"text item, no type at all", 3601, 20, 122, 360},
+      {"text item, a number type", 3601, 20, 5, 360},
+      {"number item, no type at all", 805, 5, 122, 8},
+      {"number item, a text", 805, 5, 20, 8},
+      {"number item, another number type", 805, 5, 11, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    modelc::Output out = sample.out;
+    SetOptionValueType(out, c.option, c.stored_type, c.new_type);
+    BufferModel model(out.named, out.linked);
+    const long blocks = LiveBlockCount();
+    ITEMVALUE v{};
+    WORD t = 0;
+    int error = 0;
+    EXPECT_FALSE(GetItemModelDefault(&model.db, c.item, &v, &t, &error));
+    EXPECT_EQ(error, MODELERR_NOT_FOUND);
+    // Option lists read the same value by its position.
+    const WORD position = c.item == 8 ? 5 : 1;
+    LPWSTR text = nullptr;
+    EXPECT_FALSE(ReadFeatureOptionValue(&model.db, c.item, position, &text, &v, &t, &error));
+    EXPECT_EQ(text, nullptr);
+    EXPECT_EQ(LiveBlockCount(), blocks) << "a refused value leaked";
+    // The defaults are built without the model's default for that item.
+    DRVDEVMODE dm{};
+    PRINTERDATA pd{};
+    EXPECT_TRUE(BuildDefaultSettings(&model.db, &dm, &pd, u"Office Laser"));
     modelbattery::RunAll(&model.db);
   }
 }
@@ -208,9 +293,10 @@ value = i16 77
 // crash, a read outside a buffer (AddressSanitizer) or a leak.
 void SweepFile(int which, std::size_t part, std::size_t parts) {
   SamplePair sample;
-  // Type bytes swapped for text and a number type, counts and lengths
-  // emptied or made huge.
-  const std::vector<std::uint32_t> hostile1 = {0, 5, 20, 0xFF};
+  // Type bytes swapped for text, a number type and no type, counts and
+  // lengths emptied or made huge.
+  // Type bytes also take values that are no type at all.
+  const std::vector<std::uint32_t> hostile1 = {0, 5, 20, 122, 0xFF};
   const std::vector<std::uint32_t> hostile2 = {0, 0xFFFF};
   std::size_t runs = 0;
   const auto& fields = which == 0 ? sample.out.layout.named.fields : sample.out.layout.linked.fields;
@@ -234,10 +320,14 @@ void SweepFile(int which, std::size_t part, std::size_t parts) {
       BufferModel model(named, linked);
       const long blocks = LiveBlockCount();
       modelbattery::RunModelQueries(&model.db);
+      ASSERT_TRUE(modelbattery::FeaturePeeksAgree(&model.db)) << "the in-place read of a feature differs";
+      ASSERT_TRUE(modelbattery::OptionLookupsAgree(&model.db)) << "the in-place option look-up differs";
       // The defaults and the merge are the slow part: they run for the
-      // value that turns a type byte into text (the fault this sweep was made to catch)
-      // and for an emptied 16-bit count or identifier.
-      if ((f.width == 1 && v == 20) || (f.width == 2 && v == 0)) modelbattery::RunDefaultsAndMerge(&model.db);
+      // values that turn a type byte into text or into no type (the faults
+      // this sweep was made to catch) and for an emptied 16-bit count or
+      // identifier.
+      if ((f.width == 1 && (v == 20 || v == 122)) || (f.width == 2 && v == 0))
+        modelbattery::RunDefaultsAndMerge(&model.db);
       ASSERT_EQ(LiveBlockCount(), blocks) << "a query leaked";
       ++runs;
     }

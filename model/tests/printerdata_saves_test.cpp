@@ -7,11 +7,15 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "crypt/user_key.h"
+#include "kernel/debug_output.h"
+#include "kernel/last_error.h"
+#include "kernel/named_mutex.h"
 #include "model/items.h"
 #include "model/model_query.h"
 #include "model/printer_record.h"
@@ -137,7 +141,8 @@ TEST_F(PrinterTest, AlternatePasswordSurvivesAnotherUsersSave) {
 
 // A record whose every chunk carries the same tag: the user name (chunk 1),
 // custom width 1 and the first custom name (chunk 2) and the reserved word
-// (chunk 3). A load that mixes saves shows different tags.
+// (chunk 3), and so does its alternate password (stored in a value of its
+// own). A load that mixes saves shows different tags.
 PRINTERDATA Tagged(unsigned tag) {
   PRINTERDATA pd{};
   pd.wSize = PRINTERDATA_SIZE;
@@ -146,20 +151,21 @@ PRINTERDATA Tagged(unsigned tag) {
   for (char ch : std::to_string(tag)) text.push_back(static_cast<char16_t>(ch));
   SetText(&pd, 1027, text);
   SetText(&pd, 1043, text);
+  SetText(&pd, 1096, u"pw-" + text);
   pd.awCustomWidth[0] = static_cast<WORD>(tag);
   std::memcpy(reinterpret_cast<BYTE*>(&pd) + 1728, &tag, 4);
   return pd;
 }
 
-// The tag of a loaded record, or -1 when its chunks carry different tags.
+// The tag of a loaded record, or -1 when its parts carry different tags.
 long TagOf(const PRINTERDATA& pd) {
   unsigned tag = 0;
   std::memcpy(&tag, reinterpret_cast<const BYTE*>(&pd) + 1728, 4);
   PRINTERDATA expected = Tagged(tag);
-  return GetText(&pd, 1027) == GetText(&expected, 1027) && GetText(&pd, 1043) == GetText(&expected, 1043) &&
-                 pd.awCustomWidth[0] == static_cast<WORD>(tag)
-             ? static_cast<long>(tag)
-             : -1;
+  for (ITEMID id : {ITEMID{1027}, ITEMID{1043}, ITEMID{1096}}) {
+    if (GetText(&pd, id) != GetText(&expected, id)) return -1;
+  }
+  return pd.awCustomWidth[0] == static_cast<WORD>(tag) ? static_cast<long>(tag) : -1;
 }
 
 int WaitChild(pid_t child) {
@@ -218,10 +224,11 @@ void DieAtStep(unsigned step) {
   if (step == g_die_at) _exit(0);
 }
 
-// A saver killed after each value it stores (the protected password, the
-// pending mark, the size, the three chunks, the check): the next load gives
-// the whole old record, the whole new one, or the damaged-data path (the
-// model's defaults), never a mix; a later save makes it whole again.
+// A saver killed after each value it stores (the pending mark, the
+// protected password, the size, the three chunks, the check): the next load
+// gives the whole old record with its password, the whole new one, or the
+// damaged-data path (the model's defaults), never a mix; a later save makes
+// it whole again.
 TEST_F(PrinterTest, SaverKilledAtEveryStepLeavesNoHalfRecord) {
   MODELDB* model = OpenPrinterModelData(printer_);
   ASSERT_NE(model, nullptr);
@@ -288,6 +295,78 @@ TEST_F(PrinterTest, RecordsWithoutACheckStillLoad) {
       EXPECT_EQ(TagOf(loaded), 5);
     }
   }
+}
+
+// A saver stopped (not killed) inside a save holds the printer's record
+// lock. Every call that reads or stores the record waits for it once, then
+// fails at once: ERROR_BUSY and a message that says the printer's settings
+// are being saved by another program; a load gives no defaults in place of
+// the record. When the saver goes on, its record loads.
+TEST_F(PrinterTest, SaverStoppedInsideASaveFailsOthersAtOnceWithAMessage) {
+  MODELDB* model = OpenPrinterModelData(printer_);
+  ASSERT_NE(model, nullptr);
+  PRINTERDATA old_record = Tagged(7);
+  ASSERT_TRUE(SavePrinterData(printer_, &old_record));
+  int stopped[2], go_on[2];
+  ASSERT_EQ(pipe(stopped), 0);
+  ASSERT_EQ(pipe(go_on), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    static int s_stopped = stopped[1], s_go_on = go_on[0];
+    HANDLE h = OpenSamplePrinter();
+    // Stops after the pending mark and waits until the parent lets it go on.
+    SetBlobSaveStepHook([](unsigned step) {
+      if (step != 2) return;
+      char c = 's';
+      if (write(s_stopped, &c, 1) != 1 || read(s_go_on, &c, 1) != 1) _exit(5);
+    });
+    PRINTERDATA pd = Tagged(8);
+    _exit(SavePrinterData(h, &pd) ? 0 : 4);
+  }
+  char c = 0;
+  ASSERT_EQ(read(stopped[0], &c, 1), 1) << "the saver never stopped";
+  SetPrinterRecordLockWait(0);
+  pxl::TakeDebugOutput();
+  struct Case {
+    const char* what;
+    std::function<BOOL()> call;
+  } cases[] = {
+      {"a load with the model's defaults at hand", [&] {
+         PRINTERDATA loaded{};
+         return LoadPrinterData(printer_, &loaded, model);
+       }},
+      {"a read of the record's blob", [&] {
+         DWORD size = 0;
+         BYTE* blob = nullptr;
+         BOOL ok = ReadPrinterDataBlob(printer_, &size, BLOB_PRINTERDATA, 0, &blob, 0);
+         FreePrinterDataBlob(blob);
+         return ok;
+       }},
+      {"another save", [&] {
+         PRINTERDATA pd = Tagged(9);
+         return SavePrinterData(printer_, &pd);
+       }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const unsigned long waits = pxl::MutexWaitTimeouts();
+    SetLastError(0);
+    EXPECT_FALSE(k.call());
+    EXPECT_EQ(GetLastError(), ERROR_BUSY);
+    EXPECT_EQ(pxl::MutexWaitTimeouts() - waits, 1u) << "one wait for the lock";
+    const std::u16string message = pxl::TakeDebugOutput();
+    EXPECT_NE(message.find(u"being saved by another program"), std::u16string::npos);
+    EXPECT_NE(message.find(printertest::kPrinter), std::u16string::npos) << "names the printer";
+  }
+  SetPrinterRecordLockWait(PRINTER_RECORD_LOCK_WAIT);
+  ASSERT_EQ(write(go_on[1], "g", 1), 1);
+  EXPECT_EQ(WaitChild(child), 0);
+  for (int fd : {stopped[0], stopped[1], go_on[0], go_on[1]}) close(fd);
+  PRINTERDATA loaded{};
+  ASSERT_TRUE(LoadPrinterData(printer_, &loaded, model));
+  EXPECT_EQ(TagOf(loaded), 8);
+  ClosePrinterModelData(model);
 }
 
 }  // namespace

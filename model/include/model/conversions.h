@@ -56,6 +56,12 @@ struct DRIVERSIZES {
   WORD privateSize351;
 };
 WORD GetDevmodeSpecVersion(const DEVMODEW* dm);
+// Whether a DEVMODE's private part is this driver's own: behind a public
+// part of a known size, with this driver's version and private size. A
+// DEVMODE's size fields are all there is to tell how far its buffer
+// reaches, so every reader of a DEVMODE from outside (the conversion, the
+// merge) takes the private part, at dmSize, only when this holds.
+BOOL HasDriverPrivatePart(const DEVMODEW* dm);
 // The bytes copied, or -1 when either record has no known version. The
 // source's private part is taken only when its public part has a known size
 // and its driver version and private size are the ones this driver writes

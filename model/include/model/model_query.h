@@ -37,9 +37,18 @@ BOOL MapItemToSection(WORD item, const ITEMVALUE* value, int* kind, WORD* id);
 // other the record of the mapped kind and identifier.
 WORD ReadModelRecordForItem(BOOL full, MODELFILE* named, MODELFILE* linked, WORD item,
                             const ITEMVALUE* value, int* type, MODELREC** out);
-// The first option of the feature, in list order, whose value equals `value`.
-WORD FindOptionByValue(MODELFILE* named, MODELFILE* linked, const MODELREC* feature,
+// The first option of the feature, in list order, whose value equals
+// `value`. The slot holds a value of the type of `item`, the item the caller
+// asks about: only options of that type compare.
+WORD FindOptionByValue(MODELFILE* named, MODELFILE* linked, WORD item, const MODELREC* feature,
                        const ITEMVALUE* value, int* option_type, MODELREC** option);
+// Whether ReadModelRecordForItem would find an option of the item's
+// feature (kinds 3 and 4) with that value, read in place without decoding
+// a record.
+BOOL HasItemOptionInPlace(MODELFILE* named, MODELFILE* linked, WORD item, const ITEMVALUE* value);
+// A value the model stores with that type may stand for the item: the
+// item's own type, or for the keys 0x8004-0x800A any model value type.
+BOOL ModelValueFitsItem(WORD item, WORD type);
 // Kinds 3, 4: the option at 1-based position n; kinds 5, 6, 10: the n-th
 // record of that section.
 WORD ReadItemOptionRecord(BOOL full, MODELFILE* named, MODELFILE* linked, WORD item, WORD n,
@@ -62,7 +71,8 @@ WORD GetOptionRecord(BOOL full, MODELFILE* named, MODELFILE* linked, const MODEL
 const WCHAR* GetModelRecordText(const MODELREC* record);
 // The model default of an item of kind 3 or 4: a new block (free it with
 // FreeModelMemory) of 4 bytes for a bool, else the option's value size;
-// *size gets that size when asked.
+// *size gets that size when asked. A default stored with a type that does
+// not fit the item is not found.
 WORD ReadItemModelDefault(MODELFILE* named, MODELFILE* linked, WORD item, void** value,
                           WORD* type, DWORD* size = nullptr);
 // The position a picture reference (type 9) gives and the picture data it
@@ -144,8 +154,13 @@ void FreeItemModelDefault(ITEMVALUE value, WORD type);
 BOOL ReadFeatureRecord(MODELDB* db, WORD item, BYTE* list_kind, WORD* count, const WCHAR** text,
                        MODELREC** record);
 void FreeFeatureRecord(MODELREC** record);
+// The option-list kind and option count of the feature ReadFeatureRecord
+// reads, read in place: TRUE exactly when ReadFeatureRecord would succeed
+// (memory aside), without decoding the record.
+BOOL PeekFeatureRecord(MODELDB* db, WORD item, BYTE* list_kind, WORD* count);
 // Text and value of option n (1-based): for kinds 5, 6 and 10 the n-th
-// record's text and identifier (type 6). Free both with FreeOptionPair.
+// record's text and identifier (type 6). Free both with FreeOptionPair. An
+// option value stored with a type that does not fit the item is not found.
 BOOL ReadFeatureOptionValue(MODELDB* db, WORD item, WORD n, LPWSTR* text, ITEMVALUE* value,
                             WORD* type, int* error);
 void FreeOptionPair(LPWSTR text, ITEMVALUE value, WORD type);

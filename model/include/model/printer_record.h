@@ -6,8 +6,9 @@
 // Secrets never reach the printer data in clear text: the copy of a
 // PRINTERDATA stored in the blob has its three passwords blanked; the login
 // and user passwords live protected in the current user's registry, and the
-// alternate password is kept protected in a printer-data value of its own
-// and put back into the record when it is loaded.
+// alternate password is kept protected in a printer-data value of its own,
+// written inside the same save as the record and covered by its check
+// value, and put back into the record when it is loaded.
 #pragma once
 
 #include "model/items.h"
@@ -40,12 +41,22 @@ BOOL ReadPrinterDataBlob(HANDLE hPrinter, DWORD* size, int index, DWORD reserved
                          DWORD reserved2);
 void FreePrinterDataBlob(BYTE* buffer);
 
-// For tests: called after each value a save stores (the protected
-// password, the pending mark, the size, each chunk, the check), with its
-// running number from 1; null removes it. A test ends the process there to
-// play a saver that dies at that step.
+// For tests: called after each value a save stores (the pending mark, the
+// protected password, the size, each chunk, the check), with its running
+// number from 1; null removes it. A test ends the process there to play a
+// saver that dies at that step.
 void SetBlobSaveStepHook(void (*hook)(unsigned step));
 
+// How long a load or a save waits for another program's save before it
+// fails, in milliseconds; tests set a wait of their own.
+inline constexpr DWORD PRINTER_RECORD_LOCK_WAIT = 60000;
+void SetPrinterRecordLockWait(DWORD milliseconds);
+
+// Reads and saves of the stored records take the printer's record lock once
+// and wait for it once; when another program holds it for the whole wait,
+// they fail at once with ERROR_BUSY and a message on the debug output that
+// the printer's settings are being saved by another program. A load then
+// gives no defaults in place of the stored record.
 BOOL LoadPrinterData(HANDLE hPrinter, PRINTERDATA* ppd, MODELDB* model);
 BOOL SavePrinterData(HANDLE hPrinter, const PRINTERDATA* ppd);
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <chrono>
@@ -25,6 +26,7 @@ namespace pxl {
 namespace {
 
 constexpr char kHeld = 'H';
+std::atomic<unsigned long> g_timeouts{0};
 constexpr char kFree = '-';
 
 HANDLE CurrentThreadToken() {
@@ -200,7 +202,10 @@ DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
   // Other threads of this process hold their own descriptors, so the file
   // lock keeps them out as it keeps out other processes.
   int fd = LockFile(state.path, milliseconds);
-  if (fd == -1) return WAIT_TIMEOUT;
+  if (fd == -1) {
+    g_timeouts.fetch_add(1, std::memory_order_relaxed);
+    return WAIT_TIMEOUT;
+  }
   if (fd < 0) {
     SetLastError(ERROR_ACCESS_DENIED);
     return WAIT_FAILED;
@@ -239,3 +244,7 @@ BOOL ReleaseMutex(HANDLE handle) {
   state.owner = nullptr;
   return TRUE;
 }
+
+namespace pxl {
+unsigned long MutexWaitTimeouts() { return g_timeouts.load(std::memory_order_relaxed); }
+}  // namespace pxl

@@ -40,13 +40,13 @@ TEST(NamedMutex, OwnerMayWaitAgainAndOthersMayNotRelease) {
   std::atomic<BOOL> released{TRUE};
   std::thread t([&] {
     released = ReleaseMutex(again);
-    other = WaitForSingleObject(again, 50);
+    other = WaitForSingleObject(again, 0);
   });
   t.join();
   EXPECT_FALSE(released.load());
   EXPECT_EQ(other.load(), WAIT_TIMEOUT);
   EXPECT_TRUE(ReleaseMutex(m));
-  std::thread t2([&] { other = WaitForSingleObject(again, 50); });
+  std::thread t2([&] { other = WaitForSingleObject(again, 0); });
   t2.join();
   EXPECT_EQ(other.load(), WAIT_TIMEOUT) << "one release of two waits keeps it owned";
   EXPECT_TRUE(ReleaseMutex(m));

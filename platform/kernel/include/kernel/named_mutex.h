@@ -37,3 +37,9 @@ HANDLE OpenMutexW(DWORD access, BOOL inherit, LPCWSTR name);
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
 // FALSE with ERROR_NOT_OWNER when the calling thread does not own it.
 BOOL ReleaseMutex(HANDLE handle);
+
+namespace pxl {
+// Waits of this process that ended in WAIT_TIMEOUT, so that a test can
+// count how often a caller waited for a mutex it could not have.
+unsigned long MutexWaitTimeouts();
+}  // namespace pxl
