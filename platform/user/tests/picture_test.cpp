@@ -1,6 +1,5 @@
 // Pictures of dialogs: every control's state shows, as a person sees it.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdio>
 #include <functional>
@@ -27,12 +26,7 @@ class PictureTest : public UserTest {
     DestroyWindow(dialog_);
     UserTest::TearDown();
   }
-  WindowPicture Draw() {
-    WindowPicture p;
-    std::string error;
-    EXPECT_TRUE(DrawWindow(dialog_, &p, &error)) << error;
-    return p;
-  }
+  WindowPicture Draw() { return DrawnPicture(dialog_); }
   // Dark pixels inside a control's rectangle (below the caption).
   int Ink(const WindowPicture& p, int id) {
     RECT r;
@@ -85,19 +79,9 @@ TEST_F(PictureTest, WritesAPngOfTheDialog) {
   const std::string path = dir.path() + "/dialog.png";
   std::string error;
   ASSERT_TRUE(WriteWindowPng(dialog_, path, &error)) << error;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  ASSERT_NE(f, nullptr);
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  ASSERT_EQ(setjmp(png_jmpbuf(png)), 0);
-  png_init_io(png, f);
-  png_read_info(png, info);
-  RECT size{0, 0, 200, 140};
-  MapDialogRect(dialog_, &size);
-  EXPECT_EQ(png_get_image_width(png, info), static_cast<png_uint_32>(size.right + 2));
-  EXPECT_EQ(png_get_color_type(png, info), PNG_COLOR_TYPE_RGB);
-  png_destroy_read_struct(&png, &info, nullptr);
-  std::fclose(f);
+  WindowPicture png;
+  ASSERT_TRUE(ReadWindowPng(path, &png));
+  EXPECT_EQ(png.rgb, Draw().rgb) << "the PNG holds the dialog's picture";
   EXPECT_FALSE(WriteWindowPng(reinterpret_cast<HWND>(0x4), path, &error));
   EXPECT_FALSE(WriteWindowPng(dialog_, dir.path() + "/no/such/folder.png", &error));
 }
