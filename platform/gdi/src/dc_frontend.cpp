@@ -23,7 +23,7 @@ using detail::Dc;
 using detail::LockedSurface;
 using detail::Pdev;
 
-auto& Dcs() { return detail::TableOf<Dc>(); }
+auto& Dcs() { return detail::ApplicationTableOf<Dc>(); }
 
 
 // Enables a PDEV for the settings: DrvEnablePDEV, DrvCompletePDEV,

@@ -509,6 +509,17 @@ TEST_F(RasterTest, SurfaceDcsDrawOnTheirVisiblePartAndAreCounted) {
   EXPECT_EQ(SelectObject(dc, GetStockObject(BLACK_BRUSH)), nullptr) << "a released DC is refused";
   EXPECT_FALSE(PatBlt(dc, 0, 0, 1, 1, PATCOPY));
   EXPECT_EQ(gdi::LiveSurfaceDcs(), surfaces_);
+  // Handles are never given out twice, whatever the kind.
+  HDC again = gdi::CreateSurfaceDc(surface, POINT{0, 0}, visible);
+  HBITMAP bitmap = CreateBitmap(2, 2, 1, 32, nullptr);
+  EXPECT_NE(again, dc);
+  EXPECT_NE(static_cast<HGDIOBJ>(bitmap), static_cast<HGDIOBJ>(dc));
+  DeleteObject(bitmap);
+  HBITMAP next = CreateBitmap(2, 2, 1, 32, nullptr);
+  EXPECT_NE(next, bitmap);
+  EXPECT_EQ(GetObjectW(bitmap, 0, nullptr), 0) << "the deleted one stays refused";
+  DeleteObject(next);
+  gdi::DeleteSurfaceDc(again);
 }
 
 }  // namespace

@@ -106,8 +106,6 @@ HDC WindowDc(const std::shared_ptr<Window>& w, bool client) {
   return gdi::CreateSurfaceDc(SurfaceOf(top), OriginOnSurface(w, client), VisibleRegion(w, client));
 }
 
-void SetFont(HDC hdc, const Window& w) { SelectObject(hdc, ControlFont(w)); }
-
 bool Fail(DWORD error) {
   SetLastError(error);
   return false;
@@ -438,7 +436,6 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
     return nullptr;
   }
   gdi::LimitSurfaceDc(hdc, update);
-  SetFont(hdc, *w);
   bool erased = true;
   if (w->erase) {
     w->erase = false;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -472,9 +473,9 @@ TEST_F(OwnerDrawTest, ASubclassedControlPaintsThroughItsNewProcedureAndColoursCo
   DeleteObject(g_labelBrush);
 }
 
-// ---- DrawTextW -------------------------------------------------------------------
+// ---- The window system's drawing: text, frames, edges, icons -----------------
 
-class DrawTextTest : public ::testing::Test {
+class DrawingTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dc_ = CreateCompatibleDC(nullptr);
@@ -493,6 +494,11 @@ class DrawTextTest : public ::testing::Test {
     DeleteObject(bitmap_);
     DeleteDC(dc_);
   }
+  COLORREF At(int x, int y) const {
+    const DWORD c = bits_[y * 300 + x];
+    return RGB((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF);
+  }
+  void Clear() { std::fill(bits_, bits_ + 300 * 100, 0xFFFFFF); }
   int Width(std::u16string_view text) {
     SIZE s{};
     GetTextExtentPoint32W(dc_, text.data(), static_cast<int>(text.size()), &s);
@@ -516,7 +522,7 @@ class DrawTextTest : public ::testing::Test {
   TEXTMETRICW tm_{};
 };
 
-TEST_F(DrawTextTest, BreaksAndMeasuresAsTheFlagsSay) {
+TEST_F(DrawingTest, BreaksAndMeasuresAsTheFlagsSay) {
   const std::u16string words = u"one two three four five six";
   struct Case {
     const char* what;
@@ -556,7 +562,7 @@ TEST_F(DrawTextTest, BreaksAndMeasuresAsTheFlagsSay) {
   EXPECT_GT(r.right, narrow / 2);
 }
 
-TEST_F(DrawTextTest, DrawsWhereTheFlagsPlaceIt) {
+TEST_F(DrawingTest, DrawsWhereTheFlagsPlaceIt) {
   const std::u16string text = u"Centred";
   const int w = Width(text);
   RECT box{0, 0, 300, 100};
@@ -583,6 +589,80 @@ TEST_F(DrawTextTest, DrawsWhereTheFlagsPlaceIt) {
   EXPECT_LE(w2.right, 300);
   EXPECT_GE(w2.left, 300 - Width(u"W") - 1);
   EXPECT_GT(w2.bottom, tm_.tmAscent) << "the underline below the baseline";
+}
+
+TEST_F(DrawingTest, FramesEdgesFocusRectanglesAndIcons) {
+  // A frame of a system colour's brush (given as the colour index + 1).
+  const RECT box{2, 2, 8, 6};
+  ASSERT_TRUE(FrameRect(dc_, &box, reinterpret_cast<HBRUSH>(static_cast<ULONG_PTR>(COLOR_HIGHLIGHT + 1))));
+  EXPECT_EQ(At(2, 2), GetSysColor(COLOR_HIGHLIGHT));
+  EXPECT_EQ(At(7, 5), GetSysColor(COLOR_HIGHLIGHT));
+  EXPECT_EQ(At(3, 3), RGB(255, 255, 255));
+  EXPECT_EQ(At(8, 2), RGB(255, 255, 255));
+  // A sunken edge: shadow then dark shadow at the top left, highlight then
+  // light at the bottom right; BF_ADJUST leaves the inside.
+  Clear();
+  RECT edge{10, 10, 20, 20};
+  DrawEdge(dc_, &edge, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
+  EXPECT_EQ(At(10, 15), GetSysColor(COLOR_BTNSHADOW));
+  EXPECT_EQ(At(11, 15), GetSysColor(COLOR_3DDKSHADOW));
+  EXPECT_EQ(At(19, 15), GetSysColor(COLOR_BTNHIGHLIGHT));
+  EXPECT_EQ(At(18, 15), GetSysColor(COLOR_3DLIGHT));
+  EXPECT_EQ(edge.left, 12);
+  EXPECT_EQ(edge.bottom, 18);
+  // A focus rectangle inverts every other pixel of its frame: twice, and
+  // it is gone.
+  Clear();
+  const RECT focus{30, 30, 40, 36};
+  DrawFocusRect(dc_, &focus);
+  EXPECT_NE(At(30, 30), At(31, 30));
+  EXPECT_EQ(At(30, 30), At(32, 30));
+  EXPECT_EQ(At(35, 33), RGB(255, 255, 255)) << "the inside is left alone";
+  DrawFocusRect(dc_, &focus);
+  for (int x = 28; x < 42; ++x) ASSERT_EQ(At(x, 30), RGB(255, 255, 255)) << x;
+  // An icon drawn through its mask leaves the pixels the mask sets.
+  Clear();
+  const BYTE maskRows[4][2] = {{0xF0, 0}, {0x90, 0}, {0x90, 0}, {0xF0, 0}};  // a frame of 1s, 0s inside
+  HBITMAP mask = CreateBitmap(4, 4, 1, 1, maskRows);
+  HDC colourDc = CreateCompatibleDC(nullptr);
+  HBITMAP colour = CreateBitmap(4, 4, 1, 32, nullptr);
+  HGDIOBJ old = SelectObject(colourDc, colour);
+  HBRUSH red = CreateSolidBrush(RGB(200, 0, 0));
+  const RECT all{0, 0, 4, 4};
+  FillRect(colourDc, &all, red);
+  const RECT frame{0, 0, 4, 4};
+  FrameRect(colourDc, &frame, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  SelectObject(colourDc, old);
+  ICONINFO info{TRUE, 0, 0, mask, colour};
+  HICON icon = CreateIconIndirect(&info);
+  ASSERT_NE(icon, nullptr);
+  HBRUSH blue = CreateSolidBrush(RGB(0, 0, 200));
+  const RECT under{50, 50, 58, 58};
+  FillRect(dc_, &under, blue);
+  ASSERT_TRUE(DrawIconEx(dc_, 50, 50, icon, 8, 8, 0, nullptr, DI_NORMAL));
+  EXPECT_EQ(At(50, 50), RGB(0, 0, 200)) << "transparent where the mask is set";
+  EXPECT_EQ(At(53, 53), RGB(200, 0, 0)) << "the icon's colour inside, stretched twice";
+  EXPECT_EQ(At(58, 53), RGB(255, 255, 255));
+  EXPECT_TRUE(DestroyIcon(icon));
+  EXPECT_FALSE(DrawIconEx(dc_, 0, 0, icon, 0, 0, 0, nullptr, DI_NORMAL)) << "a destroyed icon is refused";
+  for (HGDIOBJ o : std::initializer_list<HGDIOBJ>{red, blue, mask, colour}) DeleteObject(o);
+  DeleteDC(colourDc);
+}
+
+TEST_F(DrawingTest, RoundedAndPieShapesStayInTheirBoxes) {
+  SelectObject(dc_, GetStockObject(BLACK_BRUSH));
+  RoundRect(dc_, 0, 0, 20, 20, 10, 10);
+  EXPECT_EQ(At(0, 0), RGB(255, 255, 255)) << "a rounded corner";
+  EXPECT_EQ(At(0, 10), RGB(0, 0, 0));
+  EXPECT_EQ(At(19, 10), RGB(0, 0, 0));
+  EXPECT_EQ(At(20, 10), RGB(255, 255, 255));
+  // A quarter from the right (0 degrees) counter-clockwise to the top.
+  Clear();
+  Pie(dc_, 30, 0, 51, 21, 51, 10, 40, 0);
+  EXPECT_EQ(At(45, 5), RGB(0, 0, 0));
+  EXPECT_EQ(At(35, 15), RGB(255, 255, 255));
+  EXPECT_EQ(At(35, 5), RGB(255, 255, 255));
+  SelectObject(dc_, GetStockObject(WHITE_BRUSH));
 }
 
 }  // namespace

@@ -74,6 +74,27 @@ TEST_F(PictureTest, StatesShowInTheirControls) {
   EXPECT_LT(Ink(Draw(), 110), shown);
 }
 
+TEST_F(PictureTest, ADroppedListShowsOverWhatLiesBelowTheCombo) {
+  HWND combo = GetDlgItem(dialog_, 108);
+  for (const char16_t* s : {u"Letter", u"Legal", u"A4"}) SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+  RECT field;
+  GetWindowRect(combo, &field);
+  // A point below the field, in the dialog's client area.
+  const int x = field.left + 10 + 1, y = field.bottom + 20 + 21;
+  auto at = [&](const WindowPicture& p) {
+    const std::uint8_t* px = &p.rgb[(static_cast<std::size_t>(y) * p.width + x) * 3];
+    return RGB(px[0], px[1], px[2]);
+  };
+  EXPECT_EQ(at(Draw()), GetSysColor(COLOR_3DFACE));
+  const std::size_t windows = LiveWindowCount();
+  SendMessageW(combo, CB_SHOWDROPDOWN, TRUE, 0);
+  EXPECT_EQ(LiveWindowCount(), windows + 1) << "the list is a pop-up of its own";
+  EXPECT_EQ(at(Draw()), GetSysColor(COLOR_WINDOW));
+  SendMessageW(combo, CB_SHOWDROPDOWN, FALSE, 0);
+  EXPECT_EQ(LiveWindowCount(), windows);
+  EXPECT_EQ(at(Draw()), GetSysColor(COLOR_3DFACE));
+}
+
 TEST_F(PictureTest, WritesAPngOfTheDialog) {
   pxltest::ScopedStateDir dir;
   const std::string path = dir.path() + "/dialog.png";

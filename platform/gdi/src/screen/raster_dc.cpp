@@ -27,7 +27,7 @@ std::uint32_t* Surface::pixels() {
 namespace detail {
 namespace {
 
-auto& RasterDcs() { return TableOf<RasterDc>(); }
+auto& RasterDcs() { return ApplicationTableOf<RasterDc>(); }
 std::atomic<std::size_t> g_surfaceDcs{0};
 
 void WithStockObjects(DrawState& s) {
