@@ -445,9 +445,6 @@ void ReleaseDrawState(DrawState& state) {
 }
 
 Affine DeviceTransformOf(const DrawState& s) { return DeviceTransform(s); }
-BRUSHOBJ* EngineBrushOf(const LogicalBrush& b, const DrawState& s, SURFOBJ* target) {
-  return EngineBrushFor(b, s, nullptr, target);
-}
 RECTL SurfaceRectOf(const Dc& dc) { return SurfaceRect(dc); }
 Region ClipOf(const Dc& dc) { return ClipOrSurface(dc); }
 

@@ -127,8 +127,7 @@ void PaintFrame(const std::shared_ptr<Window>& w) {
     LOGFONTW lf{};
     GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof lf, &lf);
     lf.lfWeight = FW_BOLD;
-    HFONT bold = CreateFontIndirectW(&lf);
-    HGDIOBJ old = SelectObject(hdc, bold);
+    HGDIOBJ old = SelectObject(hdc, gdi::StockFontOf(lf));
     SetTextColor(hdc, GetSysColor(COLOR_CAPTIONTEXT));
     SetBkMode(hdc, TRANSPARENT);
     std::u16string text;
@@ -141,7 +140,6 @@ void PaintFrame(const std::shared_ptr<Window>& w) {
     DrawTextW(hdc, text.c_str(), int(text.size()), &caption,
               DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
     SelectObject(hdc, old);
-    DeleteObject(bold);
   }
   gdi::DeleteSurfaceDc(hdc);
 }

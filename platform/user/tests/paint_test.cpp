@@ -120,18 +120,35 @@ TEST_F(PaintTest, AnInvalidWindowGetsOneWmPaintAfterTheQueuesOtherMessages) {
   EXPECT_FALSE(GetUpdateRect(w, &update, FALSE));
   Pump();
   EXPECT_EQ(Count(WM_PAINT), 2);
+  // Regions in and out, as handles.
+  HRGN two = CreateRectRgn(0, 0, 4, 4);
+  HRGN other = CreateRectRgn(40, 30, 44, 34);
+  CombineRgn(two, two, other, RGN_OR);
+  ASSERT_TRUE(InvalidateRgn(w, two, FALSE));
+  HRGN got = CreateRectRgn(0, 0, 0, 0);
+  EXPECT_EQ(GetUpdateRgn(w, got, FALSE), COMPLEXREGION);
+  RECT bounds{};
+  GetRgnBox(got, &bounds);
+  EXPECT_EQ(bounds.right, 44);
+  ASSERT_TRUE(ValidateRgn(w, other));
+  EXPECT_EQ(GetUpdateRgn(w, got, FALSE), SIMPLEREGION);
+  Pump();
+  EXPECT_EQ(log_.painted.back().right, 4);
+  EXPECT_FALSE(InvalidateRgn(w, reinterpret_cast<HRGN>(0x7777), FALSE)) << "a region that is not one";
+  for (HRGN r : {two, other, got}) DeleteObject(r);
+  const int painted = Count(WM_PAINT);
   // UpdateWindow paints at once, without the queue.
   InvalidateRect(w, nullptr, FALSE);
   ASSERT_TRUE(UpdateWindow(w));
-  EXPECT_EQ(Count(WM_PAINT), 3);
+  EXPECT_EQ(Count(WM_PAINT), painted + 1);
   // A hidden window is not painted until it shows.
   ShowWindow(w, SW_HIDE);
   InvalidateRect(w, nullptr, TRUE);
   Pump();
-  EXPECT_EQ(Count(WM_PAINT), 3);
+  EXPECT_EQ(Count(WM_PAINT), painted + 1);
   ShowWindow(w, SW_SHOW);
   Pump();
-  EXPECT_EQ(Count(WM_PAINT), 4);
+  EXPECT_EQ(Count(WM_PAINT), painted + 2);
 }
 
 TEST_F(PaintTest, AWindowThatDoesNotValidateIsAskedAgainOnlyAfterNewMessages) {
