@@ -9,12 +9,14 @@
 #include <cstdlib>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dc_internal.h"
 #include "dc_objects.h"
 #include "gdi/dc_draw.h"
 #include "gdi/dc_text.h"
+#include "gdi/engine_draw.h"
 #include "gdi/engine_objects.h"
 #include "gdi/engine_text.h"
 #include "kernel/last_error.h"
@@ -156,6 +158,30 @@ FONTOBJ* TextFont(Dc& dc) {
   return s.fontObject;
 }
 
+// A band along a turned baseline from the origin: `length` along it, from
+// `from` to `to` across it (device pixels, down positive), filled with a
+// solid brush through the driver. Rotated text gets its background and its
+// underline and strike-out bars so, as the driver's rectangles are upright.
+bool FillBand(PFN_DrvFillPath fill, SURFOBJ* so, CLIPOBJ* pco, BRUSHOBJ* brush, double ox, double oy, double ux,
+              double uy, double vx, double vy, double length, double from, double to) {
+  auto at = [&](double a, double c) {
+    return POINTFIX{FIX(std::lround((ox + a * ux + c * vx) * 16)), FIX(std::lround((oy + a * uy + c * vy) * 16))};
+  };
+  PathSpec spec;
+  PathFigure figure;
+  figure.start = at(0, from);
+  figure.pieces.push_back(PathPiece{false, {at(length, from), at(length, to), at(0, to)}});
+  figure.closed = true;
+  spec.figures.push_back(std::move(figure));
+  PATHOBJ* path = CreatePath(spec);
+  if (path == nullptr) return false;
+  POINTL origin{0, 0};
+  const MIX mix = MIX(R2_COPYPEN) | MIX(R2_COPYPEN) << 8;
+  const bool ok = fill(so, path, pco, brush, &origin, mix, FP_WINDINGMODE) != FALSE;
+  EngDeletePath(path);
+  return ok;
+}
+
 struct TextRun {
   std::u16string text;
   std::vector<HGLYPH> glyphs;
@@ -236,7 +262,7 @@ BOOL DrawText(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCWSTR str
     }
   }
   // The background: the rectangle asked for, or the text's cell when the
-  // background mode is opaque (for upright text).
+  // background mode is opaque (upright text; turned text's cell is a band).
   RECTL opaque{};
   bool haveOpaque = false;
   if (rect && (options & ETO_OPAQUE)) {
@@ -247,21 +273,26 @@ BOOL DrawText(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCWSTR str
               LONG(std::lround(oy + m.descent))};
     haveOpaque = true;
   }
-  // Underline and strike-out bars (upright text), ended by an empty one.
+  // Underline and strike-out bars: their place across the baseline. Upright
+  // text hands them to the driver as rectangles, ended by an empty one;
+  // turned text has them filled as bands after its glyphs.
   std::vector<RECTL> extra;
-  if (fontObject && angle == 0 && c > 0) {
-    const LONG thick = std::max<LONG>(1, LONG(std::lround(m.height / 20)));
+  std::vector<std::pair<double, double>> bars;
+  const double thick = std::max<LONG>(1, LONG(std::lround(m.height / 20)));
+  if (fontObject && c > 0) {
+    if (fontObject->font.lfUnderline) bars.push_back({std::round(m.descent / 3), std::round(m.descent / 3) + thick});
+    if (fontObject->font.lfStrikeOut) bars.push_back({std::round(-m.ascent / 3), std::round(-m.ascent / 3) + thick});
+  }
+  if (angle == 0) {
     const LONG left = LONG(std::lround(ox)), right = LONG(std::lround(ox + run.width));
-    if (fontObject->font.lfUnderline) {
-      const LONG top = LONG(std::lround(oy + m.descent / 3));
-      extra.push_back({left, top, right, top + thick});
-    }
-    if (fontObject->font.lfStrikeOut) {
-      const LONG top = LONG(std::lround(oy - m.ascent / 3));
-      extra.push_back({left, top, right, top + thick});
+    for (const auto& [from, to] : bars) {
+      const LONG top = LONG(std::lround(oy + from));
+      extra.push_back({left, top, right, LONG(std::lround(oy + to))});
     }
     if (!extra.empty()) extra.push_back({0, 0, 0, 0});
   }
+  // Turned text in the opaque background mode: its cell is filled first.
+  const bool turnedBackground = angle != 0 && !haveOpaque && s.bkMode == OPAQUE && c > 0;
 
   const RECTL surface = SurfaceRectOf(*dc);
   CLIPOBJ* pco = CreateClip(clip, surface);
@@ -296,9 +327,15 @@ BOOL DrawText(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCWSTR str
     BRUSHOBJ* backBrush = CreateBrush(back, realize, so);
     POINTL origin{0, 0};
     const MIX mix = MIX(R2_COPYPEN) | MIX(R2_COPYPEN) << 8;
+    auto fill = dc->driver->Get<PFN_DrvFillPath>(INDEX_DrvFillPath);
+    auto band = [&](BRUSHOBJ* brush, double from, double to) {
+      return fill != nullptr && FillBand(fill, so, pco, brush, ox, oy, ux, uy, vx, vy, run.width, from, to);
+    };
     if (foreBrush && backBrush) {
-      ok = textOut(so, pstro, fo, pco, extra.empty() ? nullptr : extra.data(), haveOpaque ? &opaque : nullptr,
-                   foreBrush, backBrush, &origin, mix);
+      ok = !turnedBackground || band(backBrush, -m.ascent, m.descent);
+      ok = ok && textOut(so, pstro, fo, pco, extra.empty() ? nullptr : extra.data(), haveOpaque ? &opaque : nullptr,
+                         foreBrush, backBrush, &origin, mix);
+      for (size_t i = 0; ok && angle != 0 && i < bars.size(); ++i) ok = band(foreBrush, bars[i].first, bars[i].second);
     }
     if (foreBrush) DeleteBrush(foreBrush);
     if (backBrush) DeleteBrush(backBrush);
@@ -384,6 +421,36 @@ BOOL GetTextExtentExPointW(HDC hdc, LPCWSTR lpString, int c, int nMaxExtent, INT
 
 BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, SIZE* psizl) {
   return GetTextExtentExPointW(hdc, lpString, c, -1, nullptr, nullptr, psizl);
+}
+
+int GetTextFaceW(HDC hdc, int c, LPWSTR lpName) {
+  gdi::detail::AnyDc any = gdi::detail::FindAnyDc(hdc);
+  if (!any || c < 0 || (lpName && c == 0)) {
+    if (any) SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  // The family of the face the font engine took, which is not the name asked
+  // for when the system has no face of that name.
+  std::u16string face;
+  if (any.raster) {
+    if (!gdi::detail::RasterTextFace(*any.raster, &face)) return 0;
+  } else {
+    FONTOBJ* fo = gdi::detail::TextFont(*any.printer);
+    if (!fo) return 0;
+    const IFIMETRICS* ifi = FONTOBJ_pifi(fo);
+    for (const char16_t* p = reinterpret_cast<const char16_t*>(reinterpret_cast<const BYTE*>(ifi) + ifi->dpwszFamilyName);
+         *p; ++p) {
+      face.push_back(*p);
+    }
+  }
+  const gdi::detail::GdiObject* object =
+      any.state->font ? gdi::detail::FindObject(any.state->font, gdi::detail::ObjectKind::kFont) : nullptr;
+  if (object && object->font.lfFaceName[0] == u'@') face.insert(face.begin(), u'@');
+  if (lpName == nullptr) return int(face.size() + 1);
+  const size_t n = std::min(face.size(), size_t(c - 1));
+  face.copy(reinterpret_cast<char16_t*>(lpName), n);
+  lpName[n] = 0;
+  return int(n + 1);
 }
 
 BOOL GetTextMetricsW(HDC hdc, TEXTMETRICW* lptm) {

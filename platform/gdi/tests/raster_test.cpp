@@ -370,6 +370,9 @@ TEST_F(RasterTest, TextDrawsWhereItMeasures) {
   SIZE size{};
   ASSERT_TRUE(GetTextExtentPoint32W(c.dc(), u"Hello", 5, &size));
   EXPECT_EQ(size.cy, tm.tmHeight);
+  WCHAR face[LF_FACESIZE]{};
+  EXPECT_EQ(GetTextFaceW(c.dc(), LF_FACESIZE, face), 12);
+  EXPECT_EQ(std::u16string(face), u"DejaVu Sans");
   SetBkMode(c.dc(), TRANSPARENT);
   ASSERT_TRUE(TextOutW(c.dc(), 10, 20, u"Hello", 5));
   const RECT ink = c.Ink();

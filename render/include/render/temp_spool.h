@@ -1,8 +1,9 @@
 // Temporary spool files: the reorder file with its page table, the page
 // store of the imposition and colour code, and the files themselves. They
-// hold a whole job (PJL header with the user's identity included), so they
-// are created exclusively, owner-only, under unique names, and removed on
-// every path.
+// hold a job's pages (never its PJL header, which carries passwords: the
+// bytes before the first page go straight to the spooler), so they are
+// created exclusively, owner-only, under unique names, and removed on every
+// path; those of a killed job go when the next job starts.
 #pragma once
 
 #include "win/base.h"
@@ -86,9 +87,13 @@ LONG WriteTempSpool(TEMPSPOOL* spool, ULONGLONG offset, const void* buffer, DWOR
 // Puts the waiting bytes into the file; false when the disk refuses them
 // and the user gives up.
 bool FlushTempSpool(TEMPSPOOL* spool);
-// A unique name, its file already made (empty, owner-only); 0 when no
-// folder takes one. *reserved tells whether the file exists yet.
-BOOL MakeTempSpoolName(WCHAR name[TEMPSPOOL_NAME_CHARS], BOOL* reserved);
+// A name of this process's own in the temp folder, "~QZ", the process id
+// and a number in eight hexadecimal digits each, ".TMP"; 0 when there is no
+// temp folder. The caller makes the file, exclusively.
+BOOL MakeTempSpoolName(WCHAR name[TEMPSPOOL_NAME_CHARS]);
+// Removes the temp spool files of processes that have ended (a job killed
+// before its end): names of the form above only, never another file.
+void RemoveStaleTempSpools();
 
 // Asks whether to retry a write the disk refused, naming the folder that is
 // full; IDOK means retry.

@@ -9,6 +9,23 @@
 #include "kernel/global_memory.h"
 
 namespace icc {
+
+ULONGLONG LutTagBytes(const BYTE* p, ULONGLONG available) {
+  if (available < 4) return 0;
+  const DWORD type = Be32(p);
+  if (type != Sig("mft1") && type != Sig("mft2")) return 0;
+  const bool sixteen = type == Sig("mft2");
+  const ULONGLONG header = sixteen ? kLutHeaderBytes : kLutHeaderBytes - 4;
+  if (available < header) return 0;
+  if (p[8] != 3 || p[9] != 3 || p[10] < 2) return 0;
+  const ULONGLONG eb = sixteen ? 2 : 1;
+  const ULONGLONG grid = p[10];
+  const ULONGLONG inputs = sixteen ? Be16(p + 48) : 256;
+  const ULONGLONG outputs = sixteen ? Be16(p + 50) : 256;
+  if (inputs < 2 || outputs < 2) return 0;
+  return header + 3 * inputs * eb + grid * grid * grid * 3 * eb + 3 * outputs * eb;
+}
+
 namespace {
 
 constexpr double kD50[3] = {0.9642, 1.0, 0.8294};
@@ -29,23 +46,17 @@ struct LutLayout {
 // table entries; false otherwise.
 bool ReadLayout(const Buffer& lut, LutLayout* l) {
   const BYTE* p = lut.data();
+  const ULONGLONG bytes = LutTagBytes(p, lut.size());
+  if (bytes == 0 || bytes > lut.size()) return false;
   const bool sixteen = Be32(p) == Sig("mft2");
-  ULONGLONG header = sixteen ? 52 : 48;
-  if (lut.size() < header) return false;
-  if (p[8] != 3 || p[9] != 3 || p[10] < 2) return false;
+  const ULONGLONG header = sixteen ? 52 : 48;
   l->entryBytes = sixteen ? 2 : 1;
   l->grid = p[10];
   l->inputs = sixteen ? Be16(p + 48) : 256;
   l->outputs = sixteen ? Be16(p + 50) : 256;
-  if (l->inputs < 2 || l->outputs < 2) return false;
-  const ULONGLONG eb = ULONGLONG(l->entryBytes);
-  const ULONGLONG inputBytes = 3 * l->inputs * eb;
-  const ULONGLONG clutBytes = l->grid * l->grid * l->grid * 3 * eb;
-  const ULONGLONG outputBytes = 3 * l->outputs * eb;
-  if (header + inputBytes + clutBytes + outputBytes > lut.size()) return false;
   l->inputTables = p + header;
-  l->clut = l->inputTables + inputBytes;
-  l->outputTables = l->clut + clutBytes;
+  l->clut = l->inputTables + 3 * l->inputs * ULONGLONG(l->entryBytes);
+  l->outputTables = l->clut + l->grid * l->grid * l->grid * 3 * ULONGLONG(l->entryBytes);
   return true;
 }
 

@@ -30,12 +30,43 @@ Buffer::~Buffer() {
   if (data_ != nullptr) GlobalFree(data_);
 }
 
-LONG ReadTag(const Source& source, const TagEntry& tag, Buffer* out) {
-  Buffer buffer(tag.size);
+LONG ReadTagBytes(const Source& source, const TagEntry& tag, ULONGLONG bytes, Buffer* out) {
+  if (bytes == 0 || bytes > tag.size || bytes > kMaxProfileBytes) return ICC_READ_ERROR;
+  Buffer buffer(bytes);
   if (buffer.data() == nullptr) return ICC_NO_MEMORY;
-  if (!source.Read(tag.offset, buffer.data(), tag.size)) return ICC_READ_ERROR;
+  if (!source.Read(tag.offset, buffer.data(), bytes)) return ICC_READ_ERROR;
   *out = std::move(buffer);
   return ICC_OK;
+}
+
+LONG ReadCurveTag(const Source& source, const TagEntry& tag, WORD out[256]) {
+  Buffer head;
+  LONG r = ReadTagBytes(source, tag, 12, &head);
+  if (r != ICC_OK) return r;
+  if (Be32(head.data()) != Sig("curv")) return ICC_READ_ERROR;
+  const ULONGLONG n = Be32(head.data() + 8);
+  if (n > kMaxCurveEntries) return ICC_READ_ERROR;
+  Buffer curve;
+  if ((r = ReadTagBytes(source, tag, 12 + 2 * n, &curve)) != ICC_OK) return r;
+  return CurveFromTag(curve, out) ? ICC_OK : ICC_READ_ERROR;
+}
+
+LONG ReadXyzTag(const Source& source, const TagEntry& tag, double out[3]) {
+  Buffer xyz;
+  const LONG r = ReadTagBytes(source, tag, kXyzTagBytes, &xyz);
+  if (r != ICC_OK) return r;
+  return XyzFromTag(xyz, out) ? ICC_OK : ICC_READ_ERROR;
+}
+
+LONG ReadLutTag(const Source& source, const TagEntry& tag, Buffer* out) {
+  Buffer head;
+  LONG r = ReadTagBytes(source, tag, tag.size < kLutHeaderBytes ? tag.size : kLutHeaderBytes, &head);
+  if (r != ICC_OK) return r;
+  const DWORD type = head.size() >= 4 ? Be32(head.data()) : 0;
+  if (type != Sig("mft1") && type != Sig("mft2")) return ICC_UNSUPPORTED;
+  const ULONGLONG bytes = LutTagBytes(head.data(), head.size());
+  if (bytes == 0) return ICC_READ_ERROR;
+  return ReadTagBytes(source, tag, bytes, out);
 }
 
 bool CurveFromTag(const Buffer& tag, WORD out[256]) {
@@ -90,6 +121,7 @@ constexpr DWORD kTagSigs[kTagNames] = {icc::Sig("A2B0"), icc::Sig("rTRC"), icc::
 
 constexpr ULONGLONG kHeaderBytes = 132;  // the 128-byte header and the tag count
 constexpr ULONGLONG kTagEntryBytes = 12;
+constexpr DWORD kMaxTags = 1024;  // real profiles hold a few dozen
 
 // The header's verdict, in the order the checks are made.
 LONG CheckHeader(const BYTE* h) {
@@ -105,7 +137,7 @@ LONG CheckHeader(const BYTE* h) {
 // Reads the tag table; the tags this reader uses, first of each name. Every
 // entry must lie inside the file.
 LONG ReadTagTable(const icc::Source& source, DWORD count, icc::TagEntry tags[kTagNames]) {
-  if (count > (source.size() - kHeaderBytes) / kTagEntryBytes) return ICC_READ_ERROR;
+  if (count > (source.size() - kHeaderBytes) / kTagEntryBytes || count > kMaxTags) return ICC_READ_ERROR;
   icc::Buffer table(ULONGLONG(count) * kTagEntryBytes);
   if (count > 0 && table.data() == nullptr) return ICC_NO_MEMORY;
   if (!source.Read(kHeaderBytes, table.data(), table.size())) return ICC_READ_ERROR;
@@ -120,24 +152,25 @@ LONG ReadTagTable(const icc::Source& source, DWORD count, icc::TagEntry tags[kTa
   return ICC_OK;
 }
 
+// The profile's white: an XYZ value with a positive luminance.
+LONG ReadWhite(const icc::Source& source, const icc::TagEntry& tag, double white[3]) {
+  const LONG r = icc::ReadXyzTag(source, tag, white);
+  if (r != ICC_OK) return r;
+  return white[0] + white[1] + white[2] > 0 && white[1] > 0 ? ICC_OK : ICC_READ_ERROR;
+}
+
 // The matrix mode: the colorants scaled so that each row sums to the
 // profile's white, then adapted to D65 and taken to sRGB.
 LONG LoadMatrixShaper(const icc::Source& source, const icc::TagEntry tags[kTagNames], COLORMATCH* cm) {
-  icc::Buffer tag;
   double colorant[3][3];  // [red, green, blue][X, Y, Z]
-  double white[3];
   for (int c = 0; c < 3; ++c) {
-    LONG r = icc::ReadTag(source, tags[kRXYZ + c], &tag);
+    LONG r = icc::ReadXyzTag(source, tags[kRXYZ + c], colorant[c]);
     if (r != ICC_OK) return r;
-    if (!icc::XyzFromTag(tag, colorant[c])) return ICC_READ_ERROR;
-    if ((r = icc::ReadTag(source, tags[kRTRC + c], &tag)) != ICC_OK) return r;
-    if (!icc::CurveFromTag(tag, cm->awCurve[c])) return ICC_READ_ERROR;
+    if ((r = icc::ReadCurveTag(source, tags[kRTRC + c], cm->awCurve[c])) != ICC_OK) return r;
   }
-  LONG r = icc::ReadTag(source, tags[kWTPT], &tag);
+  double white[3];
+  LONG r = ReadWhite(source, tags[kWTPT], white);
   if (r != ICC_OK) return r;
-  if (!icc::XyzFromTag(tag, white) || !(white[0] + white[1] + white[2] > 0) || !(white[1] > 0)) {
-    return ICC_READ_ERROR;
-  }
   colour::Matrix3 m;
   for (int row = 0; row < 3; ++row) {
     const double sum = colorant[0][row] + colorant[1][row] + colorant[2][row];
@@ -165,6 +198,9 @@ LONG ReadIccProfile(COLORMATCH* cm, const ICCSOURCE* raw) {
   FreeColorMatch(cm);
   cm->bNearWhite = 0;
   const icc::Source source(raw);
+  // Larger than any real profile (a sparse file of gigabytes, say): nothing
+  // of it is read.
+  if (source.size() > icc::kMaxProfileBytes) return ICC_READ_ERROR;
   BYTE header[kHeaderBytes];
   if (!source.Read(0, header, sizeof header)) return ICC_READ_ERROR;
   LONG r = CheckHeader(header);
@@ -175,15 +211,14 @@ LONG ReadIccProfile(COLORMATCH* cm, const ICCSOURCE* raw) {
   const bool scanner = Be32(header + 12) == Sig("scnr");
   const bool labPcs = Be32(header + 20) == Sig("Lab ");
   if (scanner && tags[kA2B0].present && tags[kWTPT].present) {
-    icc::Buffer lut, wtpt;
-    if ((r = icc::ReadTag(source, tags[kA2B0], &lut)) != ICC_OK) return r;
-    if ((r = icc::ReadTag(source, tags[kWTPT], &wtpt)) != ICC_OK) return r;
-    double white[3];
-    if (!icc::XyzFromTag(wtpt, white) || !(white[0] + white[1] + white[2] > 0) || !(white[1] > 0)) {
-      return ICC_READ_ERROR;
+    icc::Buffer lut;
+    r = icc::ReadLutTag(source, tags[kA2B0], &lut);
+    if (r != ICC_OK && r != ICC_UNSUPPORTED) return r;
+    if (r == ICC_OK) {
+      double white[3];
+      if ((r = ReadWhite(source, tags[kWTPT], white)) != ICC_OK) return r;
+      return icc::LoadLutProfile(lut, white, labPcs, cm);
     }
-    const DWORD type = lut.size() >= 4 ? Be32(lut.data()) : 0;
-    if (type == Sig("mft1") || type == Sig("mft2")) return icc::LoadLutProfile(lut, white, labPcs, cm);
   }
   bool matrixShaper = true;
   for (int t = kRTRC; t <= kWTPT; ++t) matrixShaper = matrixShaper && tags[t].present;

@@ -51,8 +51,29 @@ struct TagEntry {
   ULONGLONG size;
 };
 
-// The whole tag; ICC_OK, ICC_NO_MEMORY or ICC_READ_ERROR.
-LONG ReadTag(const Source& source, const TagEntry& tag, Buffer* out);
+// Sizes real profiles keep to, checked before anything is read: the whole
+// profile, and the curves in it. A tag is read only as far as its data goes,
+// whatever size its entry claims.
+inline constexpr ULONGLONG kMaxProfileBytes = 16ull << 20;
+inline constexpr ULONGLONG kMaxCurveEntries = 65536;
+inline constexpr ULONGLONG kLutHeaderBytes = 52;  // 'mft2'; 'mft1' has 48
+inline constexpr ULONGLONG kXyzTagBytes = 20;
+
+// The first `bytes` of a tag (no more than it holds); ICC_OK, ICC_NO_MEMORY
+// or ICC_READ_ERROR.
+LONG ReadTagBytes(const Source& source, const TagEntry& tag, ULONGLONG bytes, Buffer* out);
+// A 'curv' tag as 256 entries, read as far as its entries go; ICC_OK,
+// ICC_NO_MEMORY, or ICC_READ_ERROR when it is not a curve, its entries pass
+// its end or it has more than real curves have.
+LONG ReadCurveTag(const Source& source, const TagEntry& tag, WORD out[256]);
+// An 'XYZ ' tag's first value; ICC_OK, ICC_NO_MEMORY or ICC_READ_ERROR.
+LONG ReadXyzTag(const Source& source, const TagEntry& tag, double out[3]);
+// An 'A2B0' table as far as its tables go; ICC_UNSUPPORTED when it is not a
+// 'mft1' or 'mft2' table this reader takes.
+LONG ReadLutTag(const Source& source, const TagEntry& tag, Buffer* out);
+// The bytes an 'mft1' or 'mft2' table of three channels in and out uses,
+// from its header (`available` bytes of it); 0 when it is no such table.
+ULONGLONG LutTagBytes(const BYTE* header, ULONGLONG available);
 // A 'curv' tag as 256 entries; false when the tag is not a curve or its
 // entries pass its end.
 bool CurveFromTag(const Buffer& tag, WORD out[256]);

@@ -1,5 +1,8 @@
 // The byte router: every byte of the job goes to the page being stored, else
-// to the reorder file, else to the output buffer. The common case (straight
+// to the reorder file once it holds a page, else to the output buffer. The
+// bytes before the first page (the PJL header with the job's passwords, the
+// session's opening) never reach a temp file: they go out once, first, as
+// they would at the replay. The common case (straight
 // into the output buffer's free room) is BufferOutput, inline in pdev.h so
 // the encoder can take it without the call.
 #include "render/pdev.h"
@@ -12,7 +15,7 @@ LONG WriteOutput(PDEV* pdev, const void* bytes, DWORD count) {
   if (pdev->pageStore.pFile && pdev->pageStore.bActive) {
     file = pdev->pageStore.pFile;
     offset = &pdev->pageStore.ullOffset;
-  } else if (pdev->reorder.pFile) {
+  } else if (pdev->reorder.pFile && pdev->reorder.cEntries > 0) {
     file = pdev->reorder.pFile;
     offset = &pdev->reorder.ullOffset;
   }

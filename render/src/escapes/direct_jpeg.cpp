@@ -29,7 +29,7 @@ constexpr BYTE kJpegPadBytes = 3;
 constexpr BYTE eGray = 1;
 constexpr BYTE eSRGB = 6;
 
-// What the first chunk decides about the image, and the packet's bytes.
+// What the first chunk tells of the image, and the packet's bytes.
 struct DIRECTPACKET {
   LONG page;  // nPagesStarted when the packet began
   SHORT x;
@@ -40,7 +40,7 @@ struct DIRECTPACKET {
   WORD srcHeight;
   SHORT rotation;
   BYTE rop;
-  BYTE components;
+  BYTE components;  // from the frame header, once the packet is complete
   BOOL hasClip;
   RECTL clip;
   DWORD total;
@@ -131,12 +131,10 @@ LONG Sequence(PDEV* pdev, const JPEGCHUNK& c) {
   return 1;
 }
 
-// The first chunk opens the packet: its image, its colour, its block.
+// The first chunk opens the packet: its image and its block.
 LONG BeginPacket(PDEV* pdev, const JPEGCHUNK& c) {
   // The bands queued before the photograph print under it.
   FlushMergedBands(pdev);
-  DWORD components = 0;
-  if (!ParseJpegMarkers(c.bytes, c.length, &components)) return DIRECT_BADPOINTER;
   auto* p = static_cast<DIRECTPACKET*>(GlobalAlloc(GMEM_FIXED, offsetof(DIRECTPACKET, data) + c.total));
   if (p == nullptr) return DIRECT_BADPOINTER;
   const BYTE* d = c.desc;
@@ -149,7 +147,7 @@ LONG BeginPacket(PDEV* pdev, const JPEGCHUNK& c) {
   p->srcHeight = EscWord(d + JPEGDESC_SRC_HEIGHT);
   p->rotation = c.rotation;
   p->rop = BYTE(EscDword(d + JPEGDESC_ROP) >> 16);
-  p->components = BYTE(components);
+  p->components = 0;
   p->hasClip = c.clip != nullptr;
   if (c.clip != nullptr) {
     p->clip = {SHORT(EscWord(c.clip)), SHORT(EscWord(c.clip + 2)), SHORT(EscWord(c.clip + 4)),
@@ -161,15 +159,25 @@ LONG BeginPacket(PDEV* pdev, const JPEGCHUNK& c) {
   pdev->wCurrentPacket = pdev->wPacketId;
   pdev->cbPacketTotal = c.total;
   pdev->cbPacketReceived = 0;
+  return 1;
+}
 
-  // A page in automatic colour mode that has no colour yet turns colour
-  // with a photograph of more than one component.
+// The whole packet is there: it must be a JPEG the printer reads, of the
+// size the description gives (its frame header may lie in any chunk). A
+// page in automatic colour mode that has no colour yet turns colour with a
+// photograph of more than one component.
+bool AcceptPacket(PDEV* pdev, DIRECTPACKET* p) {
+  JPEGFRAME frame{};
+  if (!CheckDirectJpeg(p->data, p->total, &frame) || frame.width != p->srcWidth || frame.height != p->srcHeight) {
+    return false;
+  }
+  p->components = frame.components;
   UpdateColorMode(pdev, FALSE);
-  if (pdev->lColorDecision == COLOR_AUTOMATIC && pdev->lPageColor == 0 && components > 1) {
+  if (pdev->lColorDecision == COLOR_AUTOMATIC && pdev->lPageColor == 0 && frame.components > 1) {
     pdev->lPageColor = 1;
     EnsurePageOpen(pdev);
   }
-  return 1;
+  return true;
 }
 
 RECTL ImageableArea(PDEV* pdev) {
@@ -238,7 +246,9 @@ LONG DirectJpegImage(PDEV* pdev, ULONG cjIn, const BYTE* in) {
   pdev->cbPacketReceived += c.length;
   const WORD id = pdev->wCurrentPacket;
   if (pdev->cbPacketReceived < pdev->cbPacketTotal) return id;
-  int written = WriteImage(pdev, *p);
+  // A JPEG the printer cannot read to its end would cost the rest of the
+  // job: it is refused whole, and nothing of it is written.
+  const bool written = AcceptPacket(pdev, p) && WriteImage(pdev, *p) == 0;
   FreeDirectPacket(pdev);
-  return written == 0 ? id : DIRECT_BADPOINTER;
+  return written ? id : DIRECT_BADPOINTER;
 }

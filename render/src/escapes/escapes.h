@@ -23,7 +23,15 @@ LONG DirectJpegImage(PDEV* pdev, ULONG cjIn, const BYTE* in);
 // stream.
 void FreeDirectPacket(PDEV* pdev);
 
-// The markers of a JPEG stream walked up to its frame header: true with the
-// frame's component count (0 when the bytes hold a second image without a
-// leading one), false when the walk fails.
-bool ParseJpegMarkers(const BYTE* bytes, DWORD length, DWORD* components);
+// The frame of a JPEG the printer reads.
+struct JPEGFRAME {
+  BYTE components;  // 1 gray, 3 colour
+  WORD width;
+  WORD height;
+};
+// Walks the markers of a whole JPEG: true with its frame when it is one
+// baseline or extended sequential Huffman-coded image of 8-bit samples in 1
+// or 3 components, its tables defined, every component scanned, the scan
+// data complete and the end marker its last bytes; false for anything else
+// (CMYK, progressive, truncated, damaged, two images, bytes after the end).
+bool CheckDirectJpeg(const BYTE* bytes, DWORD length, JPEGFRAME* frame);

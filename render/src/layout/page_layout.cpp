@@ -176,10 +176,16 @@ int FillPageLayout(PDEV* pdev, PAGELAYOUT* L, LONG /*side*/, SHORT tile) {
   L->sheetOrientation = 1;
 
   L->layout = SHORT(PdevGetItemValue(pdev, kItemLayout));
-  L->wLayoutOrientation = pdev->wLayoutOrientation;
-  L->layoutOrientation = L->layout == LAYOUT_GRID      ? SHORT(PdevGetItemValue(pdev, 345))
+  // Orientations are 1 (portrait) or 2 (landscape); every step below reads
+  // them so. A grid whose sheet orientation is not set (or is no
+  // orientation) turns the sheet as the pages are turned.
+  auto orientation = [](LONG value, SHORT otherwise) {
+    return value == 1 || value == 2 ? SHORT(value) : otherwise;
+  };
+  L->wLayoutOrientation = orientation(pdev->wLayoutOrientation, 1);
+  L->layoutOrientation = L->layout == LAYOUT_GRID ? orientation(PdevGetItemValue(pdev, 345), L->wLayoutOrientation)
                          : L->layout == LAYOUT_BOOKLET ? 2
-                                                       : pdev->wLayoutOrientation;
+                                                       : L->wLayoutOrientation;
   if (L->layoutOrientation == 1) {
     L->orientedWidth = L->sheetWidth;
     L->orientedLength = L->sheetLength;

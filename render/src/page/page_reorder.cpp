@@ -58,16 +58,18 @@ BOOL OpenReorderSpool(PDEV* pdev) {
   reorder.bCollate = !printerSorts && PdevGetItemValue(pdev, kItemCollate) == 1;
   reorder.bRepeat = PdevGetItemValue(pdev, kItemLayout) == kLayoutRepeat;
   ClearPageStore(pdev);
-  if (!(reorder.bReverse || reorder.bCollate || reorder.bRepeat)) return TRUE;
-  reorder.ullOffset = 0;
-  reorder.cEntries = 0;
-  reorder.pFile = CreateTempSpool();
-  if (reorder.pFile == nullptr ||
-      !GrowPageTable(pdev, &reorder.pEntries, &reorder.cCapacity, 0)) {
-    CloseReorderSpool(pdev);
-    return FALSE;
+  bool ok = true;
+  if (reorder.bReverse || reorder.bCollate || reorder.bRepeat) {
+    reorder.ullOffset = 0;
+    reorder.cEntries = 0;
+    reorder.pFile = CreateTempSpool();
+    ok = reorder.pFile != nullptr && GrowPageTable(pdev, &reorder.pEntries, &reorder.cCapacity, 0);
+    if (!ok) CloseReorderSpool(pdev);
   }
-  return TRUE;
+  // A job killed before its end left its files behind; the next one
+  // removes them.
+  RemoveStaleTempSpools();
+  return ok ? TRUE : FALSE;
 }
 
 void CloseReorderSpool(PDEV* pdev) {

@@ -15,6 +15,7 @@ constexpr WORD kSourceFromDevmode = 258;
 constexpr DWORD kWidePaper = 3048;      // 0.1 mm: papers wider than 12 inches
 constexpr DWORD kWideMargin = 50;       // 0.1 mm
 constexpr DWORD kSizeTolerance = 10;    // 0.1 mm
+constexpr DWORD kMaxPagePixels = 65535;
 
 struct Paper01 {  // a paper in 0.1 mm
   DWORD width;
@@ -86,9 +87,18 @@ bool FillAndRelease(MODELREC* rec, PAPERINFO* paper) {
   return ok;
 }
 
-// The document of a size outside the custom range prints on A4, and is
-// drawn on an A4 page: a size too small for its margins or too large for a
-// surface never reaches the device.
+// Whether a custom size with these margins can be a document page: some
+// imageable area, and at most 65535 device pixels a side, the most the
+// stream's image sizes carry (a picture across the page must fit them).
+bool CanBeAPage(PDEV* pdev, Paper01 size, const PAPERMARGINS& m) {
+  const DWORD r = PdevGetItemValue(pdev, kItemResolution);
+  return size.width > m.left + m.right && size.length > m.top + m.bottom &&
+         UnitsToPixels(TenthsMmToUnits(size.width), r) <= kMaxPagePixels &&
+         UnitsToPixels(TenthsMmToUnits(size.length), r) <= kMaxPagePixels;
+}
+
+// A document that cannot be a page of its own size prints on A4, and is
+// drawn on an A4 page.
 bool OnA4(PDEV* pdev, PAPERINFO* paper) {
   if (MODELREC* a4 = ReadPaperRecord(PdevModel(pdev), PAPER_A4)) return FillAndRelease(a4, paper);
   return DefaultModelPaper(pdev, paper) != FALSE;
@@ -219,9 +229,16 @@ BOOL SetupFormPaper(PDEV* pdev, PAPERINFO* paper) {
     if (FindPaperRecordBySize(model, size.width, size.length, &rec) == MODEL_OK) {
       return FillAndRelease(rec, paper) ? TRUE : FALSE;
     }
-    if (IsOutsideCustomRange(model, dm.dmPaperWidth, dm.dmPaperLength)) return OnA4(pdev, paper) ? TRUE : FALSE;
+    // A size outside the custom range keeps its size as the document's and
+    // is fitted to the A4 sheet it prints on; only one that cannot be a
+    // page (smaller than its margins, or wider or longer than a picture
+    // across it can be) is drawn on an A4 page instead.
     PAPERMARGINS m{};
-    if (!CustomRecordMargins(&m, pdev)) return FALSE;
+    const bool margins = CustomRecordMargins(&m, pdev) != FALSE;
+    if (IsOutsideCustomRange(model, dm.dmPaperWidth, dm.dmPaperLength) && !(margins && CanBeAPage(pdev, size, m))) {
+      return OnA4(pdev, paper) ? TRUE : FALSE;
+    }
+    if (!margins) return FALSE;
     paper->wszFormName[0] = 0;
     return SetArea(paper, size, m.left, m.top, m.right, m.bottom) ? TRUE : FALSE;
   }

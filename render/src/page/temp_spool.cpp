@@ -1,8 +1,14 @@
 // Temp spool files: unique names in the temp folder, made exclusively and
-// owner-only, read and written at 64-bit offsets.
+// owner-only, read and written at 64-bit offsets; those a killed job left
+// behind are removed when the next job starts.
+#include <dirent.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -46,27 +52,23 @@ struct FaultCounter {
 
 FaultCounter g_write_faults;
 FaultCounter g_read_faults;
-FaultCounter g_number_faults;
 
 }  // namespace
 
 void FailTempWrites(unsigned skip, unsigned times) { g_write_faults.Arm(skip, times); }
 void FailTempReads(unsigned skip, unsigned times) { g_read_faults.Arm(skip, times); }
-void FailTempFileNumbers(unsigned times) { g_number_faults.Arm(0, times); }
 void ClearTempFaults() {
   g_write_faults.Clear();
   g_read_faults.Clear();
-  g_number_faults.Clear();
 }
 bool TakeTempWriteFault() { return g_write_faults.Take(); }
 bool TakeTempReadFault() { return g_read_faults.Take(); }
-bool TakeTempNumberFault() { return g_number_faults.Take(); }
 
 }  // namespace pxlrend
 
 namespace {
 
-std::atomic<unsigned> g_fallback_sequence{0};
+std::atomic<unsigned> g_sequence{0};
 
 bool SeekTo(HANDLE file, ULONGLONG offset) {
   LONG high = static_cast<LONG>(offset >> 32);
@@ -75,56 +77,94 @@ bool SeekTo(HANDLE file, ULONGLONG offset) {
   return ((static_cast<ULONGLONG>(static_cast<DWORD>(high)) << 32) | low) == offset;
 }
 
+// Temp spool names: the prefix, the owning process's id and a number of
+// that process's own, in eight hexadecimal digits each. The id tells a file
+// of a live job from one a killed job left behind.
+constexpr char16_t kPrefix[] = u"~QZ";
+constexpr size_t kPrefixChars = 3;
+constexpr char16_t kSuffix[] = u".TMP";
+constexpr size_t kSuffixChars = 4;
+constexpr size_t kHexChars = 8;
+constexpr size_t kNameChars = kPrefixChars + 2 * kHexChars + kSuffixChars;
+
 void AppendHex(std::u16string& out, unsigned value, int digits) {
   static const char16_t kHex[] = u"0123456789abcdef";
   for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out += kHex[(value >> shift) & 0xF];
 }
 
+// The owner of a temp spool file name, or 0 when the name is not one.
+unsigned OwnerOf(const std::string& name) {
+  if (name.size() != kNameChars || name.compare(0, kPrefixChars, "~QZ") != 0 ||
+      name.compare(kNameChars - kSuffixChars, kSuffixChars, ".TMP") != 0) {
+    return 0;
+  }
+  unsigned owner = 0;
+  for (size_t i = 0; i < 2 * kHexChars; ++i) {
+    const char c = name[kPrefixChars + i];
+    const bool digit = c >= '0' && c <= '9', letter = c >= 'a' && c <= 'f';
+    if (!digit && !letter) return 0;
+    if (i < kHexChars) owner = owner << 4 | unsigned(digit ? c - '0' : c - 'a' + 10);
+  }
+  return owner;
+}
+
+bool ProcessIsAlive(unsigned pid) {
+  if (pid == 0 || pid > unsigned(INT32_MAX)) return false;
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
 }  // namespace
 
-BOOL MakeTempSpoolName(WCHAR name[TEMPSPOOL_NAME_CHARS], BOOL* reserved) {
+BOOL MakeTempSpoolName(WCHAR name[TEMPSPOOL_NAME_CHARS]) {
   WCHAR folder[TEMPSPOOL_NAME_CHARS] = {};
-  *reserved = FALSE;
   name[0] = 0;
   DWORD chars = GetTempPathW(TEMPSPOOL_NAME_CHARS, folder);
   if (chars == 0 || chars >= TEMPSPOOL_NAME_CHARS) return FALSE;
-  if (!pxlrend::TakeTempNumberFault() && GetTempFileNameW(folder, u"~QZ", 0, name) != 0) {
-    *reserved = TRUE;
-    return TRUE;
-  }
-  // No free number in the folder: a name of this process's own, made
-  // exclusively by the caller. Never a fixed name that other jobs share.
-  std::u16string fallback = folder;
-  fallback += u"qzrtw";
-  AppendHex(fallback, static_cast<unsigned>(::getpid()), 8);
-  AppendHex(fallback, g_fallback_sequence++, 8);
-  fallback += u".tmp";
-  if (fallback.size() >= TEMPSPOOL_NAME_CHARS) return FALSE;
-  fallback.copy(name, fallback.size());
-  name[fallback.size()] = 0;
+  std::u16string path = folder;
+  path += kPrefix;
+  AppendHex(path, static_cast<unsigned>(::getpid()), kHexChars);
+  AppendHex(path, g_sequence++, kHexChars);
+  path += kSuffix;
+  if (path.size() >= TEMPSPOOL_NAME_CHARS) return FALSE;
+  path.copy(name, path.size());
+  name[path.size()] = 0;
   return TRUE;
+}
+
+void RemoveStaleTempSpools() {
+  WCHAR folder[TEMPSPOOL_NAME_CHARS] = {};
+  DWORD chars = GetTempPathW(TEMPSPOOL_NAME_CHARS, folder);
+  if (chars == 0 || chars >= TEMPSPOOL_NAME_CHARS) return;
+  const std::string dir = pxl::HostPath(folder);
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return;
+  // Only this system's own names, and only those whose process has ended:
+  // a file of a job still running (in this process or another) stays.
+  while (const dirent* e = ::readdir(d)) {
+    const std::string entry = e->d_name;
+    const unsigned owner = OwnerOf(entry);
+    if (owner == 0 || ProcessIsAlive(owner)) continue;
+    struct stat st {};
+    const std::string path = dir + entry;
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) ::unlink(path.c_str());
+  }
+  ::closedir(d);
 }
 
 TEMPSPOOL* CreateTempSpool() {
   auto* spool = static_cast<TEMPSPOOL*>(GlobalAlloc(GPTR, sizeof(TEMPSPOOL)));
   if (spool == nullptr) return nullptr;
-  BOOL reserved = FALSE;
-  if (!MakeTempSpoolName(spool->wszName, &reserved)) {
-    GlobalFree(spool);
-    return nullptr;
+  // Made here, owner-only: an existing file (or link) of the name is
+  // refused, and the next number tried.
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    if (!MakeTempSpoolName(spool->wszName)) break;
+    spool->hFile = CreateFileW(spool->wszName, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (spool->hFile != INVALID_HANDLE_VALUE) return spool;
+    if (GetLastError() != ERROR_FILE_EXISTS) break;
   }
-  // A reserved name is the empty owner-only file just made for us; it is
-  // opened without creating anything. Otherwise the file is made here, and
-  // an existing file (or link) of that name is refused.
-  spool->hFile = CreateFileW(spool->wszName, GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                             reserved ? TRUNCATE_EXISTING : CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                             nullptr);
-  if (spool->hFile == INVALID_HANDLE_VALUE) {
-    if (reserved) DeleteFileW(spool->wszName);
-    GlobalFree(spool);
-    return nullptr;
-  }
-  return spool;
+  GlobalFree(spool);
+  return nullptr;
 }
 
 BOOL DeleteTempSpool(TEMPSPOOL* spool) {

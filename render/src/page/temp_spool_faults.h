@@ -8,12 +8,8 @@ namespace pxlrend {
 void FailTempWrites(unsigned skip, unsigned times);
 // Likewise for reads.
 void FailTempReads(unsigned skip, unsigned times);
-// The next `times` temp spool names find no free number in the temp folder,
-// as in a folder full of numbered temp files (times 0: all until cleared).
-void FailTempFileNumbers(unsigned times);
 void ClearTempFaults();
 // Used by the temp spool code.
 bool TakeTempWriteFault();
 bool TakeTempReadFault();
-bool TakeTempNumberFault();
 }  // namespace pxlrend

@@ -239,6 +239,79 @@ TEST_F(IccProfileTest, TruncatedAndLyingProfilesAreRefusedWithoutReadingOutside)
   }
 }
 
+// A profile's sizes are checked against what real profiles have before a
+// byte is read: a file of gigabytes is refused whole, and a tag that claims
+// more than its data needs is read only as far as its data goes.
+TEST_F(IccProfileTest, ClaimedSizesAreBoundedBeforeReading) {
+  struct Counted {
+    const Bytes* bytes;
+    ULONGLONG read = 0;
+  };
+  // The profile's bytes, then zeros up to the size the source claims.
+  auto load = [](COLORMATCH* cm, const Bytes& bytes, ULONGLONG size, ULONGLONG* read) {
+    Counted counted{&bytes};
+    ICCSOURCE source{&counted, size, [](void* context, ULONGLONG offset, void* buffer, DWORD count) {
+                       auto* c = static_cast<Counted*>(context);
+                       c->read += count;
+                       auto* out = static_cast<BYTE*>(buffer);
+                       for (DWORD i = 0; i < count; ++i) {
+                         out[i] = offset + i < c->bytes->size() ? (*c->bytes)[size_t(offset + i)] : 0;
+                       }
+                       return true;
+                     }};
+    const LONG r = ReadIccProfile(cm, &source);
+    *read = counted.read;
+    return r;
+  };
+  const Bytes srgb = SrgbProfile();
+  const Bytes lut = LutProfile();
+  constexpr ULONGLONG kMiB = 1 << 20;
+  constexpr ULONGLONG kFile = 15 * kMiB;  // a large file, within what profiles have
+  auto claiming = [&](const Bytes& profile, const char* sig) {
+    Bytes b = profile;
+    const size_t entry = size_t(colourtest::TagEntry(b, sig));
+    colourtest::SetBe32(b, entry + 8, uint32_t(kFile - colourtest::GetBe32(b, entry + 4)));
+    return b;
+  };
+  Bytes longCurve = claiming(srgb, "rTRC");
+  colourtest::SetBe32(longCurve, colourtest::TagOffset(longCurve, "rTRC") + 8, 1000000);
+  struct Case {
+    const char* what;
+    Bytes profile;
+    ULONGLONG size;
+    LONG result;
+    ULONGLONG mostRead;
+  };
+  const Case cases[] = {
+      {"a real profile padded to 1.5 GB", srgb, 1536 * kMiB, ICC_READ_ERROR, 0},
+      {"a profile just over 16 MiB", srgb, 16 * kMiB + 1, ICC_READ_ERROR, 0},
+      {"a curve claiming the rest of the file", claiming(srgb, "rTRC"), kFile, ICC_OK, 2 * srgb.size()},
+      {"a colorant claiming the rest of the file", claiming(srgb, "gXYZ"), kFile, ICC_OK, 2 * srgb.size()},
+      {"a white point claiming the rest of the file", claiming(srgb, "wtpt"), kFile, ICC_OK, 2 * srgb.size()},
+      {"a table claiming the rest of the file", claiming(lut, "A2B0"), kFile, ICC_OK, 2 * lut.size()},
+      {"a curve of a million entries", longCurve, kFile, ICC_READ_ERROR, srgb.size()},
+      {"a table of 1,000,000 tags", [&] {
+         Bytes b = srgb;
+         colourtest::SetBe32(b, 128, 1000000);
+         return b;
+       }(), kFile, ICC_READ_ERROR, 132},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    COLORMATCH cm{};
+    ULONGLONG read = 0;
+    EXPECT_EQ(load(&cm, c.profile, c.size, &read), c.result);
+    EXPECT_LE(read, c.mostRead);
+    FreeColorMatch(&cm);
+  }
+  // The same through the file: a sparse file of 1.5 GB is refused at once.
+  const std::string path = Write("sparse.icc", srgb);
+  ASSERT_EQ(::truncate(path.c_str(), off_t(1536 * kMiB)), 0);
+  COLORMATCH cm{};
+  EXPECT_EQ(LoadIccProfile(&cm, path.c_str()), ICC_READ_ERROR);
+  EXPECT_EQ(cm.lMode, COLORMATCH_UNUSABLE);
+}
+
 TEST_F(IccProfileTest, CurveTagsOfEveryLength) {
   struct Case {
     const char* what;

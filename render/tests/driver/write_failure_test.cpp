@@ -174,8 +174,9 @@ TEST_F(OutputBuffer, AFailedReadOfRecordedPagesFailsTheJob) {
   SetItem(pdev_, 334, 1);
   pdev_->dmJob.dm.dmCopies = 2;
   RecordJob(3);
-  // The third read fails: the header and page 1 came back, page 2 did not.
-  pxlrend::FailTempReads(2, 1);
+  // The second read fails: page 1 came back, page 2 did not (the header
+  // never went into the file: it waits in the buffer).
+  pxlrend::FailTempReads(1, 1);
   bool ok = true;
   std::string out = Finish(&ok);
   EXPECT_FALSE(ok);

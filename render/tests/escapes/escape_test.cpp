@@ -20,17 +20,72 @@ std::vector<BYTE> Le32(DWORD v) { return {BYTE(v), BYTE(v >> 8), BYTE(v >> 16), 
 void Put16(std::vector<BYTE>& b, size_t at, WORD v) { std::memcpy(&b[at], &v, 2); }
 void Put32(std::vector<BYTE>& b, size_t at, DWORD v) { std::memcpy(&b[at], &v, 4); }
 
-// A small JPEG stream: SOI, an APP0 segment, a frame header of `components`
-// components, filler with a stuffed 0xFF, EOI.
-std::vector<BYTE> Jpeg(BYTE components, size_t size) {
-  std::vector<BYTE> j = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x04, 0x4A, 0x46, 0xFF, 0xC0,
-                         0x00, BYTE(8 + 3 * components), 0x08, 0x00, 0x20, 0x00, 0x30, components};
-  for (BYTE c = 0; c < components; ++c) j.insert(j.end(), {BYTE(c + 1), 0x11, 0x00});
-  while (j.size() + 2 < size) j.push_back(j.size() % 97 == 0 ? 0xFF : BYTE(j.size() * 7));
-  for (size_t i = 18; i + 1 < j.size(); ++i)
-    if (j[i] == 0xFF) j[i + 1] = 0x00;
+// The parts of a small JPEG stream, each a marker segment.
+struct JpegSpec {
+  BYTE components = 3;
+  WORD width = 48, height = 32;
+  BYTE frame = 0xC0;       // baseline
+  BYTE precision = 8;
+  bool separateScans = false;  // one scan per component, not one for all
+  size_t application = 4;  // bytes of the APP1 segment before the frame (EXIF)
+  size_t size = 300;       // about this many bytes in all
+};
+
+void Segment(std::vector<BYTE>& j, BYTE marker, const std::vector<BYTE>& body) {
+  j.insert(j.end(), {0xFF, marker, BYTE((body.size() + 2) >> 8), BYTE(body.size() + 2)});
+  j.insert(j.end(), body.begin(), body.end());
+}
+
+// SOI, an APP1 segment, a quantisation table, the frame header, a DC and an
+// AC table, the scans (entropy filler with stuffed 0xFF and a restart
+// marker), EOI: a JPEG as the printer reads it, structurally.
+std::vector<BYTE> Jpeg(const JpegSpec& spec) {
+  std::vector<BYTE> j = {0xFF, 0xD8};
+  Segment(j, 0xE1, std::vector<BYTE>(spec.application, 0x45));
+  std::vector<BYTE> quant(65, 1);
+  quant[0] = 0x00;
+  Segment(j, 0xDB, quant);
+  std::vector<BYTE> frame = {spec.precision, BYTE(spec.height >> 8), BYTE(spec.height), BYTE(spec.width >> 8),
+                             BYTE(spec.width), spec.components};
+  for (BYTE c = 0; c < spec.components; ++c) frame.insert(frame.end(), {BYTE(c + 1), 0x11, 0x00});
+  Segment(j, spec.frame, frame);
+  std::vector<BYTE> table(17, 0);
+  table[1] = 1;
+  table.push_back(0);
+  Segment(j, 0xC4, table);
+  table[0] = 0x10;
+  Segment(j, 0xC4, table);
+  const int scans = spec.separateScans ? spec.components : 1;
+  const size_t per = spec.size > j.size() + 40 ? (spec.size - j.size() - 2) / size_t(scans) : 8;
+  for (int scan = 0; scan < scans; ++scan) {
+    std::vector<BYTE> header = {BYTE(spec.separateScans ? 1 : spec.components)};
+    for (BYTE c = 0; c < header[0]; ++c) header.insert(header.end(), {BYTE(spec.separateScans ? scan + 1 : c + 1), 0x00});
+    header.insert(header.end(), {0, 63, 0});
+    Segment(j, 0xDA, header);
+    const size_t start = j.size(), end = start + per - 2 * size_t(header[0]) - 8;
+    while (j.size() < end) {
+      const BYTE b = j.size() % 97 == 0 ? 0xFF : BYTE(j.size() * 7);
+      j.push_back(b == 0xFF ? 0xFE : b);
+      if (j.size() % 97 == 0) j.insert(j.end(), {0xFF, 0x00});
+      if (j.size() - start == 40) j.insert(j.end(), {0xFF, 0xD0});
+    }
+  }
   j.insert(j.end(), {0xFF, 0xD9});
   return j;
+}
+
+// The JPEG of the default spec with one change.
+std::vector<BYTE> JpegWith(const std::function<void(JpegSpec&)>& change) {
+  JpegSpec spec;
+  change(spec);
+  return Jpeg(spec);
+}
+
+std::vector<BYTE> Jpeg(BYTE components, size_t size) {
+  JpegSpec spec;
+  spec.components = components;
+  spec.size = size;
+  return Jpeg(spec);
 }
 
 struct Chunk {
@@ -415,7 +470,6 @@ TEST_F(EscapeTest, InputsThatDoNotHoldTheirPartsAreRefused) {
       {"source size differs", [](std::vector<BYTE>& in) { Put32(in, kFormatAt + JPEGFMT_WIDTH, 47); }, DIRECT_BADPOINTER},
       {"reserved field set", [](std::vector<BYTE>& in) { Put16(in, kDescAt + 14, 1); }, DIRECT_BADPOINTER},
       {"rotation 45", [](std::vector<BYTE>& in) { Put16(in, JPEGESC_ROTATION, 45); }, DIRECT_BADPOINTER},
-      {"no frame header", [](std::vector<BYTE>& in) { in[kBytesAt + 9] = 0xD9; }, DIRECT_BADPOINTER},
       {"first chunk not at 0", [](std::vector<BYTE>& in) { Put32(in, JPEGESC_CHUNK_OFFSET, 10); }, DIRECT_BADSIZE},
   };
   for (const Case& c : cases) {
@@ -430,6 +484,68 @@ TEST_F(EscapeTest, InputsThatDoNotHoldTheirPartsAreRefused) {
   // Refused first chunks used no packet id.
   EXPECT_EQ(Send(whole), 1);
   EXPECT_EQ(FinishPage().Count("ReadImage"), 1u);
+}
+
+// A JPEG the printer cannot read through is refused at its last chunk and
+// nothing of it is written: the pages around it all print. One whose frame
+// header lies beyond its first chunks prints whole, and turns an automatic
+// colour page colour.
+TEST_F(EscapeTest, OnlyJpegsThePrinterReadsReachThePage) {
+  std::vector<BYTE> truncated = Jpeg(3, 3000);
+  truncated.resize(truncated.size() - 100);
+  std::vector<BYTE> doubled = Jpeg(3, 1500);
+  doubled.insert(doubled.end(), doubled.begin(), doubled.end());
+  const std::vector<BYTE> exif = JpegWith([](JpegSpec& s) { s.application = 30000; s.size = 32000; });
+  struct Case {
+    const char* what;
+    std::vector<BYTE> jpeg;
+    DWORD chunk;
+    bool printed;
+  } cases[] = {
+      {"CMYK", JpegWith([](JpegSpec& s) { s.components = 4; }), 1000, false},
+      {"truncated", truncated, 1000, false},
+      {"doubled", doubled, 1000, false},
+      {"progressive", JpegWith([](JpegSpec& s) { s.frame = 0xC2; }), 1000, false},
+      {"of another size than its description", JpegWith([](JpegSpec& s) { s.width = 40; }), 1000, false},
+      {"frame header past the first chunk", exif, 16384, true},
+      {"chunks smaller than any segment", exif, 7, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DRVDEVMODE dm = Defaults();
+    SetNumber(&dm, nullptr, 275, 2);  // automatic colour
+    SetNumber(&dm, nullptr, 478, 1);
+    Begin(&dm);
+    ASSERT_EQ(Control(DIRECT_ENABLE), 1);
+    EXPECT_TRUE(Rectangle(hdc_, 10, 10, 200, 200));
+    NextPage();
+    const std::vector<int> ids = SendAll(c.jpeg, c.chunk);
+    for (size_t i = 0; i + 1 < ids.size(); ++i) ASSERT_GT(ids[i], 0) << "chunk " << i;
+    EXPECT_EQ(ids.back() > 0, c.printed);
+    if (!c.printed) {
+      EXPECT_EQ(ids.back(), DIRECT_BADPOINTER);
+    }
+    EXPECT_EQ(Pdev()->wCurrentPacket, 0);
+    EXPECT_TRUE(Rectangle(hdc_, 10, 10, 200, 200));
+    NextPage();
+    EXPECT_TRUE(Rectangle(hdc_, 10, 10, 200, 200));
+    Finish();  // throws on a malformed stream
+    const auto pages = job_.xl.Pages();
+    ASSERT_EQ(pages.size(), 3u);
+    EXPECT_EQ(pages[1].body.Count("ReadImage"), c.printed ? 1u : 0u);
+    if (c.printed) {
+      EXPECT_EQ(*pages[1].body.Get("ReadImage").data, c.jpeg);
+    }
+    // The second page's colour comment: a colour photograph makes it a
+    // colour page; without it the page is gray.
+    std::string colour;
+    int begins = 0;
+    for (const xl::Operator& op : job_.xl.ops()) {
+      if (op.name == "Comment" && op.Text("CommentData").rfind("QZPC=", 0) == 0) colour = op.Text("CommentData");
+      if (op.name == "BeginPage" && ++begins == 2) break;
+    }
+    EXPECT_EQ(colour, c.printed ? "QZPC=03" : "QZPC=01");
+  }
 }
 
 TEST_F(EscapeTest, PacketIdsRestartAfterTheLast) {
@@ -474,29 +590,72 @@ TEST_F(EscapeTest, JpegOutsideAPageIsRefused) {
   EXPECT_EQ(Send({200, 0, 200, 0, 0, jpeg.data()}), DIRECT_BADSTATE);
 }
 
-TEST(JpegMarkers, WalkToTheFrameHeader) {
+// Only a JPEG the printer reads through to its end goes out: anything
+// else would cost the rest of the job.
+TEST(JpegCheck, PassesOnlyWhatThePrinterReads) {
+  const std::vector<BYTE> good = Jpeg(JpegSpec{});
+  auto find = [&](BYTE marker) {
+    for (size_t i = 0; i + 1 < good.size(); ++i) {
+      if (good[i] == 0xFF && good[i + 1] == marker) return i;
+    }
+    return good.size();
+  };
+  auto cut = [&](size_t n) { return std::vector<BYTE>(good.begin(), good.begin() + std::ptrdiff_t(n)); };
+  auto edited = [&](size_t at, BYTE value) {
+    std::vector<BYTE> j = good;
+    j.at(at) = value;
+    return j;
+  };
+  std::vector<BYTE> doubled = good;
+  doubled.insert(doubled.end(), good.begin(), good.end());
+  std::vector<BYTE> trailing = good;
+  trailing.insert(trailing.end(), {0, 0, 0});
+  const size_t frame = find(0xC0), scan = find(0xDA), dht = find(0xC4);
   struct Case {
     const char* what;
     std::vector<BYTE> bytes;
     bool ok;
-    DWORD components;
+    JPEGFRAME frame;
   } cases[] = {
-      {"SOI APP0 SOF0", {0xFF, 0xD8, 0xFF, 0xE0, 0, 4, 1, 2, 0xFF, 0xC0, 0, 11, 8, 0, 1, 0, 1, 3}, true, 3},
-      {"progressive", {0xFF, 0xD8, 0xFF, 0xC2, 0, 11, 8, 0, 1, 0, 1, 1}, true, 1},
-      {"EOI first", {0xFF, 0xD8, 0xFF, 0xD9, 0xFF, 0xC0, 0, 11, 8, 0, 1, 0, 1, 3}, false, 0},
-      {"second SOI", {0xFF, 0xD8, 0xFF, 0xD8}, false, 0},
-      {"later SOI without a leading one", {0x12, 0x34, 0xFF, 0xD8}, true, 0},
-      {"RST and stuffing", {0xFF, 0xD8, 0xFF, 0xD3, 0x55, 0xFF, 0x00, 0x66, 0xFF, 0xC1, 0, 11, 8, 0, 1, 0, 1, 4}, true, 4},
-      {"count beyond the end", {0xFF, 0xD8, 0xFF, 0xC0, 0, 11, 8, 0, 1, 0, 1}, false, 0},
-      {"segment beyond the end", {0xFF, 0xD8, 0xFF, 0xE1, 0x40, 0x00, 1}, false, 0},
-      {"nothing", {}, false, 0},
+      {"colour", good, true, {3, 48, 32}},
+      {"gray", Jpeg(1, 200), true, {1, 48, 32}},
+      {"one scan per component", JpegWith([](JpegSpec& s) { s.separateScans = true; }), true, {3, 48, 32}},
+      {"extended sequential", JpegWith([](JpegSpec& s) { s.frame = 0xC1; }), true, {3, 48, 32}},
+      {"30 KB of EXIF before the frame", JpegWith([](JpegSpec& s) { s.application = 30000; s.size = 31000; }), true,
+       {3, 48, 32}},
+      {"wide", JpegWith([](JpegSpec& s) { s.width = 65535; }), true, {3, 65535, 32}},
+      {"CMYK", JpegWith([](JpegSpec& s) { s.components = 4; }), false, {}},
+      {"two components", JpegWith([](JpegSpec& s) { s.components = 2; }), false, {}},
+      {"progressive", JpegWith([](JpegSpec& s) { s.frame = 0xC2; }), false, {}},
+      {"lossless", JpegWith([](JpegSpec& s) { s.frame = 0xC3; }), false, {}},
+      {"arithmetic", JpegWith([](JpegSpec& s) { s.frame = 0xC9; }), false, {}},
+      {"12-bit samples", JpegWith([](JpegSpec& s) { s.precision = 12; }), false, {}},
+      {"height after the scan", JpegWith([](JpegSpec& s) { s.height = 0; }), false, {}},
+      {"truncated in the scan", cut(good.size() - 40), false, {}},
+      {"truncated before the end marker", cut(good.size() - 2), false, {}},
+      {"truncated in a header", cut(frame + 6), false, {}},
+      {"doubled", doubled, false, {}},
+      {"bytes after the end", trailing, false, {}},
+      {"no start marker", edited(1, 0xD9), false, {}},
+      {"a second frame kind for the frame", edited(frame + 1, 0xC2), false, {}},
+      {"scan before the frame", edited(frame + 1, 0xE2), false, {}},
+      {"undefined Huffman table", edited(dht + 4, 0x01), false, {}},
+      {"undefined quantisation table", edited(frame + 4 + 6 + 2, 0x02), false, {}},
+      {"scan of a component not in the frame", edited(scan + 5, 0x09), false, {}},
+      {"a marker no scan holds", edited(scan + 30, 0xFF), false, {}},
+      {"segment longer than the file", edited(frame + 2, 0x7F), false, {}},
+      {"stray bytes between segments", edited(frame, 0x12), false, {}},
+      {"nothing", {}, false, {}},
   };
   for (const Case& c : cases) {
-    DWORD n = 99;
+    SCOPED_TRACE(c.what);
     std::vector<BYTE> exact(c.bytes);
-    EXPECT_EQ(ParseJpegMarkers(exact.data(), DWORD(exact.size()), &n), c.ok) << c.what;
+    JPEGFRAME got{9, 9, 9};
+    EXPECT_EQ(CheckDirectJpeg(exact.data(), DWORD(exact.size()), &got), c.ok);
     if (c.ok) {
-      EXPECT_EQ(n, c.components) << c.what;
+      EXPECT_EQ(got.components, c.frame.components);
+      EXPECT_EQ(got.width, c.frame.width);
+      EXPECT_EQ(got.height, c.frame.height);
     }
   }
 }

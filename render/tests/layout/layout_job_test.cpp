@@ -36,7 +36,7 @@ class LayoutJobTest : public RenderTest {
   // application does when it changes the paper.
   xl::Job Print(int pages, const std::function<void(PDEV*)>& set, const char16_t* docName = u"Layouts",
                 int resetAfter = 0) {
-    PDEV* pdev = Enable();
+    PDEV* pdev = Enable(devmode_);
     EXPECT_NE(pdev, nullptr);
     if (pdev == nullptr) return {};
     SetItem(pdev, kItemOutputBin, 1);  // face down: pages in document order
@@ -85,6 +85,49 @@ class LayoutJobTest : public RenderTest {
     return sides;
   }
 
+  struct Box {
+    double x0, y0, x1, y1;
+  };
+  struct Placed {
+    Box box;
+    int angle;
+    double scale;
+  };
+  // Where each logical page of a sheet side lands: its page-sized rectangle
+  // carried through the page transform in force at its marker (the page's
+  // x axis turned anticlockwise by the rotation).
+  std::vector<Placed> PlacedPages(const xl::Page& page) const {
+    std::vector<Placed> placed;
+    double ox = 0, oy = 0, scale = 1;
+    int angle = 0;
+    for (const xl::Operator& op : page.body) {
+      if (op.name == "SetPageDefaultCTM") ox = oy = 0, scale = 1, angle = 0;
+      if (op.name == "SetPageOrigin") {
+        ox += double(op.Attr("PageOrigin").Int(0)), oy += double(op.Attr("PageOrigin").Int(1));
+      }
+      if (op.name == "SetPageScale") scale = op.Attr("PageScale").Real(0);
+      if (op.name == "SetPageRotation") angle = int(op.Int("PageAngle"));
+      if (op.name != "SetCursor") continue;
+      const LONG x = LONG(op.Attr("Point").Int(0));
+      if (x <= kMarker || x >= kMarker + 100) continue;
+      Box b{1e18, 1e18, -1e18, -1e18};
+      for (double u : {0.0, double(pageWidth_)}) {
+        for (double v : {0.0, double(pageHeight_)}) {
+          double dx = u, dy = v;
+          if (angle == 90) dx = v, dy = -u;
+          if (angle == 180) dx = -u, dy = -v;
+          if (angle == 270) dx = -v, dy = u;
+          const double px = ox + scale * dx, py = oy + scale * dy;
+          b.x0 = std::min(b.x0, px), b.y0 = std::min(b.y0, py);
+          b.x1 = std::max(b.x1, px), b.y1 = std::max(b.y1, py);
+        }
+      }
+      placed.push_back({b, angle, scale});
+    }
+    return placed;
+  }
+
+  const DEVMODEW* devmode_ = nullptr;  // the application's, when a test gives one
   std::string bytes_;
   LONG resolution_ = 0, pageWidth_ = 0, pageHeight_ = 0, sheetWidth_ = 0, sheetLength_ = 0;
 };
@@ -94,32 +137,114 @@ using Sides = std::vector<std::vector<int>>;
 TEST_F(LayoutJobTest, FourUpPagesLandInTheirQuartersThroughTheDecodedTransform) {
   xl::Job job = Print(5, [](PDEV* pdev) { SetItem(pdev, kItemNup, 3); });
   ASSERT_EQ(SidesOf(job), Sides({{1, 2, 3, 4}, {5}})) << job.xl.Dump();
-  const xl::Page page = job.xl.Pages()[0];
-  // Replay each logical page's transform and carry its page-sized
-  // rectangle's corners through it.
-  double ox = 0, oy = 0, scale = 1;
-  int angle = 0, logical = 0;
-  for (const xl::Operator& op : page.body) {
-    if (op.name == "SetPageDefaultCTM") ox = oy = 0, scale = 1, angle = 0;
-    if (op.name == "SetPageOrigin") {
-      ox += double(op.Attr("PageOrigin").Int(0)), oy += double(op.Attr("PageOrigin").Int(1));
-    }
-    if (op.name == "SetPageScale") scale = op.Attr("PageScale").Real(0);
-    if (op.name == "SetPageRotation") angle = int(op.Int("PageAngle"));
-    if (op.name != "SetCursor") continue;  // the page's marker
+  const std::vector<Placed> pages = PlacedPages(job.xl.Pages()[0]);
+  ASSERT_EQ(pages.size(), 4u);
+  const double halfW = double(sheetWidth_) / 2, halfL = double(sheetLength_) / 2;
+  for (size_t logical = 0; logical < pages.size(); ++logical) {
     SCOPED_TRACE("logical page " + std::to_string(logical + 1));
-    EXPECT_EQ(angle, 0);
-    EXPECT_NEAR(scale, 0.5, 0.02);
-    double x1 = ox + scale * double(pageWidth_), y1 = oy + scale * double(pageHeight_);
-    const double halfW = double(sheetWidth_) / 2, halfL = double(sheetLength_) / 2;
-    const int c = logical % 2, r = logical / 2;
-    EXPECT_GE(ox, c * halfW - 1);
-    EXPECT_LE(x1, (c + 1) * halfW + 1);
-    EXPECT_GE(oy, r * halfL - 1);
-    EXPECT_LE(y1, (r + 1) * halfL + 1);
-    ++logical;
+    const Placed& p = pages[logical];
+    EXPECT_EQ(p.angle, 0);
+    EXPECT_NEAR(p.scale, 0.5, 0.02);
+    const double c = double(logical % 2), r = double(logical / 2);
+    EXPECT_GE(p.box.x0, c * halfW - 1);
+    EXPECT_LE(p.box.x1, (c + 1) * halfW + 1);
+    EXPECT_GE(p.box.y0, r * halfL - 1);
+    EXPECT_LE(p.box.y1, (r + 1) * halfL + 1);
   }
-  EXPECT_EQ(logical, 4);
+}
+
+// A grid's pages, whatever the sheet setting says (portrait, landscape, or
+// nothing, when the application leaves it), each lie on the sheet in a
+// cell of their own and a fair share of it.
+TEST_F(LayoutJobTest, GridPagesStayOnTheSheetInCellsOfTheirOwn) {
+  struct Case {
+    SHORT columns, rows;
+    WORD sheet;  // 0: not set
+    SHORT pageOrientation;
+  };
+  const Case cases[] = {
+      {3, 3, 0, 1}, {2, 2, 0, 1}, {3, 2, 0, 2}, {3, 3, 1, 1}, {2, 2, 1, 1},
+      {3, 3, 2, 1}, {2, 2, 2, 1}, {2, 3, 2, 2}, {3, 3, 7, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.columns) + " x " + std::to_string(c.rows) + ", sheet " +
+                 std::to_string(c.sheet) + ", page orientation " + std::to_string(c.pageOrientation));
+    const int cells = c.columns * c.rows;
+    xl::Job job = Print(cells, [&](PDEV* pdev) {
+      SetItem(pdev, kItemLayout, LAYOUT_GRID);
+      SetItem(pdev, 342, WORD(c.columns));
+      SetItem(pdev, 343, WORD(c.rows));
+      SetItem(pdev, 345, c.sheet);
+      if (c.pageOrientation == 2) {
+        pdev->dmJob.dm.dmOrientation = 2;
+        pdev->wLayoutOrientation = 2;
+        RotatePaperLandscape(pdev, &pdev->formPaper);
+      }
+    });
+    ASSERT_EQ(job.xl.Pages().size(), 1u) << job.xl.Dump();
+    const std::vector<Placed> pages = PlacedPages(job.xl.Pages()[0]);
+    ASSERT_EQ(pages.size(), size_t(cells));
+    const double share = double(sheetWidth_) * double(sheetLength_) / cells;
+    for (size_t i = 0; i < pages.size(); ++i) {
+      SCOPED_TRACE("page " + std::to_string(i + 1));
+      const Box& b = pages[i].box;
+      EXPECT_GE(b.x0, -1);
+      EXPECT_GE(b.y0, -1);
+      EXPECT_LE(b.x1, sheetWidth_ + 1);
+      EXPECT_LE(b.y1, sheetLength_ + 1);
+      EXPECT_GE((b.x1 - b.x0) * (b.y1 - b.y0), share / 4) << "not a sliver";
+      for (size_t j = 0; j < i; ++j) {
+        const Box& o = pages[j].box;
+        const double w = std::min(b.x1, o.x1) - std::max(b.x0, o.x0);
+        const double h = std::min(b.y1, o.y1) - std::max(b.y0, o.y0);
+        EXPECT_FALSE(w > 1 && h > 1) << "overlaps page " << j + 1;
+      }
+    }
+  }
+}
+
+// A custom size outside the printer's custom range prints on A4 scaled to
+// fit it; one inside prints on itself at its own size.
+TEST_F(LayoutJobTest, ACustomPageOutsideTheRangeIsFittedToTheA4Sheet) {
+  struct Case {
+    SHORT width, length;  // 0.1 mm
+    bool onA4;
+  };
+  const Case cases[] = {{2500, 3000, false}, {4000, 6000, true}, {3300, 3000, true}, {800, 1000, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.length));
+    DEVMODEW dm{};
+    dm.dmSize = sizeof(DEVMODEW);
+    dm.dmSpecVersion = DM_SPECVERSION;
+    dm.dmFields = DM_PAPERSIZE | DM_PAPERWIDTH | DM_PAPERLENGTH;
+    dm.dmPaperSize = 256;
+    dm.dmPaperWidth = c.width;
+    dm.dmPaperLength = c.length;
+    devmode_ = &dm;
+    xl::Job job = Print(1, [](PDEV*) {});
+    devmode_ = nullptr;
+    ASSERT_EQ(job.xl.Pages().size(), 1u);
+    const xl::Page page = job.xl.Pages()[0];
+    EXPECT_EQ(page.begin->Has("CustomMediaSize"), !c.onA4);
+    const std::vector<Placed> placed = PlacedPages(page);
+    ASSERT_EQ(placed.size(), 1u);
+    const Box& b = placed[0].box;
+    EXPECT_GE(b.x0, -1);
+    EXPECT_GE(b.y0, -1);
+    EXPECT_LE(b.x1, sheetWidth_ + 1);
+    EXPECT_LE(b.y1, sheetLength_ + 1);
+    if (!c.onA4) {
+      EXPECT_DOUBLE_EQ(placed[0].scale, 1.0);
+      continue;
+    }
+    // Fitted: the whole page (its shape, the custom size's imageable area
+    // within its 8.5 and 10.2 mm of margins) fills the A4 sheet's width or
+    // length.
+    EXPECT_NEAR(double(sheetWidth_), 4960, 2) << "A4 at 600 dpi";
+    const double fill = std::max((b.x1 - b.x0) / double(sheetWidth_), (b.y1 - b.y0) / double(sheetLength_));
+    EXPECT_GT(fill, 0.9);
+    EXPECT_NEAR((b.x1 - b.x0) / (b.y1 - b.y0), (c.width - 85.0) / (c.length - 102.0), 0.01);
+  }
 }
 
 TEST_F(LayoutJobTest, LandscapePagesAreTurnedOntoThePortraitSheet) {

@@ -162,26 +162,34 @@ TEST_F(JobPaper, ACustomSizeIsFedAsItselfInsideTheCustomRangeAndOnA4Outside) {
   ExpectNothingLeft();
 }
 
-// A size outside the custom range, however small or large, is a job on A4:
-// the document paper, the sheet, what GDI is told and the surface it draws
-// on are all A4's, and the page asks the printer for A4.
-TEST_F(JobPaper, ASizeOutsideTheCustomRangePrintsOnA4WithAnA4Surface) {
-  const std::pair<SHORT, SHORT> sizes[] = {{10, 10}, {899, 3000}, {2500, 4319}, {30000, 30000}, {32767, 200}};
+// A size outside the custom range prints on A4. The document keeps its own
+// size (GDI is told it and draws on a surface of it) and the page is fitted
+// to the sheet; only a size that cannot be a page, smaller than its margins
+// or more than 65535 pixels a side, is drawn on an A4 page. The page asks
+// the printer for A4 either way.
+TEST_F(JobPaper, ASizeOutsideTheCustomRangePrintsOnA4) {
+  struct Case {
+    SHORT width, length;  // 0.1 mm
+    bool itsOwnPage;
+  };
+  const Case cases[] = {{899, 3000, true}, {2500, 4319, true}, {4000, 6000, true}, {10, 10, false},
+                        {30000, 30000, false}, {32767, 200, false}};
   const DRVDEVMODE defaults = Defaults();
-  for (auto [width, length] : sizes) {
-    SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(length) + " (0.1 mm)");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.length) + " (0.1 mm)");
     DRVDEVMODE dm = defaults;
     dm.dm.dmFields = (dm.dm.dmFields & ~(DM_PAPERSIZE | DM_FORMNAME)) | DM_PAPERWIDTH | DM_PAPERLENGTH;
-    dm.dm.dmPaperWidth = width;
-    dm.dm.dmPaperLength = length;
+    dm.dm.dmPaperWidth = c.width;
+    dm.dm.dmPaperLength = c.length;
     SetItem(&dm, 261, PAPER_SAME_AS_DOCUMENT);
     PDEV* pdev = Enable(&dm.dm);
     ASSERT_NE(pdev, nullptr) << "error " << GetLastError();
-    ExpectArea(pdev->formPaper, kA4);
-    EXPECT_EQ(std::u16string(pdev->formPaper.wszFormName), u"A4");
+    const DWORD w = DWORD(c.width), l = DWORD(c.length);
+    ExpectArea(pdev->formPaper, c.itsOwnPage ? Area{w, l, 40, 60, w - 45, l - 42} : kA4);
+    EXPECT_EQ(std::u16string(pdev->formPaper.wszFormName), c.itsOwnPage ? u"" : u"A4");
     ExpectArea(pdev->sheetPaper, kA4);
     const DWORD r = PdevGetItemValue(pdev, 20);
-    const LONG wide = LONG(UnitsToPixels(U(kA4.right) - U(kA4.left), r));
+    const LONG wide = LONG(UnitsToPixels(pdev->formPaper.ulRight - pdev->formPaper.ulLeft, r));
     const LONG high = LONG(UnitsToPixels(pdev->formPaper.ulBottom - pdev->formPaper.ulTop, r));
     EXPECT_EQ(LONG(caps_.ulHorzRes), wide);
     EXPECT_EQ(LONG(caps_.ulVertRes), high);

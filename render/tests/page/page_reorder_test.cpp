@@ -1,14 +1,27 @@
 // Reordered jobs give the same page bytes as forward ones, in the order the
 // settings ask for, and leave no temp file behind.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+
 #include "job_output_fixture.h"
 #include "page/temp_spool_faults.h"
 #include "kernel/file.h"
 #include "kernel/state_dir.h"
+#include "setting_helpers.h"
 
 namespace rendertest {
 namespace {
 
-class PageReorder : public JobOutputTest {};
+class PageReorder : public JobOutputTest {
+ protected:
+  static std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+};
 
 TEST_F(PageReorder, PagesComeOutInTheOrderTheSettingsAsk) {
   struct Case {
@@ -132,40 +145,140 @@ TEST_F(PageReorder, SeparatorSettingsNeverDropOrRepeatARealPage) {
 }
 
 TEST_F(PageReorder, TempFilesAreUniqueOwnerOnlyAndInTheTempFolder) {
-  // A numbered name, and the name of the job's own that stands in when the
-  // folder has no free number: never one fixed name that two jobs share.
-  for (bool numbersTaken : {false, true}) {
-    SCOPED_TRACE(numbersTaken ? "no free number" : "numbered");
-    if (numbersTaken) pxlrend::FailTempFileNumbers(0);
-    SetItem(pdev_, 265, 15);
-    RecordJob(1);
-    TEMPSPOOL* first = pdev_->reorder.pFile;
-    ASSERT_NE(first, nullptr);
-    ASSERT_TRUE(OpenPageStore(pdev_));
-    TEMPSPOOL* second = pdev_->pageStore.pFile;
-    ASSERT_NE(second, nullptr);
-    const std::string folder = pxl::StateDir() + "/temp/";
-    for (TEMPSPOOL* file : {first, second}) {
-      std::string path = pxl::HostPath(file->wszName);
-      EXPECT_EQ(path.rfind(folder, 0), 0u) << path;
-      EXPECT_EQ(path.find("~QZ", folder.size()) == folder.size(), !numbersTaken) << path;
-      struct stat st {};
-      ASSERT_EQ(::lstat(path.c_str(), &st), 0) << path;
-      EXPECT_TRUE(S_ISREG(st.st_mode));
-      EXPECT_EQ(st.st_mode & 0777, 0600u) << path;
+  SetItem(pdev_, 265, 15);
+  RecordJob(1);
+  TEMPSPOOL* first = pdev_->reorder.pFile;
+  ASSERT_NE(first, nullptr);
+  ASSERT_TRUE(OpenPageStore(pdev_));
+  TEMPSPOOL* second = pdev_->pageStore.pFile;
+  ASSERT_NE(second, nullptr);
+  const std::string folder = pxl::StateDir() + "/temp/";
+  char owner[16];
+  std::snprintf(owner, sizeof owner, "~QZ%08x", unsigned(::getpid()));
+  for (TEMPSPOOL* file : {first, second}) {
+    std::string path = pxl::HostPath(file->wszName);
+    EXPECT_EQ(path.rfind(folder + owner, 0), 0u) << path;
+    EXPECT_EQ(path.size(), folder.size() + 3 + 16 + 4) << path;
+    struct stat st {};
+    ASSERT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << path;
+  }
+  EXPECT_NE(std::u16string(first->wszName), std::u16string(second->wszName));
+  EXPECT_EQ(pxl::TempFolderFileCount(), 2u);
+  // A document never ended: disabling the PDEV still removes both.
+  DrvDisablePDEV(reinterpret_cast<DHPDEV>(pdev_));
+  pdev_ = nullptr;
+  EXPECT_EQ(pxl::TempFolderFileCount(), 0u);
+  EndJob();
+}
+
+// The job's passwords are in its PJL header, which never reaches a temp
+// file: while a reversed or collated job is recorded, its files hold pages
+// only, and the header goes out once, first.
+TEST_F(PageReorder, TheHeaderWithThePasswordsStaysOutOfTheTempFiles) {
+  struct Case {
+    const char* what;
+    WORD bin, collate;
+    SHORT copies;
+    std::vector<int> order;
+  };
+  const Case cases[] = {
+      {"reversed", 15, 0, 1, {2, 1}},
+      {"collated", 0, 1, 2, {1, 2, 1, 2}},
+      {"collated and reversed", 15, 1, 2, {2, 1, 2, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetItem(pdev_, 265, c.bin);
+    SetItem(pdev_, 334, c.collate);
+    pdev_->dmJob.dm.dmCopies = c.copies;
+    SetItem(pdev_, 413, 2);  // secure print, with a pass code
+    SetText(&pdev_->dmJob, pdev_->pPrinterData, 431, u"4711");
+    SetItem(pdev_, 1051, 2);  // authentication with a password of its own
+    SetText(&pdev_->dmJob, pdev_->pPrinterData, 1096, u"s3cret");
+    for (int k = 1; k <= 2; ++k) {
+      ASSERT_TRUE(DrvStartPage(&so_));
+      Write(PageBytes(k));
+      ASSERT_TRUE(DrvSendPage(&so_));
     }
-    EXPECT_NE(std::u16string(first->wszName), std::u16string(second->wszName));
-    EXPECT_EQ(pxl::TempFolderFileCount(), 2u);
-    // A document never ended: disabling the PDEV still removes both.
-    DrvDisablePDEV(reinterpret_cast<DHPDEV>(pdev_));
-    pdev_ = nullptr;
+    ASSERT_NE(pdev_->reorder.pFile, nullptr);
+    ASSERT_TRUE(FlushTempSpool(pdev_->reorder.pFile));
+    const std::string recorded = ReadFile(pxl::HostPath(pdev_->reorder.pFile->wszName));
+    EXPECT_NE(recorded.find(PageBytes(2)), std::string::npos) << "the pages are recorded";
+    EXPECT_EQ(recorded.find("4711"), std::string::npos);
+    EXPECT_EQ(recorded.find("s3cret"), std::string::npos);
+    EXPECT_EQ(recorded.find("@PJL"), std::string::npos);
+
+    bool ok = false;
+    const std::string job = Finish(&ok);
+    EXPECT_TRUE(ok);
+    const std::string holdKey = "@PJL SET HOLDKEY=\"4711\"", password = "@JOAP=s3cret";
+    const size_t holdKeyAt = job.find(holdKey), passwordAt = job.find(password);
+    ASSERT_NE(holdKeyAt, std::string::npos);
+    ASSERT_NE(passwordAt, std::string::npos);
+    EXPECT_EQ(job.find("4711", holdKeyAt + holdKey.size()), std::string::npos) << "the header goes out once";
+    EXPECT_EQ(job.find("s3cret", passwordAt + password.size()), std::string::npos);
+    std::vector<int> order;
+    for (size_t at = job.find("[page "); at != std::string::npos; at = job.find("[page ", at + 1)) {
+      EXPECT_GT(at, passwordAt) << "the header comes first";
+      order.push_back(std::stoi(job.substr(at + 6)));
+    }
+    EXPECT_EQ(order, c.order);
     EXPECT_EQ(pxl::TempFolderFileCount(), 0u);
-    pxlrend::ClearTempFaults();
-    EndJob();
-    pdev_ = Enable();
-    ASSERT_NE(pdev_, nullptr);
     so_ = StartJob(pdev_);
   }
+}
+
+// A job killed before its end leaves its temp files; the next job removes
+// them when it starts, and nothing else: not a file of a job still running
+// (in this process or another), not a file of another name.
+TEST_F(PageReorder, TheNextJobRemovesTheTempFilesAKilledJobLeft) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+  auto name = [](unsigned pid, unsigned number) {
+    char text[32];
+    std::snprintf(text, sizeof text, "~QZ%08x%08x.TMP", pid, number);
+    return std::string(text);
+  };
+  struct Case {
+    std::string name;
+    bool removed;
+  };
+  const Case cases[] = {
+      {name(unsigned(child), 0), true},
+      {name(unsigned(child), 0x2a), true},
+      {name(unsigned(::getpid()), 0xffff0000u), false},  // this process: still running
+      {name(unsigned(::getppid()), 1), false},           // another process that runs
+      {"~QZ1A2B.TMP", false},                          // not a name of this form
+      {name(unsigned(child), 1) + ".keep", false},
+      {"notes.TMP", false},
+  };
+  const std::string folder = pxl::StateDir() + "/temp/";
+  ::mkdir(folder.c_str(), 0700);
+  for (const Case& c : cases) std::ofstream(folder + c.name) << "left behind";
+  const std::string staleFolder = folder + name(unsigned(child), 2);
+  ASSERT_EQ(::mkdir(staleFolder.c_str(), 0700), 0);
+
+  SetItem(pdev_, 265, 15);
+  ASSERT_TRUE(DrvStartPage(&so_));
+  for (const Case& c : cases) {
+    struct stat st {};
+    EXPECT_EQ(::lstat((folder + c.name).c_str(), &st) != 0, c.removed) << c.name;
+  }
+  struct stat st {};
+  EXPECT_EQ(::lstat(staleFolder.c_str(), &st), 0) << "only files are removed";
+  ASSERT_TRUE(DrvSendPage(&so_));
+  bool ok = false;
+  Finish(&ok);
+  EXPECT_TRUE(ok);
+  for (const Case& c : cases) {
+    if (!c.removed) ::unlink((folder + c.name).c_str());
+  }
+  ::rmdir(staleFolder.c_str());
+  EXPECT_EQ(pxl::TempFolderFileCount(), 0u);
 }
 
 TEST_F(PageReorder, AbortedDocumentLeavesNoTempFile) {
@@ -175,7 +288,7 @@ TEST_F(PageReorder, AbortedDocumentLeavesNoTempFile) {
   RecordJob(2);
   EXPECT_EQ(pxl::TempFolderFileCount(), 1u);
   EXPECT_TRUE(DrvEndDoc(&so_, ED_ABORTDOC));
-  EXPECT_EQ(EndJob(), "");
+  EXPECT_EQ(EndJob(), kHeader) << "what came before the first page, and no recorded page";
   EXPECT_EQ(pxl::TempFolderFileCount(), 0u);
 }
 

@@ -166,8 +166,10 @@ TEST_F(PaperSetup, DocumentPaperRulesFallThroughInOrder) {
       {"nothing asked: the model's default", 0, u"", 0, 0, 0, true, kLetter, u"Letter"},
       {"a custom size of no paper: the custom record's margins", DM_PAPERWIDTH | DM_PAPERLENGTH,
        u"", 0, 1000, 2000, true, {1000, 2000, 40, 60, 1000 - 45, 2000 - 42}, u""},
-      {"a custom size outside the custom range: A4", DM_PAPERWIDTH | DM_PAPERLENGTH, u"", 0, 1000,
-       1000, true, kA4, u"A4"},
+      {"a custom size outside the custom range keeps its size (its sheet is A4)",
+       DM_PAPERWIDTH | DM_PAPERLENGTH, u"", 0, 1000, 1000, true, {1000, 1000, 40, 60, 1000 - 45, 1000 - 42}, u""},
+      {"a custom size smaller than its margins: an A4 page", DM_PAPERWIDTH | DM_PAPERLENGTH, u"", 0, 80,
+       80, true, kA4, u"A4"},
   };
   PDEV* pdev = Enable();
   ASSERT_NE(pdev, nullptr);
@@ -316,8 +318,8 @@ TEST_F(FixtureModel, CustomSizesTakeTheCustomRecordsMarginsAndWidePapersFiveMill
   const Case cases[] = {
       {"custom size matching no paper", DM_PAPERWIDTH | DM_PAPERLENGTH, 0, 2500, 3000,
        {2500, 3000, 40, 60, 2500 - 45, 3000 - 42}, u""},
-      {"wide custom size, outside the custom range: A4", DM_PAPERWIDTH | DM_PAPERLENGTH, 0, 3300, 4000,
-       kA4, u"A4"},
+      {"wide custom size outside the custom range: its size, no wide-paper rule", DM_PAPERWIDTH | DM_PAPERLENGTH, 0,
+       3300, 4000, {3300, 4000, 40, 60, 3300 - 45, 4000 - 42}, u""},
       {"wide model paper: 5 mm sides", DM_PAPERSIZE, 30, 0, 0,
        {3300, 4800, 50, 42, 3300 - 50, 4800 - 42}, u"Wide 330"},
   };
@@ -331,7 +333,8 @@ TEST_F(FixtureModel, CustomSizesTakeTheCustomRecordsMarginsAndWidePapersFiveMill
     EXPECT_EQ(std::u16string(pdev->formPaper.wszFormName), c.name) << c.what;
   }
   // An unnamed custom document paper inside the custom range is fed as
-  // itself; outside it the document and the sheet are A4.
+  // itself; outside it (the output size left as the document's) the sheet
+  // is the model's default paper.
   AskPaper(pdev, merged, {DM_PAPERWIDTH | DM_PAPERLENGTH, u"", 0, 2500, 3000});
   SetItem(pdev, 261, 267);
   ASSERT_TRUE(SetupPaper(pdev));
@@ -339,7 +342,7 @@ TEST_F(FixtureModel, CustomSizesTakeTheCustomRecordsMarginsAndWidePapersFiveMill
   AskPaper(pdev, merged, {DM_PAPERWIDTH | DM_PAPERLENGTH, u"", 0, 3400, 3000});
   SetItem(pdev, 261, 267);
   ASSERT_TRUE(SetupPaper(pdev));
-  ExpectPaper(pdev->sheetPaper, kA4, "A4 sheet");
+  ExpectPaper(pdev->sheetPaper, kLetter, "default sheet");
   DrvDisablePDEV(reinterpret_cast<DHPDEV>(pdev));
   ExpectNothingLeft();
 }

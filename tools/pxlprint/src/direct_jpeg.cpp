@@ -41,12 +41,6 @@ bool IsWholeNumber(const std::string& text) {
 
 // The file name as written: the one word that is not a length, a colour
 // or an option.
-std::string Lower(const std::string& w) {
-  std::string lower;
-  for (char c : w) lower += char(std::tolower(static_cast<unsigned char>(c)));
-  return lower;
-}
-
 std::string FileOf(const Drawing& d) {
   for (const std::string& w : d.raw) {
     if (!IsOption(Lower(w))) return w;
@@ -57,13 +51,16 @@ std::string FileOf(const Drawing& d) {
 void Put16(std::vector<BYTE>& b, size_t at, WORD v) { std::memcpy(&b[at], &v, 2); }
 void Put32(std::vector<BYTE>& b, size_t at, DWORD v) { std::memcpy(&b[at], &v, 4); }
 
-struct JpegSize {
+struct JpegHeader {
   unsigned width = 0, height = 0;
+  int components = 0;
+  bool progressive = false, arithmetic = false;
+  int precision = 0;
 };
 
-// The frame size from the file's header, read by libjpeg; false when the
-// bytes are not a JPEG it can read.
-bool ReadJpegSize(const std::vector<BYTE>& bytes, JpegSize* size) {
+// The frame header of the file, read by libjpeg; false when the bytes are
+// not a JPEG it can read.
+bool ReadJpegHeader(const std::vector<BYTE>& bytes, JpegHeader* header) {
   jpeg_decompress_struct cinfo{};
   jpeg_error_mgr jerr{};
   cinfo.err = jpeg_std_error(&jerr);
@@ -75,14 +72,38 @@ bool ReadJpegSize(const std::vector<BYTE>& bytes, JpegSize* size) {
     jpeg_create_decompress(&cinfo);
     jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
     jpeg_read_header(&cinfo, TRUE);
-    size->width = cinfo.image_width;
-    size->height = cinfo.image_height;
+    *header = {cinfo.image_width, cinfo.image_height, cinfo.num_components, cinfo.progressive_mode != 0,
+               cinfo.arith_code != 0, cinfo.data_precision};
   } catch (int) {
     jpeg_destroy_decompress(&cinfo);
     return false;
   }
   jpeg_destroy_decompress(&cinfo);
   return true;
+}
+
+// Why the printer cannot take the JPEG, or empty: it reads baseline (or
+// sequential) JPEGs of 8-bit gray or colour samples, Huffman-coded.
+std::string KindTheDriverRefuses(const JpegHeader& h) {
+  if (h.components == 4) return "a CMYK JPEG";
+  if (h.components != 1 && h.components != 3) return "a JPEG of " + std::to_string(h.components) + " components";
+  if (h.progressive) return "a progressive JPEG";
+  if (h.arithmetic) return "an arithmetic-coded JPEG";
+  if (h.precision != 8) return "a JPEG of " + std::to_string(h.precision) + "-bit samples";
+  return {};
+}
+
+// What a refusal of the driver means, by its answer and the chunk's place.
+std::string Refusal(int answer, bool last) {
+  switch (answer) {
+    case DIRECT_BADSTATE: return "the driver takes direct JPEG images only inside a page";
+    case DIRECT_BADSIZE: return "the driver took the chunk for one out of sequence";
+    case DIRECT_BADPOINTER:
+      return last ? "the driver refused the image: not a complete JPEG the printer reads (damaged, cut short, "
+                    "or more than one image)"
+                  : "the driver refused the chunk's description";
+    default: return "the driver refused the chunk (" + std::to_string(answer) + ")";
+  }
 }
 
 }  // namespace
@@ -136,11 +157,16 @@ bool SendDirectJpeg(HDC hdc, const Drawing& d) {
     return false;
   }
   const std::vector<BYTE> jpeg{std::istreambuf_iterator<char>(in), {}};
-  JpegSize size;
-  if (jpeg.empty() || jpeg.size() > DIRECT_PACKET_MAX || !ReadJpegSize(jpeg, &size) || size.width > 0xFFFF ||
+  JpegHeader size;
+  if (jpeg.empty() || jpeg.size() > DIRECT_PACKET_MAX || !ReadJpegHeader(jpeg, &size) || size.width > 0xFFFF ||
       size.height > 0xFFFF) {
     std::fprintf(stderr, "line %d: '%s' is not a JPEG file the driver takes (at most %u bytes)\n", d.line,
                  FileOf(d).c_str(), DIRECT_PACKET_MAX);
+    return false;
+  }
+  if (const std::string kind = KindTheDriverRefuses(size); !kind.empty()) {
+    std::fprintf(stderr, "line %d: '%s' is %s; the printer takes baseline JPEGs of gray or colour\n", d.line,
+                 FileOf(d).c_str(), kind.c_str());
     return false;
   }
 
@@ -202,7 +228,10 @@ bool SendDirectJpeg(HDC hdc, const Drawing& d) {
     const int answer = ExtEscape(hdc, int(ESC_DIRECT_JPEGIMAGE), int(chunk.size()),
                                  reinterpret_cast<LPCSTR>(chunk.data()), 0, nullptr);
     ok = answer > 0;
-    if (!ok) std::fprintf(stderr, "line %d: the driver refused the chunk at byte %u (%d)\n", d.line, at, answer);
+    if (!ok) {
+      std::fprintf(stderr, "line %d: '%s', chunk at byte %u: %s\n", d.line, FileOf(d).c_str(), at,
+                   Refusal(answer, at + n == total).c_str());
+    }
     packet = WORD(answer);
   }
   return control(DIRECT_DISABLE, nullptr, 0) == 1 && ok;

@@ -42,11 +42,6 @@ bool ParseProfile(const std::string& key, const std::string& value, std::optiona
   return true;
 }
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 template <size_t N>
 bool Lookup(const Name (&table)[N], const std::string& key, const std::string& value,
             std::optional<short>* out, std::string* error) {
@@ -76,8 +71,10 @@ size_t CommentStart(const std::string& line) {
   return std::string::npos;
 }
 
-// The words of a line; a double-quoted word may hold spaces.
-bool SplitWords(const std::string& line, std::vector<std::string>* words, std::string* error) {
+// The words of a line; a double-quoted word may hold spaces, and is always
+// text (`quoted` tells which were).
+bool SplitWords(const std::string& line, std::vector<std::string>* words, std::vector<bool>* quoted,
+                std::string* error) {
   size_t i = 0;
   while (i < line.size()) {
     if (std::isspace(static_cast<unsigned char>(line[i]))) {
@@ -93,8 +90,10 @@ bool SplitWords(const std::string& line, std::vector<std::string>* words, std::s
       }
       word = line.substr(i + 1, end - i - 1);
       i = end + 1;
+      quoted->push_back(true);
     } else {
       while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i]))) word += line[i++];
+      quoted->push_back(false);
     }
     words->push_back(std::move(word));
   }
@@ -141,6 +140,11 @@ bool ParseCustomPaper(const std::string& value, Settings* s, std::string* error)
 }
 
 }  // namespace
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
 
 Settings Settings::With(const Settings& over) const {
   Settings s = *this;
@@ -234,8 +238,9 @@ bool ParseDocument(const std::string& text, Document* doc, std::string* error) {
     };
     if (size_t hash = CommentStart(line); hash != std::string::npos) line.erase(hash);
     std::vector<std::string> words;
+    std::vector<bool> quoted;
     std::string why;
-    if (!SplitWords(line, &words, &why)) return fail(why);
+    if (!SplitWords(line, &words, &quoted, &why)) return fail(why);
     if (words.empty()) continue;
     const std::string keyword = Lower(words[0]);
     if (keyword == "document") {
@@ -264,7 +269,7 @@ bool ParseDocument(const std::string& text, Document* doc, std::string* error) {
     } else {
       if (doc->pages.empty()) return fail("'" + words[0] + "' before the first page");
       Drawing drawing;
-      if (!ParseDrawing(words, &drawing, &why)) return fail(why);
+      if (!ParseDrawing(words, quoted, &drawing, &why)) return fail(why);
       drawing.line = number;
       doc->pages.back().drawings.push_back(std::move(drawing));
     }

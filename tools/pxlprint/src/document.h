@@ -74,6 +74,9 @@ struct Document {
   std::vector<Page> pages;
 };
 
+// The word in lower case (ASCII letters).
+std::string Lower(std::string s);
+
 // Reads "key=value" (paper, orientation, tray, duplex, copies, collate,
 // truetype, colormatch, whitepoint, gamma, profile, imageprofile, user) into
 // `settings`;
@@ -83,8 +86,10 @@ struct Document {
 bool ParseSetting(const std::string& item, Settings* settings, std::string* error);
 
 // Reads the words of a drawing call (its name first) into `drawing`; false
-// with a message naming the call, the rule and the value it breaks.
-bool ParseDrawing(const std::vector<std::string>& words, Drawing* drawing, std::string* error);
+// with a message naming the call, the rule and the value it breaks. A word
+// that was quoted is text, whatever it begins with.
+bool ParseDrawing(const std::vector<std::string>& words, const std::vector<bool>& quoted, Drawing* drawing,
+                  std::string* error);
 
 // Reads a description; false with "line N: what" in `error`.
 bool ParseDocument(const std::string& text, Document* doc, std::string* error);

@@ -158,7 +158,8 @@ const std::vector<Call>& Calls() {
 
 }  // namespace
 
-bool ParseDrawing(const std::vector<std::string>& words, Drawing* d, std::string* error) {
+bool ParseDrawing(const std::vector<std::string>& words, const std::vector<bool>& quoted, Drawing* d,
+                  std::string* error) {
   *d = Drawing{};
   for (char c : words[0]) d->call += char(std::tolower(static_cast<unsigned char>(c)));
   const Call* call = nullptr;
@@ -175,7 +176,11 @@ bool ParseDrawing(const std::vector<std::string>& words, Drawing* d, std::string
     const std::string& w = words[i];
     double number = 0;
     unsigned colour = 0;
-    if (w[0] == '#') {
+    if (i < quoted.size() && quoted[i]) {
+      // Text as written: a string, a face or a file name.
+      d->words.push_back(Lower(w));
+      d->raw.push_back(w);
+    } else if (w[0] == '#') {
       if (!ParseColour(w, &colour)) {
         *error = "a colour is #rrggbb, not '" + w + "'";
         return false;
@@ -187,9 +192,7 @@ bool ParseDrawing(const std::vector<std::string>& words, Drawing* d, std::string
       *error = "'" + w + "' is not a length in points";
       return false;
     } else {
-      std::string lower;
-      for (char c : w) lower += char(std::tolower(static_cast<unsigned char>(c)));
-      d->words.push_back(lower);
+      d->words.push_back(Lower(w));
       d->raw.push_back(w);
     }
   }

@@ -6,6 +6,7 @@
 #include "text_calls.h"
 
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "gdi/dc.h"
@@ -53,6 +54,7 @@ class PageObjects {
     if (r) made_.push_back(r);
     return r;
   }
+  double textAngle = 0;  // of the font selected, which the page's end deselects
 
  private:
   HDC hdc_;
@@ -198,8 +200,20 @@ bool Run(HDC hdc, PageObjects& objects, const Drawing& d) {
     if (w == "strokefill") return StrokeAndFillPath(hdc);
     return SelectClipPath(hdc, RGN_AND);
   }
-  if (c == "font") return objects.Select(MakeFont(d));
-  if (c == "text") return DrawText(hdc, d);
+  if (c == "font") {
+    objects.textAngle = FontAngle(d);
+    if (!objects.Select(MakeFont(d))) return false;
+    // A face the system lacks prints in another: the user is told which.
+    const std::string used = FaceInUse(hdc);
+    std::string asked = d.raw[0];
+    if (!asked.empty() && asked[0] == '@') asked.erase(0, 1);
+    if (!used.empty() && Lower(used) != Lower(asked) && Lower(used) != Lower("@" + asked)) {
+      std::fprintf(stderr, "pxlprint: line %d: no face '%s' on this system; its text prints in '%s'\n", d.line,
+                   asked.c_str(), used.c_str());
+    }
+    return true;
+  }
+  if (c == "text") return DrawText(hdc, d, objects.textAngle);
   return Clip(hdc, objects, d);
 }
 

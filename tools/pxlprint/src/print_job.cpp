@@ -1,8 +1,15 @@
 #include "print_job.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -13,8 +20,11 @@
 #include "model/defaults.h"
 #include "model/item_ids.h"
 #include "model/items.h"
+#include "model/model_query.h"
 #include "model/modeldb.h"
 #include "spooler/spooler_control.h"
+#include "win/base.h"
+#include "layout_settings.h"
 #include "page_drawing.h"
 #include "win/winspool.h"
 
@@ -65,9 +75,57 @@ std::u16string InstalledConfigFile(HANDLE printer) {
   return info->pConfigFile ? info->pConfigFile : u"";
 }
 
+constexpr WORD kItemNupCode = 263;
+
+// The pages per sheet in an order the model offers. An order the document
+// leaves to the printer becomes one of those the model has (the user is
+// told which); an order it names that the model lacks, and a count the model
+// has no order for, are refused with what the model offers.
+bool OfferedNupOrder(MODELDB* db, Settings* job, std::string* error) {
+  if (!job->pagesPerSheet || *job->pagesPerSheet <= 1) return true;
+  const short pages = *job->pagesPerSheet;
+  auto offered = [&](short pagesPerSheet, short order) {
+    const ITEMVALUE code = ItemWord(WORD(NupCode(pagesPerSheet, order)));
+    return HasOptionForValue(db, kItemNupCode, &code) != FALSE;
+  };
+  const short orders = pages == 2 ? 2 : 4;
+  const short asked = job->pageOrder.value_or(0);
+  if (offered(pages, asked)) return true;
+  std::vector<short> has;
+  for (short o = 0; o < orders; ++o) {
+    if (offered(pages, o)) has.push_back(o);
+  }
+  if (has.empty()) {
+    std::string counts;
+    for (short n : {2, 4, 8, 16, 32}) {
+      bool any = false;
+      for (short o = 0; o < (n == 2 ? 2 : 4); ++o) any = any || offered(n, o);
+      if (any) counts += (counts.empty() ? "" : ", ") + std::to_string(n);
+    }
+    *error = "the printer does not print " + std::to_string(pages) + " pages a sheet" +
+             (counts.empty() ? std::string(" (it prints one page a side)") : " (it prints " + counts + ")");
+    return false;
+  }
+  std::string list;
+  for (short o : has) list += (list.empty() ? "" : ", ") + std::to_string(o);
+  if (job->pageOrder) {
+    *error = "the printer has no order " + std::to_string(asked) + " for " + std::to_string(pages) +
+             " pages a sheet (it takes order " + list + ")";
+    return false;
+  }
+  std::fprintf(stderr, "pxlprint: the printer has no order %d for %d pages a sheet; they print in order %d\n", asked,
+               pages, has.front());
+  job->pageOrder = has.front();
+  for (auto& [id, value] : job->layoutItems) {
+    if (id == kItemNupCode) value = WORD(NupCode(pages, has.front()));
+  }
+  return true;
+}
+
 // The printer model's whole settings record, private part included: an
-// application asks for a driver's own settings (colour matching) in it.
-bool ModelDefaults(const std::u16string& printer, DRVDEVMODE* dm, std::string* error) {
+// application asks for a driver's own settings (colour matching) in it. The
+// job's pages per sheet are made one the model offers.
+bool ModelDefaults(const std::u16string& printer, Settings* job, DRVDEVMODE* dm, std::string* error) {
   HANDLE handle = nullptr;
   PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
   if (!OpenPrinterW(const_cast<LPWSTR>(printer.c_str()), &handle, &defaults)) {
@@ -81,8 +139,9 @@ bool ModelDefaults(const std::u16string& printer, DRVDEVMODE* dm, std::string* e
   PRINTERDATA pd{};
   bool ok = !dataFile.empty() && OpenModelFile(dataFile.c_str(), &db.named, &db.linked) == MODEL_OK;
   ok = ok && BuildDefaultSettings(&db, dm, &pd, printer.c_str());
-  CloseModelFiles(&db.named, &db.linked);
   if (!ok) *error = "cannot read the model of printer '" + Narrow(printer) + "'";
+  ok = ok && OfferedNupOrder(&db, job, error);
+  CloseModelFiles(&db.named, &db.linked);
   return ok;
 }
 
@@ -157,6 +216,125 @@ DRVDEVMODE DevmodeFor(const Settings& s, const DRVDEVMODE* base) {
   return full;
 }
 
+// The driver's questions to its user (a profile it cannot use, a disk that
+// refuses the temp files). The host has a console, not windows: it reports
+// each on standard error and answers for the user it does not have: go on
+// the first time (print without the profile), give up when the same
+// question comes again (a disk that stays full).
+class DriverQuestions {
+ public:
+  explicit DriverQuestions(const Settings& job) {
+    for (const auto& p : {job.profile, job.imageProfile}) {
+      if (p && *p != "same") profiles_.push_back(*p);
+    }
+    current_ = this;
+  }
+  ~DriverQuestions() { current_ = nullptr; }
+  DriverQuestions(const DriverQuestions&) = delete;
+  DriverQuestions& operator=(const DriverQuestions&) = delete;
+
+  static int Ask(const std::u16string& question) {
+    return current_ ? current_->Answer(pxl::Utf16ToUtf8(question)) : kOk;
+  }
+
+ private:
+  static constexpr int kOk = 1, kCancel = 2;
+
+  int Answer(const std::string& text) {
+    for (const std::string& profile : profiles_) {
+      if (text.find(profile) != std::string::npos) {
+        std::fprintf(stderr, "pxlprint: the driver cannot use the ICC profile '%s'; the job prints without colour matching\n",
+                     profile.c_str());
+        return kOk;
+      }
+    }
+    const bool again = std::find(asked_.begin(), asked_.end(), text) != asked_.end();
+    asked_.push_back(text);
+    std::string line = text;
+    std::replace(line.begin(), line.end(), '\n', ' ');
+    std::fprintf(stderr, "pxlprint: the driver asks: %s (the host answers %s)\n", line.c_str(), again ? "Cancel" : "OK");
+    return again ? kCancel : kOk;
+  }
+
+  static inline DriverQuestions* current_ = nullptr;
+  std::vector<std::string> profiles_;
+  std::vector<std::string> asked_;
+};
+
+// The folder of the job's output while the job starts. The spooler writes a
+// job into a working file beside its output, ".NAME.part-XXXXXX", renamed
+// to NAME at the end; a host that was killed leaves its working file
+// behind, and the next run of the same output removes it. A running job
+// holds its working file locked, and a starting one holds the folder while
+// it makes and locks its own, so that no run removes a file in use.
+class OutputFolder {
+ public:
+  explicit OutputFolder(const std::string& output) {
+    const size_t slash = output.rfind('/');
+    dir_ = slash == std::string::npos ? "." : output.substr(0, slash == 0 ? 1 : slash);
+    base_ = slash == std::string::npos ? output : output.substr(slash + 1);
+    folder_ = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder_ >= 0 && ::flock(folder_, LOCK_EX) != 0) Release();
+  }
+  ~OutputFolder() {
+    Release();
+    if (held_ >= 0) ::close(held_);
+  }
+  OutputFolder(const OutputFolder&) = delete;
+  OutputFolder& operator=(const OutputFolder&) = delete;
+
+  // Removes the working files of this output that no job holds: files of
+  // the spooler's naming only, owned by this user.
+  void RemoveStaleWorkingFiles() const {
+    if (folder_ < 0) return;
+    const int listing = ::dup(folder_);
+    DIR* d = listing >= 0 ? ::fdopendir(listing) : nullptr;
+    if (d == nullptr) {
+      if (listing >= 0) ::close(listing);
+      return;
+    }
+    const std::string prefix = "." + base_ + ".part-";
+    while (const dirent* e = ::readdir(d)) {
+      const std::string name = e->d_name;
+      if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+      if (!std::all_of(name.begin() + std::ptrdiff_t(prefix.size()), name.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)); })) {
+        continue;
+      }
+      const int fd = ::openat(folder_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+      if (fd < 0) continue;
+      struct stat st {};
+      if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+          ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        ::unlinkat(folder_, name.c_str(), 0);
+      }
+      ::close(fd);
+    }
+    ::closedir(d);
+  }
+
+  // Locks the job's own working file for as long as the job runs, then lets
+  // the folder go.
+  void HoldWorkingFile(const std::string& working) {
+    const std::string name = working.substr(working.rfind('/') + 1);
+    if (name.rfind("." + base_ + ".part-", 0) == 0) {
+      held_ = ::open(working.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+      if (held_ >= 0) ::flock(held_, LOCK_SH);
+    }
+    Release();
+  }
+
+ private:
+  void Release() {
+    if (folder_ >= 0) ::close(folder_);
+    folder_ = -1;
+  }
+
+  std::string dir_, base_;
+  int folder_ = -1;
+  int held_ = -1;
+};
+
 }  // namespace
 
 bool EnsureSamplePrinter(const std::string& programDir, std::string* error) {
@@ -210,18 +388,19 @@ bool EnsureSamplePrinter(const std::string& programDir, std::string* error) {
 
 bool PrintDocument(const std::u16string& printer, const Document& doc, const Settings& overrides,
                    const std::string& output, PrintResult* result, std::string* error) {
-  const Settings job = doc.settings.With(overrides);
+  Settings job = doc.settings.With(overrides);
   auto pageSettings = [&](const Page& page) { return job.With(page.settings).With(overrides); };
   Settings current = pageSettings(doc.pages.front());
   DRVDEVMODE model{};
   const DRVDEVMODE* base = nullptr;
   if (job.HasColorMatching() || !job.layoutItems.empty()) {
-    if (!ModelDefaults(printer, &model, error)) return false;
+    if (!ModelDefaults(printer, &job, &model, error)) return false;
     if (job.HasColorMatching() && !SetColorMatching(job, &model, error)) return false;
     if (!SetLayout(job, &model, error)) return false;
     base = &model;
   }
   DRVDEVMODE dm = DevmodeFor(current, base);
+  DriverQuestions questions(job);
   HDC hdc = CreateDCW(nullptr, printer.c_str(), nullptr, &dm.dm);
   if (hdc == nullptr) {
     *error = "cannot open printer '" + Narrow(printer) + "': " + ErrorText(GetLastError());
@@ -233,10 +412,14 @@ bool PrintDocument(const std::u16string& printer, const Document& doc, const Set
   DOCINFOW info{sizeof(DOCINFOW), name.c_str(), out.c_str(), nullptr, 0};
   // The spooler records the job's owner when the document starts.
   if (job.user) pxl::spooler::SetJobOwnerName(pxl::Utf8ToUtf16(*job.user));
-  if (StartDocW(hdc, &info) <= 0) {
+  OutputFolder folder(output);
+  folder.RemoveStaleWorkingFiles();
+  const int jobId = StartDocW(hdc, &info);
+  if (jobId <= 0) {
     *error = "cannot start the document: " + ErrorText(GetLastError());
     return false;
   }
+  folder.HoldWorkingFile(pxl::spooler::JobWorkingPath(DWORD(jobId)));
   int printed = 0;
   for (const Page& page : doc.pages) {
     Settings wanted = pageSettings(page);
@@ -282,3 +465,9 @@ bool PrintDocument(const std::u16string& printer, const Document& doc, const Set
 }
 
 }  // namespace pxlprint
+
+// The window system's message box in the print host, where the driver finds
+// it (the program exports it): the job's questions, answered as above.
+int MessageBoxW(HWND, LPCWSTR text, LPCWSTR, UINT) {
+  return pxlprint::DriverQuestions::Ask(text ? std::u16string(text) : std::u16string());
+}

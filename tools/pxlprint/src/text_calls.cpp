@@ -2,8 +2,11 @@
 // colour and alignment, through the front end's text calls.
 #include "text_calls.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string_view>
+#include <vector>
 
 #include "gdi/dc.h"
 #include "gdi/dc_draw.h"
@@ -29,26 +32,57 @@ bool Has(const Drawing& d, const char* word) {
   return false;
 }
 
-std::u16string Utf16(const std::string& s) {
-  std::u16string out;
+// Strict UTF-8 to UTF-16: continuation bytes checked, no overlong forms,
+// no surrogates, nothing above U+10FFFF. False with the offset of the first
+// byte that is not UTF-8.
+bool Utf16(const std::string& s, std::u16string* out, size_t* bad) {
+  out->clear();
   for (size_t i = 0; i < s.size();) {
     const unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {
-      out.push_back(c);
-      ++i;
-    } else if ((c >> 5) == 6 && i + 1 < s.size()) {
-      out.push_back(char16_t((c & 0x1F) << 6 | (s[i + 1] & 0x3F)));
-      i += 2;
-    } else if ((c >> 4) == 14 && i + 2 < s.size()) {
-      out.push_back(char16_t((c & 0x0F) << 12 | (s[i + 1] & 0x3F) << 6 | (s[i + 2] & 0x3F)));
-      i += 3;
-    } else {
-      out.push_back(u'?');
-      ++i;
+    const int length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    char32_t code = length == 1 ? c : length == 2 ? c & 0x1F : length == 3 ? c & 0x0F : c & 0x07;
+    bool ok = length > 0 && i + size_t(length) <= s.size();
+    for (int k = 1; ok && k < length; ++k) {
+      const unsigned char next = static_cast<unsigned char>(s[i + size_t(k)]);
+      ok = (next & 0xC0) == 0x80;
+      code = code << 6 | (next & 0x3F);
     }
+    static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    ok = ok && code >= kLeast[length] && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF);
+    if (!ok) {
+      *bad = i;
+      return false;
+    }
+    if (code >= 0x10000) {
+      out->push_back(char16_t(0xD800 + ((code - 0x10000) >> 10)));
+      out->push_back(char16_t(0xDC00 + ((code - 0x10000) & 0x3FF)));
+    } else {
+      out->push_back(char16_t(code));
+    }
+    i += size_t(length);
   }
+  return true;
+}
+
+std::u16string Utf16(const std::string& s) {
+  std::u16string out;
+  size_t bad = 0;
+  Utf16(s, &out, &bad);
   return out;
 }
+
+// Empty when the word is UTF-8, else what is wrong with it.
+std::string Utf8Rule(const std::string& call, const std::string& what, const std::string& word) {
+  std::u16string wide;
+  size_t bad = 0;
+  if (Utf16(word, &wide, &bad)) return {};
+  return call + "'s " + what + " is not UTF-8 (byte " + std::to_string(bad + 1) + ")";
+}
+
+// The most characters the device context takes in one text call; a longer
+// string goes out in pieces of this many (a character and its surrogate
+// half never apart).
+constexpr size_t kPieceChars = 8192;
 
 }  // namespace
 
@@ -57,6 +91,7 @@ std::string FontRule(const Drawing& d) {
     return "font needs a \"face name\" and a size in points (above 0, at most 1000), then bold, italic, "
            "underline, strikeout or angle=DEGREES";
   }
+  if (std::string why = Utf8Rule("font", "face name", d.raw[0]); !why.empty()) return why;
   for (size_t i = 1; i < d.words.size(); ++i) {
     const std::string& w = d.words[i];
     if (w == "bold" || w == "italic" || w == "underline" || w == "strikeout") continue;
@@ -75,6 +110,7 @@ std::string TextRule(const Drawing& d) {
     return "text needs x y in points, a \"string\", then optionally a #colour, align=left|center|right and "
            "valign=top|baseline|bottom";
   }
+  if (std::string why = Utf8Rule("text", "string", d.raw[0]); !why.empty()) return why;
   for (size_t i = 1; i < d.words.size(); ++i) {
     const std::string& w = d.words[i];
     if (w == "align=left" || w == "align=center" || w == "align=right" || w == "valign=top" ||
@@ -93,22 +129,74 @@ HFONT MakeFont(const Drawing& d) {
   lf.lfItalic = Has(d, "italic");
   lf.lfUnderline = Has(d, "underline");
   lf.lfStrikeOut = Has(d, "strikeout");
-  const std::string angle = Value(d, "angle");
-  lf.lfEscapement = lf.lfOrientation = angle.empty() ? 0 : LONG(std::lround(std::strtod(angle.c_str(), nullptr) * 10));
+  lf.lfEscapement = lf.lfOrientation = LONG(std::lround(FontAngle(d) * 10));
   const std::u16string face = Utf16(d.raw[0]);
   face.copy(reinterpret_cast<char16_t*>(lf.lfFaceName), std::min<size_t>(face.size(), LF_FACESIZE - 1));
   return CreateFontIndirectW(&lf);
 }
 
-bool DrawText(HDC hdc, const Drawing& d) {
+std::string FaceInUse(HDC hdc) {
+  WCHAR face[LF_FACESIZE * 2] = {};
+  if (GetTextFaceW(hdc, int(std::size(face)), face) <= 0) return {};
+  std::string out;
+  for (const WCHAR* p = face; *p; ++p) {
+    const char32_t c = *p;
+    if (c < 0x80) {
+      out.push_back(char(c));
+    } else if (c < 0x800) {
+      out += {char(0xC0 | c >> 6), char(0x80 | (c & 0x3F))};
+    } else {
+      out += {char(0xE0 | c >> 12), char(0x80 | (c >> 6 & 0x3F)), char(0x80 | (c & 0x3F))};
+    }
+  }
+  return out;
+}
+
+double FontAngle(const Drawing& d) {
+  const std::string angle = Value(d, "angle");
+  return angle.empty() ? 0 : std::lround(std::strtod(angle.c_str(), nullptr) * 10) / 10.0;
+}
+
+bool DrawText(HDC hdc, const Drawing& d, double angle) {
   const std::string align = Value(d, "align"), valign = Value(d, "valign");
-  UINT a = align == "center" ? TA_CENTER : align == "right" ? TA_RIGHT : TA_LEFT;
-  a |= valign == "top" ? TA_TOP : valign == "bottom" ? TA_BOTTOM : TA_BASELINE;
-  SetTextAlign(hdc, a);
+  const UINT vertical = valign == "top" ? TA_TOP : valign == "bottom" ? TA_BOTTOM : TA_BASELINE;
   SetTextColor(hdc, d.colours.empty() ? 0 : d.colours[0]);
   const std::u16string text = Utf16(d.raw[0]);
-  return TextOutW(hdc, int(std::lround(d.numbers[0] * kUnitsPerPoint)), int(std::lround(d.numbers[1] * kUnitsPerPoint)),
-                  reinterpret_cast<LPCWSTR>(text.data()), int(text.size()));
+  // The pieces of a long string, none splitting a surrogate pair.
+  std::vector<std::u16string_view> pieces;
+  for (size_t at = 0; at < text.size();) {
+    size_t n = std::min(kPieceChars, text.size() - at);
+    if (at + n < text.size() && text[at + n - 1] >= 0xD800 && text[at + n - 1] <= 0xDBFF) --n;
+    pieces.push_back(std::u16string_view(text).substr(at, n));
+    at += n;
+  }
+  auto call = [&](int x, int y, std::u16string_view piece) {
+    return TextOutW(hdc, x, y, reinterpret_cast<LPCWSTR>(piece.data()), int(piece.size()));
+  };
+  const int x = int(std::lround(d.numbers[0] * kUnitsPerPoint)), y = int(std::lround(d.numbers[1] * kUnitsPerPoint));
+  if (pieces.size() <= 1) {
+    SetTextAlign(hdc, (align == "center" ? TA_CENTER : align == "right" ? TA_RIGHT : TA_LEFT) | vertical);
+    return call(x, y, pieces.empty() ? std::u16string_view() : pieces[0]);
+  }
+  // Each piece starts where the one before ends, along the turned baseline;
+  // the alignment moves the start by the whole string's width.
+  std::vector<LONG> widths;
+  LONG total = 0;
+  for (std::u16string_view piece : pieces) {
+    SIZE size{};
+    if (!GetTextExtentPoint32W(hdc, reinterpret_cast<LPCWSTR>(piece.data()), int(piece.size()), &size)) return false;
+    widths.push_back(size.cx);
+    total += size.cx;
+  }
+  const double radians = angle * 3.14159265358979323846 / 180;
+  const double ux = std::cos(radians), uy = -std::sin(radians);
+  double along = align == "center" ? -total / 2.0 : align == "right" ? -double(total) : 0;
+  SetTextAlign(hdc, TA_LEFT | vertical);
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    if (!call(x + int(std::lround(along * ux)), y + int(std::lround(along * uy)), pieces[i])) return false;
+    along += double(widths[i]);
+  }
+  return true;
 }
 
 }  // namespace pxlprint

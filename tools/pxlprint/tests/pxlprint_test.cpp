@@ -2,7 +2,11 @@
 // through the driver, read back as a printer reads the job.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -11,6 +15,7 @@
 #include <iterator>
 
 #include "document.h"
+#include "host_run.h"
 #include "testing/pclxl_decoder.h"
 #include "testing/state_dir.h"
 #include "win/winreg.h"
@@ -21,6 +26,7 @@ namespace {
 using ::testing::DoubleNear;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 TEST(DocumentFormat, ReadsDocumentAndPageSettings) {
   Document doc;
@@ -153,28 +159,6 @@ TEST(DocumentFormat, RefusesWhatItDoesNotKnowWithTheLine) {
   }
 }
 
-struct HostRun {
-  int status = -1;
-  std::string out;
-};
-
-HostRun RunHost(const std::string& args) {
-  HostRun run;
-  std::string command = std::string(PXLPRINT_PATH) + " " + args + " 2>&1";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  std::array<char, 512> buf;
-  while (size_t n = std::fread(buf.data(), 1, buf.size(), pipe)) run.out.append(buf.data(), n);
-  int raw = ::pclose(pipe);
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return run;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // The photograph page: the JPEG file's bytes twice, as they stand.
 void ExpectSamplePhotograph(const pxltest::pclxl::Job& decoded) {
   const std::string photo = ReadFile(pxltest::SourceDir() + "/data/samples/photo.jpg");
@@ -278,16 +262,24 @@ TEST(PrintHost, PrintsColourMatchedJobsAndCarriesOnWithoutAProfileItCannotRead) 
   const std::string output = state.path() + "/colour.pxl";
   const std::string sample = pxltest::SourceDir() + "/data/samples/sample.doc";
   // Nobody is there to answer the profile warning: the job prints without
-  // colour matching rather than waits or fails.
-  const std::string cases[] = {
-      "--colormatch preset --whitepoint 5000 --gamma 2.2",
-      "--colormatch profile --profile /usr/share/color/icc/sRGB.icc --imageprofile same",
-      "--colormatch profile --profile " + state.path() + "/missing.icc",
-      "--colormatch profile --profile /dev/zero",
+  // colour matching rather than waits or fails, and the host says so.
+  const std::pair<std::string, std::string> cases[] = {
+      {"--colormatch preset --whitepoint 5000 --gamma 2.2", ""},
+      {"--colormatch profile --profile /usr/share/color/icc/sRGB.icc --imageprofile same", ""},
+      {"--colormatch profile --profile " + state.path() + "/missing.icc", state.path() + "/missing.icc"},
+      {"--colormatch profile --profile /dev/zero", "/dev/zero"},
+      {"--colormatch profile --profile /usr/share/color/icc/sRGB.icc --imageprofile /dev/null", "/dev/null"},
   };
-  for (const std::string& colour : cases) {
+  for (const auto& [colour, unusable] : cases) {
     HostRun run = RunHost("--document " + sample + " --output " + output + " --copies 1 --collate off " + colour);
     ASSERT_EQ(run.status, 0) << colour << ": " << run.out;
+    const std::string report = "pxlprint: the driver cannot use the ICC profile '" + unusable +
+                               "'; the job prints without colour matching\n";
+    if (unusable.empty()) {
+      EXPECT_THAT(run.out, Not(HasSubstr("cannot use"))) << colour;
+    } else {
+      EXPECT_THAT(run.out, HasSubstr(report)) << colour;
+    }
     Document doc;
     std::string error;
     ASSERT_TRUE(ReadDocumentFile(sample, &doc, &error)) << error;
@@ -367,6 +359,80 @@ TEST(PrintHost, ReportsWhatKeepsItFromPrinting) {
     EXPECT_EQ(run.status, 1) << args;
     EXPECT_THAT(run.out, HasSubstr(message)) << args;
   }
+}
+
+// Pages per sheet in an order the printer's model has: the order left to
+// the printer becomes one it has, and the host says so; an order or a count
+// it lacks is refused with what it offers, and nothing printed.
+TEST(PrintHost, PagesPerSheetComeInAnOrderThePrinterHas) {
+  pxltest::ScopedStateDir state;
+  struct Case {
+    std::string settings;
+    int status;
+    std::string message;  // on standard error; empty: none
+    size_t sides;         // of 5 pages
+  };
+  const Case cases[] = {
+      {"pagespersheet=2", 0, "the printer has no order 0 for 2 pages a sheet; they print in order 1", 3},
+      {"pagespersheet=4", 0, "the printer has no order 0 for 4 pages a sheet; they print in order 1", 2},
+      {"pagespersheet=8", 0, "the printer has no order 0 for 8 pages a sheet; they print in order 1", 1},
+      {"pagespersheet=16", 0, "the printer has no order 0 for 16 pages a sheet; they print in order 1", 1},
+      {"pagespersheet=4 order=1", 0, "", 2},
+      {"pagespersheet=4 order=2", 1, "the printer has no order 2 for 4 pages a sheet (it takes order 1)", 0},
+      {"pagespersheet=32", 1, "the printer does not print 32 pages a sheet (it prints 2, 4, 8, 16)", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.settings);
+    const std::string doc = state.path() + "/nup.doc", output = state.path() + "/nup.pxl";
+    std::ofstream(doc) << "document \"N-up\" layout=nup " << c.settings << "\npage\npage\npage\npage\npage\n";
+    std::remove(output.c_str());
+    HostRun run = RunHost("--document " + doc + " --output " + output);
+    EXPECT_EQ(run.status, c.status) << run.out;
+    if (c.message.empty()) {
+      EXPECT_THAT(run.out, Not(HasSubstr("order")));
+    } else {
+      EXPECT_THAT(run.out, HasSubstr("pxlprint: " + c.message + "\n"));
+    }
+    if (c.status != 0) {
+      EXPECT_FALSE(std::ifstream(output).good());
+      continue;
+    }
+    EXPECT_EQ(pxltest::pclxl::DecodeJob(ReadFile(output)).xl.Pages().size(), c.sides);
+  }
+}
+
+// A killed host leaves the spooler's working file beside its output; the
+// next run of that output removes it, and nothing else: not another
+// output's, not a file of another name, not one a running job holds.
+TEST(PrintHost, ANewRunRemovesTheWorkingFileAKilledRunLeft) {
+  pxltest::ScopedStateDir state;
+  const std::string dir = state.path() + "/out";
+  ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+  struct Case {
+    std::string name;
+    bool removed;
+  };
+  const Case cases[] = {
+      {".job.pxl.part-a1B2c3", true},
+      {".job.pxl.part-ZZZZZZ", true},
+      {".job.pxl.part-held01", false},  // a job that runs holds it
+      {".other.pxl.part-a1B2c3", false},
+      {".job.pxl.part-old", false},
+      {"job.pxl.part", false},
+      {".job.pxl.part-a1B2c3.txt", false},
+  };
+  for (const Case& c : cases) std::ofstream(dir + "/" + c.name) << "left behind";
+  const int held = ::open((dir + "/.job.pxl.part-held01").c_str(), O_RDONLY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_SH), 0);
+  HostRun run = RunHost("--document " + pxltest::SourceDir() + "/data/samples/layout-poster.doc --output " + dir +
+                        "/job.pxl");
+  EXPECT_EQ(run.status, 0) << run.out;
+  ::close(held);
+  for (const Case& c : cases) {
+    EXPECT_EQ(::access((dir + "/" + c.name).c_str(), F_OK) != 0, c.removed) << c.name;
+  }
+  EXPECT_EQ(pxltest::pclxl::DecodeJob(ReadFile(dir + "/job.pxl")).xl.Pages().size(), 4u);
 }
 
 }  // namespace

@@ -45,6 +45,10 @@ BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, SIZE* psizl);
 BOOL GetTextExtentExPointW(HDC hdc, LPCWSTR lpString, int c, int nMaxExtent, INT* lpnFit, INT* lpnDx,
                            SIZE* psizl);
 BOOL GetTextMetricsW(HDC hdc, TEXTMETRICW* lptm);
+// The family name of the face the selected font is printed in (the face
+// found for the name asked, "@" first for a vertical face): the characters
+// copied with the NUL, or the size needed when lpName is null; 0 on failure.
+int GetTextFaceW(HDC hdc, int c, LPWSTR lpName);
 
 namespace gdi {
 // The file and collection index of the face the font engine takes for a

@@ -19,6 +19,7 @@
 
 #include "gdi/dc_text.h"
 #include "kernel/last_error.h"
+#include "kernel/utf.h"
 #include "screen/raster.h"
 #include "win/errors.h"
 
@@ -43,6 +44,7 @@ struct RasterFont {
   bool italic = false, underline = false, strikeOut = false;
   BYTE charSet = ANSI_CHARSET;
   WCHAR first = 0x20, last = 0xFFFC, defaultChar = 0x1F, breakChar = 0x20;
+  std::u16string family;
   std::unordered_map<char16_t, Glyph> glyphs;
   ~RasterFont() {
     if (drawn) cairo_scaled_font_destroy(drawn);
@@ -195,6 +197,7 @@ RasterFont* FontOf(RasterDc& dc) {
   font->underline = lf.lfUnderline != 0;
   font->strikeOut = lf.lfStrikeOut != 0;
   font->charSet = lf.lfCharSet;
+  if (face->family_name) font->family = pxl::Utf8ToUtf16(face->family_name);
   if (os2 && os2->version != 0xFFFF) {
     font->first = os2->usFirstCharIndex;
     font->last = os2->usLastCharIndex;
@@ -408,6 +411,13 @@ BOOL RasterTextExtent(RasterDc& dc, LPCWSTR text, int c, int maxExtent, int* fit
     size->cy = LONG(std::lround((f->ascent + f->descent) / (sy ? sy : 1)));
   }
   return TRUE;
+}
+
+bool RasterTextFace(RasterDc& dc, std::u16string* family) {
+  RasterFont* f = FontOf(dc);
+  if (!f) return false;
+  *family = f->family;
+  return true;
 }
 
 BOOL RasterTextMetrics(RasterDc& dc, TEXTMETRICW* tm) {
