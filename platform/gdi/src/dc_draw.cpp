@@ -54,6 +54,22 @@ struct PointD {
   double x, y;
 };
 
+// The transform for a shape given by its bounding box (Rectangle, Ellipse,
+// RoundRect, the arcs). GDI leaves out the box's right and bottom edges on
+// a raster device in the compatible graphics mode: the box is laid one
+// pixel short of them.
+Affine BoxTransform(HDC hdc, double l, double t, double r, double b) {
+  AnyDc dc = FindAnyDc(hdc);
+  const Affine a = DeviceTransform(*dc.state);
+  if (!dc.raster || dc.state->graphicsMode == GM_ADVANCED || r == l || b == t) return a;
+  auto shrink = [](double from, double to) {
+    return std::fabs(to - from) <= 1 ? to : to - std::copysign(1.0, to - from);
+  };
+  const double x0 = l * a.m11 + a.dx, x1 = r * a.m11 + a.dx, y0 = t * a.m22 + a.dy, y1 = b * a.m22 + a.dy;
+  const double sx = (shrink(x0, x1) - x0) / (r - l), sy = (shrink(y0, y1) - y0) / (b - t);
+  return Affine{sx, 0, 0, sy, x0 - l * sx, y0 - t * sy};
+}
+
 PointD Apply(const Affine& a, PointD p) { return {p.x * a.m11 + p.y * a.m21 + a.dx, p.x * a.m12 + p.y * a.m22 + a.dy}; }
 
 FIX ToFix(double v) { return FIX(std::lround(v * 16.0)); }
@@ -391,7 +407,7 @@ enum class ArcKind { kArc, kPie, kChord };
 BOOL ArcShape(HDC hdc, int l, int t, int r, int b, int xs, int ys, int xe, int ye, ArcKind kind) {
   AnyDc dc = FindAnyDc(hdc);
   if (!dc) return FALSE;
-  const Affine a = DeviceTransform(*dc.state);
+  const Affine a = BoxTransform(hdc, l, t, r, b);
   const PointD c{(l + r) / 2.0, (t + b) / 2.0};
   const double rx = std::abs(r - l) / 2.0, ry = std::abs(b - t) / 2.0;
   if (rx == 0 || ry == 0) return TRUE;
@@ -429,9 +445,6 @@ void ReleaseDrawState(DrawState& state) {
 }
 
 Affine DeviceTransformOf(const DrawState& s) { return DeviceTransform(s); }
-BRUSHOBJ* EngineBrushOf(const LogicalBrush& b, const DrawState& s, SURFOBJ* target) {
-  return EngineBrushFor(b, s, nullptr, target);
-}
 RECTL SurfaceRectOf(const Dc& dc) { return SurfaceRect(dc); }
 Region ClipOf(const Dc& dc) { return ClipOrSurface(dc); }
 
@@ -667,7 +680,7 @@ BOOL PolyPolygon(HDC hdc, const POINT* apt, const INT* asz, int csz) {
 BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
   auto* s = State(hdc);
   if (s == nullptr) return FALSE;
-  Figure f(gdi::detail::DeviceTransform(*s));
+  Figure f(gdi::detail::BoxTransform(hdc, left, top, right, bottom));
   f.Start({double(left), double(top)});
   f.Line({double(right), double(top)});
   f.Line({double(right), double(bottom)});
@@ -682,7 +695,7 @@ BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int
                b = std::max(top, bottom);
   const double rx = std::min(std::abs(width) / 2.0, (r - l) / 2), ry = std::min(std::abs(height) / 2.0, (b - t) / 2);
   constexpr double q = gdi::detail::kPi / 2;
-  Figure f(gdi::detail::DeviceTransform(*s));
+  Figure f(gdi::detail::BoxTransform(hdc, l, t, r, b));
   f.Start({l + rx, t});
   f.Line({r - rx, t});
   f.Arc({r - rx, t + ry}, rx, ry, q, 0);
@@ -698,7 +711,7 @@ BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int
 BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom) {
   auto* s = State(hdc);
   if (s == nullptr) return FALSE;
-  Figure f = gdi::detail::Ellipse(gdi::detail::DeviceTransform(*s), left, top, right, bottom);
+  Figure f = gdi::detail::Ellipse(gdi::detail::BoxTransform(hdc, left, top, right, bottom), left, top, right, bottom);
   return gdi::detail::DrawPath(gdi::detail::FindAnyDc(hdc), gdi::detail::OneFigure(f.Close(true), PO_ELLIPSE), true, true);
 }
 

@@ -23,7 +23,7 @@ using detail::Dc;
 using detail::LockedSurface;
 using detail::Pdev;
 
-auto& Dcs() { return detail::TableOf<Dc>(); }
+auto& Dcs() { return detail::ApplicationTableOf<Dc>(); }
 
 
 // Enables a PDEV for the settings: DrvEnablePDEV, DrvCompletePDEV,
@@ -255,7 +255,38 @@ int AbortDoc(HDC hdc) {
   return aborted ? 1 : SP_ERROR;
 }
 
+namespace {
+// The stated screen every raster DC (window, screen and memory DCs)
+// answers for: 96 dots an inch, 32 bits a pixel, no palette.
+int ScreenCaps(int index) {
+  constexpr int kRasterCaps = 0x0001 | 0x0008 | 0x0080 | 0x0200 | 0x0400 | 0x0800 | 0x2000;
+  switch (index) {
+    case DRIVERVERSION: return 0x4000;
+    case TECHNOLOGY: return int(DT_RASDISPLAY);
+    case HORZSIZE: return gdi::kScreenWidth * 254 / (gdi::kScreenDpi * 10);
+    case VERTSIZE: return gdi::kScreenHeight * 254 / (gdi::kScreenDpi * 10);
+    case HORZRES: return gdi::kScreenWidth;
+    case VERTRES: return gdi::kScreenHeight;
+    case BITSPIXEL: return gdi::kScreenBitsPixel;
+    case PLANES: return 1;
+    case NUMCOLORS: return -1;
+    case RASTERCAPS: return kRasterCaps;
+    case ASPECTX: case ASPECTY: return 36;
+    case ASPECTXY: return 51;
+    case LOGPIXELSX: case LOGPIXELSY: return gdi::kScreenDpi;
+    case SIZEPALETTE: return 0;
+    case NUMRESERVED: return 20;
+    case COLORRES: return 24;
+    case VREFRESH: return 60;
+    case DESKTOPHORZRES: return gdi::kScreenWidth;
+    case DESKTOPVERTRES: return gdi::kScreenHeight;
+    default: return 0;
+  }
+}
+}  // namespace
+
 int GetDeviceCaps(HDC hdc, int index) {
+  if (gdi::detail::FindRasterDc(hdc)) return ScreenCaps(index);
   Dc* dc = FindDc(hdc);
   if (dc == nullptr) return 0;
   const GDIINFO& g = dc->pdev.gdiinfo;

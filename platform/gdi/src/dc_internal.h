@@ -113,10 +113,7 @@ class LockedSurface {
 };
 
 struct Dc;
-struct LogicalBrush;
 Affine DeviceTransformOf(const DrawState& s);
-// An engine brush for the engine's own drawing (nothing realizes it).
-BRUSHOBJ* EngineBrushOf(const LogicalBrush& b, const DrawState& s, SURFOBJ* target);
 // The DC's drawing state, with its pen and brush set to the stock ones at
 // first use; any DC. Null for an unknown handle.
 DrawState* AnyDrawState(HDC hdc);

@@ -21,7 +21,7 @@
 namespace gdi::detail {
 namespace {
 
-auto& Objects() { return TableOf<GdiObject>(); }
+auto& Objects() { return ApplicationTableOf<GdiObject>(); }
 std::atomic<std::size_t> g_stockCount{0};
 
 }  // namespace

@@ -419,34 +419,38 @@ BOOL GetTextExtentExPointW(HDC hdc, LPCWSTR lpString, int c, int nMaxExtent, INT
   return TRUE;
 }
 
+BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, SIZE* psizl) {
+  return GetTextExtentExPointW(hdc, lpString, c, -1, nullptr, nullptr, psizl);
+}
+
 int GetTextFaceW(HDC hdc, int c, LPWSTR lpName) {
-  gdi::detail::Dc* dc = gdi::detail::FindDc(hdc);
-  if (!dc || c < 0 || (lpName && c == 0)) {
-    if (dc) SetLastError(ERROR_INVALID_PARAMETER);
+  gdi::detail::AnyDc any = gdi::detail::FindAnyDc(hdc);
+  if (!any || c < 0 || (lpName && c == 0)) {
+    if (any) SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  FONTOBJ* fo = gdi::detail::TextFont(*dc);
-  if (!fo) return 0;
   // The family of the face the font engine took, which is not the name asked
   // for when the system has no face of that name.
-  const IFIMETRICS* ifi = FONTOBJ_pifi(fo);
   std::u16string face;
-  for (const char16_t* p = reinterpret_cast<const char16_t*>(reinterpret_cast<const BYTE*>(ifi) + ifi->dpwszFamilyName);
-       *p; ++p) {
-    face.push_back(*p);
+  if (any.raster) {
+    if (!gdi::detail::RasterTextFace(*any.raster, &face)) return 0;
+  } else {
+    FONTOBJ* fo = gdi::detail::TextFont(*any.printer);
+    if (!fo) return 0;
+    const IFIMETRICS* ifi = FONTOBJ_pifi(fo);
+    for (const char16_t* p = reinterpret_cast<const char16_t*>(reinterpret_cast<const BYTE*>(ifi) + ifi->dpwszFamilyName);
+         *p; ++p) {
+      face.push_back(*p);
+    }
   }
   const gdi::detail::GdiObject* object =
-      dc->draw.font ? gdi::detail::FindObject(dc->draw.font, gdi::detail::ObjectKind::kFont) : nullptr;
+      any.state->font ? gdi::detail::FindObject(any.state->font, gdi::detail::ObjectKind::kFont) : nullptr;
   if (object && object->font.lfFaceName[0] == u'@') face.insert(face.begin(), u'@');
   if (lpName == nullptr) return int(face.size() + 1);
   const size_t n = std::min(face.size(), size_t(c - 1));
   face.copy(reinterpret_cast<char16_t*>(lpName), n);
   lpName[n] = 0;
   return int(n + 1);
-}
-
-BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, SIZE* psizl) {
-  return GetTextExtentExPointW(hdc, lpString, c, -1, nullptr, nullptr, psizl);
 }
 
 BOOL GetTextMetricsW(HDC hdc, TEXTMETRICW* lptm) {

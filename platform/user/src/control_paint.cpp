@@ -26,6 +26,8 @@ class Painting {
   explicit Painting(HWND hwnd) : hwnd_(hwnd), w_(Find(hwnd)) {
     hdc_ = BeginPaint(hwnd, &ps_);
     GetClientRect(hwnd, &client_);
+    // A control draws with its font (the dialog font when it was given none).
+    if (hdc_ && w_) SelectObject(hdc_, ControlFont(*w_));
   }
   ~Painting() {
     if (hdc_) EndPaint(hwnd_, &ps_);

@@ -10,6 +10,8 @@
 #include <mutex>
 
 #include "dialog_template.h"
+#include "gdi/dc_draw.h"
+#include "gdi/dc_text.h"
 #include "kernel/last_error.h"
 #include "user/resources.h"
 #include "window_state.h"
@@ -108,6 +110,15 @@ HWND MakeDialog(HINSTANCE instance, LPCWSTR templateName, HWND parent, DLGPROC p
   if (!dialog) return nullptr;
   auto w = Find(dialog);
   w->dlg_proc = proc;
+  // The dialog manager measures the dialog's font as it makes the dialog:
+  // the first use of a face in a process (finding and loading it) is paid
+  // here, not in the dialog's first paint.
+  if (HDC dc = GetDC(dialog)) {
+    TEXTMETRICW tm{};
+    SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    GetTextMetricsW(dc, &tm);
+    ReleaseDC(dialog, dc);
+  }
   if (template_id) w->template_id = *template_id;
   for (const auto& c : t->controls) {
     std::u16string text = c.text;

@@ -106,8 +106,6 @@ HDC WindowDc(const std::shared_ptr<Window>& w, bool client) {
   return gdi::CreateSurfaceDc(SurfaceOf(top), OriginOnSurface(w, client), VisibleRegion(w, client));
 }
 
-void SetFont(HDC hdc, const Window& w) { SelectObject(hdc, ControlFont(w)); }
-
 bool Fail(DWORD error) {
   SetLastError(error);
   return false;
@@ -129,8 +127,7 @@ void PaintFrame(const std::shared_ptr<Window>& w) {
     LOGFONTW lf{};
     GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof lf, &lf);
     lf.lfWeight = FW_BOLD;
-    HFONT bold = CreateFontIndirectW(&lf);
-    HGDIOBJ old = SelectObject(hdc, bold);
+    HGDIOBJ old = SelectObject(hdc, gdi::StockFontOf(lf));
     SetTextColor(hdc, GetSysColor(COLOR_CAPTIONTEXT));
     SetBkMode(hdc, TRANSPARENT);
     std::u16string text;
@@ -143,7 +140,6 @@ void PaintFrame(const std::shared_ptr<Window>& w) {
     DrawTextW(hdc, text.c_str(), int(text.size()), &caption,
               DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
     SelectObject(hdc, old);
-    DeleteObject(bold);
   }
   gdi::DeleteSurfaceDc(hdc);
 }
@@ -438,7 +434,6 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
     return nullptr;
   }
   gdi::LimitSurfaceDc(hdc, update);
-  SetFont(hdc, *w);
   bool erased = true;
   if (w->erase) {
     w->erase = false;

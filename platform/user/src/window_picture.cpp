@@ -109,4 +109,47 @@ bool WriteWindowPng(HWND hwnd, const std::string& path, std::string* error) {
   return ok;
 }
 
+namespace {
+
+bool ReadPng(std::FILE* file, WindowPicture* picture) {
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (!png) return false;
+  png_infop info = png_create_info_struct(png);
+  if (!info) {
+    png_destroy_read_struct(&png, nullptr, nullptr);
+    return false;
+  }
+  if (setjmp(png_jmpbuf(png)) != 0) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
+  png_init_io(png, file);
+  png_read_info(png, info);
+  const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
+  if (png_get_color_type(png, info) != PNG_COLOR_TYPE_RGB || png_get_bit_depth(png, info) != 8 ||
+      png_get_interlace_type(png, info) != PNG_INTERLACE_NONE || width == 0 || height == 0 || width > 8192 ||
+      height > 8192) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
+  picture->width = static_cast<int>(width);
+  picture->height = static_cast<int>(height);
+  picture->rgb.assign(static_cast<size_t>(width) * height * 3, 0);
+  for (png_uint_32 y = 0; y < height; ++y) png_read_row(png, picture->rgb.data() + static_cast<size_t>(y) * width * 3, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+  return true;
+}
+
+}  // namespace
+
+bool ReadWindowPng(const std::string& path, WindowPicture* picture) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return false;
+  WindowPicture read;
+  const bool ok = ReadPng(file, &read);
+  std::fclose(file);
+  if (ok) *picture = std::move(read);
+  return ok;
+}
+
 }  // namespace pxl::user

@@ -3,6 +3,7 @@
 // through the process-wide table, by handle, under its lock.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -65,7 +66,7 @@ struct ThreadQueue {
   bool alive = true;
   // Grows with every message that arrives: a window that left a paint
   // unvalidated is offered WM_PAINT again only once it has grown.
-  unsigned long long generation = 1;
+  std::atomic<unsigned long long> generation{1};
   // Touched only by the owning thread.
   HWND focus = nullptr;
   HWND active = nullptr;

@@ -520,7 +520,10 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       std::lock_guard guard(State().lock);
       return static_cast<LRESULT>(w->text.size());
     }
-    case WM_SETFONT: w->font = reinterpret_cast<HFONT>(wParam); return 0;
+    case WM_SETFONT:
+      w->font = reinterpret_cast<HFONT>(wParam);
+      if (lParam) Redraw(w);
+      return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(w->font);
     case WM_CLOSE: DestroyWindow(hwnd); return 0;
     default: {

@@ -1,6 +1,5 @@
 // Pictures of dialogs: every control's state shows, as a person sees it.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdio>
 #include <functional>
@@ -27,12 +26,7 @@ class PictureTest : public UserTest {
     DestroyWindow(dialog_);
     UserTest::TearDown();
   }
-  WindowPicture Draw() {
-    WindowPicture p;
-    std::string error;
-    EXPECT_TRUE(DrawWindow(dialog_, &p, &error)) << error;
-    return p;
-  }
+  WindowPicture Draw() { return DrawnPicture(dialog_); }
   // Dark pixels inside a control's rectangle (below the caption).
   int Ink(const WindowPicture& p, int id) {
     RECT r;
@@ -80,24 +74,35 @@ TEST_F(PictureTest, StatesShowInTheirControls) {
   EXPECT_LT(Ink(Draw(), 110), shown);
 }
 
+TEST_F(PictureTest, ADroppedListShowsOverWhatLiesBelowTheCombo) {
+  HWND combo = GetDlgItem(dialog_, 108);
+  for (const char16_t* s : {u"Letter", u"Legal", u"A4"}) SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+  RECT field;
+  GetWindowRect(combo, &field);
+  // A point below the field, in the dialog's client area.
+  const int x = field.left + 10 + 1, y = field.bottom + 20 + 21;
+  auto at = [&](const WindowPicture& p) {
+    const std::uint8_t* px = &p.rgb[(static_cast<std::size_t>(y) * p.width + x) * 3];
+    return RGB(px[0], px[1], px[2]);
+  };
+  EXPECT_EQ(at(Draw()), GetSysColor(COLOR_3DFACE));
+  const std::size_t windows = LiveWindowCount();
+  SendMessageW(combo, CB_SHOWDROPDOWN, TRUE, 0);
+  EXPECT_EQ(LiveWindowCount(), windows + 1) << "the list is a pop-up of its own";
+  EXPECT_EQ(at(Draw()), GetSysColor(COLOR_WINDOW));
+  SendMessageW(combo, CB_SHOWDROPDOWN, FALSE, 0);
+  EXPECT_EQ(LiveWindowCount(), windows);
+  EXPECT_EQ(at(Draw()), GetSysColor(COLOR_3DFACE));
+}
+
 TEST_F(PictureTest, WritesAPngOfTheDialog) {
   pxltest::ScopedStateDir dir;
   const std::string path = dir.path() + "/dialog.png";
   std::string error;
   ASSERT_TRUE(WriteWindowPng(dialog_, path, &error)) << error;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  ASSERT_NE(f, nullptr);
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  ASSERT_EQ(setjmp(png_jmpbuf(png)), 0);
-  png_init_io(png, f);
-  png_read_info(png, info);
-  RECT size{0, 0, 200, 140};
-  MapDialogRect(dialog_, &size);
-  EXPECT_EQ(png_get_image_width(png, info), static_cast<png_uint_32>(size.right + 2));
-  EXPECT_EQ(png_get_color_type(png, info), PNG_COLOR_TYPE_RGB);
-  png_destroy_read_struct(&png, &info, nullptr);
-  std::fclose(f);
+  WindowPicture png;
+  ASSERT_TRUE(ReadWindowPng(path, &png));
+  EXPECT_EQ(png.rgb, Draw().rgb) << "the PNG holds the dialog's picture";
   EXPECT_FALSE(WriteWindowPng(reinterpret_cast<HWND>(0x4), path, &error));
   EXPECT_FALSE(WriteWindowPng(dialog_, dir.path() + "/no/such/folder.png", &error));
 }

@@ -11,6 +11,7 @@
 #include "kernel/module.h"
 #include "user/resources.h"
 #include "user/test_driver.h"
+#include "user/window_picture.h"
 
 class UserTest : public ::testing::Test {
  protected:
@@ -39,4 +40,12 @@ struct Notification {
 };
 inline std::ostream& operator<<(std::ostream& os, const Notification& n) {
   return os << "{" << n.id << ", " << n.code << "}";
+}
+
+// A window's picture, drawn now.
+inline pxl::user::WindowPicture DrawnPicture(HWND hwnd) {
+  pxl::user::WindowPicture p;
+  std::string error;
+  EXPECT_TRUE(pxl::user::DrawWindow(hwnd, &p, &error)) << error;
+  return p;
 }

@@ -1,5 +1,5 @@
 // dialogpng: opens a dialog template of a resource library as the user
-// interface would and writes what it shows as a PNG picture.
+// interface would and writes what its windows paint as a PNG picture.
 //
 //   dialogpng --template ID --output FILE.png [--library FILE.so]
 //   dialogpng --list [--library FILE.so]
@@ -82,10 +82,15 @@ int main(int argc, char** argv) {
   InitCommonControls();
   LPCWSTR name = MAKEINTRESOURCEW(static_cast<WORD>(id));
   if (!FindResourceW(module, name, RT_DIALOG)) return Fail("the library has no dialog template " + std::to_string(id));
-  // A page (a child template) is shown on a frame of its own.
-  HWND frame = CreateWindowExW(0, WC_STATIC, u"", WS_VISIBLE, 0, 0, 2000, 2000, nullptr, nullptr, nullptr, nullptr);
+  // A page (a child template) is shown on a frame of its own, of its size.
+  HWND frame = CreateWindowExW(0, WC_STATIC, u"", WS_VISIBLE, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
   HWND dialog = CreateDialogParamW(module, name, frame, ShowOnly, 0);
   if (!dialog) return Fail("the template " + std::to_string(id) + " cannot be made into windows");
+  if (GetParent(dialog) == frame) {
+    RECT r;
+    GetWindowRect(dialog, &r);
+    MoveWindow(frame, 0, 0, r.right, r.bottom, FALSE);
+  }
   ShowWindow(dialog, SW_SHOW);
   std::string error;
   const bool ok = pxl::user::WriteWindowPng(dialog, output, &error);

@@ -4,12 +4,15 @@
 
 #include <array>
 #include <cstdio>
-#include <fstream>
 #include <string>
 
 #include <sys/wait.h>
 
+#include "commctrl/commctrl.h"
+#include "kernel/module.h"
 #include "testing/state_dir.h"
+#include "user/window_picture.h"
+#include "user/winuser.h"
 
 namespace {
 
@@ -31,15 +34,53 @@ ToolRun Tool(const std::string& args) {
   return run;
 }
 
+INT_PTR ShowTemplateOnly(HWND, UINT msg, WPARAM, LPARAM) { return msg == WM_INITDIALOG; }
+
 TEST(DialogPng, WritesATemplateOfTheResourceLibraryAsAPng) {
   pxltest::ScopedStateDir dir;
   const std::string output = dir.path() + "/page.png";
   ToolRun run = Tool("--template 101 --output " + output);
   ASSERT_EQ(run.status, 0) << run.out;
-  std::ifstream in(output, std::ios::binary);
-  char magic[8] = {};
-  in.read(magic, 8);
-  EXPECT_EQ(std::string(magic + 1, 3), "PNG");
+  pxl::user::WindowPicture png;
+  ASSERT_TRUE(pxl::user::ReadWindowPng(output, &png));
+
+  // The same page made here, on a frame of its size, paints the same pixels.
+  const std::string library = std::string(PXL_BINARY_DIR) + "/lib/libpxlres.so";
+  HMODULE module = LoadLibraryW(std::u16string(library.begin(), library.end()).c_str());
+  ASSERT_NE(module, nullptr);
+  InitCommonControls();
+  HWND frame = CreateWindowExW(0, WC_STATIC, u"", WS_VISIBLE, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  HWND page = CreateDialogParamW(module, MAKEINTRESOURCEW(101), frame, ShowTemplateOnly, 0);
+  ASSERT_NE(page, nullptr);
+  RECT r;
+  GetWindowRect(page, &r);
+  MoveWindow(frame, 0, 0, r.right, r.bottom, FALSE);
+  ShowWindow(page, SW_SHOW);
+  pxl::user::WindowPicture here;
+  std::string error;
+  ASSERT_TRUE(pxl::user::DrawWindow(page, &here, &error)) << error;
+  EXPECT_EQ(png.width, r.right - r.left);
+  EXPECT_EQ(png.height, r.bottom - r.top);
+  EXPECT_EQ(png.rgb, here.rgb) << "the PNG is what the page paints";
+  // And what it paints is a page: the face colour around white fields and
+  // dark text.
+  auto at = [&](int x, int y) {
+    const std::uint8_t* p = &png.rgb[(static_cast<size_t>(y) * png.width + x) * 3];
+    return RGB(p[0], p[1], p[2]);
+  };
+  EXPECT_EQ(at(1, 1), GetSysColor(COLOR_3DFACE));
+  int white = 0, dark = 0;
+  for (int y = 0; y < png.height; ++y) {
+    for (int x = 0; x < png.width; ++x) {
+      const COLORREF c = at(x, y);
+      white += c == RGB(255, 255, 255);
+      dark += GetRValue(c) + GetGValue(c) + GetBValue(c) < 150;
+    }
+  }
+  EXPECT_GT(white, png.width * png.height / 10);
+  EXPECT_GT(dark, 500);
+  DestroyWindow(frame);
+  FreeLibrary(module);
 
   ToolRun list = Tool("--list");
   EXPECT_EQ(list.status, 0);

@@ -18,7 +18,8 @@ HDC CreateDCW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR pszPort, const DEV
 // The DC or NULL (the old PDEV stays on failure).
 HDC ResetDCW(HDC hdc, const DEVMODEW* lpdm);
 // Aborts a document still under way, disables the PDEV, and the driver
-// itself when its last DC goes.
+// itself when its last DC goes. Also ends a memory DC; a window's DC is
+// given back with ReleaseDC instead.
 BOOL DeleteDC(HDC hdc);
 
 // Each answers a positive value, or SP_ERROR (StartDocW: the job id).
@@ -32,6 +33,8 @@ inline int EndDocW(HDC hdc) { return EndDoc(hdc); }
 int AbortDoc(HDC hdc);
 
 // The capabilities the driver gave in its GDIINFO; 0 for an unknown index.
+// A window, screen or memory DC answers for the stated screen (96 dpi,
+// 32 bits a pixel; see gdi/screen.h).
 int GetDeviceCaps(HDC hdc, int index);
 
 namespace gdi {

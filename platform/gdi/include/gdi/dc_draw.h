@@ -114,25 +114,27 @@ BOOL PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop);
 int SetStretchBltMode(HDC hdc, int mode);
 
 // Memory device contexts. A memory DC starts with a one-pixel monochrome
-// bitmap; a bitmap selected into it (SelectObject) is what blits read from
-// it and draw into it. Its mapping (SetMapMode and the extents and origins)
-// maps its logical coordinates to the bitmap's pixels, so a blit between
-// DCs of different mappings stretches, as in GDI. Only blits draw into a
-// memory DC; they are computed by the engine on the bitmap's bits.
+// bitmap; a bitmap selected into it (SelectObject) is what it draws on and
+// what blits read from it. Its mapping (SetMapMode and the extents and
+// origins) maps its logical coordinates to the bitmap's pixels, so a blit
+// between DCs of different mappings stretches, as in GDI. It draws through
+// the raster like a window's DC.
 HDC CreateCompatibleDC(HDC hdc);
 // A bitmap of the DC's format: 24 bits a pixel for a printer DC (or none),
-// the format of the selected bitmap for a memory DC (monochrome at first).
+// 32 for a window's or the screen's DC, the format of the selected bitmap
+// for a memory DC (monochrome at first).
 HBITMAP CreateCompatibleBitmap(HDC hdc, int cx, int cy);
 // A bitmap over a DIB's format (BI_RGB, 1 to 32 bits a pixel, with its
 // colour table) whose zeroed bits the caller writes through *ppvBits, in the
 // DIB's row order. No file mappings: hSection must be null.
 HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* pbmi, UINT usage, void** ppvBits, HANDLE hSection,
                          DWORD offset);
-// Blits from a memory DC (or, for ROPs without a source, none) to a printer
-// DC or a memory DC. A monochrome source takes the destination's text
-// colour for 0 and background colour for 1; a palette destination bitmap
-// takes the nearest colour of its palette. The source must be a memory DC:
-// a printer's surface cannot be read back.
+// Blits from a memory DC or a window's DC (or, for ROPs without a source,
+// none) to any DC. A monochrome source takes the destination's text colour
+// for 0 and background colour for 1; a colour source into a monochrome
+// destination gives 1 (white) where it is the source DC's background colour
+// and 0 elsewhere; a palette destination bitmap takes the nearest colour of
+// its palette. A printer's surface cannot be read back.
 BOOL BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, DWORD rop);
 BOOL StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc, int ySrc, int wSrc,
                 int hSrc, DWORD rop);

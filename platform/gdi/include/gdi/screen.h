@@ -61,5 +61,8 @@ bool SetRegionOfHandle(HRGN hrgn, const Region& region);
 // A solid brush that lives for the process like the stock objects: never
 // deleted, never counted (the system colour brushes). One per colour.
 HBRUSH StockSolidBrush(COLORREF color);
+// A font of the window system's own (a caption's) that lives for the
+// process the same way. One per face, height and weight.
+HFONT StockFontOf(const LOGFONTW& lf);
 
 }  // namespace gdi

@@ -6,6 +6,7 @@
 #include <cairo.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "dc_internal.h"
@@ -109,5 +110,7 @@ BOOL RasterTextOut(RasterDc& dc, int x, int y, UINT options, const RECT* rect, L
 // maxExtent; when `dx`, the extent of each prefix (logical units).
 BOOL RasterTextExtent(RasterDc& dc, LPCWSTR text, int c, int maxExtent, int* fit, int* dx, SIZE* size);
 BOOL RasterTextMetrics(RasterDc& dc, TEXTMETRICW* tm);
+// The family of the face the font drew in.
+bool RasterTextFace(RasterDc& dc, std::u16string* family);
 
 }  // namespace gdi::detail

@@ -95,6 +95,19 @@ BOOL RasterBlit(RasterDc& dc, const RasterBlitArgs& a) {
   const GdiObject* brushObject = FindObject(dc.draw.brush, ObjectKind::kBrush);
   if (pattern && brushObject) PixelsOfBrush(brushObject->brush, dc.draw, t.mono(), false, &brush);
 
+  // A plain fill of one colour (FillRect's PatBlt): whole rows at a time.
+  if (!a.source && !a.mask && fore == back && (fore == 0xF0 || fore == 0x00 || fore == 0xFF) && brush.w == 1 &&
+      brush.h == 1) {
+    const std::uint32_t colour = fore == 0xF0 ? brush.px[0] & 0xFFFFFF : fore == 0xFF ? 0xFFFFFF : 0;
+    for (const RECTL& r : t.clip().rects()) {
+      const LONG rx0 = std::max(r.left, x0), rx1 = std::min(r.right, x1);
+      if (rx0 >= rx1) continue;
+      for (LONG y = std::max(r.top, y0); y < std::min(r.bottom, y1); ++y) {
+        std::fill_n(&t.At(int(rx0), int(y)), rx1 - rx0, colour);
+      }
+    }
+    return TRUE;
+  }
   std::vector<LONG> sx, sy;
   const LONG srcLeft = std::min(a.src.left, a.src.right), srcTop = std::min(a.src.top, a.src.bottom);
   if (a.source) {

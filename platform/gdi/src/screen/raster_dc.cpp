@@ -5,6 +5,8 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <string>
+#include <tuple>
 #include <utility>
 
 #include "dc_internal.h"
@@ -27,7 +29,7 @@ std::uint32_t* Surface::pixels() {
 namespace detail {
 namespace {
 
-auto& RasterDcs() { return TableOf<RasterDc>(); }
+auto& RasterDcs() { return ApplicationTableOf<RasterDc>(); }
 std::atomic<std::size_t> g_surfaceDcs{0};
 
 void WithStockObjects(DrawState& s) {
@@ -177,6 +179,23 @@ HBRUSH StockSolidBrush(COLORREF color) {
   HBRUSH brush = static_cast<HBRUSH>(detail::AddStockObject(std::move(object)));
   (*made)[color] = brush;
   return brush;
+}
+
+HFONT StockFontOf(const LOGFONTW& lf) {
+  static std::mutex lock;
+  static auto* made = new std::map<std::tuple<std::u16string, LONG, LONG>, HFONT>;
+  std::u16string face;
+  for (int i = 0; i < LF_FACESIZE && lf.lfFaceName[i]; ++i) face.push_back(char16_t(lf.lfFaceName[i]));
+  const auto key = std::make_tuple(face, lf.lfHeight, lf.lfWeight);
+  std::lock_guard guard(lock);
+  auto it = made->find(key);
+  if (it != made->end()) return it->second;
+  auto object = std::make_unique<detail::GdiObject>();
+  object->kind = detail::ObjectKind::kFont;
+  object->font = lf;
+  HFONT font = static_cast<HFONT>(detail::AddStockObject(std::move(object)));
+  (*made)[key] = font;
+  return font;
 }
 
 }  // namespace gdi

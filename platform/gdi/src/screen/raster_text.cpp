@@ -19,6 +19,7 @@
 
 #include "gdi/dc_text.h"
 #include "kernel/last_error.h"
+#include "kernel/utf.h"
 #include "screen/raster.h"
 #include "win/errors.h"
 
@@ -43,6 +44,7 @@ struct RasterFont {
   bool italic = false, underline = false, strikeOut = false;
   BYTE charSet = ANSI_CHARSET;
   WCHAR first = 0x20, last = 0xFFFC, defaultChar = 0x1F, breakChar = 0x20;
+  std::u16string family;
   std::unordered_map<char16_t, Glyph> glyphs;
   ~RasterFont() {
     if (drawn) cairo_scaled_font_destroy(drawn);
@@ -195,6 +197,7 @@ RasterFont* FontOf(RasterDc& dc) {
   font->underline = lf.lfUnderline != 0;
   font->strikeOut = lf.lfStrikeOut != 0;
   font->charSet = lf.lfCharSet;
+  if (face->family_name) font->family = pxl::Utf8ToUtf16(face->family_name);
   if (os2 && os2->version != 0xFFFF) {
     font->first = os2->usFirstCharIndex;
     font->last = os2->usLastCharIndex;
@@ -243,6 +246,46 @@ std::vector<double> Advances(RasterDc& dc, RasterFont& f, LPCWSTR text, UINT c, 
   return out;
 }
 
+// The outlines of glyphs (device coordinates) added to the DC's path.
+void AddGlyphOutlines(DrawState& s, cairo_scaled_font_t* font, const std::vector<cairo_glyph_t>& glyphs) {
+  cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+  cairo_t* cr = cairo_create(scratch);
+  cairo_set_scaled_font(cr, font);
+  cairo_glyph_path(cr, glyphs.data(), int(glyphs.size()));
+  cairo_path_t* path = cairo_copy_path(cr);
+  auto fix = [](const cairo_path_data_t& p) { return POINTFIX{FIX(std::lround(p.point.x * 16)), FIX(std::lround(p.point.y * 16))}; };
+  PathFigure* figure = nullptr;
+  auto piece = [&](bool bezier) -> PathPiece& {
+    if (figure->pieces.empty() || figure->pieces.back().bezier != bezier) figure->pieces.push_back({bezier, {}});
+    return figure->pieces.back();
+  };
+  for (int i = 0; i < path->num_data; i += path->data[i].header.length) {
+    const cairo_path_data_t* d = &path->data[i];
+    switch (d->header.type) {
+      case CAIRO_PATH_MOVE_TO:
+        s.path.figures.push_back(PathFigure{});
+        figure = &s.path.figures.back();
+        figure->start = fix(d[1]);
+        break;
+      case CAIRO_PATH_LINE_TO:
+        if (figure) piece(false).points.push_back(fix(d[1]));
+        break;
+      case CAIRO_PATH_CURVE_TO:
+        if (figure) {
+          PathPiece& p = piece(true);
+          for (int k = 1; k <= 3; ++k) p.points.push_back(fix(d[k]));
+        }
+        break;
+      case CAIRO_PATH_CLOSE_PATH:
+        if (figure) figure->closed = true;
+        break;
+    }
+  }
+  cairo_path_destroy(path);
+  cairo_destroy(cr);
+  cairo_surface_destroy(scratch);
+}
+
 void FillTurnedRect(cairo_t* cr, double ox, double oy, double angle, double x, double y, double w, double h) {
   cairo_save(cr);
   cairo_translate(cr, ox, oy);
@@ -289,6 +332,20 @@ BOOL RasterTextOut(RasterDc& dc, int x, int y, UINT options, const RECT* rect, L
     if (horizontal == TA_RIGHT) s.position.x -= moved;
   }
 
+  std::vector<cairo_glyph_t> glyphs(c);
+  double pen = 0, rise = 0;
+  for (UINT i = 0; i < c; ++i) {
+    const unsigned long index = (options & ETO_GLYPH_INDEX) ? text[i] : GlyphOf(*f, char16_t(text[i])).index;
+    glyphs[i] = {index, ox + pen * ux + rise * vx, oy + pen * uy + rise * vy};
+    pen += advances[i];
+    if (dx && (options & ETO_PDY)) rise += dx[2 * i + 1] * std::hypot(a.m21, a.m22);
+  }
+  // Inside a path bracket the glyphs' outlines join the path.
+  if (s.inPath) {
+    if (c == 0) return TRUE;
+    AddGlyphOutlines(s, f->drawn, glyphs);
+    return TRUE;
+  }
   PixelTarget t(dc);
   if (!t.ok()) return FALSE;
   if (t.clip().empty()) return TRUE;
@@ -323,14 +380,6 @@ BOOL RasterTextOut(RasterDc& dc, int x, int y, UINT options, const RECT* rect, L
     FillTurnedRect(cr, ox, oy, f->angle, 0, -f->ascent, std::round(width), f->ascent + f->descent);
     cairo_pattern_destroy(bk);
   }
-  std::vector<cairo_glyph_t> glyphs(c);
-  double pen = 0, rise = 0;
-  for (UINT i = 0; i < c; ++i) {
-    const unsigned long index = (options & ETO_GLYPH_INDEX) ? text[i] : GlyphOf(*f, char16_t(text[i])).index;
-    glyphs[i] = {index, ox + pen * ux + rise * vx, oy + pen * uy + rise * vy};
-    pen += advances[i];
-    if (dx && (options & ETO_PDY)) rise += dx[2 * i + 1] * std::hypot(a.m21, a.m22);
-  }
   cairo_pattern_t* ink = SolidPattern(textColour);
   cairo_set_source(cr, ink);
   cairo_set_scaled_font(cr, f->drawn);
@@ -362,6 +411,13 @@ BOOL RasterTextExtent(RasterDc& dc, LPCWSTR text, int c, int maxExtent, int* fit
     size->cy = LONG(std::lround((f->ascent + f->descent) / (sy ? sy : 1)));
   }
   return TRUE;
+}
+
+bool RasterTextFace(RasterDc& dc, std::u16string* family) {
+  RasterFont* f = FontOf(dc);
+  if (!f) return false;
+  *family = f->family;
+  return true;
 }
 
 BOOL RasterTextMetrics(RasterDc& dc, TEXTMETRICW* tm) {

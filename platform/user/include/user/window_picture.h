@@ -37,5 +37,7 @@ struct WindowGrid {
 bool DrawWindow(HWND hwnd, WindowPicture* picture, std::string* error);
 // Draws it and writes it as a PNG file.
 bool WriteWindowPng(HWND hwnd, const std::string& path, std::string* error);
+// Reads such a PNG back (8-bit RGB); false for any other file.
+bool ReadWindowPng(const std::string& path, WindowPicture* picture);
 
 }  // namespace pxl::user

@@ -83,10 +83,16 @@ inline constexpr int ASPECTY = 42;
 inline constexpr int ASPECTXY = 44;
 inline constexpr int LOGPIXELSX = 88;
 inline constexpr int LOGPIXELSY = 90;
+inline constexpr int SIZEPALETTE = 104;
+inline constexpr int NUMRESERVED = 106;
+inline constexpr int COLORRES = 108;
 inline constexpr int PHYSICALWIDTH = 110;
 inline constexpr int PHYSICALHEIGHT = 111;
 inline constexpr int PHYSICALOFFSETX = 112;
 inline constexpr int PHYSICALOFFSETY = 113;
+inline constexpr int VREFRESH = 116;
+inline constexpr int DESKTOPVERTRES = 117;
+inline constexpr int DESKTOPHORZRES = 118;
 
 // Character sets, pitches and families, font weights and precisions.
 inline constexpr BYTE ANSI_CHARSET = 0;
