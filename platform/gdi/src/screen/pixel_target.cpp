@@ -34,7 +34,7 @@ Region RasterClip(RasterDc& dc) {
   return r;
 }
 
-PixelTarget::PixelTarget(RasterDc& dc) : dc_(dc) {
+PixelTarget::PixelTarget(RasterDc& dc) {
   if (dc.IsSurface()) {
     Surface& s = *dc.surface;
     width_ = stride_ = s.width();

@@ -47,7 +47,6 @@ class PixelTarget {
   cairo_t* Cairo();
 
  private:
-  RasterDc& dc_;
   std::uint32_t* pixels_ = nullptr;
   int width_ = 0, height_ = 0, stride_ = 0;
   POINT origin_{};
