@@ -1,1 +1,1 @@
-// pxlres carries no code: its resources are compiled from pxlres.rc.
+// pxlres carries no code: its resources are compiled from its scripts.

@@ -246,11 +246,12 @@ TEST(CurrentBindingTest, AccessorsRefuseIndexesOutsideTheRow) {
 TEST(ControlTablesTest, TheTablesAreConstantData) {
   // What a sheet changes lives in the sheet: the shared tables cannot be written.
   static_assert(std::is_const_v<std::remove_reference_t<decltype(kDialogs[0])>>);
-  static_assert(std::is_const_v<std::remove_pointer_t<decltype(kDialogs[0].table)>>);
-  static_assert(std::is_const_v<std::remove_pointer_t<decltype(kDialogs[0].table->bindings)>>);
+  static_assert(std::is_const_v<std::remove_pointer_t<std::remove_reference_t<decltype(kDialogs[0])>>>);
+  static_assert(std::is_const_v<std::remove_pointer_t<decltype(kDialogs[0]->table)>>);
+  static_assert(std::is_const_v<std::remove_pointer_t<decltype(kDialogs[0]->table->bindings)>>);
   EXPECT_EQ(DialogTable(0)->count, 32);
   EXPECT_EQ(DialogTable(DIALOG_COUNT), nullptr);
-  EXPECT_EQ(kDialogs[DIALOG_COUNT].table, nullptr);
+  EXPECT_EQ(kDialogs[DIALOG_COUNT]->table, nullptr);
 }
 
 }  // namespace

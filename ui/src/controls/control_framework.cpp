@@ -222,7 +222,7 @@ int BindListsIfNeeded(PAGECALL* call) {
   if (call->dialog < 0 || call->dialog >= DIALOG_COUNT) return 0;
   SHEETCONTEXT* context = PageContext(call->window);
   if (context == nullptr || context->controls == nullptr) return 0;
-  return BindDialogTable(context, call->dialog, &kDialogs[call->dialog]);
+  return BindDialogTable(context, call->dialog, kDialogs[call->dialog]);
 }
 
 OPTIONLIST* RebuildSheetOptionList(SHEETCONTEXT* context, ITEMID item) {
@@ -361,7 +361,7 @@ int FindOptionIndex(const OPTIONLIST* list, const ITEMVALUE* value, WORD type, i
 }
 
 const DIALOGDESC* DialogTable(int dialog) {
-  return dialog >= 0 && dialog < DIALOG_COUNT ? &kDialogs[dialog] : nullptr;
+  return dialog >= 0 && dialog < DIALOG_COUNT ? kDialogs[dialog] : nullptr;
 }
 
 int ListVerdict(const OPTIONLIST* list) {

@@ -147,7 +147,7 @@ struct DIALOGDESC {
 };
 inline constexpr int DIALOG_COUNT = 26;
 // Indexed by the dialog index, followed by an all-zero row.
-extern const DIALOGDESC kDialogs[DIALOG_COUNT + 1];
+extern const DIALOGDESC* const kDialogs[DIALOG_COUNT + 1];
 
 // Parameters of combos and lists.
 struct LISTPARAMS {

@@ -1,11 +1,9 @@
-// The dialog descriptors and the control tables of the pages: constant data,
-// rows in dispatch order.
+// The paper page (dialog 0, template 101): its control table in dispatch
+// order.
 
-#include "controls/controls.h"
+#include "pages/pages.h"
 
 namespace {
-
-constexpr BINDINGDEF B(ITEMID item) { return {item, PHASE_BOTH}; }
 
 // ---- Dialog 0: the paper page ---------------------------------------------
 
@@ -25,13 +23,6 @@ const BINDINGDEF kBinding[] = {B(267)};
 const BINDINGDEF kPaperChecks[] = {B(334), B(263), B(7), B(16), B(267), B(260), B(275), B(335), B(273)};
 const BINDINGDEF kColourMode[] = {B(275)};
 const BINDINGDEF kJobType[] = {B(413)};
-
-template <size_t N>
-constexpr int Count(const BINDINGDEF (&)[N]) {
-  return static_cast<int>(N);
-}
-
-#define BIND(a) Count(a), a
 
 // Copies are written while the user types them.
 const EDITPARAMS kCopiesEdit{EDIT_NUMBER | EDIT_LIVE, 0, 3};
@@ -71,23 +62,6 @@ const CONTROLENTRY kPaperPage[] = {
     {1653, 0, nullptr, CTL_BUTTON, nullptr, nullptr, -1, -1, &kKeepEnabled},
 };
 
-#undef BIND
-
-template <size_t N>
-constexpr int Rows(const CONTROLENTRY (&)[N]) {
-  return static_cast<int>(N);
-}
-
 }  // namespace
 
-// The pages whose contents are not built yet have no rows.
-const DIALOGDESC kDialogs[DIALOG_COUNT + 1] = {
-    {kPaperPage, Rows(kPaperPage), 11000},
-    {nullptr, 0, 13000}, {nullptr, 0, 12000}, {nullptr, 0, 19000}, {nullptr, 0, 14000},
-    {nullptr, 0, 16000}, {nullptr, 0, 17000}, {nullptr, 0, 15000}, {nullptr, 0, 8100},
-    {nullptr, 0, 18000}, {nullptr, 0, 18000}, {nullptr, 0, 18000}, {nullptr, 0, 0},
-    {nullptr, 0, 0},     {nullptr, 0, 1200},  {nullptr, 0, 13500}, {nullptr, 0, 13800},
-    {nullptr, 0, 12600}, {nullptr, 0, 11800}, {nullptr, 0, 1400},  {nullptr, 0, 11102},
-    {nullptr, 0, 11104}, {nullptr, 0, 11106}, {nullptr, 0, 11900}, {nullptr, 0, 11400},
-    {nullptr, 0, 10500}, {nullptr, 0, 0},
-};
+const DIALOGDESC kPaperPageDesc{kPaperPage, Rows(kPaperPage), 11000};
