@@ -51,20 +51,21 @@ std::u16string Upper(std::u16string s) {
 }
 
 // The label of a setting: its name with the accelerator of the resource
-// string marked in it, or the name, the string and a colon.
+// string marked in it; the name, the string and a colon when the name lacks
+// the accelerator's letter; the name and a colon when the string has no
+// accelerator.
 std::u16string LabelText(const std::u16string& name, int secondId) {
   WCHAR accel[16] = {};
-  if (secondId != -1 && LoadStringW(ResourceLibrary(), static_cast<UINT>(secondId), accel, 16) > 0) {
-    std::u16string a = accel;
-    const size_t amp = a.find(u'&');
-    if (amp != std::u16string::npos && amp + 1 < a.size()) {
-      const std::u16string key = Upper(a.substr(amp + 1, 1));
-      const size_t k = Upper(name).find(key);
-      if (k != std::u16string::npos) return name.substr(0, k) + u"&" + name.substr(k) + u":";
-    }
-    return name + a + u":";
+  if (secondId == -1 || LoadStringW(ResourceLibrary(), static_cast<UINT>(secondId), accel, 16) <= 0)
+    return name + u":";
+  const std::u16string a = accel;
+  const size_t amp = a.find(u'&');
+  if (amp == std::u16string::npos) return name + u":";
+  if (amp + 1 < a.size()) {
+    const size_t k = Upper(name).find(Upper(a.substr(amp + 1, 1)));
+    if (k != std::u16string::npos) return name.substr(0, k) + u"&" + name.substr(k) + u":";
   }
-  return name + u":";
+  return name + a + u":";
 }
 
 bool KeepsEnabled(const CONTROLENTRY* e) { return e->hook != nullptr && e->hook->keepEnabled == 1; }
@@ -309,7 +310,9 @@ INT_PTR OtherMessage(PAGECALL* call, UINT message, WPARAM wParam, LPARAM lParam)
       ToRow(call, LOWORD(wParam), message, wParam, lParam);
       return TRUE;
     }
-    default: return FALSE;
+    // Anything else (a sub-dialog's notifications among them) goes to the
+    // row of the control the low word of wParam names.
+    default: return ToRow(call, LOWORD(wParam), message, wParam, lParam);
   }
 }
 
