@@ -198,7 +198,7 @@ class DevicePagesTest : public ::testing::Test {
 
 // Each choice of the authentication source shows exactly its entries with
 // their labels; another setting's line shows none. A sheet that allows no
-// changes shows the alternate user's entries disabled.
+// changes shows the alternate user's entries disabled, and checks nothing.
 TEST_F(DevicePagesTest, TheEntriesOfTheChosenSettingShowWithIt) {
   struct Case {
     int source;
@@ -232,6 +232,9 @@ TEST_F(DevicePagesTest, TheEntriesOfTheChosenSettingShowWithIt) {
   const PRINTERDATA stored = Stored(sample_);
   EXPECT_EQ(ReadNumber(1051, nullptr, &stored), 2) << "the last choice was stored";
 
+  // Without an alternate user: a user who may change nothing is not kept
+  // on the page for it.
+  Store(sample_, [](PRINTERDATA* data) { SetText(data, 1095, u""); });
   HANDLE user = Open(kSample, PRINTER_ACCESS_USE);
   RunDeviceSheet(user, [&](HWND frame, HWND page) {
     ASSERT_TRUE(pxl::user::Choose(page, kSettingsList, LineOf(page, kSettingsList, u"User Authentication")));
@@ -239,6 +242,8 @@ TEST_F(DevicePagesTest, TheEntriesOfTheChosenSettingShowWithIt) {
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page, 12704)));
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page, 12706)));
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page, kSettingsCombo)));
+    EXPECT_TRUE(pxl::commctrl::SelectPage(frame, 1));
+    EXPECT_NE(CurrentPage(frame), page);
     pxl::commctrl::PressButton(frame, PSBTN_OK);
   });
   EXPECT_TRUE(boxes_.empty());
