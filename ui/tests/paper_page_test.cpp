@@ -237,6 +237,9 @@ TEST_F(PaperPageTest, ChoicesGoThroughTheModelsRules) {
       return c.answers.empty() ? pxl::user::DefaultMessageBoxAnswer(box.type) : c.answers.front();
     });
     size_t dialogs = 0;
+    // The delayed-print job type (Case 4) asks for its own settings first:
+    // they are taken as they are.
+    pxl::user::ScriptDialog(12400, [](HWND dialog) { pxl::user::Click(dialog, 1092); });
     if (c.dialogAnswer != 0) {
       pxl::user::ScriptDialog(kConflictDialog, [&](HWND dialog) {
         ++dialogs;

@@ -5,6 +5,7 @@
 // truthfully; they do not try to look like any particular desktop.
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "gdi/dc.h"
 #include "gdi/dc_bitmaps.h"
@@ -12,6 +13,7 @@
 #include "gdi/dc_state.h"
 #include "gdi/dc_text.h"
 #include "user/resources.h"
+#include "dialog_template.h"
 #include "window_state.h"
 
 namespace pxl::user {
@@ -73,6 +75,26 @@ std::u16string TextOfWindow(const Window& w) {
 
 void Text(HDC hdc, const std::u16string& text, RECT r, UINT format) {
   DrawTextW(hdc, text.data(), static_cast<int>(text.size()), &r, format);
+}
+
+// A line whose tab-separated parts start at the given stops (dialog units
+// from the line's left edge); a part past the last stop follows the one
+// before it after a space.
+void TabbedText(HDC hdc, const std::u16string& text, RECT r, UINT format, const std::vector<int>& stops) {
+  const int left = r.left;
+  size_t start = 0;
+  for (size_t part = 0;; ++part) {
+    const size_t tab = text.find(u'\t', start);
+    const std::u16string piece = text.substr(start, tab == std::u16string::npos ? std::u16string::npos : tab - start);
+    RECT at = r;
+    if (part > 0 && part <= stops.size()) at.left = std::max(r.left, left + DialogUnitsX(stops[part - 1]));
+    RECT measured = at;
+    DrawTextW(hdc, piece.data(), static_cast<int>(piece.size()), &measured, format | DT_CALCRECT);
+    Text(hdc, piece, at, format);
+    if (tab == std::u16string::npos) return;
+    r.left = measured.right + DialogUnitsX(4);
+    start = tab + 1;
+  }
 }
 
 // A border inside the client area: a sunken edge (WS_EX_CLIENTEDGE) or a
@@ -175,8 +197,13 @@ void PaintItems(HDC hdc, const Window& list, RECT area, int first, int selected,
       RECT r = line;
       r.left += 2;
       UINT format = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX;
-      if (list.style & LBS_USETABSTOPS) format |= DT_EXPANDTABS;
-      Text(hdc, item.text, r, format);
+      if ((list.style & LBS_USETABSTOPS) != 0 && !list.tab_stops.empty()) {
+        // Each part after a tab starts at the next tab stop (dialog units).
+        TabbedText(hdc, item.text, r, format, list.tab_stops);
+      } else {
+        if (list.style & LBS_USETABSTOPS) format |= DT_EXPANDTABS;
+        Text(hdc, item.text, r, format);
+      }
       if (hasFocus) DrawFocusRect(hdc, &line);
     }
     y += h;

@@ -1,8 +1,10 @@
 // Pictures of dialogs: every control's state shows, as a person sees it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <vector>
 
 #include "testing/state_dir.h"
 #include "user/window_picture.h"
@@ -93,6 +95,37 @@ TEST_F(PictureTest, ADroppedListShowsOverWhatLiesBelowTheCombo) {
   SendMessageW(combo, CB_SHOWDROPDOWN, FALSE, 0);
   EXPECT_EQ(LiveWindowCount(), windows);
   EXPECT_EQ(at(Draw()), GetSysColor(COLOR_3DFACE));
+}
+
+// A list box with tab stops starts each part after a tab at its stop
+// (dialog units), not at the next multiple of eight characters.
+TEST_F(PictureTest, AListBoxLinesUpItsColumnsAtItsTabStops) {
+  HWND list = CreateWindowExW(0, u"ListBox", u"", WS_CHILD | WS_VISIBLE | LBS_USETABSTOPS, 0, 0, 300, 30, dialog_,
+                              nullptr, nullptr, nullptr);
+  ASSERT_NE(list, nullptr);
+  SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"A\tB"));
+  const int stop = 100;
+  SendMessageW(list, LB_SETTABSTOPS, 1, reinterpret_cast<LPARAM>(&stop));
+  RECT at{stop, 0, 0, 0};
+  MapDialogRect(dialog_, &at);
+  const WindowPicture p = DrawnPicture(list);
+  // The columns of the first line that hold text.
+  std::vector<int> inked;
+  for (int x = 0; x < p.width; ++x)
+    for (int y = 2; y < 14 && y < p.height; ++y) {
+      const std::uint8_t* px = &p.rgb[(static_cast<std::size_t>(y) * p.width + x) * 3];
+      if (px[0] + px[1] + px[2] < 200) {
+        inked.push_back(x);
+        break;
+      }
+    }
+  ASSERT_FALSE(inked.empty());
+  EXPECT_LT(inked.front(), 20) << "the first part at the left";
+  const auto second = std::find_if(inked.begin(), inked.end(), [](int x) { return x >= 20; });
+  ASSERT_NE(second, inked.end());
+  EXPECT_GE(*second, at.left) << "the second part at the tab stop";
+  EXPECT_LT(*second, at.left + 12);
+  DestroyWindow(list);
 }
 
 TEST_F(PictureTest, WritesAPngOfTheDialog) {

@@ -132,6 +132,7 @@ struct CONTROLROW {
   bool filling = false;   // a refill is applying its first line
   int belowLow = 0;       // spins that wrap: steps taken below the low end
   std::u16string kept{};  // the password and pass-code edits' last good text
+  LONG own = 0;           // what a row's own handler keeps of the row (its page's rule)
   // Lists and combos: what each line stands for (an option of the current
   // binding, or a binding of a row listing its bindings).
   std::vector<int> lines{};
