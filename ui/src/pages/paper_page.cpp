@@ -5,6 +5,7 @@
 // buttons and what the fax job type disables.
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "commctrl/prsht.h"
@@ -41,8 +42,9 @@ bool IsRefresh(UINT message, LPARAM lParam) {
 }
 
 std::u16string Number(LONG n) {
-  const std::string digits = std::to_string(n);
-  return std::u16string(digits.begin(), digits.end());
+  char digits[16];
+  const int length = std::snprintf(digits, sizeof digits, "%ld", static_cast<long>(n));
+  return std::u16string(digits, digits + (length > 0 ? length : 0));
 }
 
 std::u16string Resource(UINT id) {

@@ -2,6 +2,7 @@
 // monitor page is shown) and the about page (25, template 12709): the
 // driver's version, the model's name and the about text.
 
+#include <cstdio>
 #include <string>
 
 #include "commctrl/prsht.h"
@@ -28,9 +29,10 @@ bool IsStart(UINT message, LPARAM lParam) {
 // "major.minor.build" of the driver's version word.
 LRESULT VersionTextProc(PAGECALL* call, UINT message, WPARAM wParam, LPARAM lParam, CONTROLROW* row) {
   if (call != nullptr && IsStart(message, lParam)) {
-    const std::string text = std::to_string((DRIVER_VERSION >> 12) & 0xF) + "." +
-                             std::to_string((DRIVER_VERSION >> 8) & 0xF) + "." + std::to_string(DRIVER_VERSION & 0xFF);
-    SetDlgItemTextW(call->window, row->entry->id, std::u16string(text.begin(), text.end()).c_str());
+    char text[16];
+    const int length = std::snprintf(text, sizeof text, "%d.%d.%d", (DRIVER_VERSION >> 12) & 0xF,
+                                     (DRIVER_VERSION >> 8) & 0xF, DRIVER_VERSION & 0xFF);
+    SetDlgItemTextW(call->window, row->entry->id, std::u16string(text, text + (length > 0 ? length : 0)).c_str());
   }
   return LabelCtlProc(call, message, wParam, lParam, row);
 }
