@@ -33,12 +33,12 @@ struct Named {
 TEST_F(PxlresTest, EveryNamedResourceExistsWithItsKind) {
   const Named named[] = {
       // Unit text of the custom paper names; the sheets' captions, lists and messages.
-      {"string", RT_STRING, {12801, 265, 12804, 391, 76, 3003, 3004, 3008, 1839, 422, 423, 468}},
+      {"string", RT_STRING, {12801, 265, 12804, 391, 76, 3003, 3004, 3008, 1839, 422, 423, 468, 10000}},
       // The spooler registration's warnings; the unresolved conflict of
       // restoring defaults.
       {"warning string", RT_STRING, {397, 398, 399, 400, 5505, 12803}},
       {"icon", RT_ICON, {64082, 252, 253}},
-      {"bitmap", RT_BITMAP, {224, 223}},
+      {"bitmap", RT_BITMAP, {224, 223, 222}},
       {"cursor", RT_CURSOR, {11920, 11921}},
       {"page template", RT_DIALOG, {101, 12010, 505, 33, 502, 501, 503, 515, 520, 12709}},
       // Range and conflict messages, the conflict dialog.

@@ -2,7 +2,6 @@
 // combo boxes (the options of one setting, or one line per setting), radio
 // buttons, check boxes and the description text of the current option.
 
-#include <cstdio>
 #include <string>
 
 #include "commctrl/prsht.h"
@@ -12,9 +11,6 @@
 #include "gdi/dc_bitmaps.h"
 #include "gdi/dc_draw.h"
 #include "gdi/dc_text.h"
-#include "kernel/global_memory.h"
-#include "model/custom_forms.h"
-#include "sheets/sheet_session.h"
 #include "ui_internal.h"
 #include "user/resources.h"
 #include "user/winuser.h"
@@ -25,7 +21,6 @@ const LISTPARAMS kDefaultListParams = {1, 0, 0, 4};
 namespace {
 
 constexpr UINT IDS_EMPTY_LIST = 391;
-constexpr UINT IDS_DIMENSION_SEPARATOR = 5010, IDS_MILLIMETRES = 12801;
 constexpr int kItemHeight = 15;
 
 // The messages of the two kinds of box, as the common body uses them.
@@ -64,36 +59,10 @@ std::u16string FirstLine(LPCWSTR text) {
   return lf == std::u16string::npos ? line : line.substr(0, lf);
 }
 
-std::u16string Number(LONG n) {
-  char digits[16];
-  std::snprintf(digits, sizeof digits, "%ld", static_cast<long>(n));
-  return std::u16string(digits, digits + std::char_traits<char>::length(digits));
-}
-
 std::u16string Resource(UINT id) {
   WCHAR text[256] = {};
   LoadStringW(ResourceLibrary(), id, text, 256);
   return text;
-}
-
-// The custom sizes of the paper combos show their dimensions: "name (w x l
-// mm)". The line is the sheet's own; the option keeps the model's text.
-const std::u16string* CustomSizeLine(PAGECALL* call, CONTROLROW* row, const OPTIONENTRY* e, std::u16string* line) {
-  const int id = row->entry->id;
-  const int table = id == 1006 ? 0 : id == 1008 ? 1 : -1;
-  const LONG paper = ReadValueAsInt(e->type, &e->value);
-  if (table < 0 || paper < 262 || paper > 266) return nullptr;
-  UISTATE* ui = PageUiState(call->window);
-  PAPERMATCH match{};
-  if (ui == nullptr || !MatchPaperToForm(static_cast<SHORT>(paper), call->ppd, &match)) return nullptr;
-  *line = FirstLine(e->text) + u" (" + Number(match.width / 10) + Resource(IDS_DIMENSION_SEPARATOR) +
-          Number(match.length / 10) + Resource(IDS_MILLIMETRES) + u")";
-  FreePaperMatch(&match);
-  LPWSTR& kept = ui->customSizeLines[table][paper - 262];
-  if (kept != nullptr) GlobalFree(kept);
-  kept = static_cast<LPWSTR>(GlobalAlloc(GMEM_FIXED, (line->size() + 1) * sizeof(WCHAR)));
-  if (kept != nullptr) std::copy(line->c_str(), line->c_str() + line->size() + 1, kept);
-  return line;
 }
 
 // Sets a line's picture (and item data) after it was added.
@@ -191,9 +160,9 @@ int FillOptionControl(PAGECALL* call, CONTROLROW* row, int column) {
   for (WORD n = 0; n < GetOptionCount(list); ++n) {
     if (OptionVerdict(list, n) == RESOLVE_WARN) continue;  // not available with the other settings
     const OPTIONENTRY* e = GetOptionEntry(list, n);
-    std::u16string decorated;
-    const std::u16string* custom = CustomSizeLine(call, row, e, &decorated);
-    const LRESULT at = add(custom != nullptr ? *custom : FirstLine(e->text));
+    std::u16string line;
+    if (p.lineText == nullptr || !p.lineText(call, row, e, &line)) line = FirstLine(e->text);
+    const LRESULT at = add(line);
     if (at == col.error || at == col.noSpace) return 0;
     row->lines.push_back(n);
     if (n == current) selected = static_cast<int>(at);

@@ -150,12 +150,16 @@ inline constexpr int DIALOG_COUNT = 26;
 // Indexed by the dialog index, followed by an all-zero row.
 extern const DIALOGDESC* const kDialogs[DIALOG_COUNT + 1];
 
+// A row's own text for the line of an option (a rule of its page): false
+// keeps the option's own text.
+using LINETEXTPROC = bool (*)(PAGECALL* call, CONTROLROW* row, const OPTIONENTRY* option, std::u16string* line);
 // Parameters of combos and lists.
 struct LISTPARAMS {
   WORD mode;  // 1: the options of the current binding
   WORD lineFlags;
   WORD tabStop;
   WORD pictureFlags;
+  LINETEXTPROC lineText = nullptr;  // mode 1: the lines' texts, null: the options' own
 };
 extern const LISTPARAMS kDefaultListParams;
 

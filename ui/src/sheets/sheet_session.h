@@ -38,8 +38,9 @@ struct UISTATE {
   // what conforming the settings to the model changed, and a second one.
   LPWSTR warnings[2];
   // The lines of the five custom sizes in the paper combos 1006 (table 0)
-  // and 1008 (table 1), built when a combo is filled (GlobalAlloc blocks);
-  // the option lists' own texts stay as the model gives them.
+  // and 1008 (table 1) while the paper page is shown (GlobalAlloc blocks,
+  // null when none); the option lists' own texts stay as the model gives
+  // them.
   LPWSTR customSizeLines[2][5];
   // Options of the output bin (ITEMID 265) when page 0 bound its lists.
   WORD outputBinCount;
