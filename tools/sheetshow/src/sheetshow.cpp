@@ -50,7 +50,18 @@
 namespace {
 
 const char kUsage[] =
-    "usage: sheetshow --printer NAME [--device] [--script FILE] --output DIR\n";
+    "usage: sheetshow --printer NAME [--device] [--script FILE] --output DIR\n"
+    "Script lines (# starts a comment):\n"
+    "  page N            make page N (from 0) the current page\n"
+    "  click ID          click a control; a dialog or sheet it opens takes the next lines\n"
+    "  type ID TEXT      type into an edit or combo box\n"
+    "  choose ID INDEX   choose an item of a list, combo box, list view or tree view\n"
+    "  hover ID          rest the pointer on a control and print its tip\n"
+    "  answer A [A...]   answers for the next message boxes (yes, no, ok, cancel, abort,\n"
+    "                    retry, ignore, or the answer's number)\n"
+    "  file PATH         the answer of the next file dialog\n"
+    "  colour RRGGBB     the answer of the next colour dialog\n"
+    "  ok | cancel       end the current dialog or sheet\n";
 
 int Fail(const std::string& message) {
   std::fprintf(stderr, "sheetshow: %s\n", message.c_str());
