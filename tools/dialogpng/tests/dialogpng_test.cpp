@@ -93,4 +93,37 @@ TEST(DialogPng, WritesATemplateOfTheResourceLibraryAsAPng) {
   EXPECT_EQ(Tool("--template 101").status, 1);
 }
 
+TEST(DialogPng, ShowsTheTemplatesPicturesWhereTheyStand) {
+  // The window system's test dialog of pictures: a bitmap static (red over
+  // green) and an icon static (blue face).
+  pxltest::ScopedStateDir dir;
+  const std::string output = dir.path() + "/drawn.png";
+  const std::string library = USER_TEST_RESOURCES;
+  ToolRun run = Tool("--library " + library + " --template 400 --output " + output);
+  ASSERT_EQ(run.status, 0) << run.out;
+  pxl::user::WindowPicture png;
+  ASSERT_TRUE(pxl::user::ReadWindowPng(output, &png));
+
+  // Where the statics lie on the picture: the same template made here, its
+  // frame of one pixel and caption of 20 around the client area.
+  HMODULE module = LoadLibraryW(std::u16string(library.begin(), library.end()).c_str());
+  ASSERT_NE(module, nullptr);
+  HWND dialog = CreateDialogParamW(module, MAKEINTRESOURCEW(400), nullptr, ShowTemplateOnly, 0);
+  ASSERT_NE(dialog, nullptr);
+  auto at = [&](int id, int dx, int dy) {
+    RECT d, c;
+    GetWindowRect(dialog, &d);
+    GetWindowRect(GetDlgItem(dialog, id), &c);
+    const int x = c.left - d.left + 1 + dx, y = c.top - d.top + 21 + dy;
+    const std::uint8_t* p = &png.rgb[(static_cast<size_t>(y) * png.width + x) * 3];
+    return RGB(p[0], p[1], p[2]);
+  };
+  EXPECT_EQ(at(405, 0, 0), RGB(0xC0, 0, 0));
+  EXPECT_EQ(at(405, 2, 2), RGB(0, 0xC0, 0));
+  EXPECT_EQ(at(405, 8, 2), GetSysColor(COLOR_3DFACE)) << "right of the bitmap";
+  EXPECT_EQ(at(406, 5, 5), RGB(0x33, 0x66, 0xCC));
+  DestroyWindow(dialog);
+  FreeLibrary(module);
+}
+
 }  // namespace
