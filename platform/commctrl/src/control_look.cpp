@@ -23,6 +23,24 @@ int RowHeight(HWND control, int padding) {
   return std::max<int>(tm.tmHeight, 13) + padding;
 }
 
+RECT InsideBorder(HWND control) {
+  RECT r;
+  GetClientRect(control, &r);
+  const int border = (GetWindowLongW(control, GWL_EXSTYLE) & WS_EX_CLIENTEDGE) ? 2
+                     : (GetWindowLongW(control, GWL_STYLE) & WS_BORDER)      ? 1
+                                                                            : 0;
+  InflateRect(&r, -border, -border);
+  return r;
+}
+
+LRESULT CopyText(const std::u16string& text, LPWSTR out, int capacity) {
+  if (out == nullptr || capacity <= 0) return 0;
+  const std::size_t n = std::min(text.size(), static_cast<std::size_t>(capacity - 1));
+  text.copy(out, n);
+  out[n] = u'\0';
+  return static_cast<LRESULT>(n);
+}
+
 RECT DrawBorder(HDC hdc, HWND control, RECT r) {
   if (GetWindowLongW(control, GWL_EXSTYLE) & WS_EX_CLIENTEDGE) {
     DrawEdge(hdc, &r, EDGE_SUNKEN, BF_RECT | BF_ADJUST);

@@ -3,6 +3,8 @@
 // and WM_NOTIFY to the parent.
 #pragma once
 
+#include <string>
+
 #include "user/winuser.h"
 
 namespace pxl::commctrl {
@@ -11,6 +13,11 @@ namespace pxl::commctrl {
 HFONT FontOf(HWND control);
 // The height of a row of text in that font, with `padding` pixels.
 int RowHeight(HWND control, int padding);
+// The client area inside the control's border.
+RECT InsideBorder(HWND control);
+// Copies a text into a caller's buffer of `capacity` characters, cut to fit
+// with its terminator; the characters copied.
+LRESULT CopyText(const std::u16string& text, LPWSTR out, int capacity);
 // Draws the control's border (a sunken edge with WS_EX_CLIENTEDGE, a line
 // with WS_BORDER) and answers the rectangle inside it.
 RECT DrawBorder(HDC hdc, HWND control, RECT r);

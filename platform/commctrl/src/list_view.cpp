@@ -41,14 +41,6 @@ ListView* StateOf(HWND hwnd) { return reinterpret_cast<ListView*>(GetWindowLongP
 DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE)); }
 bool IsReport(HWND hwnd) { return (StyleOf(hwnd) & LVS_TYPEMASK) == LVS_REPORT; }
 
-LRESULT CopyText(const std::u16string& text, LPWSTR out, int capacity) {
-  if (out == nullptr || capacity <= 0) return 0;
-  const std::size_t n = std::min(text.size(), static_cast<std::size_t>(capacity - 1));
-  text.copy(out, n);
-  out[n] = u'\0';
-  return static_cast<LRESULT>(n);
-}
-
 // Where the header, the rows and the scroll bar lie.
 struct Geometry {
   RECT rows{};    // the area of the rows (without the scroll bar)
@@ -60,10 +52,7 @@ struct Geometry {
 
 Geometry Measure(HWND hwnd, const ListView& v) {
   Geometry g;
-  RECT r;
-  GetClientRect(hwnd, &r);
-  const int border = (GetWindowLongW(hwnd, GWL_EXSTYLE) & WS_EX_CLIENTEDGE) ? 2 : (StyleOf(hwnd) & WS_BORDER) ? 1 : 0;
-  InflateRect(&r, -border, -border);
+  const RECT r = InsideBorder(hwnd);
   const bool header = IsReport(hwnd) && !(StyleOf(hwnd) & LVS_NOCOLUMNHEADER);
   const int headerHeight = header ? RowHeight(hwnd, 6) : 0;
   g.header = RECT{r.left, r.top, r.right, r.top + headerHeight};

@@ -94,10 +94,7 @@ struct Geometry {
 
 Geometry Measure(HWND hwnd, std::size_t count) {
   Geometry g;
-  RECT r;
-  GetClientRect(hwnd, &r);
-  const int border = (GetWindowLongW(hwnd, GWL_EXSTYLE) & WS_EX_CLIENTEDGE) ? 2 : (StyleOf(hwnd) & WS_BORDER) ? 1 : 0;
-  InflateRect(&r, -border, -border);
+  const RECT r = InsideBorder(hwnd);
   g.row = RowHeight(hwnd, 3);
   g.shown = std::max(1, static_cast<int>(r.bottom - r.top) / g.row);
   g.bar = static_cast<int>(count) > g.shown;
@@ -386,14 +383,6 @@ HTREEITEM NextItem(Tree& t, UINT code, HTREEITEM from) {
     case TVGN_DROPHILITE: return t.drop;
     default: return nullptr;
   }
-}
-
-LRESULT CopyText(const std::u16string& text, LPWSTR out, int capacity) {
-  if (out == nullptr || capacity <= 0) return 0;
-  const std::size_t n = std::min(text.size(), static_cast<std::size_t>(capacity - 1));
-  text.copy(out, n);
-  out[n] = u'\0';
-  return static_cast<LRESULT>(n);
 }
 
 // The lines to a node from its parent and past it to its next siblings,

@@ -94,36 +94,25 @@ inline COLORREF PixelAt(const pxl::user::WindowPicture& p, int x, int y) {
   return RGB(px[0], px[1], px[2]);
 }
 
-// How many pixels of the colour lie in the rectangle of the picture.
-inline int CountColour(const pxl::user::WindowPicture& p, RECT r, COLORREF colour) {
+// How many pixels of the rectangle of the picture are as `is` asks.
+template <class Test>
+int CountWhere(const pxl::user::WindowPicture& p, RECT r, Test is) {
   int n = 0;
   for (int y = std::max<int>(r.top, 0); y < std::min<int>(r.bottom, p.height); ++y) {
-    for (int x = std::max<int>(r.left, 0); x < std::min<int>(r.right, p.width); ++x) n += PixelAt(p, x, y) == colour;
+    for (int x = std::max<int>(r.left, 0); x < std::min<int>(r.right, p.width); ++x) n += is(PixelAt(p, x, y)) ? 1 : 0;
   }
   return n;
 }
-
+inline int CountColour(const pxl::user::WindowPicture& p, RECT r, COLORREF colour) {
+  return CountWhere(p, r, [&](COLORREF c) { return c == colour; });
+}
 // Pixels of text drawn smoothed: dark ones (on a light ground) and light
 // ones (on a dark ground).
 inline int CountDark(const pxl::user::WindowPicture& p, RECT r) {
-  int n = 0;
-  for (int y = std::max<int>(r.top, 0); y < std::min<int>(r.bottom, p.height); ++y) {
-    for (int x = std::max<int>(r.left, 0); x < std::min<int>(r.right, p.width); ++x) {
-      const COLORREF c = PixelAt(p, x, y);
-      n += GetRValue(c) + GetGValue(c) + GetBValue(c) < 200;
-    }
-  }
-  return n;
+  return CountWhere(p, r, [](COLORREF c) { return GetRValue(c) + GetGValue(c) + GetBValue(c) < 200; });
 }
 inline int CountLight(const pxl::user::WindowPicture& p, RECT r) {
-  int n = 0;
-  for (int y = std::max<int>(r.top, 0); y < std::min<int>(r.bottom, p.height); ++y) {
-    for (int x = std::max<int>(r.left, 0); x < std::min<int>(r.right, p.width); ++x) {
-      const COLORREF c = PixelAt(p, x, y);
-      n += GetRValue(c) > 200 && GetGValue(c) > 200 && GetBValue(c) > 200;
-    }
-  }
-  return n;
+  return CountWhere(p, r, [](COLORREF c) { return GetRValue(c) > 200 && GetGValue(c) > 200 && GetBValue(c) > 200; });
 }
 
 inline pxl::user::WindowPicture Picture(HWND hwnd) {

@@ -2,15 +2,13 @@
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
 
-#include <array>
 #include <cstdio>
 #include <string>
-
-#include <sys/wait.h>
 
 #include "commctrl/commctrl.h"
 #include "kernel/module.h"
 #include "testing/state_dir.h"
+#include "testing/tool_run.h"
 #include "user/window_picture.h"
 #include "user/winuser.h"
 
@@ -18,21 +16,9 @@ namespace {
 
 using ::testing::HasSubstr;
 
-struct ToolRun {
-  int status = -1;
-  std::string out;
-};
+using pxltest::ToolRun;
 
-ToolRun Tool(const std::string& args) {
-  ToolRun run;
-  FILE* pipe = ::popen((std::string(DIALOGPNG_PATH) + " " + args + " 2>&1").c_str(), "r");
-  if (!pipe) return run;
-  std::array<char, 512> buf;
-  while (std::size_t n = std::fread(buf.data(), 1, buf.size(), pipe)) run.out.append(buf.data(), n);
-  const int raw = ::pclose(pipe);
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return run;
-}
+ToolRun Tool(const std::string& args) { return pxltest::RunTool(std::string(DIALOGPNG_PATH) + " " + args); }
 
 INT_PTR ShowTemplateOnly(HWND, UINT msg, WPARAM, LPARAM) { return msg == WM_INITDIALOG; }
 

@@ -62,6 +62,15 @@ std::string Hex(COLORREF c) {
   return buffer;
 }
 
+// The next of the answers the script gave, or none.
+template <class T>
+std::optional<T> Take(std::deque<T>* answers) {
+  if (answers->empty()) return std::nullopt;
+  T next = answers->front();
+  answers->pop_front();
+  return next;
+}
+
 HWND CurrentPage(HWND frame) { return reinterpret_cast<HWND>(SendMessageW(frame, PSM_GETCURRENTPAGEHWND, 0, 0)); }
 
 }  // namespace
@@ -87,25 +96,21 @@ void Player::Install() {
     return AnswerBox(box.owner, box.caption, box.text, box.type);
   });
   pxl::commctrl::SetFileDialogHandler([this](const pxl::commctrl::FileDialogCall& call) {
-    pxl::commctrl::FileAnswer answer;
-    if (!files_.empty()) {
-      answer = files_.front();
-      files_.pop_front();
-    }
-    out_ << "line " << line_ << ": file dialog \"" << OneLine(call.title) << "\" answered "
-         << (answer ? "\"" + OneLine(*answer) + "\"" : std::string("cancel")) << "\n";
+    const pxl::commctrl::FileAnswer answer = Take(&files_);
+    Met("file dialog \"" + OneLine(call.title) + "\"", answer ? "\"" + OneLine(*answer) + "\"" : "cancel");
     return answer;
   });
   pxl::commctrl::SetColourDialogHandler([this](const pxl::commctrl::ColourDialogCall& call) {
-    pxl::commctrl::ColourAnswer answer;
-    if (!colours_.empty()) {
-      answer = colours_.front();
-      colours_.pop_front();
-    }
-    out_ << "line " << line_ << ": colour dialog (from " << Hex(call.initial) << ") answered "
-         << (answer ? Hex(*answer) : std::string("cancel")) << "\n";
+    const pxl::commctrl::ColourAnswer answer = Take(&colours_);
+    Met("colour dialog (from " + Hex(call.initial) + ")", answer ? Hex(*answer) : "cancel");
     return answer;
   });
+}
+
+std::string Player::At() const { return line_ ? "line " + std::to_string(line_) : "at the start"; }
+
+void Player::Met(const std::string& what, const std::string& answer) {
+  out_ << At() << ": " << what << " answered " << answer << "\n";
 }
 
 int Player::AnswerBox(HWND, const std::u16string& caption, const std::u16string& text, UINT type) {
@@ -115,8 +120,8 @@ int Player::AnswerBox(HWND, const std::u16string& caption, const std::u16string&
     answer = box_answers_.front();
     box_answers_.pop_front();
   }
-  out_ << "line " << line_ << ": message box \"" << OneLine(caption) << "\": \"" << OneLine(text) << "\" answered "
-       << AnswerName(answer) << (scripted ? "" : " (its default)") << "\n";
+  Met("message box \"" + OneLine(caption) + "\": \"" + OneLine(text) + "\"",
+      AnswerName(answer) + (scripted ? "" : " (its default)"));
   return answer;
 }
 
@@ -128,7 +133,7 @@ void Player::PlaySheet(HWND frame) {
 void Player::PlayDialog(HWND dialog) {
   pxl::user::ScriptDialog(0, [this](HWND d) { PlayDialog(d); });
   const int id = pxl::user::DialogTemplateId(dialog);
-  out_ << "line " << line_ << ": dialog " << id << " opened\n";
+  out_ << At() << ": dialog " << id << " opened\n";
   Play(Level{dialog, false, ++dialogs_, id});
 }
 
@@ -200,8 +205,8 @@ bool Player::Do(const Level& level, const std::string& verb, std::istringstream&
     if (verb == "click") return pxl::user::Click(target, id) || refused(id);
     if (!pxl::user::Hover(target, id)) return refused(id);
     std::u16string text;
-    if (pxl::commctrl::ShownTip(&text)) out_ << "line " << line_ << ": tip of " << id << ": \"" << OneLine(text) << "\"\n";
-    else out_ << "line " << line_ << ": no tip on " << id << "\n";
+    if (pxl::commctrl::ShownTip(&text)) out_ << At() << ": tip of " << id << ": \"" << OneLine(text) << "\"\n";
+    else out_ << At() << ": no tip on " << id << "\n";
     return true;
   }
   if (verb == "type") {

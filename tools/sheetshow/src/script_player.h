@@ -41,6 +41,10 @@ class Player {
   bool Do(const Level& level, const std::string& verb, std::istringstream& in, const std::string& line);
   void WritePictures(const Level& level);
   void Error(const std::string& what);
+  // The line being played, for what it prints ("line 4", or "at the start").
+  std::string At() const;
+  // Prints what the user met and how it was answered.
+  void Met(const std::string& what, const std::string& answer);
   int AnswerBox(HWND owner, const std::u16string& caption, const std::u16string& text, UINT type);
 
   std::vector<std::string> lines_;

@@ -4,40 +4,24 @@
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
 
-#include <sys/wait.h>
-
-#include <array>
-#include <cstdio>
 #include <fstream>
 #include <string>
 
 #include "testing/state_dir.h"
+#include "testing/tool_run.h"
 #include "user/window_picture.h"
 
 namespace {
 
 using ::testing::HasSubstr;
 
-struct ToolRun {
-  int status = -1;
-  std::string out;
-};
-
-ToolRun Shell(const std::string& command) {
-  ToolRun run;
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return run;
-  std::array<char, 512> buf;
-  while (std::size_t n = std::fread(buf.data(), 1, buf.size(), pipe)) run.out.append(buf.data(), n);
-  const int raw = ::pclose(pipe);
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return run;
-}
+using pxltest::RunTool;
+using pxltest::ToolRun;
 
 TEST(SheetShow, PlaysTheScriptOnTheDocumentSheetAndSaysWhatItCouldNotDo) {
   pxltest::ScopedStateDir state;
   const std::string bin = PXL_BINARY_DIR;
-  ToolRun added = Shell(std::string(ADDPRINTER_PATH) + " --name Sample --model " + bin +
+  ToolRun added = RunTool(std::string(ADDPRINTER_PATH) + " --name Sample --model " + bin +
                       "/data/models/KVC4520.DDD --driver " + bin + "/lib/libpxlrend.so --ui " + bin + "/lib/libpxlui.so");
   ASSERT_EQ(added.status, 0) << added.out;
   const std::string script = state.path() + "/script.txt";
@@ -49,7 +33,7 @@ TEST(SheetShow, PlaysTheScriptOnTheDocumentSheetAndSaysWhatItCouldNotDo) {
                            "answer perhaps\n"
                            "ok\n";
   const std::string out = state.path() + "/out";
-  ToolRun run = Shell(std::string(SHEETSHOW_PATH) + " --printer Sample --script " + script + " --output " + out);
+  ToolRun run = RunTool(std::string(SHEETSHOW_PATH) + " --printer Sample --script " + script + " --output " + out);
   EXPECT_EQ(run.status, 1) << "lines it could not do";
   EXPECT_THAT(run.out, HasSubstr("sheetshow: line 3: cannot click 12002: the control is hidden\n"));
   EXPECT_THAT(run.out, HasSubstr("sheetshow: line 4: no control 4242 on page 0\n"));
@@ -63,7 +47,7 @@ TEST(SheetShow, PlaysTheScriptOnTheDocumentSheetAndSaysWhatItCouldNotDo) {
   std::string all((std::istreambuf_iterator<char>(settings)), std::istreambuf_iterator<char>());
   EXPECT_FALSE(all.empty());
 
-  ToolRun missing = Shell(std::string(SHEETSHOW_PATH) + " --printer Nobody --output " + out);
+  ToolRun missing = RunTool(std::string(SHEETSHOW_PATH) + " --printer Nobody --output " + out);
   EXPECT_EQ(missing.status, 1);
   EXPECT_THAT(missing.out, HasSubstr("no printer Nobody"));
 }
