@@ -232,6 +232,11 @@ void ScriptPropertySheet(std::function<void(HWND)> script) {
   State().scripts.push_back(std::move(script));
 }
 
+void ClearPropertySheetScripts() {
+  std::lock_guard guard(State().lock);
+  State().scripts.clear();
+}
+
 bool SelectPage(HWND frame, int index) {
   const bool ok = SendMessageW(frame, PSM_SETCURSEL, static_cast<WPARAM>(index), 0) != 0;
   pxl::user::Pump();
@@ -247,6 +252,25 @@ bool PressButton(HWND frame, int button) {
 std::vector<HWND> ChangedPages(HWND frame) {
   Sheet* s = SheetOf(frame);
   return s ? std::vector<HWND>(s->changed.begin(), s->changed.end()) : std::vector<HWND>{};
+}
+
+namespace {
+// The sheet of a frame window; null for any other window.
+Sheet* LiveSheet(HWND frame) {
+  WCHAR name[64] = {};
+  if (GetClassNameW(frame, name, 64) <= 0 || std::u16string_view(name) != kFrameClass) return nullptr;
+  return SheetOf(frame);
+}
+}  // namespace
+
+int PageCount(HWND frame) {
+  Sheet* s = LiveSheet(frame);
+  return s ? static_cast<int>(s->pages.size()) : 0;
+}
+
+int CurrentPageIndex(HWND frame) {
+  Sheet* s = LiveSheet(frame);
+  return s ? s->current : -1;
 }
 
 std::size_t LivePageHandles() {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "commctrl/commctrl.h"
 
@@ -127,19 +128,13 @@ LRESULT UpDownProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-// Tree views and tooltips keep no more than their window text
-// until a dialog needs their items.
-LRESULT StoreOnlyProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  switch (msg) {
-    case LVM_GETITEMCOUNT:
-    case TVM_GETCOUNT: return 0;
-    default: return DefWindowProcW(hwnd, msg, wParam, lParam);
-  }
-}
-
 }  // namespace
 
+namespace pxl::commctrl {
 LRESULT ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT TreeViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT TooltipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+}  // namespace pxl::commctrl
 
 void InitCommonControls() {
   static std::once_flag once;
@@ -147,11 +142,11 @@ void InitCommonControls() {
     WNDCLASSW updown{CS_GLOBALCLASS, UpDownProc, 0, sizeof(void*), nullptr, nullptr, nullptr, nullptr, nullptr,
                      UPDOWN_CLASSW};
     RegisterClassW(&updown);
-    WNDCLASSW list{CS_GLOBALCLASS, ListViewProc, 0, sizeof(void*), nullptr, nullptr, nullptr, nullptr, nullptr,
-                   WC_LISTVIEWW};
-    RegisterClassW(&list);
-    for (LPCWSTR name : {WC_TREEVIEWW, TOOLTIPS_CLASSW}) {
-      WNDCLASSW wc{CS_GLOBALCLASS, StoreOnlyProc, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, name};
+    const std::pair<WNDPROC, LPCWSTR> kClasses[] = {{pxl::commctrl::ListViewProc, WC_LISTVIEWW},
+                                                    {pxl::commctrl::TreeViewProc, WC_TREEVIEWW},
+                                                    {pxl::commctrl::TooltipProc, TOOLTIPS_CLASSW}};
+    for (const auto& [proc, name] : kClasses) {
+      WNDCLASSW wc{CS_GLOBALCLASS, proc, 0, sizeof(void*), nullptr, nullptr, nullptr, nullptr, nullptr, name};
       RegisterClassW(&wc);
     }
   });

@@ -182,6 +182,11 @@ void ScriptDialog(int template_id, std::function<void(HWND)> script) {
   ScriptState().by_template[template_id].push_back(std::move(script));
 }
 
+int DialogTemplateId(HWND dialog) {
+  auto w = Find(dialog);
+  return w && w->is_dialog ? w->template_id : 0;
+}
+
 void ClearDialogScripts() {
   std::lock_guard guard(ScriptState().lock);
   ScriptState().by_template.clear();
@@ -211,7 +216,8 @@ using namespace pxl::user;
 
 HWND CreateDialogParamW(HINSTANCE instance, LPCWSTR templateName, HWND parent, DLGPROC proc, LPARAM param) {
   if (parent && !Check(parent)) return nullptr;
-  return MakeDialog(instance, templateName, parent, proc, param, nullptr);
+  int template_id = 0;
+  return MakeDialog(instance, templateName, parent, proc, param, &template_id);
 }
 
 INT_PTR DialogBoxParamW(HINSTANCE instance, LPCWSTR templateName, HWND parent, DLGPROC proc, LPARAM param) {

@@ -2,6 +2,7 @@
 // refused on a control that a user could not reach.
 #include <string>
 
+#include "kernel/clock.h"
 #include "window_state.h"
 
 namespace pxl::user {
@@ -66,6 +67,40 @@ bool Click(HWND dialog, int id) {
   return item && Click(item);
 }
 
+bool ClickAt(HWND control, POINT point, bool control_key) {
+  if (!Reachable(control, "click")) return false;
+  const LPARAM at = MAKELPARAM(static_cast<WORD>(point.x), static_cast<WORD>(point.y));
+  const WPARAM keys = control_key ? MK_CONTROL : 0;
+  SendMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON | keys, at);
+  SendMessageW(control, WM_LBUTTONUP, keys, at);
+  Pump();
+  return true;
+}
+
+bool Hover(HWND control) {
+  if (!Reachable(control, "hover")) return false;
+  RECT r;
+  GetClientRect(control, &r);
+  const POINT middle{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  const LPARAM at = MAKELPARAM(static_cast<WORD>(middle.x), static_cast<WORD>(middle.y));
+  SendMessageW(control, WM_MOUSEMOVE, 0, at);
+  POINT screen = middle;
+  ClientToScreen(control, &screen);
+  const MSG move{control, WM_MOUSEMOVE, 0, at, GetTickCount(), screen};
+  // The tooltips of the thread see the pointer as TTM_RELAYEVENT tells it.
+  constexpr UINT kRelayEvent = WM_USER + 7;
+  for (HWND h : ThreadWindows(CurrentQueue())) {
+    if (Find(h) && Is(h, u"tooltips_class32")) SendMessageW(h, kRelayEvent, 0, reinterpret_cast<LPARAM>(&move));
+  }
+  Pump();
+  return true;
+}
+
+bool Hover(HWND dialog, int id) {
+  HWND item = Item(dialog, id, "hover");
+  return item && Hover(item);
+}
+
 bool DoubleClick(HWND dialog, int id) {
   HWND item = Item(dialog, id, "double-click");
   if (!item) return false;
@@ -121,12 +156,12 @@ bool Choose(HWND dialog, int id, int index) {
   HWND item = Item(dialog, id, "choose");
   if (!item) return false;
   auto w = Find(item);
-  const int count = static_cast<int>(w->items.size());
-  if (index < 0 || index >= count) {
+  const bool builtin = Is(item, WC_LISTBOX) || Is(item, WC_COMBOBOX);
+  if (builtin && (index < 0 || index >= static_cast<int>(w->items.size()))) {
     SetRefusal("choose: no item " + std::to_string(index));
     return false;
   }
-  if (GetFocus() != item) SetFocus(item);
+  if (builtin && GetFocus() != item) SetFocus(item);
   if (Is(item, WC_LISTBOX)) {
     SendMessageW(item, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
     if (w->style & LBS_NOTIFY) NotifyParent(item, LBN_SELCHANGE);
@@ -137,8 +172,13 @@ bool Choose(HWND dialog, int id, int index) {
     NotifyParent(item, CBN_SELENDOK);
     SendMessageW(item, CB_SHOWDROPDOWN, FALSE, 0);
   } else {
-    SetRefusal("choose: the control has no items");
-    return false;
+    POINT at{};
+    if (index < 0 ||
+        !SendMessageW(item, kItemPointMessage, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&at))) {
+      SetRefusal("choose: the control has no item " + std::to_string(index));
+      return false;
+    }
+    return ClickAt(item, at);
   }
   Pump();
   return true;

@@ -30,8 +30,8 @@ void ClearHelpRequests() {
 
 }  // namespace pxl::user
 
-BOOL WinHelpW(HWND hwnd, LPCWSTR helpFile, UINT command, ULONG_PTR) {
+BOOL WinHelpW(HWND hwnd, LPCWSTR helpFile, UINT command, ULONG_PTR data) {
   std::lock_guard<std::mutex> guard(pxl::user::HelpState().lock);
-  pxl::user::HelpState().log.push_back({hwnd, helpFile ? helpFile : u"", command});
+  pxl::user::HelpState().log.push_back({hwnd, helpFile ? helpFile : u"", command, data});
   return FALSE;
 }

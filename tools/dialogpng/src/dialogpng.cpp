@@ -22,7 +22,10 @@ const char kUsage[] =
     "usage: dialogpng --template ID --output FILE.png [--library FILE.so]\n"
     "       dialogpng --list [--library FILE.so]\n"
     "Writes the dialog template ID of the resource library (default: libpxlres.so\n"
-    "of this build) as a PNG picture, or lists the library's dialog templates.\n";
+    "of this build) as a PNG picture, or lists the library's dialog templates.\n"
+    "The controls paint as they do in a running sheet, pictures included; items\n"
+    "their page draws (owner-drawn lists, previews) are left to that page: sheetshow\n"
+    "shows them.\n";
 
 int Fail(const std::string& message) {
   std::fprintf(stderr, "dialogpng: %s\n", message.c_str());

@@ -2,15 +2,13 @@
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
 
-#include <array>
 #include <cstdio>
 #include <string>
-
-#include <sys/wait.h>
 
 #include "commctrl/commctrl.h"
 #include "kernel/module.h"
 #include "testing/state_dir.h"
+#include "testing/tool_run.h"
 #include "user/window_picture.h"
 #include "user/winuser.h"
 
@@ -18,21 +16,9 @@ namespace {
 
 using ::testing::HasSubstr;
 
-struct ToolRun {
-  int status = -1;
-  std::string out;
-};
+using pxltest::ToolRun;
 
-ToolRun Tool(const std::string& args) {
-  ToolRun run;
-  FILE* pipe = ::popen((std::string(DIALOGPNG_PATH) + " " + args + " 2>&1").c_str(), "r");
-  if (!pipe) return run;
-  std::array<char, 512> buf;
-  while (std::size_t n = std::fread(buf.data(), 1, buf.size(), pipe)) run.out.append(buf.data(), n);
-  const int raw = ::pclose(pipe);
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return run;
-}
+ToolRun Tool(const std::string& args) { return pxltest::RunTool(std::string(DIALOGPNG_PATH) + " " + args); }
 
 INT_PTR ShowTemplateOnly(HWND, UINT msg, WPARAM, LPARAM) { return msg == WM_INITDIALOG; }
 
@@ -91,6 +77,39 @@ TEST(DialogPng, WritesATemplateOfTheResourceLibraryAsAPng) {
   EXPECT_THAT(missing.out, HasSubstr("no dialog template 4321"));
   EXPECT_EQ(Tool("--template x --output " + output).status, 1);
   EXPECT_EQ(Tool("--template 101").status, 1);
+}
+
+TEST(DialogPng, ShowsTheTemplatesPicturesWhereTheyStand) {
+  // The window system's test dialog of pictures: a bitmap static (red over
+  // green) and an icon static (blue face).
+  pxltest::ScopedStateDir dir;
+  const std::string output = dir.path() + "/drawn.png";
+  const std::string library = USER_TEST_RESOURCES;
+  ToolRun run = Tool("--library " + library + " --template 400 --output " + output);
+  ASSERT_EQ(run.status, 0) << run.out;
+  pxl::user::WindowPicture png;
+  ASSERT_TRUE(pxl::user::ReadWindowPng(output, &png));
+
+  // Where the statics lie on the picture: the same template made here, its
+  // frame of one pixel and caption of 20 around the client area.
+  HMODULE module = LoadLibraryW(std::u16string(library.begin(), library.end()).c_str());
+  ASSERT_NE(module, nullptr);
+  HWND dialog = CreateDialogParamW(module, MAKEINTRESOURCEW(400), nullptr, ShowTemplateOnly, 0);
+  ASSERT_NE(dialog, nullptr);
+  auto at = [&](int id, int dx, int dy) {
+    RECT d, c;
+    GetWindowRect(dialog, &d);
+    GetWindowRect(GetDlgItem(dialog, id), &c);
+    const int x = c.left - d.left + 1 + dx, y = c.top - d.top + 21 + dy;
+    const std::uint8_t* p = &png.rgb[(static_cast<size_t>(y) * png.width + x) * 3];
+    return RGB(p[0], p[1], p[2]);
+  };
+  EXPECT_EQ(at(405, 0, 0), RGB(0xC0, 0, 0));
+  EXPECT_EQ(at(405, 2, 2), RGB(0, 0xC0, 0));
+  EXPECT_EQ(at(405, 8, 2), GetSysColor(COLOR_3DFACE)) << "right of the bitmap";
+  EXPECT_EQ(at(406, 5, 5), RGB(0x33, 0x66, 0xCC));
+  DestroyWindow(dialog);
+  FreeLibrary(module);
 }
 
 }  // namespace

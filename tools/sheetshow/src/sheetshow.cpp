@@ -1,20 +1,35 @@
 // sheetshow: opens the document or device property sheet of a printer as an
 // application or the printer folder would, plays a script of user actions,
-// and writes each page as a PNG picture and the resulting settings.
+// and writes each page and each dialog it met as a PNG picture, and the
+// resulting settings.
 //
 //   sheetshow --printer NAME [--device] [--script FILE] --output DIR
 //
 // Script lines (blank lines and lines starting with # are skipped):
 //   page N             make page N (from 0) the current page
-//   click ID           click control ID of the current page
+//   click ID           click control ID of the current page or dialog; a
+//                      button that opens a dialog or a sheet goes on there:
+//                      the next lines act on it until ok or cancel ends it
 //   type ID TEXT       type TEXT into control ID
-//   choose ID INDEX    choose entry INDEX of list or combo ID
-//   ok | cancel        press OK or Cancel (the sheet ends)
-// A script that does not end the sheet is ended with Cancel.
+//   choose ID INDEX    choose entry INDEX of a list, combo box, list view or
+//                      tree view (its rows as they are shown)
+//   hover ID           rest the pointer on control ID; prints its tip
+//   answer A [A...]    answers for the next message boxes: yes, no, ok,
+//                      cancel, abort, retry, ignore, or the answer's number
+//   file PATH          the path the next file dialog answers
+//   colour RRGGBB      the colour the next colour dialog answers
+//   ok | cancel        press OK or Cancel of the sheet or dialog (it ends)
+// A sheet or dialog the script leaves open is cancelled; a box, file or
+// colour dialog with no answer given gets its default (its default button,
+// Cancel). Each box and dialog met is printed with its answer; a line that
+// cannot be done is told with its number and why.
 //
-// Written: DIR/page-N.png for every page as it looks before the script's
-// end, and for the document sheet DIR/devmode.bin (the DEVMODE out) and
-// DIR/settings.txt (every DEVMODE setting by its item number).
+// Written: DIR/page-N.png for every page as it looks when the script ends
+// the sheet (or runs out), DIR/dialog-K-ID.png for the K-th dialog met (of
+// template ID) as it looks when it ends, DIR/sheet-K-page-N.png for the
+// pages of a nested sheet, and for the document sheet DIR/devmode.bin (the
+// DEVMODE out) and DIR/settings.txt (every DEVMODE setting by its item
+// number).
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -23,99 +38,34 @@
 #include <string>
 #include <vector>
 
+#include <iostream>
+
 #include "commctrl/commctrl.h"
-#include "commctrl/prsht.h"
 #include "kernel/utf.h"
 #include "model/drvdevmode.h"
 #include "model/items.h"
-#include "user/test_driver.h"
-#include "user/window_picture.h"
+#include "script_player.h"
 #include "win/winspool.h"
 
 namespace {
 
 const char kUsage[] =
-    "usage: sheetshow --printer NAME [--device] [--script FILE] --output DIR\n";
+    "usage: sheetshow --printer NAME [--device] [--script FILE] --output DIR\n"
+    "Script lines (# starts a comment):\n"
+    "  page N            make page N (from 0) the current page\n"
+    "  click ID          click a control; a dialog or sheet it opens takes the next lines\n"
+    "  type ID TEXT      type into an edit or combo box\n"
+    "  choose ID INDEX   choose an item of a list, combo box, list view or tree view\n"
+    "  hover ID          rest the pointer on a control and print its tip\n"
+    "  answer A [A...]   answers for the next message boxes (yes, no, ok, cancel, abort,\n"
+    "                    retry, ignore, or the answer's number)\n"
+    "  file PATH         the answer of the next file dialog\n"
+    "  colour RRGGBB     the answer of the next colour dialog\n"
+    "  ok | cancel       end the current dialog or sheet\n";
 
 int Fail(const std::string& message) {
   std::fprintf(stderr, "sheetshow: %s\n", message.c_str());
   return 1;
-}
-
-HWND CurrentPage(HWND frame) {
-  return reinterpret_cast<HWND>(SendMessageW(frame, PSM_GETCURRENTPAGEHWND, 0, 0));
-}
-
-int PageCount(HWND frame) {
-  int n = 0;
-  HWND first = nullptr;
-  while (pxl::commctrl::SelectPage(frame, n)) {
-    HWND page = CurrentPage(frame);
-    if (n > 0 && page == first) break;
-    if (n == 0) first = page;
-    ++n;
-    if (n > 64) break;
-  }
-  return n;
-}
-
-struct Run {
-  std::vector<std::string> script;
-  std::string output;
-  std::vector<std::string> errors;
-  bool ended = false;
-};
-
-void WritePages(HWND frame, Run* run) {
-  int count = PageCount(frame);
-  for (int i = 0; i < count; ++i) {
-    pxl::commctrl::SelectPage(frame, i);
-    std::string path = run->output + "/page-" + std::to_string(i) + ".png";
-    std::string error;
-    if (!pxl::user::WriteWindowPng(CurrentPage(frame), path, &error))
-      run->errors.push_back(path + ": " + error);
-    else
-      std::printf("wrote %s\n", path.c_str());
-  }
-  pxl::commctrl::SelectPage(frame, 0);
-}
-
-void Play(HWND frame, Run* run) {
-  WritePages(frame, run);
-  int line_no = 0;
-  for (const std::string& line : run->script) {
-    ++line_no;
-    std::istringstream in(line);
-    std::string verb;
-    if (!(in >> verb) || verb[0] == '#') continue;
-    bool ok = true;
-    HWND page = CurrentPage(frame);
-    if (verb == "page") {
-      int n = -1;
-      ok = static_cast<bool>(in >> n) && pxl::commctrl::SelectPage(frame, n);
-    } else if (verb == "click") {
-      int id = 0;
-      ok = static_cast<bool>(in >> id) && pxl::user::Click(page, id);
-    } else if (verb == "type") {
-      int id = 0;
-      std::string text;
-      ok = static_cast<bool>(in >> id);
-      std::getline(in >> std::ws, text);
-      ok = ok && pxl::user::Type(page, id, pxl::Utf8ToUtf16(text));
-    } else if (verb == "choose") {
-      int id = 0, index = 0;
-      ok = static_cast<bool>(in >> id >> index) && pxl::user::Choose(page, id, index);
-    } else if (verb == "ok" || verb == "cancel") {
-      // The pages as they stand when the user ends the sheet.
-      WritePages(frame, run);
-      run->ended = true;
-      pxl::commctrl::PressButton(frame, verb == "ok" ? PSBTN_OK : PSBTN_CANCEL);
-      return;
-    } else {
-      ok = false;
-    }
-    if (!ok) run->errors.push_back("script line " + std::to_string(line_no) + ": cannot " + line);
-  }
 }
 
 bool WriteSettings(const std::string& dir, const std::vector<BYTE>& devmode) {
@@ -152,9 +102,9 @@ bool WriteSettings(const std::string& dir, const std::vector<BYTE>& devmode) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string printer, script_file;
+  std::string printer, script_file, output;
   bool device = false;
-  Run run;
+  std::vector<std::string> script;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") {
@@ -169,17 +119,17 @@ int main(int argc, char** argv) {
     std::string value = argv[++i];
     if (arg == "--printer") printer = value;
     else if (arg == "--script") script_file = value;
-    else if (arg == "--output") run.output = value;
+    else if (arg == "--output") output = value;
     else return Fail("unknown argument '" + arg + "'\n" + kUsage);
   }
-  if (printer.empty() || run.output.empty()) return Fail(std::string("--printer and --output are needed\n") + kUsage);
+  if (printer.empty() || output.empty()) return Fail(std::string("--printer and --output are needed\n") + kUsage);
   std::error_code made;
-  std::filesystem::create_directories(run.output, made);
-  if (made) return Fail("cannot make the folder " + run.output);
+  std::filesystem::create_directories(output, made);
+  if (made) return Fail("cannot make the folder " + output);
   if (!script_file.empty()) {
     std::ifstream in(script_file);
     if (!in) return Fail("cannot read the script " + script_file);
-    for (std::string line; std::getline(in, line);) run.script.push_back(line);
+    for (std::string line; std::getline(in, line);) script.push_back(line);
   }
   InitCommonControls();
   std::u16string name = pxl::Utf8ToUtf16(printer);
@@ -189,7 +139,7 @@ int main(int argc, char** argv) {
     defaults.DesiredAccess = PRINTER_ACCESS_USE;
     if (!OpenPrinterW(name.data(), &h, &defaults)) return Fail("no printer " + printer);
   }
-  pxl::commctrl::ScriptPropertySheet([&run](HWND frame) { Play(frame, &run); });
+  sheetshow::Player player(std::move(script), output, std::cout);
   int status = 0;
   if (device) {
     BOOL r = PrinterPropertiesW(nullptr, h);
@@ -207,10 +157,11 @@ int main(int argc, char** argv) {
       if (r != IDOK)
         DocumentPropertiesW(nullptr, h, name.data(), reinterpret_cast<DEVMODEW*>(devmode.data()), nullptr,
                             DM_OUT_BUFFER);
-      if (!WriteSettings(run.output, devmode)) status = Fail("cannot write the settings into " + run.output);
+      if (!WriteSettings(output, devmode)) status = Fail("cannot write the settings into " + output);
     }
   }
   ClosePrinter(h);
-  for (const std::string& e : run.errors) std::fprintf(stderr, "sheetshow: %s\n", e.c_str());
-  return status != 0 || !run.errors.empty() ? 1 : 0;
+  std::cout.flush();
+  for (const std::string& e : player.errors()) std::fprintf(stderr, "sheetshow: %s\n", e.c_str());
+  return status != 0 || !player.errors().empty() ? 1 : 0;
 }

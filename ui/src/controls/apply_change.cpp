@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "commctrl/commdlg.h"
 #include "constraints/constraint_engine.h"
 #include "controls/controls.h"
 #include "kernel/global_memory.h"
@@ -64,8 +65,20 @@ struct ChangedItems {
 enum class Trigger { None, Paper, Slip };
 
 // The colour dialog over the page, starting at *colour; false when the user
-// cancels it.
-bool PickColour(PAGECALL*, DWORD*) { return false; }
+// cancels it. The custom colours the user mixes are kept for the process,
+// as the dialog keeps them between its openings.
+bool PickColour(PAGECALL* call, DWORD* colour) {
+  static COLORREF custom[16] = {};
+  CHOOSECOLORW choose{};
+  choose.lStructSize = sizeof choose;
+  choose.hwndOwner = call->window;
+  choose.rgbResult = *colour;
+  choose.lpCustColors = custom;
+  choose.Flags = CC_RGBINIT;
+  if (!ChooseColorW(&choose)) return false;
+  *colour = choose.rgbResult;
+  return true;
+}
 
 // The watermark's colour choice: a colour of the list becomes the colour; the
 // custom entry asks for a colour (starting from the custom one), which then

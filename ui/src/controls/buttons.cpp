@@ -13,6 +13,7 @@
 #include "sheets/sheet_session.h"
 #include "ui_internal.h"
 #include "user/resources.h"
+#include "user/shellapi.h"
 #include "user/winuser.h"
 
 namespace {
@@ -64,8 +65,14 @@ int CheckBeforeOpening(PAGECALL* call, ITEMID item) {
   return answer;
 }
 
-// The shell opens the text of a resource string (a web page's address).
-bool OpenShellString(PAGECALL*, int) { return false; }
+// The shell opens the text of a resource string of the page's library (a
+// web page's address); whether it did.
+bool OpenShellString(PAGECALL* call, int stringId) {
+  WCHAR text[1024] = {};
+  if (stringId <= 0 || LoadStringW(PageModule(call->window), static_cast<UINT>(stringId), text, 1024) <= 0) return false;
+  const HINSTANCE opened = ShellExecuteW(call->window, u"open", text, u"", u"", SW_SHOW);
+  return reinterpret_cast<INT_PTR>(opened) > 32;
+}
 
 INT_PTR RunNestedSheet(PAGECALL* call, SHEETCONTEXT* context, const BUTTONPARAMS* params) {
   const auto* pages = static_cast<const NESTEDPAGEDESC*>(params->descriptor);

@@ -98,11 +98,16 @@ namespace pxl::commctrl {
 // active; a sheet the script leaves open (or one without a script) is
 // cancelled.
 void ScriptPropertySheet(std::function<void(HWND frame)> script);
+// Forgets the scripts no sheet has taken yet.
+void ClearPropertySheetScripts();
 // The user's actions on a sheet's frame.
 bool SelectPage(HWND frame, int index);
 bool PressButton(HWND frame, int button);  // PSBTN_OK, PSBTN_APPLYNOW, PSBTN_CANCEL, PSBTN_HELP
 // Pages that sent PSM_CHANGED (and not PSM_UNCHANGED since) of a live sheet.
 std::vector<HWND> ChangedPages(HWND frame);
+// The pages of a live sheet, and the index of the one shown (-1: none).
+int PageCount(HWND frame);
+int CurrentPageIndex(HWND frame);
 std::size_t LivePageHandles();
 
 }  // namespace pxl::commctrl

@@ -37,12 +37,33 @@ struct HelpRequest {
   HWND hwnd;
   std::u16string file;
   UINT command;
+  ULONG_PTR data;  // the context id, or the address of the help-id table
 };
 std::vector<HelpRequest> HelpRequests();
 void ClearHelpRequests();
 
+// ---- The shell ---------------------------------------------------------------
+
+// What ShellExecuteW was asked to open; it opens nothing.
+struct ShellRequest {
+  HWND hwnd;
+  std::u16string operation;
+  std::u16string file;
+  std::u16string parameters;
+  std::u16string directory;
+  int show;
+};
+std::vector<ShellRequest> ShellRequests();
+// The answer of ShellExecuteW from now on (above 32: opened; 2, "file not
+// found", and so on, a failure); 42 until set.
+void SetShellAnswer(INT_PTR answer);
+// Forgets the requests and sets the answer back to 42.
+void ClearShellRequests();
+
 // ---- Modal dialogs ---------------------------------------------------------
 
+// The template a dialog was made from (its numeric id), 0 when none.
+int DialogTemplateId(HWND dialog);
 // A script runs inside the modal loop of the next DialogBoxParamW of that
 // template id (any id with 0), after WM_INITDIALOG. When it returns without
 // the dialog having ended, the dialog gets IDCANCEL (as WM_COMMAND) and, if
@@ -57,13 +78,27 @@ void ClearDialogScripts();
 
 bool Click(HWND control);
 bool Click(HWND dialog, int id);
+// A click at a point of the control's client area (with Ctrl held: MK_CONTROL).
+bool ClickAt(HWND control, POINT point, bool control_key = false);
 bool DoubleClick(HWND dialog, int id);
 // Focuses the edit (or combo's edit), selects nothing and types at the caret.
 bool Type(HWND dialog, int id, std::u16string_view text);
 // Selects everything in an edit and types over it.
 bool Retype(HWND dialog, int id, std::u16string_view text);
-// Chooses item `index` of a list or combo box as a user would.
+// Chooses item `index` of a list or combo box as a user would; of another
+// control that has items (a list view, a tree view: see kItemPointMessage)
+// by a click on the item.
 bool Choose(HWND dialog, int id, int index);
+// A control with items of its own answers kItemPointMessage (wParam the
+// item's index: a list view's item, a tree view's row as a user sees them
+// from the top) with 1 after scrolling it into view and setting *(POINT*)
+// lParam to a point on it a click selects; 0 when there is no such item.
+inline constexpr UINT kItemPointMessage = WM_USER + 0x3F01;
+// Rests the pointer on the middle of the control: the control gets
+// WM_MOUSEMOVE and every tooltip of the thread has it relayed
+// (TTM_RELAYEVENT), so the control's tip shows. Refused as a click is.
+bool Hover(HWND control);
+bool Hover(HWND dialog, int id);
 // Sends the scroll code to the scroll bar's parent (WM_HSCROLL or WM_VSCROLL).
 bool Scroll(HWND dialog, int id, WORD code, int pos = 0);
 // Presses an up-down control's arrow: +1 up, -1 down.
