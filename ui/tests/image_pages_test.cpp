@@ -31,6 +31,8 @@
 #include "win/sheet_headers.h"
 #include "win/winspool.h"
 
+// A namespace of its own: the suite is compiled in one unit with others.
+namespace imagepages {
 namespace {
 
 constexpr char16_t kSample[] = u"Image Sample";
@@ -620,3 +622,4 @@ TEST_F(ImagePagesTest, APrintedJobCarriesTheChoices) {
 }
 
 }  // namespace
+}  // namespace imagepages
