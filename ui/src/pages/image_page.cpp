@@ -29,9 +29,10 @@ bool SelectBinding(CONTROLROW* row, ITEMID item) {
   return false;
 }
 
-// Combo 1093 and list 1224 follow the colour correction: the list shows the
-// choices of the setting that goes with it, or nothing (its label emptied)
-// when no setting does.
+// The rows of the colour correction follow it: list 1224 shows the choices
+// of the setting that goes with the correction, or nothing (its label
+// emptied) when no setting does. Combo 1093 binds the correction alone and
+// so keeps its one binding.
 LRESULT CorrectionBindingHook(PAGECALL* call, UINT, WPARAM, LPARAM, CONTROLROW* row, DWORD) {
   if (call == nullptr) return 1;
   SelectBinding(row, CorrectionPartner(ReadNumber(kColourCorrection, call->pdm, call->ppd)));
