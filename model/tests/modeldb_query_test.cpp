@@ -171,7 +171,7 @@ TEST_F(Queries, AnswerWhatTheSampleDescriptionSays) {
       {"bin record 2", [&] { return Option(db, MODELKEY_BIN, 2); }, "Finisher Bin = 27"},
       {"paper record 1", [&] { return Option(db, MODELKEY_PAPER, 1); }, "Letter = 1"},
       {"feature of item 8", [&] { return Feature(db, 8); }, "Paper Size kind 1 options 15"},
-      {"feature of item 282 (group of 284)", [&] { return Feature(db, 282); }, "false"},
+      {"feature of item 282 (group of 284)", [&] { return Feature(db, 282); }, "Brightness kind 4 options 4"},
       {"feature of a bit item", [&] { return Feature(db, 776); }, "Punch Unit kind 2 options 2"},
       {"has Executive", [&] { ITEMVALUE v = ItemShort(7); return std::to_string(HasOptionForValue(db, 8, &v)); }, "1"},
       {"has paper 2", [&] { ITEMVALUE v = ItemShort(2); return std::to_string(HasOptionForValue(db, 8, &v)); }, "0"},

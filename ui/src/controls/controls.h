@@ -442,6 +442,10 @@ INT_PTR AboutPageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Pages of the nested colour sheet with a control table.
 INT_PTR ColorAdjustPageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR ImageOptionsPageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Pages of the nested colour sheet that work without a control table: the
+// colour balance page (template 512) and the colour matching page (507).
+INT_PTR ColorBalancePageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR IcmPageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Sub-dialogs.
 INT_PTR SavedSettingsDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);   // 10
 INT_PTR SavedSettings2DlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);  // 11
