@@ -32,6 +32,7 @@
 #include "win/sheet_headers.h"
 #include "win/winspool.h"
 
+namespace paper_contents {
 namespace {
 
 constexpr char16_t kSample[] = u"Contents Sample";
@@ -574,3 +575,4 @@ TEST_F(PaperContentsTest, AJobPrintsWithWhatTheSheetChose) {
 }
 
 }  // namespace
+}  // namespace paper_contents
