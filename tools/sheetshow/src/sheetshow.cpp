@@ -9,12 +9,18 @@
 //   click ID           click control ID of the current page
 //   type ID TEXT       type TEXT into control ID
 //   choose ID INDEX    choose entry INDEX of list or combo ID
+//   open ID            click button ID of the current page, which opens a
+//                      dialog; the lines up to "close" (click, type, choose)
+//                      act on that dialog
+//   close [ok]         write the dialog as DIR/dialog-ID.png and end it
+//                      with Cancel (or OK)
 //   ok | cancel        press OK or Cancel (the sheet ends)
 // A script that does not end the sheet is ended with Cancel.
 //
 // Written: DIR/page-N.png for every page as it looks before the script's
-// end, and for the document sheet DIR/devmode.bin (the DEVMODE out) and
-// DIR/settings.txt (every DEVMODE setting by its item number).
+// end, DIR/dialog-ID.png for every dialog opened, and for the document
+// sheet DIR/devmode.bin (the DEVMODE out) and DIR/settings.txt (every
+// DEVMODE setting by its item number).
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -80,11 +86,60 @@ void WritePages(HWND frame, Run* run) {
   pxl::commctrl::SelectPage(frame, 0);
 }
 
+// A user's action on a page or dialog: click, type or choose. False when
+// the verb is another or the action cannot be done.
+bool Act(HWND window, const std::string& verb, std::istringstream& in) {
+  int id = 0;
+  if (verb == "click") return static_cast<bool>(in >> id) && pxl::user::Click(window, id);
+  if (verb == "type") {
+    std::string text;
+    if (!(in >> id)) return false;
+    std::getline(in >> std::ws, text);
+    return pxl::user::Type(window, id, pxl::Utf8ToUtf16(text));
+  }
+  if (verb == "choose") {
+    int index = 0;
+    return static_cast<bool>(in >> id >> index) && pxl::user::Choose(window, id, index);
+  }
+  return false;
+}
+
+// "open ID": the lines up to "close" act on the dialog the button opens,
+// which is then written and ended. Answers the index of the "close" line.
+size_t OpenDialog(HWND page, size_t at, Run* run) {
+  std::istringstream head(run->script[at]);
+  std::string verb;
+  int button = 0;
+  head >> verb >> button;
+  size_t end = at + 1;
+  while (end < run->script.size() && run->script[end].rfind("close", 0) != 0) ++end;
+  bool opened = false;
+  pxl::user::ScriptDialog(0, [&](HWND dialog) {
+    opened = true;
+    for (size_t i = at + 1; i < end; ++i) {
+      std::istringstream in(run->script[i]);
+      std::string action;
+      if (!(in >> action) || action[0] == '#') continue;
+      if (!Act(dialog, action, in))
+        run->errors.push_back("script line " + std::to_string(i + 1) + ": cannot " + run->script[i]);
+    }
+    const std::string path = run->output + "/dialog-" + std::to_string(button) + ".png";
+    std::string error;
+    if (!pxl::user::WriteWindowPng(dialog, path, &error)) run->errors.push_back(path + ": " + error);
+    else std::printf("wrote %s\n", path.c_str());
+    const bool confirm = end < run->script.size() && run->script[end].find("ok") != std::string::npos;
+    pxl::user::Click(dialog, confirm ? 1092 : 1091);
+  });
+  if (!pxl::user::Click(page, button) || !opened)
+    run->errors.push_back("script line " + std::to_string(at + 1) + ": no dialog opened by " + run->script[at]);
+  pxl::user::ClearDialogScripts();
+  return end;
+}
+
 void Play(HWND frame, Run* run) {
   WritePages(frame, run);
-  int line_no = 0;
-  for (const std::string& line : run->script) {
-    ++line_no;
+  for (size_t at = 0; at < run->script.size(); ++at) {
+    const std::string& line = run->script[at];
     std::istringstream in(line);
     std::string verb;
     if (!(in >> verb) || verb[0] == '#') continue;
@@ -93,18 +148,10 @@ void Play(HWND frame, Run* run) {
     if (verb == "page") {
       int n = -1;
       ok = static_cast<bool>(in >> n) && pxl::commctrl::SelectPage(frame, n);
-    } else if (verb == "click") {
-      int id = 0;
-      ok = static_cast<bool>(in >> id) && pxl::user::Click(page, id);
-    } else if (verb == "type") {
-      int id = 0;
-      std::string text;
-      ok = static_cast<bool>(in >> id);
-      std::getline(in >> std::ws, text);
-      ok = ok && pxl::user::Type(page, id, pxl::Utf8ToUtf16(text));
-    } else if (verb == "choose") {
-      int id = 0, index = 0;
-      ok = static_cast<bool>(in >> id >> index) && pxl::user::Choose(page, id, index);
+    } else if (verb == "click" || verb == "type" || verb == "choose") {
+      ok = Act(page, verb, in);
+    } else if (verb == "open") {
+      at = OpenDialog(page, at, run);
     } else if (verb == "ok" || verb == "cancel") {
       // The pages as they stand when the user ends the sheet.
       WritePages(frame, run);
@@ -114,7 +161,7 @@ void Play(HWND frame, Run* run) {
     } else {
       ok = false;
     }
-    if (!ok) run->errors.push_back("script line " + std::to_string(line_no) + ": cannot " + line);
+    if (!ok) run->errors.push_back("script line " + std::to_string(at + 1) + ": cannot " + line);
   }
 }
 
