@@ -215,6 +215,20 @@ TEST_F(OutputPagesTest, TheExplanationFollowsTheFocus) {
   }
 }
 
+// The page is taller than the sheet's first frame: the frame grows, so the
+// explanation at its foot is not cut off.
+TEST_F(OutputPagesTest, TheSheetHoldsTheWholePage) {
+  std::vector<BYTE> out;
+  RunOutputPage(sample_, kSampleName, &out, [&](HWND frame, HWND page) {
+    RECT sheet{}, explanation{};
+    GetWindowRect(frame, &sheet);
+    GetWindowRect(GetDlgItem(page, 12033), &explanation);
+    EXPECT_LE(explanation.bottom, sheet.bottom);
+    EXPECT_LE(explanation.right, sheet.right);
+    pxl::commctrl::PressButton(frame, PSBTN_CANCEL);
+  });
+}
+
 // A fax job is not finished: the explanation, its frame and the page's
 // defaults are out of use while the job type is fax.
 TEST_F(OutputPagesTest, AFaxJobLeavesTheExplanationOutOfUse) {
