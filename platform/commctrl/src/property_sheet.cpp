@@ -52,6 +52,24 @@ LRESULT Notify(HWND frame, HWND page, UINT code, LPARAM lParam = 0) {
   return SendMessageW(page, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&n));
 }
 
+// The frame grows to hold a page larger than it, as a sheet takes the size
+// of its largest page: nothing of a page is cut off.
+void FitFrameToPage(HWND frame, HWND page) {
+  RECT f{}, p{};
+  GetClientRect(frame, &f);
+  GetClientRect(page, &p);
+  if (p.right <= f.right && p.bottom <= f.bottom) return;
+  RECT at{};
+  GetWindowRect(frame, &at);
+  if (HWND parent = GetParent(frame)) {
+    RECT up{};
+    GetWindowRect(parent, &up);
+    at.left -= up.left;
+    at.top -= up.top;
+  }
+  MoveWindow(frame, at.left, at.top, std::max(f.right, p.right), std::max(f.bottom, p.bottom), TRUE);
+}
+
 bool Show(HWND frame, Sheet& s, int index) {
   if (index < 0 || index >= static_cast<int>(s.pages.size())) return false;
   if (!s.windows[static_cast<std::size_t>(index)]) {
@@ -59,6 +77,7 @@ bool Show(HWND frame, Sheet& s, int index) {
     HWND page = CreateDialogParamW(p.hInstance, p.pszTemplate, frame, p.pfnDlgProc, reinterpret_cast<LPARAM>(&p));
     if (!page) return false;
     s.windows[static_cast<std::size_t>(index)] = page;
+    FitFrameToPage(frame, page);
   }
   if (s.current >= 0) ShowWindow(s.windows[static_cast<std::size_t>(s.current)], SW_HIDE);
   s.current = index;

@@ -1050,7 +1050,11 @@ int ApplyItemChange(HWND owner, MODELDB* model, DRVDEVMODE* pdm, PRINTERDATA* pp
     WORD stype = 0;
     ITEMVALUE stored{};
     if (!ReadStored(item, pdm, ppd, &stype, &stored) || stype != type) return APPLY_FAILED;
-    if (CompareItemValues(type, &stored, value) == COMPARE_EQUAL) return APPLY_NOT_CHANGED;
+    // An image-shift length comes typed in the unit shown, while the stored
+    // number is tenths of a millimetre: an equal number is not the same
+    // length, and the range check decides it like any other.
+    const bool shiftLength = item == 269 || item == 270;
+    if (!shiftLength && CompareItemValues(type, &stored, value) == COMPARE_EQUAL) return APPLY_NOT_CHANGED;
   }
   IDLIST<5> changed;
   InitList(&changed);

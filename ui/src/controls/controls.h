@@ -391,6 +391,9 @@ int ParseEditText(PAGECALL* call, CONTROLROW* row, ITEMVALUE* value, std::u16str
 BOOL ValidateNumberText(const char* text, char lowest, char highest, const char* extra, WORD flags,
                         WORD decimals);
 BOOL FormatEditValue(std::u16string* out, WORD decimals, BOOL isSigned, WORD type, const ITEMVALUE* value);
+// A length in micrometres as hundredths of an inch, rounded to the nearest:
+// how the image-shift lengths and their ranges are shown in inches.
+LONG MicronsToInchHundredths(LONG microns);
 
 // ---- Lists, buttons and dialogs ----------------------------------------------------
 

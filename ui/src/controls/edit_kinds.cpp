@@ -26,7 +26,6 @@ constexpr UINT IDS_CAPTION = 265;
 constexpr ITEMID kShiftFront = 269, kShiftBack = 270, kShiftUnit = 382, kShiftFrontMicrons = 398,
                  kShiftBackMicrons = 399, kHour = 435, kMinute = 436;
 constexpr int kHourEdit = 12402, kMinuteEdit = 12403, kHourSpin = 12405, kMinuteSpin = 12406;
-constexpr double kInchPerMicron = 0.003937008;  // hundredths of an inch per micrometre
 
 // An edit without parameters takes a number (a text item stays a text).
 const EDITPARAMS kNoParams{EDIT_NUMBER};
@@ -46,7 +45,7 @@ bool Inches(const PAGECALL* call) { return ReadNumber(kShiftUnit, call->pdm, cal
 // A shift length as shown: tenths of a millimetre, or hundredths of an inch.
 LONG ShownShift(const PAGECALL* call, ITEMID item) {
   const LONG microns = ReadNumber(item == kShiftFront ? kShiftFrontMicrons : kShiftBackMicrons, call->pdm, call->ppd);
-  return Inches(call) ? static_cast<LONG>(std::lround(microns * kInchPerMicron)) : microns / 100;
+  return Inches(call) ? MicronsToInchHundredths(microns) : microns / 100;
 }
 WORD Decimals(const PAGECALL* call, const CONTROLROW* row) {
   const ITEMBINDING* b = CurrentBinding(const_cast<CONTROLROW*>(row));
@@ -222,8 +221,8 @@ void FitShiftLength(PAGECALL* call, CONTROLROW* row) {
   if (b == nullptr || !IsShift(b->item) || !BindingRange(b, &low, &high)) return;
   const bool inches = Inches(call);
   if (inches) {
-    low = static_cast<LONG>(std::lround(low * 100 * kInchPerMicron));
-    high = static_cast<LONG>(std::lround(high * 100 * kInchPerMicron));
+    low = MicronsToInchHundredths(low * 100);
+    high = MicronsToInchHundredths(high * 100);
   }
   ITEMVALUE v{};
   std::u16string text;
@@ -241,6 +240,11 @@ void FitShiftLength(PAGECALL* call, CONTROLROW* row) {
 }
 
 }  // namespace
+
+LONG MicronsToInchHundredths(LONG microns) {
+  constexpr double kInchHundredthsPerMicron = 0.003937008;
+  return static_cast<LONG>(std::lround(microns * kInchHundredthsPerMicron));
+}
 
 BOOL ValidateNumberText(const char* text, char lowest, char highest, const char* extra, WORD flags, WORD decimals) {
   if (text == nullptr) return FALSE;
@@ -608,8 +612,8 @@ LRESULT SpinCtlProc(PAGECALL* call, UINT message, WPARAM wParam, LPARAM lParam, 
   if (spin == nullptr || b == nullptr || !BindingRange(b, &low, &high)) return 0;
   const LONG scale = SpinScale(row);
   if (IsShift(b->item) && Inches(call)) {
-    low = static_cast<LONG>(std::lround(low * 100 * kInchPerMicron));
-    high = static_cast<LONG>(std::lround(high * 100 * kInchPerMicron));
+    low = MicronsToInchHundredths(low * 100);
+    high = MicronsToInchHundredths(high * 100);
   }
   auto showPosition = [&]() {
     LONG value = ReadValueAsInt(b->type, &b->value);
@@ -623,6 +627,11 @@ LRESULT SpinCtlProc(PAGECALL* call, UINT message, WPARAM wParam, LPARAM lParam, 
     return 0;
   }
   if (message == UM_REFRESH || message == UM_BEFORERESTORE) {
+    // A shift length's range is that of the unit shown, which may have
+    // changed: an up-down left with the other unit's range would hold its
+    // position at an end and turn the next step into a jump.
+    if (IsShift(b->item))
+      SendMessageW(spin, UDM_SETRANGE, 0, MAKELPARAM(static_cast<WORD>(high / scale), static_cast<WORD>(low / scale)));
     showPosition();
     return 0;
   }

@@ -429,8 +429,12 @@ void UpdateControlLabels(HWND window, CONTROLROW* rows, int count) {
       if (b != nullptr && b->item == kEmptyBinding) SetWindowTextW(label, u"");
     }
     // A setting without choices here cannot be used: nor can its label
-    // (which may be the control itself, as a check box's text is).
-    const bool enable = allowed ? list != nullptr && ListVerdict(list) != RESOLVE_WARN : KeepsEnabled(e);
+    // (which may be the control itself, as a check box's text is). Nor can
+    // the label of a control that a page's rule has hidden.
+    HWND control = GetDlgItem(window, e->id);
+    const bool hidden = control != nullptr && (GetWindowLongW(control, GWL_STYLE) & WS_VISIBLE) == 0;
+    const bool enable =
+        !hidden && (allowed ? list != nullptr && ListVerdict(list) != RESOLVE_WARN : KeepsEnabled(e));
     EnableWindow(label, enable ? TRUE : FALSE);
   }
 }
@@ -542,13 +546,13 @@ INT_PTR WatermarkPageProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
   return answer;
 }
 
-// Each procedure hands its dialog index to its common procedure.
+// Each procedure hands its dialog index to its common procedure (the output
+// page has its own, in its page's file).
 #define DIALOG_INDEX_PROC(name, common, dialog)                           \
   INT_PTR name(HWND window, UINT message, WPARAM wParam, LPARAM lParam) { \
     return common(window, message, wParam, lParam, dialog);               \
   }
 DIALOG_INDEX_PROC(ImagePageProc, CommonPageProc, 1)
-DIALOG_INDEX_PROC(OutputPageProc, CommonPageProc, 2)
 DIALOG_INDEX_PROC(TrueTypePageProc, CommonPageProc, 4)
 DIALOG_INDEX_PROC(DeviceSetupPageProc, CommonPageProc, 6)
 DIALOG_INDEX_PROC(OptionsPageProc, CommonPageProc, 7)
