@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -26,6 +27,7 @@
 #include "testing/printer.h"
 #include "testing/state_dir.h"
 #include "ui_fixture.h"
+#include "user/resources.h"
 #include "user/test_driver.h"
 #include "user/window_picture.h"
 #include "win/sheet_headers.h"
@@ -541,8 +543,8 @@ TEST_F(ImagePagesTest, TheMonitorPageWritesWhetherTheJobIsMonitored) {
             EXPECT_EQ(IsDlgButtonChecked(page, 1271), BST_UNCHECKED);
             ASSERT_TRUE(pxl::user::Click(page, 1271));
             EXPECT_EQ(Setting(page, 331), 1);
-            // The picture is bitmap 226 (a frame around a fill) on the
-            // button face.
+            // The picture is bitmap 226 in the middle of the control, on
+            // the button face.
             pxl::user::WindowPicture picture;
             std::string error;
             ASSERT_TRUE(pxl::user::DrawWindow(GetDlgItem(page, 1281), &picture, &error)) << error;
@@ -551,7 +553,21 @@ TEST_F(ImagePagesTest, TheMonitorPageWritesWhetherTheJobIsMonitored) {
               return static_cast<DWORD>(picture.rgb[i]) << 16 | static_cast<DWORD>(picture.rgb[i + 1]) << 8 |
                      picture.rgb[i + 2];
             };
-            EXPECT_EQ(at(picture.width / 2, picture.height / 2), 0x4A86C8u);
+            // The bitmap's own middle pixel, from its resource (24 bits a
+            // pixel, rows bottom-up).
+            HINSTANCE module = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(page, GWLP_HINSTANCE));
+            HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(226), RT_BITMAP);
+            ASSERT_NE(found, nullptr);
+            const auto* dib = static_cast<const BYTE*>(LockResource(LoadResource(module, found)));
+            BITMAPINFOHEADER header{};
+            std::memcpy(&header, dib, sizeof header);
+            ASSERT_EQ(header.biBitCount, 24);
+            const LONG stride = (header.biWidth * 3 + 3) / 4 * 4;
+            const BYTE* middle = dib + header.biSize + (header.biHeight - 1 - header.biHeight / 2) * stride +
+                                 header.biWidth / 2 * 3;
+            EXPECT_EQ(at((picture.width - header.biWidth) / 2 + header.biWidth / 2,
+                         (picture.height - header.biHeight) / 2 + header.biHeight / 2),
+                      static_cast<DWORD>(middle[2]) << 16 | static_cast<DWORD>(middle[1]) << 8 | middle[0]);
             const COLORREF face = GetSysColor(COLOR_BTNFACE);
             EXPECT_EQ(at(0, 0), static_cast<DWORD>(GetRValue(face)) << 16 | static_cast<DWORD>(GetGValue(face)) << 8 |
                                     GetBValue(face));

@@ -13,6 +13,9 @@
 //   ICON | BITMAP | CURSOR id width height 0xRRGGBB [0xRRGGBB]
 //                                          a picture: a frame of the second
 //                                          colour around a fill of the first
+//   ICON | BITMAP | CURSOR id FILE "path"  a picture from a bitmap file (its
+//                                          device-independent bitmap; a
+//                                          relative path is the script's)
 //   CUSTOM "TYPE" id item...               custom bytes; items are
 //                                          WORDS n..., DWORDS n..., BYTES n...,
 //                                          TEXT "text" (UTF-16 with terminator)
@@ -25,6 +28,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -74,6 +78,7 @@ const std::map<std::string, DWORD>& StyleNames() {
       {"SS_LEFT", SS_LEFT}, {"SS_CENTER", SS_CENTER}, {"SS_RIGHT", SS_RIGHT}, {"SS_ICON", SS_ICON},
       {"SS_BLACKRECT", SS_BLACKRECT}, {"SS_OWNERDRAW", SS_OWNERDRAW}, {"SS_BITMAP", SS_BITMAP},
       {"SS_ETCHEDHORZ", SS_ETCHEDHORZ}, {"SS_ETCHEDFRAME", SS_ETCHEDFRAME}, {"SS_NOTIFY", SS_NOTIFY},
+      {"SS_CENTERIMAGE", SS_CENTERIMAGE},
       {"SBS_HORZ", SBS_HORZ}, {"SBS_VERT", SBS_VERT},
       // Up-down, list view and tree view styles (common controls).
       {"UDS_WRAP", 0x1}, {"UDS_SETBUDDYINT", 0x2}, {"UDS_ALIGNRIGHT", 0x4}, {"UDS_ALIGNLEFT", 0x8},
@@ -221,6 +226,28 @@ std::uint32_t Colour(const std::string& word, const std::string& file, int n) {
   return static_cast<std::uint32_t>(Number(word, file, n)) & 0xFFFFFF;
 }
 
+// The device-independent bitmap of a bitmap file: what follows its 14-byte
+// file header, when the file holds a whole one.
+std::vector<std::uint8_t> PictureFile(const std::string& script, const std::string& word, int n) {
+  const std::u16string wide = Text(word, script, n);
+  std::string path(wide.begin(), wide.end());
+  if (!path.empty() && path[0] != '/') {
+    const std::size_t slash = script.rfind('/');
+    if (slash != std::string::npos) path = script.substr(0, slash + 1) + path;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) Die(script, n, "cannot read the picture file " + path);
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+  auto u32 = [&](std::size_t at) {
+    return std::uint32_t{bytes[at]} | std::uint32_t{bytes[at + 1]} << 8 | std::uint32_t{bytes[at + 2]} << 16 |
+           std::uint32_t{bytes[at + 3]} << 24;
+  };
+  if (bytes.size() < 14 + 40 || bytes[0] != 'B' || bytes[1] != 'M' || u32(14) < 40 || u32(2) != bytes.size() ||
+      u32(10) > bytes.size())
+    Die(script, n, path + " is not a whole bitmap file");
+  return std::vector<std::uint8_t>(bytes.begin() + 14, bytes.end());
+}
+
 std::string Key(const Resource& r) {
   return (r.type_name.empty() ? std::to_string(r.type) : r.type_name) + "/" + std::to_string(r.name);
 }
@@ -302,6 +329,9 @@ int main(int argc, char** argv) {
       font = u"DejaVu Sans";
       font_points = 8;
       dialog_line = n;
+    } else if ((k == "ICON" || k == "BITMAP" || k == "CURSOR") && w.size() == 4 && w[2] == "FILE") {
+      const unsigned type = k == "ICON" ? 3 : k == "BITMAP" ? 2 : 1;
+      add(Resource{"", type, static_cast<unsigned>(Number(w[1], file, n)), PictureFile(file, w[3], n)}, n);
     } else if ((k == "ICON" || k == "BITMAP" || k == "CURSOR") && (w.size() == 5 || w.size() == 6)) {
       const unsigned type = k == "ICON" ? 3 : k == "BITMAP" ? 2 : 1;
       const long width = Number(w[2], file, n), height = Number(w[3], file, n);

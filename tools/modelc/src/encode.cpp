@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "modelc/modelc.h"
+#include "picturegen/picture_description.h"
 #include "record_kinds.h"
 
 namespace modelc {
@@ -352,6 +353,20 @@ void SizedData(Bytes& b, Fields& f) {
   b.Raw(data);
 }
 
+// A 24-bit bitmap file drawn by the picture description's lines ("draw =
+// rect 0 0 16 12 0xFF00FF", one a line; see picturegen).
+std::vector<std::uint8_t> DrawnBitmapFile(int width, int height, const std::vector<const Field*>& draws) {
+  std::vector<std::pair<int, std::string>> lines;
+  for (const Field* d : draws) lines.emplace_back(d->line, d->value);
+  picturegen::Picture picture;
+  picture.width = width;
+  picture.height = height;
+  picture.line = draws.front()->line;
+  std::string error;
+  if (!picturegen::DrawPicture(lines, picturegen::Definitions{}, &picture, &error)) throw EncodeError{error};
+  return picturegen::BitmapFile(picture);
+}
+
 // A 24-bit bottom-up bitmap file of the given size with a simple gradient.
 std::vector<std::uint8_t> MakeBitmapFile(int width, int height) {
   const std::uint32_t stride = (static_cast<std::uint32_t>(width) * 3 + 3) & ~3u;
@@ -519,7 +534,10 @@ void EncodeBody(const Section& s, Bytes& b, GeneratedPairs& gen) {
       SkippedBytes(b, f);
       std::vector<long long> image = f.Nums("image", 2, 1, 4096);
       if (image.empty()) Throw(s.line, "a picture needs 'image = width height'");
-      std::vector<std::uint8_t> file = MakeBitmapFile(static_cast<int>(image[0]), static_cast<int>(image[1]));
+      const std::vector<const Field*> draws = f.All("draw");
+      std::vector<std::uint8_t> file = draws.empty()
+                                           ? MakeBitmapFile(static_cast<int>(image[0]), static_cast<int>(image[1]))
+                                           : DrawnBitmapFile(static_cast<int>(image[0]), static_cast<int>(image[1]), draws);
       // 'total' overrides the stated size T (tests of damaged files).
       b.U32(static_cast<std::uint32_t>(f.Num("total", 0, UINT32_MAX, static_cast<long long>(file.size()))));
       b.Raw(file);

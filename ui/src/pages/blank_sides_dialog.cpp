@@ -3,6 +3,7 @@
 // (PaperFitClass) disables the choice and gives the description.
 
 #include "pages/pages.h"
+#include "pictures/pictures.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ const DESCPARAMS kOwnText{-1};
 const CONTROLENTRY kBlankSidesDlg[] = {
     {1804, BIND(kBlankSide), CTL_RADIO, nullptr, &kBlankRadios, -1, -1, nullptr},
     {1803, BIND(kBlankSide), CTL_RADIO, nullptr, &kBlankRadios, -1, -1, nullptr},
-    {3002, 0, nullptr, CTL_NONE, nullptr, nullptr, -1, -1, &kKeepEnabled},
+    {3002, 0, nullptr, CTL_NONE, PictureControlHandler, nullptr, -1, -1, &kKeepEnabled},
     {1496, BIND(kSlipSheets), CTL_DESCRIPTION, nullptr, &kOwnText, -1, -1, nullptr},
 };
 

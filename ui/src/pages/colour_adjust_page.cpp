@@ -4,6 +4,7 @@
 // edit, a scroll bar and the labels at the bar's two ends.
 
 #include "pages/pages.h"
+#include "pictures/pictures.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ const CONTROLENTRY kColourAdjustPage[] = {
     AdjustLabel(1146, kBrightness),
     AdjustLabel(1148, kSaturation),
     AdjustLabel(1150, kContrast),
-    {1282, 0, nullptr, CTL_NONE, nullptr, nullptr, -1, -1, &kKeepEnabled},
+    {1282, 0, nullptr, CTL_NONE, PictureControlHandler, nullptr, -1, -1, &kKeepEnabled},
 };
 
 const DWORD kColourAdjustHelp[] = {

@@ -4,6 +4,7 @@
 
 #include "commctrl/prsht.h"
 #include "pages/pages.h"
+#include "pictures/pictures.h"
 
 namespace {
 
@@ -106,8 +107,8 @@ const CONTROLENTRY kImagePage[] = {
     {1091, 0, nullptr, CTL_BUTTON, nullptr, &kOpenColourBalance, -1, -1, &kKeepEnabled},
     {1088, 0, nullptr, CTL_BUTTON, nullptr, &kOpenColourMatching, -1, -1, &kKeepEnabled},
     {1089, 0, nullptr, CTL_BUTTON, nullptr, &kOpenImageOptions, -1, -1, &kKeepEnabled},
-    {1285, 0, nullptr, CTL_NONE, nullptr, nullptr, -1, -1, nullptr},
-    {1830, 0, nullptr, CTL_NONE, nullptr, nullptr, -1, -1, nullptr},
+    {1285, 0, nullptr, CTL_NONE, PictureControlHandler, nullptr, -1, -1, nullptr},
+    {1830, 0, nullptr, CTL_NONE, PictureControlHandler, nullptr, -1, -1, nullptr},
 };
 
 // The context help of the page's controls. The pairs of 1084 and 1224 are

@@ -8,6 +8,7 @@
 #include "model/defaults.h"
 #include "pages/page_rules.h"
 #include "pages/pages.h"
+#include "pictures/pictures.h"
 #include "user/winuser.h"
 
 namespace {
@@ -84,8 +85,8 @@ const CONTROLENTRY kImageShiftDialog[] = {
     {1206, BIND(kBack), CTL_SPIN, nullptr, nullptr, -1, -1, nullptr},
     {1208, BIND(kFront), CTL_LABEL, UnitLabelProc, nullptr, -1, -1, nullptr},
     {1209, BIND(kBack), CTL_LABEL, UnitLabelProc, nullptr, -1, -1, nullptr},
-    {1199, 0, nullptr, CTL_NONE, nullptr, nullptr, -1, -1, nullptr},
-    {1205, 0, nullptr, CTL_NONE, nullptr, nullptr, -1, -1, nullptr},
+    {1199, 0, nullptr, CTL_NONE, PictureControlHandler, nullptr, -1, -1, nullptr},
+    {1205, 0, nullptr, CTL_NONE, PictureControlHandler, nullptr, -1, -1, nullptr},
     {kFrontRange, 0, nullptr, CTL_NONE, MarginRangeProc, nullptr, -1, -1, nullptr},
     {kBackRange, 0, nullptr, CTL_NONE, MarginRangeProc, nullptr, -1, -1, nullptr},
     {-1, BIND(kPaperChecks), CTL_NONE, nullptr, nullptr, -1, -1, nullptr},

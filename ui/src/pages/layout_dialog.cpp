@@ -5,6 +5,7 @@
 
 #include "pages/page_rules.h"
 #include "pages/pages.h"
+#include "pictures/pictures.h"
 
 namespace {
 
@@ -16,10 +17,6 @@ LRESULT LayoutGroupHook(PAGECALL* call, UINT message, WPARAM wParam, LPARAM lPar
   const bool shown = call != nullptr && ReadNumber(kLayout, call->pdm, call->ppd) == static_cast<LONG>(group);
   return FollowRowVisibility(call, message, wParam, lParam, row, shown);
 }
-
-// The booklet's pictures are drawn by the illustrations; until then their
-// rows only follow the layout.
-LRESULT BookletPictureProc(PAGECALL*, UINT, WPARAM, LPARAM, CONTROLROW*) { return 0; }
 
 const CONTROLHOOK kGroupHooks[] = {
     {HOOK_REFRESH | HOOK_NOTIFY, 0, LayoutGroupHook, kColumnsAndRows},
@@ -96,10 +93,10 @@ const CONTROLENTRY kLayoutDialog[] = {
     {5022, BIND(kGutterWidth), CTL_SPIN, nullptr, &kGutterSpin, -1, -1, &kGroup4},
     {5028, BIND(kGutterWidth), CTL_LABEL, nullptr, nullptr, -1, -1, &kGroup4},
     {5029, BIND(kGutterWidth), CTL_LABEL, nullptr, nullptr, -1, -1, &kGroup4},
-    {1354, 0, nullptr, CTL_NONE, nullptr, nullptr, -1, -1, &kKeepEnabled},
+    {1354, 0, nullptr, CTL_NONE, PictureControlHandler, nullptr, -1, -1, &kKeepEnabled},
     {-1, BIND(kPaperChecks), CTL_NONE, nullptr, nullptr, -1, -1, nullptr},
-    {5025, 0, nullptr, CTL_NONE, BookletPictureProc, nullptr, -1, -1, &kGroup4},
-    {5026, 0, nullptr, CTL_NONE, BookletPictureProc, nullptr, -1, -1, &kGroup4},
+    {5025, 0, nullptr, CTL_NONE, PictureControlHandler, nullptr, -1, -1, &kGroup4},
+    {5026, 0, nullptr, CTL_NONE, PictureControlHandler, nullptr, -1, -1, &kGroup4},
 };
 
 const DWORD kLayoutHelp[] = {

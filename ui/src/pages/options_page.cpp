@@ -7,6 +7,7 @@
 #include <string>
 
 #include "pages/pages.h"
+#include "pictures/pictures.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ const EDITPARAMS kAddressEdit{EDIT_LIVE};
 const CONTROLENTRY kOptionsPage[] = {
     {1046, BIND(kInstalledOptions), CTL_LIST, nullptr, &kOptionLines, -1, -1, nullptr},
     {-1, 0, nullptr, CTL_NONE, nullptr, nullptr, 1050, -1, nullptr},
-    {1310, 0, nullptr, CTL_NONE, nullptr, nullptr, -1, -1, nullptr},
+    {1310, 0, nullptr, CTL_NONE, PictureControlHandler, nullptr, -1, -1, nullptr},
     {12157, BIND(kOption1097), CTL_COMBO, nullptr, &kDefaultListParams, 12156, 12158, nullptr},
     {12150, 0, nullptr, CTL_BUTTON, ReadOptionsProc, nullptr, -1, -1, nullptr},
     {12153, BIND(kReadFromPrinterItem), CTL_CHECK, nullptr, nullptr, -1, -1, nullptr},

@@ -6,6 +6,7 @@
 
 #include "pages/page_rules.h"
 #include "pages/pages.h"
+#include "pictures/pictures.h"
 #include "user/winuser.h"
 
 namespace {
@@ -106,10 +107,10 @@ const CONTROLENTRY kOutputPage[] = {
     {1211, BIND(kSlipSheets), CTL_CHECK, nullptr, nullptr, -1, -1, nullptr},
     {12030, BIND(kSlipTray), CTL_COMBO, nullptr, &kDefaultListParams, 12029, 12346, nullptr},
     {12032, BIND(kSlipKind), CTL_COMBO, nullptr, &kDefaultListParams, 12031, 12347, nullptr},
-    {1186, 0, nullptr, CTL_NONE, nullptr, nullptr, -1, -1, &kKeepEnabled},
+    {1186, 0, nullptr, CTL_NONE, PictureControlHandler, nullptr, -1, -1, &kKeepEnabled},
     {12020, BIND(kSeparatorTitleText), CTL_EDIT, nullptr, &kTitleEdit, 12019, -1, &kSeparatorTitleRecord},
     {kExplanationEdit, BIND(kExplained), CTL_EDIT, ExplanationProc, nullptr, -1, -1, &kJobTypeEnableRecord},
-    {1187, 0, nullptr, CTL_NONE, nullptr, nullptr, -1, -1, &kKeepEnabled},
+    {1187, 0, nullptr, CTL_NONE, PictureControlHandler, nullptr, -1, -1, &kKeepEnabled},
 };
 
 const DWORD kOutputHelp[] = {12036, 22100, 12037, 22100, 12027, 22100, 12028, 22100, 1211,  22200,

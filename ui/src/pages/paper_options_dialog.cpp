@@ -2,6 +2,7 @@
 // turned, the orientation of 2-sided pages and the image extension.
 
 #include "pages/pages.h"
+#include "pictures/pictures.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ const int kSideButtons[] = {1336, 1337, 1338};
 const RADIOPARAMS kSideRadios{3, kSideButtons};
 
 const CONTROLENTRY kPaperOptionsDlg[] = {
-    {1186, 0, nullptr, CTL_NONE, nullptr, nullptr, -1, -1, &kKeepEnabled},
+    {1186, 0, nullptr, CTL_NONE, PictureControlHandler, nullptr, -1, -1, &kKeepEnabled},
     {1333, BIND(kTurnLandscape), CTL_CHECK, nullptr, nullptr, -1, -1, nullptr},
     {1336, BIND(kDuplexSide), CTL_RADIO, nullptr, &kSideRadios, -1, -1, nullptr},
     {1337, BIND(kDuplexSide), CTL_RADIO, nullptr, &kSideRadios, -1, -1, nullptr},

@@ -15,6 +15,7 @@
 #include "model/defaults.h"
 #include "model/model_query.h"
 #include "pages/pages.h"
+#include "pictures/pictures.h"
 #include "sheets/sheet_session.h"
 #include "ui_internal.h"
 #include "user/resources.h"
@@ -369,9 +370,9 @@ const CONTROLENTRY kPaperPage[] = {
     {1003, 0, nullptr, CTL_BUTTON, nullptr, &kPaperOptionsButton, 1003, -1, &kKeepEnabled},
     {kLayoutButton, 0, nullptr, CTL_BUTTON, nullptr, &kLayoutButtonParams, -1, -1, &kJobTypeEnable},
     {1001, 0, nullptr, CTL_BUTTON, nullptr, &kSlipSheetsButton, -1, -1, &kKeepEnabled},
-    {1482, 0, nullptr, CTL_PICTURE, nullptr, nullptr, -1, -1, nullptr},
-    {1187, 0, nullptr, CTL_NONE, nullptr, nullptr, -1, -1, &kKeepEnabled},
-    {1186, 0, nullptr, CTL_NONE, nullptr, nullptr, -1, -1, &kKeepEnabled},
+    {1482, 0, nullptr, CTL_PICTURE, PageBitmapHandler, nullptr, -1, -1, nullptr},
+    {1187, 0, nullptr, CTL_NONE, PictureControlHandler, nullptr, -1, -1, &kKeepEnabled},
+    {1186, 0, nullptr, CTL_NONE, PictureControlHandler, nullptr, -1, -1, &kKeepEnabled},
     {-1, BIND(kPaperChecks), CTL_NONE, nullptr, nullptr, -1, -1, nullptr},
     {1079, BIND(kColourMode), CTL_COMBO, nullptr, &kDefaultListParams, 1075, 470, nullptr},
     {12001, BIND(kJobType), CTL_COMBO, nullptr, &kDefaultListParams, 12000, 12340, nullptr},

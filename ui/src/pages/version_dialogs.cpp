@@ -8,6 +8,7 @@
 #include "commctrl/prsht.h"
 #include "model/drvdevmode.h"
 #include "pages/pages.h"
+#include "pictures/pictures.h"
 #include "ui_internal.h"
 #include "user/resources.h"
 #include "user/winuser.h"
@@ -72,7 +73,7 @@ const CONTROLENTRY kVersion[] = {
     {1653, 0, nullptr, CTL_BUTTON, nullptr, &kDebugButton, -1, -1, &kKeepEnabled},
     {1214, 0, nullptr, CTL_LABEL, VersionTextProc, nullptr, -1, -1, &kKeepEnabled},
     {1218, 0, nullptr, CTL_LABEL, nullptr, nullptr, -1, -1, &kAboutTextKept},
-    {1217, 0, nullptr, CTL_PICTURE, nullptr, nullptr, -1, -1, &kKeepEnabled},
+    {1217, 0, nullptr, CTL_PICTURE, PictureControlHandler, nullptr, -1, -1, &kKeepEnabled},
     {-1, BIND(kPaperChecks), CTL_NONE, nullptr, nullptr, -1, -1, nullptr},
 };
 
@@ -87,7 +88,7 @@ const CONTROLENTRY kVersionMonitor[] = {
 const CONTROLENTRY kAbout[] = {
     {1214, 0, nullptr, CTL_LABEL, VersionTextProc, nullptr, -1, -1, &kKeepEnabled},
     {1218, 0, nullptr, CTL_LABEL, nullptr, nullptr, -1, -1, &kAboutTextKept},
-    {1217, 0, nullptr, CTL_PICTURE, nullptr, nullptr, -1, -1, &kKeepEnabled},
+    {1217, 0, nullptr, CTL_PICTURE, PictureControlHandler, nullptr, -1, -1, &kKeepEnabled},
     {1840, 0, nullptr, CTL_BUTTON, nullptr, &kWebPageButton, -1, -1, &kKeepEnabled},
 };
 

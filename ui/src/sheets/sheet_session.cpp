@@ -16,6 +16,7 @@
 #include "model/model_query.h"
 #include "model/option_lists.h"
 #include "model/printer_record.h"
+#include "pictures/pictures.h"
 #include "ui/pxlui.h"
 #include "ui_internal.h"
 #include "win/memory.h"
@@ -133,6 +134,7 @@ void FreeSheetContext(SHEETCONTEXT* context) {
         if (line != nullptr) GlobalFree(line);
         line = nullptr;
       }
+    FreeSheetPictures(ui);
     FreeWiped(ui);
   }
   FreeWiped(context->pdm);

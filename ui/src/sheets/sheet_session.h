@@ -6,9 +6,19 @@
 #include "model/drvdevmode.h"
 #include "model/modeldb.h"
 #include "model/printerdata.h"
+#include "user/winuser.h"
 #include "win/base.h"
 
 struct SHEETCONTROLS;
+struct SAMPLEPICTURE;
+
+// An icon of the resource library shown beside a setting: loaded once a
+// sheet and shared by every control that shows it.
+struct SHEETICON {
+  WORD id;
+  HICON icon;
+};
+inline constexpr int SHEET_ICON_COUNT = 32;
 
 struct SNAPSHOT {
   DRVDEVMODE* pdm;
@@ -44,6 +54,13 @@ struct UISTATE {
   LPWSTR customSizeLines[2][5];
   // Options of the output bin (ITEMID 265) when page 0 bound its lists.
   WORD outputBinCount;
+  // The pictures: the colour-adjustment sample (loaded by the first page
+  // that shows it), the picture controls' own window procedure and the one
+  // that paints them, and the icons shown beside settings.
+  SAMPLEPICTURE* pSample;
+  WNDPROC pfnStaticProc;
+  WNDPROC pfnPictureProc;
+  SHEETICON icons[SHEET_ICON_COUNT];
 };
 // Sets pending warning n (0 or 1) to a copy of text (null clears it).
 void SetPendingWarning(UISTATE* ui, int n, LPCWSTR text);
