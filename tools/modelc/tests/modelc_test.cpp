@@ -43,6 +43,7 @@ TEST(ModelWriter, RefusesWhatItCannotEncode) {
       {"[string 1]\ntext = \xE2\x82\xAC\n", "line 2: text has a character outside the single-byte range"},
       {"[constraint 1]\nmain = 1 8 i16\n", "line 2: expected: operator item type value"},
       {"[picture 1]\n", "line 1: a picture needs 'image = width height'"},
+      {"[picture 1]\nimage = 4 4\ndraw = rect 0 0 1\n", "line 3: expected: rect|frame X Y W H C"},
   };
   for (const Case& c : cases) {
     const std::string text = std::string(c.text).rfind("[model", 0) == 0 || c.text[0] == 0 ||

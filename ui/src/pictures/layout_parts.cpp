@@ -117,11 +117,11 @@ constexpr std::array<PICTUREPART, 5> Duplex(int x, int y) {
            kEnd}};
 }
 constexpr auto kDuplexTopRight = Duplex(90, 4);      // staples elsewhere
-constexpr auto kDuplexBottomRight = Duplex(90, 54);  // staple at the top right (3)
-constexpr auto kDuplexMiddleRight = Duplex(90, 28);  // staples at the bottom (5, 7, 8)
+constexpr auto kDuplexBottomRight = Duplex(90, 56);  // staple at the top right (3)
+constexpr auto kDuplexHighRight = Duplex(90, 16);    // staples at the bottom (5, 7, 8)
 constexpr auto kDuplexTopLeft = Duplex(2, 4);        // two staples on the right (6)
 
-constexpr auto kColourMark = AtPlaces(308, 4, 60, 313, 4, 52);
+constexpr auto kColourMark = AtPlaces(308, 4, 60, 313, 4, 60);
 constexpr auto kBookletColourMark = AtPlaces(308, 88, 62, 313, 88, 60);
 
 // Slip sheets (keys 0-3: turned sheet, turned landscape pages): the sheet
@@ -258,7 +258,9 @@ constexpr std::array<PICTUREPART, 7> kNupOrderSets[8] = {NupOrderSet(0), NupOrde
 // landscape, portrait with landscape pages turned, landscape turned)
 // behind, and in front the page that carries the count of pages a sheet.
 constexpr DWORD kBlankPages[4] = {4176, 4151, 4183, 4194};
-constexpr int kLeftSide = 6, kRightSide = 90;
+// Behind on the left or on the right of the sheet; the counted page lies
+// in front, down and in towards the sheet.
+constexpr int kLeftSide = 6, kRightSide = 88;
 constexpr int BadgeY(bool turnedSheet) { return turnedSheet ? 36 : 28; }
 constexpr std::array<PICTUREPART, 13> BadgeSet(int side, bool turnedIsLandscape) {
   std::array<PICTUREPART, 13> t{};
@@ -324,12 +326,15 @@ struct PlacePair {
   WORD first, second;
 };
 constexpr WORD Spot(int x, int y) { return static_cast<WORD>(Placement(x, y, 0)); }
-constexpr PlacePair kRowPlaces[] = {{Spot(6, 30), Spot(4, 30)},   {Spot(6, 34), Spot(4, 34)},
-                                    {Spot(90, 30), Spot(88, 30)}, {Spot(90, 34), Spot(88, 34)},
+// One row: side by side (the page behind shows on the left); one column:
+// one above the other; several: diagonally.
+constexpr int kRowLeft = 4, kRowRight = 86;
+constexpr PlacePair kRowPlaces[] = {{Spot(4, 30), Spot(6, 30)},   {Spot(4, 34), Spot(6, 34)},
+                                    {Spot(86, 30), Spot(88, 30)}, {Spot(86, 34), Spot(88, 34)},
                                     {0, 0}};
 constexpr PlacePair kColumnPlaces[] = {{Spot(4, 8), Spot(4, 10)}, {Spot(4, 16), Spot(4, 18)}, {0, 0}};
 constexpr PlacePair kGridPlaces[] = {{Spot(6, 28), Spot(4, 30)},   {Spot(6, 36), Spot(4, 38)},
-                                     {Spot(90, 28), Spot(88, 30)}, {Spot(90, 36), Spot(88, 38)},
+                                     {Spot(88, 28), Spot(86, 30)}, {Spot(88, 36), Spot(86, 38)},
                                      {0, 0}};
 
 void SwapPlace(PICTUREPARTSIDE* side, const PlacePair* pairs) {
@@ -383,7 +388,7 @@ const PICTUREPART* BookletCoverTable(LONG sections) { return (sections != 0 ? kS
 
 const PICTUREPART* DuplexTable(LONG staple) {
   if (staple == 3) return kDuplexBottomRight.data();
-  if (staple == 5 || staple == 7 || staple == 8) return kDuplexMiddleRight.data();
+  if (staple == 5 || staple == 7 || staple == 8) return kDuplexHighRight.data();
   if (staple == 6) return kDuplexTopLeft.data();
   return kDuplexTopRight.data();
 }
@@ -469,7 +474,7 @@ bool BuildGridPagesPart(const LAYOUTSETTINGS& s, LONG pageCount, PICTUREPART* ou
   if (s.rows == 1 && s.columns > 1) {
     places = kRowPlaces;
     if (s.pageOrder <= 3) {
-      const WORD fixed = Spot(rightSide ? kRightSide : kLeftSide, turnedSheet ? 34 : 30);
+      const WORD fixed = Spot(rightSide ? kRowRight : kRowLeft, turnedSheet ? 34 : 30);
       for (PICTUREPARTSIDE* side : {&out->a, &out->b}) side->placement = (side->placement & 0xFFFF0000u) | fixed;
     }
   } else if (s.columns == 1 && s.rows > 1) {

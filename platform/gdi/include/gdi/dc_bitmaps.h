@@ -46,7 +46,6 @@ inline constexpr BYTE PC_RESERVED = 0x01;
 inline constexpr BYTE PC_EXPLICIT = 0x02;
 inline constexpr BYTE PC_NOCOLLAPSE = 0x04;
 inline constexpr int DEFAULT_PALETTE = 15;
-inline constexpr UINT GDI_ERROR = 0xFFFFFFFF;
 inline constexpr UINT CLR_INVALID = 0xFFFFFFFF;
 constexpr COLORREF PALETTEINDEX(WORD i) { return 0x01000000u | i; }
 constexpr COLORREF PALETTERGB(BYTE r, BYTE g, BYTE b) { return 0x02000000u | RGB(r, g, b); }

@@ -5,6 +5,7 @@
 
 #include "win/base.h"
 #include "win/devmode.h"
+#include "win/wingdi.h"
 
 // DeviceCapabilities indexes.
 inline constexpr WORD DC_FIELDS = 1;
@@ -36,7 +37,6 @@ inline constexpr DWORD DCTT_BITMAP = 0x1;
 inline constexpr DWORD DCTT_DOWNLOAD = 0x2;
 inline constexpr DWORD DCTT_SUBDEV = 0x4;
 inline constexpr DWORD PRINTRATEUNIT_PPM = 1;
-inline constexpr DWORD GDI_ERROR = 0xFFFFFFFF;
 // Lengths of the names in DC_BINNAMES and DC_PAPERNAMES / DC_MEDIAREADY.
 inline constexpr int CCHBINNAME = 24;
 inline constexpr int CCHPAPERNAME = 64;

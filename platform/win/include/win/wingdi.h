@@ -7,6 +7,8 @@
 #include "win/devmode.h"
 
 inline constexpr int LF_FACESIZE = 32;
+// What GDI calls and the device-capability query answer on failure.
+inline constexpr DWORD GDI_ERROR = 0xFFFFFFFF;
 
 struct LOGFONTW {
   LONG lfHeight;
