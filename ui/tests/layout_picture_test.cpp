@@ -8,11 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "gdi/dc.h"
+#include "gdi/dc_bitmaps.h"
 #include "gdi/dc_draw.h"
 #include "kernel/module.h"
 #include "model/defaults.h"
@@ -283,6 +285,18 @@ TEST_F(LayoutPictureTest, MarksFollowTheirSettings) {
   pxl::user::WindowPicture picture;
   ASSERT_EQ(Draw(two, &picture), PICTURE_DONE);
   EXPECT_GT(Reader(picture).Count("duplex"), 0);
+  // What no part covers shows the background tile.
+  HBITMAP tile = LoadBitmapW(resources_, MAKEINTRESOURCEW(374));
+  ASSERT_NE(tile, nullptr);
+  HDC memory = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(memory, tile);
+  const COLORREF corner = GetPixel(memory, 0, 0);
+  SelectObject(memory, old);
+  DeleteDC(memory);
+  DeleteObject(tile);
+  EXPECT_EQ(Reader(picture).At(0, 0),
+            static_cast<std::uint32_t>(GetRValue(corner)) << 16 | static_cast<std::uint32_t>(GetGValue(corner)) << 8 |
+                GetBValue(corner));
 }
 
 // A poster: one page over n x n sheets.
@@ -432,6 +446,67 @@ TEST_F(LayoutPictureTest, StaplesAreCutFromTheirBitmap) {
   EXPECT_EQ(marks->h, staple->sourceHeight);
   EXPECT_EQ(marks->x, staple->x) << "at their place in the control";
   EXPECT_EQ(marks->y, staple->y);
+}
+
+// Every part any setting calls for is a bitmap of the resource library, and
+// a part cut from a bitmap lies within it.
+TEST_F(LayoutPictureTest, EveryPartTheTablesNameIsInTheResourceLibrary) {
+  std::map<DWORD, std::pair<LONG, LONG>> sizes;  // bitmaps seen: width, height
+  int settings = 0, plans = 0;
+  auto check = [&](std::initializer_list<std::pair<ITEMID, LONG>> items, short duplex) {
+    ++settings;
+    DRVDEVMODE dm = Settings(items);
+    dm.dm.dmDuplex = duplex;
+    WORD result = PICTURE_DONE;
+    const LAYOUTPLAN plan = Plan(dm, &result);
+    if (result != PICTURE_DONE) return;
+    ++plans;
+    for (const PLANNEDPART& p : plan.parts) {
+      auto it = sizes.find(p.id);
+      if (it == sizes.end()) {
+        HBITMAP bitmap = LoadBitmapW(resources_, MAKEINTRESOURCEW(static_cast<WORD>(p.id)));
+        ASSERT_NE(bitmap, nullptr) << "no bitmap " << p.id << " for layer " << p.layer;
+        BITMAP info{};
+        GetObjectW(bitmap, sizeof info, &info);
+        DeleteObject(bitmap);
+        it = sizes.emplace(p.id, std::make_pair(info.bmWidth, info.bmHeight)).first;
+      }
+      if (p.sourceWidth != 0) {
+        EXPECT_LE(p.sourceX + p.sourceWidth, it->second.first) << p.id;
+        EXPECT_LE(p.sourceY + p.sourceHeight, it->second.second) << p.id;
+      }
+    }
+  };
+  for (LONG layout = 0; layout <= 4; ++layout)
+    for (LONG nup = 0; nup <= 18; ++nup)
+      for (LONG orientation = 1; orientation <= 2; ++orientation)
+        for (LONG turn = 0; turn <= 1; ++turn)
+          for (short duplex = 1; duplex <= 3; ++duplex)
+            check({{kLayout, layout}, {kNup, nup}, {kOrientation, orientation}, {kTurnLandscape, turn},
+                   {335, nup % 3}, {407, (nup + duplex) % 9}, {kRepeat, nup % 7}, {kPosterSize, nup % 5},
+                   {417, turn}, {418, turn}, {419, nup % 2}, {kWatermark, 1}},
+                  duplex);
+  for (LONG columns = 1; columns <= 6; ++columns)
+    for (LONG rows = 1; rows <= 6; ++rows)
+      for (LONG order = 0; order <= 4; ++order)
+        for (LONG sheet = 1; sheet <= 2; ++sheet)
+          for (LONG orientation = 1; orientation <= 2; ++orientation)
+            check({{kLayout, 1}, {kColumns, columns}, {kRows, rows}, {kPageOrder, order}, {kSheetOrientation, sheet},
+                   {kOrientation, orientation}, {kTurnLandscape, order % 2}},
+                  1);
+  // The stacks of collated copies, by bin, paper and slip sheets.
+  for (LONG layout : {0, 3, 4})
+    for (LONG bin : {1, 13, 16, 17})
+      for (LONG source : {4, 7})
+        for (LONG slips = 0; slips <= 1; ++slips)
+          for (LONG kind = 0; kind <= 1; ++kind)
+            for (LONG turn = 0; turn <= 1; ++turn)
+              for (LONG orientation = 1; orientation <= 2; ++orientation)
+                check({{kLayout, layout}, {334, 1}, {265, bin}, {267, 3}, {264, source}, {273, slips}, {396, kind},
+                       {kTurnLandscape, turn}, {kOrientation, orientation}, {kPosterSize, 2 + bin % 3}},
+                      1);
+  // Every one of these settings lies within the pictures.
+  EXPECT_EQ(plans, settings);
 }
 
 TEST_F(LayoutPictureTest, AMissingBitmapDrawsNothingAndLeavesNothing) {

@@ -556,6 +556,32 @@ TEST_F(PictureControlsTest, TheModelsPicturesFollowTheirConditions) {
             IDCANCEL);
 }
 
+// The options page shows the printer with the options installed: the
+// stapler's finisher comes with the stapler.
+TEST_F(PictureControlsTest, TheOptionsPageShowsTheInstalledOptions) {
+  auto at = [](const pxl::user::WindowPicture& p, int x, int y) {
+    const size_t i = (static_cast<size_t>(y) * p.width + x) * 3;
+    return std::uint32_t{p.rgb[i]} << 16 | std::uint32_t{p.rgb[i + 1]} << 8 | p.rgb[i + 2];
+  };
+  constexpr int kOptionsList = 1046;
+  pxl::commctrl::ScriptPropertySheet([&](HWND frame) {
+    ASSERT_TRUE(pxl::commctrl::SelectPage(frame, 1));
+    HWND page = reinterpret_cast<HWND>(SendMessageW(frame, PSM_GETCURRENTPAGEHWND, 0, 0));
+    const std::vector<std::u16string> lines = pxl::user::ItemTexts(GetDlgItem(page, kOptionsList));
+    const auto stapler = std::find(lines.begin(), lines.end(), u"Stapler");
+    ASSERT_NE(stapler, lines.end());
+    const bool had = ReadNumber(773, Context(page)->pdm, Context(page)->ppd) != 0;
+    // The finisher's edge at (92, 18).
+    EXPECT_EQ(at(Picture(page, 1310), 92, 18) == 0x505860u, had);
+    ASSERT_TRUE(pxl::user::Choose(page, kOptionsList, static_cast<int>(stapler - lines.begin())));
+    ASSERT_TRUE(pxl::user::DoubleClick(page, kOptionsList));
+    ASSERT_EQ(ReadNumber(773, Context(page)->pdm, Context(page)->ppd) != 0, !had);
+    EXPECT_EQ(at(Picture(page, 1310), 92, 18) == 0x505860u, !had);
+    pxl::commctrl::PressButton(frame, PSBTN_CANCEL);
+  });
+  PrinterPropertiesW(nullptr, printer_);
+}
+
 // The icons of the image shift: the sheet's shared icons, alive while the
 // controls show them and released with the sheet.
 TEST_F(PictureControlsTest, AnIconShownStaysAliveUntilTheSheetEnds) {
