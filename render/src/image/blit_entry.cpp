@@ -43,16 +43,9 @@ bool IsPatternFill(BYTE rop3) {
 int RectangleFill(PDEV* pdev, CLIPOBJ* clip, const RECTL* dest) {
   RECTL r;
   NormalizeRect(&r, dest->left, dest->top, dest->right, dest->bottom);
-  const bool cut = clip && clip->iDComplexity == DC_RECT &&
-                   !(r.left >= clip->rclBounds.left && r.top >= clip->rclBounds.top &&
-                     r.right <= clip->rclBounds.right && r.bottom <= clip->rclBounds.bottom);
-  if (cut) {
+  if (clip && clip->iDComplexity == DC_RECT && !RectInside(r, clip->rclBounds)) {
     if (!SelectClip(pdev, nullptr, &r)) return 0;
-    r.left = std::max(r.left, clip->rclBounds.left);
-    r.top = std::max(r.top, clip->rclBounds.top);
-    r.right = std::min(r.right, clip->rclBounds.right);
-    r.bottom = std::min(r.bottom, clip->rclBounds.bottom);
-    if (r.left >= r.right || r.top >= r.bottom) return 1;
+    if (!CutToClipRect(&r, clip->rclBounds)) return 1;
   } else if (!SelectClip(pdev, clip, &r)) {
     return 0;
   }
