@@ -164,13 +164,7 @@ int EmitBltImage(PDEV* pdev, CLIPOBJ* clip, SURFOBJ* src, SURFOBJ*, POINTL*, XLA
       for (DWORD k = 0; k < h && maskImage; ++k) {
         FetchSourceRow(src, &plain, k, bits, row.data());
         for (DWORD x = 0; x < w && maskImage; ++x) {
-          const BYTE* p = row.data() + size_t(x) * DWORD(bits / 8);
-          ULONG v = bits == 4 ? (p[0] >> (x % 2 ? 0 : 4)) & 0xF : 0;
-          if (bits == 4) p = row.data() + x / 2;
-          if (bits == 8) v = p[0];
-          if (bits == 16) v = ULONG(p[0] | p[1] << 8);
-          if (bits >= 24) v = ULONG(p[0] | p[1] << 8 | p[2] << 16);
-          const ULONG c = XlateColor(xlate, v);
+          const ULONG c = XlateColor(xlate, RowPixel(row.data(), x, bits));
           maskImage = c == 0 || c == 0xFFFFFF;
         }
       }

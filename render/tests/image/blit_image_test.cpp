@@ -188,6 +188,59 @@ TEST_F(ImageTest, BlackAndWhiteSourceThroughABrushIsAMaskImage) {
   gdi::DeleteBrush(red);
 }
 
+// Under 0xB8 and 0xE2 with a solid brush a source of black and white alone,
+// at any depth, is a one-bit mask (white where the source is white); one
+// colour pixel anywhere in a row, past the first two, makes it an ordinary
+// image of its own depth.
+TEST_F(ImageTest, OnlyABlackAndWhiteSourceOfAnyDepthIsAMask) {
+  SetItem(pdev(), kItemRle, 0);
+  SetItem(pdev(), kItemJpegQuality, 0);
+  struct Depth {
+    ULONG format;
+    gdi::XlateKind kind;
+    ULONG black, white, colour;
+  };
+  const Depth depths[] = {
+      {BMF_1BPP, gdi::XlateKind::kTable, 0, 1, 1},  // two entries: no third colour
+      {BMF_4BPP, gdi::XlateKind::kTable, 0, 1, 2},
+      {BMF_8BPP, gdi::XlateKind::kTable, 0, 1, 2},
+      {BMF_16BPP, gdi::XlateKind::k565, 0x0000, 0xFFFF, 0xF800},
+      {BMF_24BPP, gdi::XlateKind::kIdentity, 0x000000, 0xFFFFFF, 0x0000FF},
+      {BMF_32BPP, gdi::XlateKind::kIdentity, 0x000000, 0xFFFFFF, 0x0000FF},
+  };
+  const LONG w = 12, h = 2;
+  BRUSHOBJ* red = SolidBrush(0x0000FF);
+  for (const Depth& d : depths) {
+    for (bool colourPixel : {false, true}) {
+      if (colourPixel && d.format == BMF_1BPP) continue;
+      for (ROP4 rop : {ROP4(0xB8B8), ROP4(0xE2E2)}) {
+        SCOPED_TRACE("bmf" + std::to_string(d.format) + (colourPixel ? " colour at x=9" : " black and white") +
+                     " rop " + std::to_string(rop & 0xFF));
+        auto value = [&](LONG x, LONG y) { return colourPixel && x == 9 && y == 1 ? d.colour : x % 3 ? d.white : d.black; };
+        SURFOBJ* src = Bitmap(d.format, w, h, true, value);
+        XLATEOBJ* xlo = Xlate(d.kind, d.format <= BMF_8BPP ? std::vector<ULONG>{0x000000, 0xFFFFFF, 0x0000FF} : std::vector<ULONG>{});
+        RECTL dest{0, 0, w, h};
+        POINTL origin{0, 0};
+        ASSERT_TRUE(DrvBitBlt(&device_, src, nullptr, nullptr, xlo, &dest, &origin, nullptr, red, nullptr, rop));
+        xl::Stream s = Page();
+        xl::Operators ops = s.Pages().at(0).body;
+        DecodedImage img = DecodeImage(ops);
+        ASSERT_NE(img.begin, nullptr);
+        const bool mask = img.begin->Enum("ColorMapping") == 1 && img.begin->Enum("ColorDepth") == 0;
+        EXPECT_EQ(mask, !colourPixel || d.format == BMF_1BPP);
+        ASSERT_EQ(img.colors.size(), size_t(w * h));
+        for (LONG y = 0; y < h; ++y) {
+          for (LONG x = 0; x < w; ++x) {
+            const uint32_t want = XLATEOBJ_iXlate(xlo, value(x, y)) & 0xFFFFFF;
+            EXPECT_EQ(img.At(x, y), want) << x << "," << y;
+          }
+        }
+      }
+    }
+  }
+  gdi::DeleteBrush(red);
+}
+
 // Two operands in the printer; a mask (four operands) through the engine,
 // which hands its computed bitmap back to the driver.
 TEST_F(ImageTest, RasterOperationsOfTwoAndFourOperands) {
