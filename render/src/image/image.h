@@ -192,4 +192,7 @@ int EmitMaskImage(PDEV* pdev, SURFOBJ* src, XLATEOBJ* xlate, BRUSHOBJ* brush, BY
 int EmitBltImage(PDEV* pdev, CLIPOBJ* clip, SURFOBJ* src, SURFOBJ* mask, POINTL* srcPoint,
                  XLATEOBJ* xlate, BRUSHOBJ* brush, POINTL* brushOrigin, BYTE rop3, BLTINFO* bi);
 void ComputeBltInfo(PDEV* pdev, SURFOBJ* src, const RECTL* srcRect, const RECTL* dest, BLTINFO* bi);
+// The output size and the placement of a blit from its source and
+// destination rectangles and its rotation.
+void PlaceBlt(BLTINFO* bi);
 // FlushPendingGraphics: draw/draw.h.

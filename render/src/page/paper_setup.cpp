@@ -338,6 +338,14 @@ void RotatePaperLandscape(PDEV* pdev, PAPERINFO* paper) {
   paper->bRotated = 1;
 }
 
+RECTL PageSurfaceRect(PDEV* pdev) {
+  const DWORD r = PdevGetItemValue(pdev, kItemResolution);
+  const PAPERINFO& paper = pdev->formPaper;
+  const bool whole = PdevGetItemValue(pdev, kItemWholePage) == 1;
+  return {0, 0, LONG(UnitsToPixels(whole ? paper.ulWidth : paper.ulRight - paper.ulLeft, r)),
+          LONG(UnitsToPixels(whole ? paper.ulLength : paper.ulBottom - paper.ulTop, r))};
+}
+
 BOOL SetupPaper(PDEV* pdev) {
   ReleasePaperRecord(&pdev->formPaper);
   ReleasePaperRecord(&pdev->sheetPaper);

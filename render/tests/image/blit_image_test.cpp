@@ -15,6 +15,7 @@ namespace rendertest {
 namespace {
 
 
+
 // A palette of distinct colours for the indexed formats.
 std::vector<ULONG> Palette(int entries) {
   std::vector<ULONG> p;
@@ -376,6 +377,76 @@ TEST_F(ImageTest, EveryPixelIsTranslatedOnce) {
     EXPECT_EQ(gdi::DrawingCallCounts().xlates, c.calls);
     Page();
   }
+}
+
+// An image wider or taller than 65535 device pixels, or of a source with
+// more pixels than that a side, cannot be one image of the stream: it is
+// cut to the part the clip and the page show, and that part prints at its
+// true size where it lies (100 device pixels a source pixel below).
+TEST_F(ImageTest, ImagesOverSixteenBitsPrintTheirVisiblePartAtTrueSize) {
+  SetItem(pdev(), kItemRle, 0);
+  SetItem(pdev(), kItemJpegQuality, 0);
+  const LONG page = PageSurfaceRect(pdev()).right;
+  struct HugeCase {
+    const char* what;
+    LONG srcWidth, srcHeight;
+    RECTL dest;  // mirrored when right < left
+    RECTL clip;  // empty: none
+    LONG firstX, firstY;  // the source pixel drawn at the image's top left
+    int64_t columns, rows;
+    int64_t x, y, width, height;  // where the image is placed, and its size on the page
+    bool clipKept;
+  };
+  const HugeCase cases[] = {
+      {"9600 points wide under a clip", 800, 10, {0, 100, 80000, 110}, {1050, 100, 1950, 110}, 10, 0, 10, 10, 1000,
+       100, 1000, 10, true},
+      {"the same, mirrored", 800, 10, {80000, 100, 0, 110}, {1050, 100, 1950, 110}, 789, 0, 10, 10, 1000, 100, 1000,
+       10, true},
+      {"9600 points tall under a clip", 10, 800, {100, 0, 110, 80000}, {100, 1000, 110, 2000}, 0, 10, 10, 10, 100,
+       1000, 10, 1000, false},
+      {"a source of 70000 pixels a row, half of it on the page", 70000, 2, {-35000, 100, 35000, 102}, {}, 35000, 0,
+       page, 2, 0, 100, page, 2, false},
+  };
+  auto value = [](LONG x, LONG y) { return ULONG(x % 251) << 16 | ULONG(y % 251) << 8 | 0x40; };
+  for (const HugeCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetGsCache(&pdev()->gs);
+    SURFOBJ* src = Bitmap(BMF_24BPP, c.srcWidth, c.srcHeight, true, value);
+    const bool clipped = c.clip.right > c.clip.left;
+    CLIPOBJ* clip = clipped ? gdi::CreateClip(gdi::Region::FromRect(c.clip.left, c.clip.top, c.clip.right, c.clip.bottom),
+                                              RECTL{0, 0, 4960, 7016})
+                            : nullptr;
+    RECTL dest = c.dest;
+    RECTL srcRect{0, 0, c.srcWidth, c.srcHeight};
+    ASSERT_TRUE(DrvStretchBlt(&device_, src, nullptr, clip, nullptr, nullptr, nullptr, &dest, &srcRect, nullptr, 0));
+    if (clip) gdi::DeleteClip(clip);
+    xl::Stream s = Page();
+    xl::Operators ops = s.Pages().at(0).body;
+    DecodedImage img = DecodeImage(ops);
+    ASSERT_NE(img.begin, nullptr);
+    EXPECT_EQ(img.width, c.columns);
+    EXPECT_EQ(img.height, c.rows);
+    EXPECT_EQ(img.begin->Ints("DestinationSize"), (std::vector<int64_t>{c.width, c.height}));
+    EXPECT_EQ(ops.Get("SetCursor").Ints("Point"), (std::vector<int64_t>{c.x, c.y}));
+    EXPECT_EQ(ops.Count("SetClipRectangle"), c.clipKept ? 1u : 0u);
+    ASSERT_EQ(img.colors.size(), size_t(img.width * img.height));
+    size_t wrong = 0;
+    for (int64_t k = 0; k < img.height; ++k) {
+      for (int64_t i = 0; i < img.width; ++i) {
+        const LONG x = LONG(c.dest.right < c.dest.left ? c.firstX - i : c.firstX + i), y = LONG(c.firstY + k);
+        wrong += img.At(i, k) != value(x, y);
+      }
+    }
+    EXPECT_EQ(wrong, 0u);
+  }
+  // Nothing of it under the clip: nothing is drawn.
+  SURFOBJ* src = Bitmap(BMF_24BPP, 800, 10, true, value);
+  CLIPOBJ* clip = gdi::CreateClip(gdi::Region::FromRect(1000, 200, 2000, 300), RECTL{0, 0, 4960, 7016});
+  RECTL dest{0, 100, 80000, 110}, srcRect{0, 0, 800, 10};
+  EXPECT_TRUE(DrvStretchBlt(&device_, src, nullptr, clip, nullptr, nullptr, nullptr, &dest, &srcRect, nullptr, 0));
+  gdi::DeleteClip(clip);
+  xl::Stream s = Page();
+  EXPECT_EQ(s.Pages().at(0).body.Count("BeginImage"), 0u);
 }
 
 // An image too large to be held whole (4 GB or more) is refused before
