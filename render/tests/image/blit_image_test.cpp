@@ -11,9 +11,56 @@
 #include "image/image.h"
 #include "image_fixture.h"
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define PXL_HEAP_PEAK 1
+#include <atomic>
+#include <cstddef>
+
+// The sanitizer runtime's allocator statistics and allocation hooks.
+extern "C" {
+size_t __sanitizer_get_current_allocated_bytes();
+int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
+                                              void (*free_hook)(const volatile void*));
+}
+#endif
+
 namespace rendertest {
 namespace {
 
+#ifdef PXL_HEAP_PEAK
+// The most the heap held at once while one lives, beyond what it held when
+// it began: the allocator's count of allocated bytes, read after every
+// allocation (the hooks stay installed; they read nothing while no
+// HeapPeak lives).
+class HeapPeak {
+ public:
+  HeapPeak() {
+    static const bool installed = __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree) != 0;
+    EXPECT_TRUE(installed);
+    start_ = __sanitizer_get_current_allocated_bytes();
+    peak_ = start_;
+    tracking_ = true;
+  }
+  ~HeapPeak() { tracking_ = false; }
+  HeapPeak(const HeapPeak&) = delete;
+  HeapPeak& operator=(const HeapPeak&) = delete;
+  size_t Growth() const { return peak_ - start_; }
+
+ private:
+  static void OnMalloc(const volatile void*, size_t) {
+    if (!tracking_) return;
+    const size_t now = __sanitizer_get_current_allocated_bytes();
+    size_t was = peak_;
+    while (now > was && !peak_.compare_exchange_weak(was, now)) {
+    }
+  }
+  static void OnFree(const volatile void*) {}
+
+  static inline std::atomic<bool> tracking_{false};
+  static inline std::atomic<size_t> peak_{0};
+  size_t start_ = 0;
+};
+#endif
 
 
 // A palette of distinct colours for the indexed formats.
@@ -447,6 +494,49 @@ TEST_F(ImageTest, ImagesOverSixteenBitsPrintTheirVisiblePartAtTrueSize) {
   gdi::DeleteClip(clip);
   xl::Stream s = Page();
   EXPECT_EQ(s.Pages().at(0).body.Count("BeginImage"), 0u);
+}
+
+// A neutral picture goes out in the gray colour space, which needs every
+// pixel seen before the first block is written; it is not held again for
+// that: untranslated pixels are read where they lie, translated ones kept
+// at one byte a pixel. What the heap grows by while it prints (the most it
+// held at once, from the sanitizer's allocator) stays below the share of
+// the picture's 24-bit size each case names.
+TEST_F(ImageTest, ANeutralPictureIsNotHeldAgainToDecideItsColourSpace) {
+#ifndef PXL_HEAP_PEAK
+  GTEST_SKIP() << "the heap's high-water mark comes from the sanitizer's allocator";
+#else
+  constexpr LONG w = 1500, h = 1000;
+  struct PeakCase {
+    const char* what;
+    ULONG format;
+    bool translated;
+    double most;  // of w x h x 3 bytes
+  };
+  const PeakCase cases[] = {
+      {"24 bits, untranslated", BMF_24BPP, false, 0.15},
+      {"16 bits, every pixel translated", BMF_16BPP, true, 0.5},
+  };
+  for (const PeakCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetItem(pdev(), kItemRle, 0);
+    SetItem(pdev(), kItemJpegQuality, 0);
+    SURFOBJ* src = Bitmap(c.format, w, h, true, [&](LONG x, LONG y) -> ULONG {
+      const ULONG g = ULONG(x + y);
+      return c.format == BMF_16BPP ? (g & 31) << 10 | (g & 31) << 5 | (g & 31) : (g & 0xFF) * 0x010101u;
+    });
+    XLATEOBJ* xlo = c.translated ? Xlate(gdi::XlateKind::k555) : nullptr;
+    RECTL dest{0, 0, w, h};
+    POINTL origin{0, 0};
+    HeapPeak peak;
+    ASSERT_TRUE(DrvBitBlt(&device_, src, nullptr, nullptr, xlo, &dest, &origin, nullptr, nullptr, nullptr, 0xCCCC));
+    const double grown = double(peak.Growth()) / (double(w) * h * 3);
+    xl::Stream s = Page();
+    xl::Operators ops = s.Pages().at(0).body;
+    EXPECT_EQ(ops.Get("SetColorSpace", ops.Count("SetColorSpace") - 1).Enum("ColorSpace"), 1);  // gray
+    EXPECT_LT(grown, c.most);
+  }
+#endif
 }
 
 // An image too large to be held whole (4 GB or more) is refused before
