@@ -40,7 +40,7 @@ int PlaceBannerPage(PDEV* pdev) {
   L.reduce = 1;
   L.centre = 1;
   L.columns = L.rows = L.repeat = L.posterSize = 1;
-  L.turn180 = PdevGetItemFlag(pdev, 259);
+  L.turn180 = PdevGetItemFlag(pdev, kItemTurnPages);
   PLACEMENT placement;
   ComputePagePlacement(&placement, L, 1, 1);
   return WritePagePlacement(pdev, placement);

@@ -215,7 +215,7 @@ int FillPageLayout(PDEV* pdev, PAGELAYOUT* L, LONG /*side*/, SHORT tile) {
   L->repeat = SHORT(AtLeastOne(SHORT(PdevGetItemValue(pdev, 352))));
   L->tileIndex = tile;
   L->centre = 1;
-  L->turn180 = PdevGetItemFlag(pdev, 259);
+  L->turn180 = PdevGetItemFlag(pdev, kItemTurnPages);
   L->gutterOn = PdevGetItemFlag(pdev, 421);
   if (L->gutterOn) L->gutter = TenthsMmToPoints(PdevGetItemValue(pdev, 423));
   L->gutterOneHalf = !PdevGetItemFlag(pdev, 422);

@@ -471,11 +471,13 @@ TEST_F(PaperPositionTest, ShapesAndPicturesLandWhereTheImageableAreaBegins) {
     SHORT width, length;  // 0.1 mm
     SHORT orientation;
     bool turnLandscape;  // landscape pages turned by 180 degrees
+    bool turnSheet = false;  // every page turned by 180 degrees
   };
   const PaperCase cases[] = {
       {"custom 250 x 300 mm", 0, 2500, 3000, DMORIENT_PORTRAIT, false},
       {"A4", DMPAPER_A4, 0, 0, DMORIENT_PORTRAIT, false},
       {"Letter", DMPAPER_LETTER, 0, 0, DMORIENT_PORTRAIT, false},
+      {"custom 250 x 300 mm, turned by 180 degrees", 0, 2500, 3000, DMORIENT_PORTRAIT, false, true},
       {"custom 250 x 300 mm, landscape", 0, 2500, 3000, DMORIENT_LANDSCAPE, false},
       {"custom 250 x 300 mm, landscape turned", 0, 2500, 3000, DMORIENT_LANDSCAPE, true},
       {"A4, landscape", DMPAPER_A4, 0, 0, DMORIENT_LANDSCAPE, false},
@@ -492,6 +494,7 @@ TEST_F(PaperPositionTest, ShapesAndPicturesLandWhereTheImageableAreaBegins) {
     DRVDEVMODE dm = Defaults();
     SetItem(&dm, kItemOutputBin, 1);  // pages in order
     SetItem(&dm, kItemTurnLandscape, c.turnLandscape);
+    SetItem(&dm, kItemTurnPages, c.turnSheet);
     dm.dm.dmFields &= ~(DM_FORMNAME | DM_PAPERSIZE | DM_PAPERWIDTH | DM_PAPERLENGTH);
     dm.dm.dmFields |= DM_ORIENTATION;
     dm.dm.dmOrientation = c.orientation;
@@ -508,12 +511,13 @@ TEST_F(PaperPositionTest, ShapesAndPicturesLandWhereTheImageableAreaBegins) {
     const double width = GetDeviceCaps(hdc, PHYSICALWIDTH), length = GetDeviceCaps(hdc, PHYSICALHEIGHT);
     ASSERT_GT(offY, 0);
     // Where the device's pixel (x, y), (offX + x, offY + y) on the paper,
-    // lies on the sheet: upright as it is; a landscape page with its top
-    // along the sheet's left edge (its width the sheet's length), or, turned,
-    // along its right edge.
+    // lies on the sheet: upright as it is, or turned about the sheet's
+    // centre; a landscape page with its top along the sheet's left edge (its
+    // width the sheet's length), or, turned, along its right edge.
     auto sheet = [&](double x, double y) -> std::vector<double> {
       const double px = offX + x, py = offY + y;
-      if (c.orientation == DMORIENT_PORTRAIT) return {px, py};
+      if (c.orientation == DMORIENT_PORTRAIT) return c.turnSheet ? std::vector<double>{width - px, length - py}
+                                                                 : std::vector<double>{px, py};
       if (!c.turnLandscape) return {py, width - px};
       return {length - py, px};
     };
