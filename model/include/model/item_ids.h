@@ -12,6 +12,8 @@ inline constexpr ITEMID kItemResolution = 20;
 inline constexpr ITEMID kItemYResolution = 21;
 
 // The job's private settings.
+inline constexpr ITEMID kItemTurnPages = 259;  // every page turned by 180 degrees on the sheet
+inline constexpr ITEMID kItemTurnLandscape = 260;  // landscape pages turned by 180 degrees on the sheet
 inline constexpr ITEMID kItemOutputSize = 261;
 inline constexpr ITEMID kItemNup = 263;
 inline constexpr ITEMID kItemPaperSource = 264;

@@ -50,6 +50,10 @@ TEST_F(DrawTest, PatternsOfTheSameBytesAtAnotherSizeAreDefinedAgain) {
   EXPECT_EQ(patterns[1]->Int("SourceWidth"), 16);
 }
 
+// A pattern's size on the page is the pattern unit's, not the
+// application's; a tile longer than 65535 device pixels a side is defined
+// 65535 long there: every pixel of the pattern is still in the tile, drawn
+// that much smaller along that side.
 TEST_F(DrawTest, PatternSizesOnThePageAreHeldTo16Bits) {
   Begin();
   SelectObject(hdc_, GetStockObject(NULL_PEN));
