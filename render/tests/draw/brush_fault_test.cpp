@@ -65,6 +65,18 @@ TEST_F(DrawTest, PatternSizesOnThePageAreHeldTo16Bits) {
   EXPECT_EQ(ops.Get("BeginRastPattern").Attr("DestinationSize").Ints(), (std::vector<int64_t>{65535, 2 * 8 * Resolution() / 1200}));
 }
 
+// A pattern whose own size does not fit the 16 bits the stream gives it is
+// refused: cut to 16 bits, its data would not match the size it claims.
+TEST_F(DrawTest, APatternWiderThanSixteenBitsIsRefused) {
+  Begin();
+  SelectObject(hdc_, GetStockObject(NULL_PEN));
+  std::vector<BYTE> dib = OneBitDib(70000, 2, {{0, 0, 0, 0}, {255, 255, 255, 0}}, 0x33);
+  Use(CreateDIBPatternBrushPt(dib.data(), DIB_RGB_COLORS));
+  EXPECT_FALSE(::Rectangle(hdc_, 0, 0, 100, 100));
+  xl::Operators ops = FinishPage();
+  EXPECT_EQ(ops.Count("BeginRastPattern"), 0u) << ops.Dump();
+}
+
 TEST_F(DrawTest, ABrushThatCannotBeSelectedFailsTheDrawing) {
   Begin();
   SelectObject(hdc_, GetStockObject(NULL_PEN));
