@@ -92,6 +92,12 @@ inline std::vector<std::pair<int, STAMPRECORD>> StoredStamps(const char16_t* key
   }
   return out;
 }
+// A field of a packed record as a value (a reference to it would be
+// misaligned).
+template <typename T>
+T V(T value) {
+  return value;
+}
 inline std::u16string TextOf(const STAMPRECORD& r) { return std::u16string(r.text, r.text + std::char_traits<char16_t>::length(r.text)); }
 
 inline SHEETCONTEXT* Context(HWND page) { return reinterpret_cast<SHEETCONTEXT*>(GetWindowLongPtrW(page, DWLP_USER)); }

@@ -1,7 +1,7 @@
 // The watermark page as a user meets it.
 #include "watermark_fixture.h"
 
-namespace {
+namespace wmpage {
 
 using namespace wmtest;
 
@@ -22,4 +22,4 @@ TEST_F(WatermarkTest, ChoosingAStoredWatermarkMakesItActive) {
   EXPECT_NE(TextOf(Active(Devmode(out))), u"");
 }
 
-}  // namespace
+}  // namespace wmpage
