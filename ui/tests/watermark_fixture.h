@@ -120,19 +120,46 @@ class WatermarkTest : public ::testing::Test {
     pxl::ClearFailures();
   }
 
-  // Runs the document sheet with the watermark page shown; `script` acts on
-  // it. The settings handed back are in *out.
+  // Runs the document sheet with the watermark page shown (and painted);
+  // `script` acts on it. The sheet starts from `input` when one is given;
+  // the settings handed back are in *out.
   LONG RunPage(HANDLE printer, const char16_t* name, std::vector<BYTE>* out, DWORD extra,
-               std::function<void(HWND frame, HWND page)> script) {
-    return uitest::RunDocumentSheet(DocumentPropertiesW, printer, name, out, extra, [&](HWND frame, HWND) {
+               std::function<void(HWND frame, HWND page)> script, const std::vector<BYTE>* input = nullptr) {
+    out->assign(DRVDEVMODE_SIZE, 0xCC);
+    pxl::commctrl::ScriptPropertySheet([&](HWND frame) {
       ASSERT_TRUE(pxl::commctrl::SelectPage(frame, kWatermarkPage));
       HWND page = reinterpret_cast<HWND>(SendMessageW(frame, PSM_GETCURRENTPAGEHWND, 0, 0));
       ASSERT_NE(page, nullptr);
+      pxl::user::Pump();
       script(frame, page);
     });
+    std::vector<BYTE> in = input != nullptr ? *input : std::vector<BYTE>();
+    return DocumentPropertiesW(nullptr, printer, const_cast<LPWSTR>(name), reinterpret_cast<DEVMODEW*>(out->data()),
+                               in.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(in.data()),
+                               DM_IN_PROMPT | DM_OUT_BUFFER | (in.empty() ? 0 : DM_IN_BUFFER) | extra);
   }
-  LONG RunSample(std::vector<BYTE>* out, std::function<void(HWND frame, HWND page)> script, DWORD extra = 0) {
-    return RunPage(sample_, kSamplePrinter, out, extra, std::move(script));
+  LONG RunSample(std::vector<BYTE>* out, std::function<void(HWND frame, HWND page)> script, DWORD extra = 0,
+                 const std::vector<BYTE>* input = nullptr) {
+    return RunPage(sample_, kSamplePrinter, out, extra, std::move(script), input);
+  }
+  // The printer's default settings, for a sheet to start from.
+  std::vector<BYTE> Defaults(HANDLE printer, const char16_t* name) {
+    std::vector<BYTE> dm(DRVDEVMODE_SIZE);
+    EXPECT_EQ(DocumentPropertiesW(nullptr, printer, const_cast<LPWSTR>(name), reinterpret_cast<DEVMODEW*>(dm.data()),
+                                  nullptr, DM_OUT_BUFFER),
+              IDOK);
+    return dm;
+  }
+  static void SetNumber(std::vector<BYTE>* dm, ITEMID item, LONG value) {
+    const ITEMDEF* def = LookupItem(item);
+    ASSERT_NE(def, nullptr);
+    ITEMVALUE v = ItemLong(value);
+    if (def->type == ITEMTYPE_U16 || def->type == ITEMTYPE_I16) v = ItemWord(static_cast<WORD>(value));
+    ASSERT_TRUE(SetItemValueChecked(item, reinterpret_cast<DRVDEVMODE*>(dm->data()), nullptr, -1, def->type, &v));
+  }
+  static void SetText(std::vector<BYTE>* dm, ITEMID item, const std::u16string& text) {
+    const ITEMVALUE v = ItemText(text.c_str());
+    ASSERT_TRUE(SetItemValueChecked(item, reinterpret_cast<DRVDEVMODE*>(dm->data()), nullptr, -1, ITEMTYPE_WTEXT, &v));
   }
   static const DRVDEVMODE* Devmode(const std::vector<BYTE>& out) {
     return reinterpret_cast<const DRVDEVMODE*>(out.data());

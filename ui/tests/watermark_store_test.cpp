@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kernel/module.h"
+#include "model/drvdevmode.h"
 #include "registry/platform_control.h"
 #include "testing/state_dir.h"
 #include "ui_fixture.h"

@@ -118,6 +118,16 @@ bool Printable(PAGECALL* call, Change change) {
   return width >= 0;
 }
 
+// An edit shows the value it keeps again, the caret after it, so that
+// typing goes on at its end.
+void ShowKept(CONTROLROW* row, HWND edit, LPCWSTR text) {
+  row->busy = true;
+  SetWindowTextW(edit, text);
+  const int end = GetWindowTextLengthW(edit);
+  SendMessageW(edit, EM_SETSEL, static_cast<WPARAM>(end), end);
+  row->busy = false;
+}
+
 // ---- The preview (16101) and the status line (16137) ------------------------------
 
 LRESULT PreviewHandler(PAGECALL* call, UINT message, WPARAM, LPARAM lParam, CONTROLROW*) {
@@ -160,9 +170,7 @@ LRESULT TextHandler(PAGECALL* call, UINT message, WPARAM wParam, LPARAM lParam, 
   const bool same = std::u16string(typed) == before.text;
   if (!same && !Printable(call, [&](STAMPRECORD* r) { std::copy(typed, typed + STAMP_TEXT_CHARS, r->text); })) {
     Refuse(call, IDS_TEXT_REFUSED, kText);
-    row->busy = true;
-    SetWindowTextW(edit, before.text);
-    row->busy = false;
+    ShowKept(row, edit, before.text);
     return 0;
   }
   const LRESULT r = EditCtlProc(call, message, wParam, lParam, row);
@@ -453,9 +461,7 @@ LRESULT SizeEditHandler(PAGECALL* call, UINT message, WPARAM wParam, LPARAM lPar
     std::u16string shown;
     const ITEMVALUE v = ItemLong(old / 10);
     FormatEditValue(&shown, 0, FALSE, ITEMTYPE_I32, &v);
-    row->busy = true;
-    SetDlgItemTextW(call->window, row->entry->id, shown.c_str());
-    row->busy = false;
+    ShowKept(row, GetDlgItem(call->window, row->entry->id), shown.c_str());
     return 0;
   }
   const LRESULT r = EditCtlProc(call, message, wParam, lParam, row);

@@ -155,14 +155,16 @@ RECT PreviewPageRect(const RECT& control, const PAGEGEOMETRY& g) {
   if (aw <= 0 || ah <= 0) return RECT{2, 2, 2, 2};
   // Without a page size the miniature is the whole area.
   if (g.width <= 0 || g.height <= 0) return RECT{2, 2, 2 + aw, 2 + ah};
-  LONG w = 0, h = 0;
-  if (g.height < g.width) {
-    w = aw;
-    h = static_cast<LONG>((static_cast<long long>(g.height) * aw + g.width / 2) / g.width);
-  } else {
-    h = ah;
-    w = static_cast<LONG>((static_cast<long long>(g.width) * ah + g.height / 2) / g.height);
-  }
+  // A landscape page takes the area's width, a portrait one its height;
+  // one that would then not fit takes the other (a landscape page in a
+  // narrow control).
+  auto byWidth = [&] { return static_cast<LONG>((static_cast<long long>(g.height) * aw + g.width / 2) / g.width); };
+  auto byHeight = [&] { return static_cast<LONG>((static_cast<long long>(g.width) * ah + g.height / 2) / g.height); };
+  bool wide = g.height < g.width;
+  if (wide && byWidth() > ah) wide = false;
+  else if (!wide && byHeight() > aw) wide = true;
+  const LONG w = wide ? aw : byHeight();
+  const LONG h = wide ? byWidth() : ah;
   const LONG left = 2 + (aw - w) / 2, top = 2 + (ah - h) / 2;
   return RECT{left, top, left + w, top + h};
 }
