@@ -60,7 +60,8 @@ bool SetWatermark(MODELDB* model, const std::u16string& uiLibrary, const std::st
   }
   STAMPLIST* list = LoadStampListFrom(store);
   // A model whose watermark page was never opened has the default set.
-  for (int i = 0; list != nullptr && StampCount(list) == 0 && i < STAMPLIST_MAX; ++i) {
+  const bool stored = StampCount(list) > 0;
+  for (int i = 0; list != nullptr && !stored && i < STAMPLIST_MAX; ++i) {
     STAMPRECORD record{};
     BOOL missing = FALSE;
     if (LoadDefaultStamp(resources.get(), &record, i, &missing)) InsertStampSorted(list, &record);
