@@ -100,6 +100,15 @@ T V(T value) {
 }
 inline std::u16string TextOf(const STAMPRECORD& r) { return std::u16string(r.text, r.text + std::char_traits<char16_t>::length(r.text)); }
 
+// A number setting of a DEVMODE's bytes, in the setting's own type.
+inline void SetSettingNumber(std::vector<BYTE>* dm, ITEMID item, LONG value) {
+  const ITEMDEF* def = LookupItem(item);
+  ASSERT_NE(def, nullptr);
+  ITEMVALUE v = ItemLong(value);
+  if (def->type == ITEMTYPE_U16 || def->type == ITEMTYPE_I16) v = ItemWord(static_cast<WORD>(value));
+  ASSERT_TRUE(SetItemValueChecked(item, reinterpret_cast<DRVDEVMODE*>(dm->data()), nullptr, -1, def->type, &v));
+}
+
 inline SHEETCONTEXT* Context(HWND page) { return reinterpret_cast<SHEETCONTEXT*>(GetWindowLongPtrW(page, DWLP_USER)); }
 
 class WatermarkTest : public ::testing::Test {
@@ -149,13 +158,6 @@ class WatermarkTest : public ::testing::Test {
                                   nullptr, DM_OUT_BUFFER),
               IDOK);
     return dm;
-  }
-  static void SetNumber(std::vector<BYTE>* dm, ITEMID item, LONG value) {
-    const ITEMDEF* def = LookupItem(item);
-    ASSERT_NE(def, nullptr);
-    ITEMVALUE v = ItemLong(value);
-    if (def->type == ITEMTYPE_U16 || def->type == ITEMTYPE_I16) v = ItemWord(static_cast<WORD>(value));
-    ASSERT_TRUE(SetItemValueChecked(item, reinterpret_cast<DRVDEVMODE*>(dm->data()), nullptr, -1, def->type, &v));
   }
   static void SetText(std::vector<BYTE>* dm, ITEMID item, const std::u16string& text) {
     const ITEMVALUE v = ItemText(text.c_str());

@@ -141,7 +141,7 @@ TEST_F(WatermarkTest, AChoiceBeyondTheListComesDownToItsEnd) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stored);
     std::vector<BYTE> in = Defaults(sample_, kSamplePrinter);
-    SetNumber(&in, 366, c.stored);
+    SetSettingNumber(&in, 366, c.stored);
     SetText(&in, 372, c.custom);
     std::vector<BYTE> out;
     RunSample(&out, [&](HWND frame, HWND page) {

@@ -21,6 +21,7 @@
 #include "model/item_ids.h"
 #include "model/items.h"
 #include "testing/pclxl_decoder.h"
+#include "testing/printer.h"
 #include "ui_fixture.h"
 #include "watermark_fixture.h"
 
@@ -164,6 +165,7 @@ void ExpectTextAt(const Shape& s, const Prediction& p, POINT centre) {
 
 class WatermarkPrintTest : public uitest::UiTest {
  protected:
+  // The driver by its full path, as a device context loads it.
   void SetUp() override {
     uitest::UiTest::SetUp();
     std::u16string data = uitest::Wide(pxltest::BinaryDir() + "/data/models/KVC4520.DDD");
@@ -171,13 +173,7 @@ class WatermarkPrintTest : public uitest::UiTest {
     std::u16string render = uitest::Wide(pxltest::BinaryDir() + "/lib/libpxlrend.so");
     DRIVER_INFO_2W info{3, const_cast<LPWSTR>(kDriver), nullptr, render.data(), data.data(), ui.data()};
     ASSERT_TRUE(AddPrinterDriverW(nullptr, 2, reinterpret_cast<LPBYTE>(&info)));
-    PRINTER_INFO_2W printer{};
-    printer.pPrinterName = const_cast<LPWSTR>(kPrinter);
-    printer.pPortName = const_cast<LPWSTR>(u"FILE:");
-    printer.pDriverName = const_cast<LPWSTR>(kDriver);
-    HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&printer));
-    ASSERT_NE(h, nullptr);
-    ClosePrinter(h);
+    pxltest::AddPrinterOnDriver(kPrinter, kDriver);
   }
 
   // The printer's default settings with this watermark active.
@@ -190,14 +186,6 @@ class WatermarkPrintTest : public uitest::UiTest {
     EXPECT_TRUE(WriteStampItems(StampColumn::Active, pdm, nullptr, stamp));
     return dm;
   }
-  static void SetNumber(std::vector<BYTE>* dm, ITEMID item, LONG value) {
-    const ITEMDEF* def = LookupItem(item);
-    ASSERT_NE(def, nullptr);
-    ITEMVALUE v = ItemLong(value);
-    if (def->type == ITEMTYPE_U16 || def->type == ITEMTYPE_I16) v = ItemWord(static_cast<WORD>(value));
-    ASSERT_TRUE(SetItemValueChecked(item, reinterpret_cast<DRVDEVMODE*>(dm->data()), nullptr, -1, def->type, &v));
-  }
-
   // Prints `pages` pages, each with a marker whose left edge is 100 dots
   // times its number, so each page is known whatever order they come in.
   struct Printed {
@@ -295,7 +283,7 @@ TEST_F(WatermarkPrintTest, EachKindOfWatermarkPrintsWhereItsRecordSays) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<BYTE> dm = Settings(c.stamp);
-    SetNumber(&dm, kItemStampRop, c.ropFlag ? 1 : 0);
+    SetSettingNumber(&dm, kItemStampRop, c.ropFlag ? 1 : 0);
     Printed printed = Print(dm, c.stamp);
     const std::vector<Shape>& shapes = printed.pages[1];
     ASSERT_EQ(shapes.size(), c.copies) << printed.job.xl.Dump();
@@ -382,14 +370,14 @@ TEST_F(WatermarkPrintTest, TheColourIsTheJobsOwn) {
   // job print.
   const STAMPRECORD red = Record(u"COLOUR", 0);
   std::vector<BYTE> greySheet = Settings(red);
-  SetNumber(&greySheet, kItemColorMode, 1);
+  SetSettingNumber(&greySheet, kItemColorMode, 1);
   HANDLE h = Open(kPrinter);
   std::vector<BYTE> out(DRVDEVMODE_SIZE);
   pxl::commctrl::ScriptPropertySheet([&](HWND frame) {
     for (const LONG mode : {2, 1}) {
       SCOPED_TRACE(mode);
       std::vector<BYTE> job = Settings(red);
-      SetNumber(&job, kItemColorMode, mode);
+      SetSettingNumber(&job, kItemColorMode, mode);
       Printed colour = Print(job, red);
       ASSERT_EQ(colour.pages[1].size(), 1u);
       // In grey the watermark's own grey of red (85 parts of red), which
