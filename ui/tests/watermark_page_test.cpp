@@ -280,6 +280,29 @@ TEST_F(WatermarkTest, RestoringTheDefaultsBringsBackTheDefaultSet) {
   });
 }
 
+// A stored watermark of another printer may hold values this one does not
+// offer: a colour its list lacks becomes the custom colour, anything else
+// its default, and the page shows the watermark.
+TEST_F(WatermarkTest, AForeignWatermarkTakesThePrintersChoices) {
+  STAMPRECORD r = Stamp(u"Foreign");
+  r.number = 1;
+  r.colour = r.colourChoice = 0x123456;
+  r.style = 9;
+  r.size = 60000;
+  WriteStoredStamp(kSampleStore, 1, r);
+  std::vector<BYTE> out;
+  RunSample(&out, [&](HWND frame, HWND page) {
+    ASSERT_TRUE(pxl::user::Choose(page, kList, 2));
+    EXPECT_EQ(Text(page, kText), u"Foreign");
+    EXPECT_EQ(Setting(page, 369), 0x123456);
+    EXPECT_EQ(static_cast<DWORD>(Setting(page, 400)), STAMP_CUSTOM_COLOUR);
+    EXPECT_EQ(Setting(page, 370), 0x123456);
+    EXPECT_EQ(Setting(page, 362), 0) << "the style's default";
+    EXPECT_EQ(Setting(page, 361), 480) << "the size's default";
+    pxl::commctrl::PressButton(frame, PSBTN_CANCEL);
+  });
+}
+
 // The store is the one of the model the printer's description names: a
 // model name in an application's settings cannot choose another key.
 TEST_F(WatermarkTest, TheStoreIsTheModelsWhateverTheSettingsSay) {

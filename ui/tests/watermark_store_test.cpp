@@ -237,6 +237,24 @@ TEST_F(WatermarkStoreTest, TextsWithoutTheirEndAreCutToTheirFields) {
   EXPECT_EQ(std::u16string(job.face), std::u16string(63, u'F'));
 }
 
+// A default watermark's resource is read no further than it goes.
+TEST_F(WatermarkStoreTest, ADefaultResourceIsReadWithinItsSize) {
+  std::vector<BYTE> data(24, 0);
+  data[0] = 5;
+  data[12] = 0xE0, data[13] = 0x01;  // 480: 48 points
+  // The face and its NUL, the padding byte, the text and its NUL.
+  const std::string tail = std::string("Liberation Sans") + '\0' + '\0' + "PROOF" + '\0';
+  data.insert(data.end(), tail.begin(), tail.end());
+  STAMPRECORD r{};
+  ASSERT_TRUE(DecodeDefaultStamp(data.data(), static_cast<DWORD>(data.size()), &r));
+  EXPECT_EQ(TextOf(r), u"PROOF");
+  EXPECT_EQ(V(r.size), 480);
+  EXPECT_EQ(V(r.number), 5);
+  // Cut before the text's end, inside the face, or inside the words.
+  for (const size_t size : {data.size() - 1, size_t(30), size_t(24), size_t(10)})
+    EXPECT_FALSE(DecodeDefaultStamp(data.data(), static_cast<DWORD>(size), &r)) << size;
+}
+
 TEST_F(WatermarkStoreTest, AUserWithoutWriteAccessChangesNothing) {
   pxl::SetUserIsAdministrator(false);
   EXPECT_FALSE(WriteDefaultStampsTo(store_));

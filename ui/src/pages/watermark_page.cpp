@@ -12,6 +12,8 @@
 #include "commctrl/commctrl.h"
 #include "commctrl/prsht.h"
 #include "constraints/constraint_engine.h"
+#include "gdi/dc_draw.h"
+#include "gdi/dc_text.h"
 #include "gdi/font_enum.h"
 #include "kernel/global_memory.h"
 #include "model/defaults.h"
@@ -370,9 +372,26 @@ void SelectFace(PAGECALL* call, const std::u16string& face) {
                       0);
 }
 
+// The installed face the system takes for a face it does not have (its
+// substitute), or the first installed face.
+std::u16string FaceTakenFor(const std::u16string& wanted, const std::vector<std::u16string>& faces) {
+  LOGFONTW lf{};
+  wanted.substr(0, LF_FACESIZE - 1).copy(lf.lfFaceName, LF_FACESIZE - 1);
+  HDC screen = GetDC(nullptr);
+  HFONT font = CreateFontIndirectW(&lf);
+  HGDIOBJ old = SelectObject(screen, font);
+  WCHAR taken[LF_FACESIZE] = {};
+  GetTextFaceW(screen, LF_FACESIZE, taken);
+  SelectObject(screen, old);
+  DeleteObject(font);
+  ReleaseDC(nullptr, screen);
+  return std::find(faces.begin(), faces.end(), std::u16string(taken)) != faces.end() ? std::u16string(taken)
+                                                                                      : faces.front();
+}
+
 // The page is shown: the faces there are now, the active one chosen; a face
-// that is not installed gives way to the setting's default, or to the
-// first face when that is missing too.
+// that is not installed gives way to the setting's default, or to what the
+// system takes for that when it is missing too.
 void ShowFaces(PAGECALL* call, CONTROLROW* row) {
   WATERMARKSTATE* w = SheetWatermarks(call->window);
   if (w == nullptr) return;
@@ -398,7 +417,7 @@ void ShowFaces(PAGECALL* call, CONTROLROW* row) {
       if (type == ITEMTYPE_WTEXT && value.psz != nullptr) face = value.psz;
       FreeItemDefault(kFaceItem, value, type);
     }
-    if (std::find(w->faces.begin(), w->faces.end(), face) == w->faces.end()) face = w->faces.front();
+    if (std::find(w->faces.begin(), w->faces.end(), face) == w->faces.end()) face = FaceTakenFor(face, w->faces);
     WriteFace(call, row, face);
   }
   SelectFace(call, face);
@@ -408,6 +427,9 @@ LRESULT FaceHandler(PAGECALL* call, UINT message, WPARAM wParam, LPARAM lParam, 
   if (call == nullptr) return 0;
   WATERMARKSTATE* w = SheetWatermarks(call->window);
   switch (message) {
+    case WM_INITDIALOG:
+      SendDlgItemMessageW(call->window, kFace, CB_SETITEMHEIGHT, 0, kEntryHeight);
+      return 0;
     case WM_MEASUREITEM:
       if (auto* m = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)) m->itemHeight = kEntryHeight;
       return TRUE;
