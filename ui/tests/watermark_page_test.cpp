@@ -280,6 +280,29 @@ TEST_F(WatermarkTest, RestoringTheDefaultsBringsBackTheDefaultSet) {
   });
 }
 
+// On a model with other choices the page offers those: the rules model
+// describes only the size, from 1 to 10 points, and no frame.
+TEST_F(WatermarkTest, ThePageOffersTheModelsChoices) {
+  pxl::user::SetMessageBoxHandler([](const pxl::user::MessageBoxCall& box) {
+    return pxl::user::DefaultMessageBoxAnswer(box.type);
+  });
+  std::vector<BYTE> out;
+  RunPage(rules_, kRulesPrinter, &out, 0, [&](HWND frame, HWND page) {
+    EXPECT_EQ(Lines(page, kList).size(), 22u) << "the default set of this model's own store";
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page, kCircle)));
+    ASSERT_TRUE(pxl::user::Retype(page, kText, u"Rules"));
+    ASSERT_TRUE(TypeAndLeave(page, kSize, u"5"));
+    EXPECT_EQ(Setting(page, 361), 50);
+    // Typed digit by digit: 2 points are taken, 20 would pass the model's 10.
+    TypeAndLeave(page, kSize, u"20");
+    EXPECT_EQ(Setting(page, 361), 20);
+    pxl::commctrl::PressButton(frame, PSBTN_OK);
+  });
+  EXPECT_TRUE(StoreExists(kRulesStore));
+  EXPECT_EQ(Number(Devmode(out), 361), 20);
+  pxl::user::SetMessageBoxHandler(nullptr);
+}
+
 // A stored watermark of another printer may hold values this one does not
 // offer: a colour its list lacks becomes the custom colour, anything else
 // its default, and the page shows the watermark.

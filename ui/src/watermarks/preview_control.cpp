@@ -121,7 +121,9 @@ void OnMouse(HWND preview, UINT message, WPARAM wParam, LPARAM lParam) {
 bool StampDraggable(HWND page) {
   SHEETCONTEXT* c = PageContext(page);
   STAMPRECORD active{};
-  return c != nullptr && ReadNumber(kChoice, c->pdm, c->ppd) != 0 && GetActiveStamp(page, &active) &&
+  // A sheet that allows no changes shows the watermark but does not move it.
+  return c != nullptr && c->ui->changesAllowed && ReadNumber(kChoice, c->pdm, c->ppd) != 0 &&
+         GetActiveStamp(page, &active) &&
          active.text[0] != u'\0' && ReadNumber(kCentred, c->pdm, c->ppd) == 0 &&
          ReadNumber(kFourCorners, c->pdm, c->ppd) == 0;
 }
