@@ -2,6 +2,9 @@
 // start at 512 rows and double when full.
 #pragma once
 
+#include <memory>
+#include <new>
+
 #include "render/pdev.h"
 
 // Grows the table until it has a row `index`; false when memory runs out
@@ -18,7 +21,11 @@ template <typename Sink>
 bool CopyTempRange(TEMPSPOOL* file, ULONGLONG start, ULONGLONG end, Sink sink) {
   constexpr DWORD kPiece = 1024;
   constexpr DWORD kBlock = 64 * kPiece;
-  static thread_local BYTE block[kBlock];
+  // A buffer of the call's own: the library is loaded and unloaded at run
+  // time, so it keeps no thread-local storage.
+  std::unique_ptr<BYTE[]> buffer(new (std::nothrow) BYTE[kBlock]);
+  if (!buffer) return false;
+  BYTE* block = buffer.get();
   while (start < end) {
     ULONGLONG left = end - start;
     DWORD want = left < kBlock ? static_cast<DWORD>(left) : kBlock;
