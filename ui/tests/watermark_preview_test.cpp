@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/controls.h"
 #include "gdi/dc.h"
 #include "gdi/dc_draw.h"
 #include "user/window_picture.h"
