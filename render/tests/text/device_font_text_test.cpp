@@ -121,7 +121,7 @@ class DeviceFontText : public RenderTest {
 
 std::vector<int64_t> Codes(const std::u16string& s) { return std::vector<int64_t>(s.begin(), s.end()); }
 
-struct Case {
+struct SubstitutionCase {
   const char* what;
   std::string path;
   FLONG simulations;
@@ -138,7 +138,7 @@ struct Case {
 // the characters as codes); every other batch goes out as a downloaded
 // outline font named after the face.
 TEST_F(DeviceFontText, PrinterFontOrDownloadPerBatch) {
-  const Case cases[] = {
+  const SubstitutionCase cases[] = {
       {"paired face", kSans, 0, 0, 3, 1, u"Resident", "Arial           ", 0, 0},
       {"bold face takes the bold printer font", kSansBold, 0, 0, 3, 1, u"Bold", "Arial         Bd", 0, 0},
       {"simulated bold takes the bold printer font", kSans, FO_SIM_BOLD, 0, 3, 1, u"Bold", "Arial         Bd", 0,
@@ -155,7 +155,7 @@ TEST_F(DeviceFontText, PrinterFontOrDownloadPerBatch) {
       {"substitution item not on", kSans, 0, 0, 3, 255, u"Off", "Liberation Sans:OL", 0, 0},
       {"printer font without a coverage record", kMono, 0, 0, 3, 1, u"Mono", "Liberation Mono:OL", 0, 0},
   };
-  for (const Case& c : cases) {
+  for (const SubstitutionCase& c : cases) {
     SCOPED_TRACE(c.what);
     Start(c.trueTypeOption, c.substitution);
     FONTOBJ* font = Font(c.path, c.simulations, c.charset);
