@@ -94,15 +94,7 @@ class FontJobTest : public RenderTest {
       EXPECT_TRUE(DrvStartPage(&so)) << k;
       Draw(&so, pages[k - 1]);
       EXPECT_TRUE(DrvSendPage(&so)) << k;
-      if (k == resetAfter) {
-        PDEV* next = Enable(resetTo);
-        EXPECT_NE(next, nullptr);
-        set(next);
-        EXPECT_TRUE(DrvResetPDEV(reinterpret_cast<DHPDEV>(pdev), reinterpret_cast<DHPDEV>(next)));
-        DrvDisablePDEV(reinterpret_cast<DHPDEV>(pdev));
-        pdev = next;
-        so.dhpdev = reinterpret_cast<DHPDEV>(pdev);
-      }
+      if (k == resetAfter) pdev = ResetPdev(pdev, &so, resetTo, set);
     }
     EXPECT_TRUE(DrvEndDoc(&so, 0));
     DrvDisablePDEV(reinterpret_cast<DHPDEV>(pdev));

@@ -1,11 +1,12 @@
 // Text through the driver's own text call with the engine's font objects:
-// a job with its first page open, glyph-index strings drawn on it, and its
-// first page decoded at the end. Every font and string object a test makes
-// must be gone when it ends.
+// a job with its first page open, strings drawn on it, and its first page
+// decoded at the end. Every font and string object a test makes must be
+// gone when it ends.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,18 +29,9 @@ inline FONTOBJ* EngineFont(const std::string& path, double ppem, const std::u16s
   return gdi::CreateFontObject(spec);
 }
 
-class GlyphTextTest : public RenderTest {
+// A job whose first page a test starts, with the fonts it makes.
+class EngineTextTest : public RenderTest {
  protected:
-  // Glyphs drawn a line of this many at a time.
-  static constexpr size_t kPerLine = 1000;
-
-  void SetUp() override {
-    RenderTest::SetUp();
-    pdev_ = Enable();
-    ASSERT_NE(pdev_, nullptr);
-    so_ = StartJob(pdev_);
-    ASSERT_TRUE(DrvStartPage(&so_));
-  }
   void TearDown() override {
     for (FONTOBJ* f : fonts_) gdi::DeleteFontObject(f);
     if (pdev_) DrvDisablePDEV(reinterpret_cast<DHPDEV>(pdev_));
@@ -48,26 +40,23 @@ class GlyphTextTest : public RenderTest {
     RenderTest::TearDown();
   }
 
+  // A PDEV with the settings `set` makes, its job and its first page.
+  void StartPage(const std::function<void(PDEV*)>& set = {}) {
+    pdev_ = Enable();
+    ASSERT_NE(pdev_, nullptr);
+    if (set) set(pdev_);
+    so_ = StartJob(pdev_);
+    ASSERT_TRUE(DrvStartPage(&so_));
+  }
+
   // A font deleted when the test ends.
   FONTOBJ* Keep(FONTOBJ* font) {
     if (font) fonts_.push_back(font);
     return font;
   }
 
-  // Where glyph i of a string is drawn: lines of kPerLine glyphs, 10 pixels
-  // apart, from (100, 500).
-  static POINTL GlyphAt(size_t i) { return {LONG(100 + 10 * (i % kPerLine)), LONG(500 + 40 * (i / kPerLine))}; }
-
-  // Glyph-index text of the given glyphs, handed to the driver in one
-  // batch; the last error is cleared first.
-  BOOL Draw(FONTOBJ* font, const std::vector<HGLYPH>& glyphs) {
-    gdi::StringSpec spec;
-    for (size_t i = 0; i < glyphs.size(); ++i) {
-      spec.text.push_back(char16_t(glyphs[i]));
-      spec.positions.push_back(GlyphAt(i));
-    }
-    spec.glyphs = glyphs;
-    spec.accel = SO_GLYPHINDEX_TEXTOUT | (glyphs.size() <= kPerLine ? SO_HORIZONTAL : 0);
+  // A string handed to the driver; the last error is cleared first.
+  BOOL DrawString(FONTOBJ* font, const gdi::StringSpec& spec) {
     STROBJ* so = gdi::CreateStringObject(font, spec);
     BRUSHOBJ fore{};
     fore.iSolidColor = 0;
@@ -94,6 +83,34 @@ class GlyphTextTest : public RenderTest {
   std::string bytes_;
   pxltest::pclxl::Job job_;
   std::vector<pxltest::pclxl::Page> pages_;
+};
+
+// Glyph-index text on the first page of a job on the sample printer.
+class GlyphTextTest : public EngineTextTest {
+ protected:
+  // Glyphs drawn a line of this many at a time.
+  static constexpr size_t kPerLine = 1000;
+
+  void SetUp() override {
+    EngineTextTest::SetUp();
+    StartPage();
+  }
+
+  // Where glyph i of a string is drawn: lines of kPerLine glyphs, 10 pixels
+  // apart, from (100, 500).
+  static POINTL GlyphAt(size_t i) { return {LONG(100 + 10 * (i % kPerLine)), LONG(500 + 40 * (i / kPerLine))}; }
+
+  // Glyph-index text of the given glyphs, handed to the driver in one batch.
+  BOOL Draw(FONTOBJ* font, const std::vector<HGLYPH>& glyphs) {
+    gdi::StringSpec spec;
+    for (size_t i = 0; i < glyphs.size(); ++i) {
+      spec.text.push_back(char16_t(glyphs[i]));
+      spec.positions.push_back(GlyphAt(i));
+    }
+    spec.glyphs = glyphs;
+    spec.accel = SO_GLYPHINDEX_TEXTOUT | (glyphs.size() <= kPerLine ? SO_HORIZONTAL : 0);
+    return DrawString(font, spec);
+  }
 };
 
 }  // namespace rendertest
