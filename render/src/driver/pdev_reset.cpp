@@ -79,8 +79,9 @@ bool MoveDocument(PDEV* pdevOld, PDEV* pdevNew) {
     return block != nullptr;
   };
   // Every block is tried, so that each one left is a copy in the new heap.
-  const bool copied = std::apply([&](auto&... block) { return (copy(block) & ...); }, DocumentHeapBlocks(doc));
-  if (!copied) {
+  int missing = 0;
+  std::apply([&](auto&... block) { ((missing += copy(block) ? 0 : 1), ...); }, DocumentHeapBlocks(doc));
+  if (missing != 0) {
     std::apply([&](auto&... block) { (PdevFree(pdevNew, block), ...); }, DocumentHeapBlocks(doc));
     return false;
   }
