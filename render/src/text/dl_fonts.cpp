@@ -5,11 +5,10 @@
 #include <cstring>
 #include <vector>
 
-#include "kernel/global_memory.h"
-#include "model/item_ids.h"
-
 #include "job/doc_control.h"
+#include "kernel/global_memory.h"
 #include "layout/imposition_hooks.h"
+#include "model/item_ids.h"
 #include "pclxl/pclxl_operators.h"
 #include "text/text.h"
 
