@@ -1,5 +1,6 @@
 // The templates of the image page, of the colour sheet's pages, of the
-// TrueType and of the document monitor page can be read: no control lies
+// TrueType and of the document monitor page, and of the device page's font
+// substitution and custom size dialogs can be read: no control lies
 // over another (a group box holds the controls inside it), and every text
 // fits its control.
 #include <gtest/gtest.h>
@@ -19,7 +20,7 @@
 namespace imagetemplates {
 namespace {
 
-constexpr int kTemplates[] = {505, 506, 504, 502, 515, 512, 507};
+constexpr int kTemplates[] = {505, 506, 504, 502, 515, 512, 507, 513, 514};
 
 INT_PTR TemplateProc(HWND, UINT msg, WPARAM, LPARAM) { return msg == WM_INITDIALOG; }
 
