@@ -19,6 +19,7 @@
 #include "commctrl/prsht.h"
 #include "controls/controls.h"
 #include "gdi/dc_draw.h"
+#include "help_file.h"
 #include "kernel/os_version.h"
 #include "model/drvdevmode.h"
 #include "model/printer_record.h"
@@ -639,6 +640,44 @@ TEST_F(ColourPagesTest, EveryChangeTellsTheSheet) {
     for (const auto& [what, change] : changes) told(what, page, change);
     ASSERT_TRUE(pxl::commctrl::SelectPage(sheet, kMatchingPage));
     for (const auto& [what, change] : matching) told(what, CurrentPage(sheet), change);
+    pxl::commctrl::PressButton(sheet, PSBTN_CANCEL);
+  });
+}
+
+// Each page gives its topic when the sheet's Help is pressed and a
+// control's help when it is asked for, once the driver names a help file;
+// without one, no help.
+TEST_F(ColourPagesTest, EachPageGivesItsHelp) {
+  // The requests of one page, read while the library that holds the help
+  // tables is loaded: topic, control help, context menu.
+  auto ask = [&](HWND sheet, HWND page, int control) {
+    pxl::user::ClearHelpRequests();
+    pxl::commctrl::PressButton(sheet, PSBTN_HELP);
+    HELPINFO info{sizeof info, 0, control, GetDlgItem(page, control), 0, {0, 0}};
+    SendMessageW(page, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+    SendMessageW(page, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(GetDlgItem(page, control)), 0);
+    std::vector<DWORD> seen;
+    for (const pxl::user::HelpRequest& r : pxl::user::HelpRequests()) {
+      EXPECT_EQ(r.file, u"C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3\\colour.hlp");
+      seen.push_back(r.command);
+      seen.push_back(r.command == 1 ? static_cast<DWORD>(r.data) : uitest::HelpIdOf(r, static_cast<DWORD>(control)));
+      if (r.command != 1) {
+        EXPECT_EQ(uitest::HelpIdOf(r, kDefaults), 9003u);
+      }
+    }
+    return seen;
+  };
+  InColourSheet(sample_, kSample, kBalanceButton, [&](HWND sheet, HWND page) {
+    EXPECT_TRUE(ask(sheet, page, kBalance).empty()) << "help without a help file";
+    pxl::commctrl::PressButton(sheet, PSBTN_CANCEL);
+  });
+  uitest::RegisterHelpFile(uitest::ModelNameOf(sample_), u"colour.hlp");
+  InColourSheet(sample_, kSample, kBalanceButton, [&](HWND sheet, HWND page) {
+    EXPECT_EQ(ask(sheet, page, kBalance),
+              (std::vector<DWORD>{1, 13600, HELP_WM_HELP, 23600, HELP_CONTEXTMENU, 23600}));
+    ASSERT_TRUE(pxl::commctrl::SelectPage(sheet, kMatchingPage));
+    EXPECT_EQ(ask(sheet, CurrentPage(sheet), kProfiles),
+              (std::vector<DWORD>{1, 13700, HELP_WM_HELP, 23700, HELP_CONTEXTMENU, 23700}));
     pxl::commctrl::PressButton(sheet, PSBTN_CANCEL);
   });
 }

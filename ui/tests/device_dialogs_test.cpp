@@ -19,6 +19,7 @@
 #include "gdi/dc_draw.h"
 #include "gdi/dc_text.h"
 #include "gdi/font_enum.h"
+#include "help_file.h"
 #include "kernel/code_page.h"
 #include "model/custom_forms.h"
 #include "model/font_substitution.h"
@@ -537,6 +538,11 @@ TEST_F(DeviceDialogsTest, OkChecksTheEditsFirst) {
     ASSERT_TRUE(pxl::user::Retype(d, kLength, u"500"));
     ASSERT_TRUE(pxl::user::Click(d, kSizeOk));
     EXPECT_EQ(boxes_.back(), Range(u"length", u"140.0", u"482.6"));
+    ASSERT_TRUE(pxl::user::Click(d, kInches));
+    ASSERT_TRUE(pxl::user::Retype(d, kLength, u"5.50"));
+    ASSERT_TRUE(pxl::user::Click(d, kSizeOk));
+    EXPECT_EQ(boxes_.back(), Range(u"length", u"5.51", u"19.00"));
+    EXPECT_EQ(Text(d, kLength), u"17.72");
     ASSERT_TRUE(pxl::user::Click(d, kSizeCancel));
   });
   EXPECT_EQ(Form(u"Custom Size 1").Size.cx, 320000);
@@ -667,6 +673,56 @@ TEST_F(DeviceDialogsTest, AJobPrintsOnTheSavedSize) {
   const pxltest::pclxl::Job job = pxltest::pclxl::DecodeJob(bytes);
   const auto& page = job.xl.ops().Get("BeginPage");
   EXPECT_EQ(page.Attr("CustomMediaSize").ToString(), "real32_xy(200,280)") << job.xl.Dump();
+}
+
+// A form the spooler holds larger than the printer data's sizes can say
+// is read as the largest they can: the sizes the dialog writes into the
+// sheet's settings never wrap round.
+TEST_F(DeviceDialogsTest, SizesFromTheSpoolerAreBoundedToTheirFields) {
+  MODELDB* model = OpenPrinterModelData(printer_);
+  std::u16string name = u"Custom Size 3";
+  FORM_INFO_1W huge{0, name.data(), {7000000, 8000000}, {0, 0, 7000000, 8000000}};
+  ASSERT_TRUE(SetDriverForm(printer_, name.c_str(), 1, &huge, model));
+  ClosePrinterModelData(model);
+  InDialog(kSizeButton, kSizeDialog, [&](HWND d) {
+    EXPECT_EQ(Lines(d, kSizes)[2], u"Custom Size 3\t6553x6553 mm\tCustom Size 3");
+    ASSERT_TRUE(pxl::user::Click(d, kSizeOk));
+  });
+  const PRINTERDATA stored = Stored();
+  EXPECT_EQ(stored.awCustomWidth[2], 65535);
+  EXPECT_EQ(stored.awCustomLength[2], 65535);
+  EXPECT_EQ(stored.adwCustomWidthFine[2], 6553500u);
+}
+
+// Each dialog's help button gives its topic and each control its help,
+// once the driver names a help file.
+TEST_F(DeviceDialogsTest, EachDialogGivesItsHelp) {
+  uitest::RegisterHelpFile(uitest::ModelNameOf(printer_), u"device.hlp");
+  const struct {
+    int button, dialog, help, control, cancel;
+    DWORD topic, controlHelp;
+    int ok;
+  } cases[] = {{kFontButton, kFontDialog, 1331, kFaces, kFontCancel, 17700, 27700, kFontOk},
+               {kSizeButton, kSizeDialog, 1332, kWidth, kSizeCancel, 17800, 27800, kSizeOk}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dialog);
+    InDialog(c.button, c.dialog, [&](HWND d) {
+      pxl::user::ClearHelpRequests();
+      ASSERT_TRUE(pxl::user::Click(d, c.help));
+      HELPINFO info{sizeof info, 0, c.control, GetDlgItem(d, c.control), 0, {0, 0}};
+      SendMessageW(d, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+      // The table is read while the library that holds it is loaded.
+      const std::vector<pxl::user::HelpRequest> asked = pxl::user::HelpRequests();
+      ASSERT_EQ(asked.size(), 2u);
+      EXPECT_EQ(asked[0].command, 1u);
+      EXPECT_EQ(asked[0].data, c.topic);
+      EXPECT_EQ(asked[0].file, u"C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3\\device.hlp");
+      EXPECT_EQ(asked[1].command, HELP_WM_HELP);
+      EXPECT_EQ(uitest::HelpIdOf(asked[1], static_cast<DWORD>(c.control)), c.controlHelp);
+      EXPECT_EQ(uitest::HelpIdOf(asked[1], static_cast<DWORD>(c.ok)), 9001u);
+      ASSERT_TRUE(pxl::user::Click(d, c.cancel));
+    });
+  }
 }
 
 // ---- With the library's own objects ---------------------------------------------------

@@ -213,15 +213,29 @@ void SetSpin(HWND dialog, int id, LONG shown) {
   SendDlgItemMessageW(dialog, id, UDM_SETPOS, 0, MAKELPARAM(static_cast<WORD>(std::clamp<LONG>(shown, 0, kSpinHighest)), 0));
 }
 
-void ShowWidth(HWND dialog, CUSTOMSIZESTATE* state) {
-  const LONG shown = Shown(Selected(dialog, state).width, state->unit);
-  SetText(dialog, state, kWidthEdit, FormatShown(shown, state->unit));
-  SetSpin(dialog, kWidthSpin, shown);
+// The two sides of a size as the dialog edits them: a width may not pass
+// the length, a length not fall below the width.
+struct SIDE {
+  bool width;
+  int edit;
+  int spin;
+  UINT crossed;  // the message of a side that passes the other
+};
+constexpr SIDE kWidthSide{true, kWidthEdit, kWidthSpin, IDS_WIDTH_ABOVE_LENGTH};
+constexpr SIDE kLengthSide{false, kLengthEdit, kLengthSpin, IDS_LENGTH_BELOW_WIDTH};
+
+LONG& Microns(CUSTOMSIZE& size, const SIDE& side) { return side.width ? size.width : size.length; }
+LONG Lowest(const CUSTOMSIZE& size, const SIDE& side) { return side.width ? size.minWidth : size.minLength; }
+LONG Highest(const CUSTOMSIZE& size, const SIDE& side) { return side.width ? size.maxWidth : size.maxLength; }
+// Whether a value for this side passes the other side of the size.
+bool Passes(const CUSTOMSIZE& size, const SIDE& side, LONG microns) {
+  return side.width ? microns > size.length : microns < size.width;
 }
-void ShowLength(HWND dialog, CUSTOMSIZESTATE* state) {
-  const LONG shown = Shown(Selected(dialog, state).length, state->unit);
-  SetText(dialog, state, kLengthEdit, FormatShown(shown, state->unit));
-  SetSpin(dialog, kLengthSpin, shown);
+
+void ShowSide(HWND dialog, CUSTOMSIZESTATE* state, const SIDE& side) {
+  const LONG shown = Shown(Microns(Selected(dialog, state), side), state->unit);
+  SetText(dialog, state, side.edit, FormatShown(shown, state->unit));
+  SetSpin(dialog, side.spin, shown);
 }
 
 void ShowUnit(HWND dialog, CUSTOMSIZESTATE* state) {
@@ -251,8 +265,8 @@ void ShowName(HWND dialog, CUSTOMSIZESTATE* state) {
 }
 
 void ShowSelected(HWND dialog, CUSTOMSIZESTATE* state) {
-  ShowWidth(dialog, state);
-  ShowLength(dialog, state);
+  ShowSide(dialog, state, kWidthSide);
+  ShowSide(dialog, state, kLengthSide);
   ShowUnit(dialog, state);
   ShowName(dialog, state);
 }
@@ -277,68 +291,41 @@ void ShowSizeRangeMessage(HWND dialog, WORD unit, bool width, LONG low, LONG hig
 
 // After a message the edit shows the stored value again and has the focus;
 // the focus it takes from the other edit is no reason to check that one.
-void RestoreEdit(HWND dialog, CUSTOMSIZESTATE* state, bool width) {
-  width ? ShowWidth(dialog, state) : ShowLength(dialog, state);
+void RestoreEdit(HWND dialog, CUSTOMSIZESTATE* state, const SIDE& side) {
+  ShowSide(dialog, state, side);
   state->suppress = true;
-  SetFocus(GetDlgItem(dialog, width ? kWidthEdit : kLengthEdit));
+  SetFocus(GetDlgItem(dialog, side.edit));
 }
 
 enum class Check { kLoud, kSilent };
 
-// The width edit's value taken into the selected size when it is in range
-// and not above the length; otherwise (loudly) the user is told and the
-// edit restored. True when the value was taken.
-bool ReadWidthEdit(HWND dialog, CUSTOMSIZESTATE* state, Check check) {
+// An edit's value taken into the selected size when it is within the
+// side's limits and does not pass the other side; otherwise (loudly) the
+// user is told and the edit restored. True when the value was taken.
+bool ReadSizeEdit(HWND dialog, CUSTOMSIZESTATE* state, const SIDE& side, Check check) {
   CUSTOMSIZE& size = Selected(dialog, state);
   LONG value = 0;
-  const bool parsed = ParseDecimal(ControlText(dialog, kWidthEdit), state->unit, &value);
+  const bool parsed = ParseDecimal(ControlText(dialog, side.edit), state->unit, &value);
   const bool loud = check == Check::kLoud;
-  if (!parsed || value < ShownLimit(size.minWidth, state->unit) || value > ShownLimit(size.maxWidth, state->unit)) {
+  const LONG low = Lowest(size, side), high = Highest(size, side);
+  if (!parsed || value < ShownLimit(low, state->unit) || value > ShownLimit(high, state->unit)) {
     if (loud) {
-      ShowSizeRangeMessage(dialog, state->unit, true, size.minWidth, size.maxWidth);
-      RestoreEdit(dialog, state, true);
+      ShowSizeRangeMessage(dialog, state->unit, side.width, low, high);
+      RestoreEdit(dialog, state, side);
     }
     return false;
   }
-  if (ToMicrons(value, state->unit) > size.length) {
+  if (Passes(size, side, ToMicrons(value, state->unit))) {
     if (loud) {
-      ShowOwnWarning(dialog, ResourceText(IDS_WIDTH_ABOVE_LENGTH));
-      RestoreEdit(dialog, state, true);
+      ShowOwnWarning(dialog, ResourceText(side.crossed));
+      RestoreEdit(dialog, state, side);
     }
     return false;
   }
-  size.width = ToMicrons(value, state->unit);
-  SetSpin(dialog, kWidthSpin, value);
+  Microns(size, side) = ToMicrons(value, state->unit);
+  SetSpin(dialog, side.spin, value);
   if (loud) {
-    ShowWidth(dialog, state);
-    RefreshList(dialog, state);
-  }
-  return true;
-}
-
-bool ReadLengthEdit(HWND dialog, CUSTOMSIZESTATE* state, Check check) {
-  CUSTOMSIZE& size = Selected(dialog, state);
-  LONG value = 0;
-  const bool parsed = ParseDecimal(ControlText(dialog, kLengthEdit), state->unit, &value);
-  const bool loud = check == Check::kLoud;
-  if (!parsed || value < ShownLimit(size.minLength, state->unit) || value > ShownLimit(size.maxLength, state->unit)) {
-    if (loud) {
-      ShowSizeRangeMessage(dialog, state->unit, false, size.minLength, size.maxLength);
-      RestoreEdit(dialog, state, false);
-    }
-    return false;
-  }
-  if (ToMicrons(value, state->unit) < size.width) {
-    if (loud) {
-      ShowOwnWarning(dialog, ResourceText(IDS_LENGTH_BELOW_WIDTH));
-      RestoreEdit(dialog, state, false);
-    }
-    return false;
-  }
-  size.length = ToMicrons(value, state->unit);
-  SetSpin(dialog, kLengthSpin, value);
-  if (loud) {
-    ShowLength(dialog, state);
+    ShowSide(dialog, state, side);
     RefreshList(dialog, state);
   }
   return true;
@@ -358,30 +345,25 @@ void HoldToLimits(CUSTOMSIZE* size, WORD unit) {
 
 // An up-down's step: the edit's value moves by the step, within the limits
 // and never past the other side of the size.
-void StepSize(HWND dialog, CUSTOMSIZESTATE* state, bool width, LONG position) {
-  SetFocus(GetDlgItem(dialog, width ? kWidthEdit : kLengthEdit));
+void StepSize(HWND dialog, CUSTOMSIZESTATE* state, const SIDE& side, LONG position) {
+  SetFocus(GetDlgItem(dialog, side.edit));
   CUSTOMSIZE& size = Selected(dialog, state);
   LONG typed = 0;
-  const LONG low = width ? size.minWidth : size.minLength, high = width ? size.maxWidth : size.maxLength;
-  if (!ParseDecimal(ControlText(dialog, width ? kWidthEdit : kLengthEdit), state->unit, &typed)) {
-    ShowSizeRangeMessage(dialog, state->unit, width, low, high);
-    RestoreEdit(dialog, state, width);
+  const LONG low = Lowest(size, side), high = Highest(size, side);
+  if (!ParseDecimal(ControlText(dialog, side.edit), state->unit, &typed)) {
+    ShowSizeRangeMessage(dialog, state->unit, side.width, low, high);
+    RestoreEdit(dialog, state, side);
     return;
   }
-  const LONG stored = Shown(width ? size.width : size.length, state->unit);
+  const LONG stored = Shown(Microns(size, side), state->unit);
   const LONG next = std::clamp(typed + (position - stored), ShownLimit(low, state->unit), ShownLimit(high, state->unit));
   LONG microns = ToMicrons(next, state->unit);
-  UINT crossed = 0;
-  if (width && microns > size.length) {
-    microns = size.length;
-    crossed = IDS_WIDTH_ABOVE_LENGTH;
-  } else if (!width && microns < size.width) {
-    microns = size.width;
-    crossed = IDS_LENGTH_BELOW_WIDTH;
-  }
-  (width ? size.width : size.length) = microns;
-  width ? ShowWidth(dialog, state) : ShowLength(dialog, state);
-  if (crossed != 0) ShowOwnWarning(dialog, ResourceText(crossed));
+  const bool crossed = Passes(size, side, microns);
+  // Up to the other side and no further.
+  if (crossed) microns = side.width ? size.length : size.width;
+  Microns(size, side) = microns;
+  ShowSide(dialog, state, side);
+  if (crossed) ShowOwnWarning(dialog, ResourceText(side.crossed));
 }
 
 // ---- Loading, defaults and storing ---------------------------------------------------
@@ -505,7 +487,8 @@ void WriteWorkingSizes(HWND dialog, const CUSTOMSIZESTATE* state) {
 // printer, then the working settings. A store that fails keeps the dialog
 // open with its warning, so nothing the user typed is lost.
 void Confirm(HWND dialog, CUSTOMSIZESTATE* state) {
-  if (!ReadWidthEdit(dialog, state, Check::kLoud) || !ReadLengthEdit(dialog, state, Check::kLoud)) return;
+  if (!ReadSizeEdit(dialog, state, kWidthSide, Check::kLoud) || !ReadSizeEdit(dialog, state, kLengthSide, Check::kLoud))
+    return;
   if (state->unit == UNIT_INCHES) HoldToLimits(&Selected(dialog, state), UNIT_MILLIMETRES);
   MODELDB* model = PageModel(dialog);
   std::u16string name;
@@ -554,8 +537,8 @@ void EditCommand(HWND dialog, CUSTOMSIZESTATE* state, int id, WORD code) {
   if (id == kLengthEdit) {
     // The length edit's news first take over whatever both edits hold that
     // is right.
-    ReadWidthEdit(dialog, state, Check::kSilent);
-    ReadLengthEdit(dialog, state, Check::kSilent);
+    ReadSizeEdit(dialog, state, kWidthSide, Check::kSilent);
+    ReadSizeEdit(dialog, state, kLengthSide, Check::kSilent);
   }
   if (code != EN_KILLFOCUS) return;
   if (state->suppress) {
@@ -563,8 +546,7 @@ void EditCommand(HWND dialog, CUSTOMSIZESTATE* state, int id, WORD code) {
     return;
   }
   if (LeavingForButton(dialog)) return;
-  if (id == kWidthEdit) ReadWidthEdit(dialog, state, Check::kLoud);
-  if (id == kLengthEdit) ReadLengthEdit(dialog, state, Check::kLoud);
+  ReadSizeEdit(dialog, state, id == kWidthEdit ? kWidthSide : kLengthSide, Check::kLoud);
 }
 
 void NameCommand(HWND dialog, CUSTOMSIZESTATE* state, int id, WORD code) {
@@ -643,7 +625,7 @@ INT_PTR CustomSizeDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
       const int spin = GetDlgCtrlID(reinterpret_cast<HWND>(lParam));
       if (state == nullptr || (spin != kWidthSpin && spin != kLengthSpin)) return FALSE;
       if (LOWORD(wParam) == SB_THUMBPOSITION)
-        StepSize(dialog, state, spin == kWidthSpin, static_cast<SHORT>(HIWORD(wParam)));
+        StepSize(dialog, state, spin == kWidthSpin ? kWidthSide : kLengthSide, static_cast<SHORT>(HIWORD(wParam)));
       if (LOWORD(wParam) == SB_ENDSCROLL) RefreshList(dialog, state);
       return TRUE;
     }
