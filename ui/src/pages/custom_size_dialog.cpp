@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -113,12 +114,19 @@ LONG ShownLimit(LONG tenths, WORD unit) { return unit == UNIT_INCHES ? (tenths *
 int Decimals(WORD unit) { return unit == UNIT_INCHES ? 2 : 1; }
 
 std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+// A number in decimal; not std::to_string, whose helper template the
+// library would otherwise export.
+std::string Digits(LONG v) {
+  char text[16] = {};
+  std::snprintf(text, sizeof text, "%ld", static_cast<long>(v));
+  return text;
+}
 
 // "210.0" or "8.27".
 std::u16string FormatShown(LONG value, WORD unit) {
   const LONG v = value < 0 ? 0 : value;
-  if (unit == UNIT_INCHES) return Wide(std::to_string(v / 100) + "." + std::to_string(v % 100 / 10) + std::to_string(v % 10));
-  return Wide(std::to_string(v / 10) + "." + std::to_string(v % 10));
+  if (unit == UNIT_INCHES) return Wide(Digits(v / 100) + "." + Digits(v % 100 / 10) + Digits(v % 10));
+  return Wide(Digits(v / 10) + "." + Digits(v % 10));
 }
 
 std::u16string UnitText(WORD unit) {
@@ -182,13 +190,13 @@ CUSTOMSIZE& Selected(HWND dialog, CUSTOMSIZESTATE* state) { return state->sizes[
 // first decimal.
 std::u16string Dimensions(const CUSTOMSIZE& size, WORD unit) {
   auto pad = [](LONG v, size_t width) {
-    std::string s = std::to_string(v);
+    std::string s = Digits(v);
     return std::string(s.size() < width ? width - s.size() : 0, ' ') + s;
   };
   const LONG w = Shown(size.width, unit), l = Shown(size.length, unit);
   std::string text;
   if (unit == UNIT_INCHES) {
-    text = pad(w / 100, 2) + "." + std::to_string(w % 100 / 10) + "x" + pad(l / 100, 2) + "." + std::to_string(l % 100 / 10);
+    text = pad(w / 100, 2) + "." + Digits(w % 100 / 10) + "x" + pad(l / 100, 2) + "." + Digits(l % 100 / 10);
   } else {
     text = pad(w / 10, 3) + "x" + pad(l / 10, 3);
   }
@@ -277,9 +285,9 @@ void ShowSelected(HWND dialog, CUSTOMSIZESTATE* state) {
 // the unit shown.
 void ShowSizeRangeMessage(HWND dialog, WORD unit, bool width, LONG low, LONG high) {
   const LONG shownLow = ShownLimit(low, unit), shownHigh = ShownLimit(high, unit);
-  auto whole = [&](LONG v) { return Wide(std::to_string(unit == UNIT_INCHES ? v / 100 : v / 10)); };
+  auto whole = [&](LONG v) { return Wide(Digits(unit == UNIT_INCHES ? v / 100 : v / 10)); };
   auto digits = [&](LONG v) {
-    return Wide(unit == UNIT_INCHES ? std::to_string(v % 100 / 10) + std::to_string(v % 10) : std::to_string(v % 10));
+    return Wide(unit == UNIT_INCHES ? Digits(v % 100 / 10) + Digits(v % 10) : Digits(v % 10));
   };
   const std::u16string point = ResourceText(IDS_POINT);
   const std::u16string text = ResourceText(IDS_RANGE) + ResourceText(width ? IDS_WIDTH : IDS_LENGTH) +

@@ -69,13 +69,10 @@ bool EnumerateFaces(std::vector<FACE>* faces) {
   HWND desktop = GetDesktopWindow();
   HDC dc = GetDC(desktop);
   if (dc == nullptr) return false;
-  FONTFAMILYLIST list{{EnumFontFamiliesW, dc}, {}, {}, 0, false};
-  EnumFontFamiliesW(dc, nullptr, EnumFamilyProc, reinterpret_cast<LPARAM>(&list));
+  std::vector<std::u16string> names;
+  const bool ok = ListTrueTypeFullNames({EnumFontFamiliesW, dc}, &names);
   ReleaseDC(desktop, dc);
-  const bool ok = !list.failed;
-  if (ok)
-    for (std::u16string& name : list.names) faces->push_back({std::move(name), 0});
-  FreeFontFamilyList(&list);
+  for (std::u16string& name : names) faces->push_back({std::move(name), 0});
   return ok;
 }
 
