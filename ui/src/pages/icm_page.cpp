@@ -324,10 +324,10 @@ INT_PTR IcmPageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   constexpr int kNoTable = -1;
   switch (message) {
     case WM_INITDIALOG: {
-      const INT_PTR answer = NestedPageProc(window, message, wParam, lParam, kNoTable);
+      NestedPageProc(window, message, wParam, lParam, kNoTable);
       PAGECALL c;
       if (InitPageCall(&c, window, kNoTable)) ShowPage(c);
-      return answer;
+      return TRUE;
     }
     case WM_NOTIFY: {
       if (NotifyCode(lParam) == PSN_HELP) return ShowOwnHelp(window, message, wParam, lParam, kHelp, kHelpTopic);
