@@ -49,6 +49,11 @@ TEST_F(PxlresTest, EveryNamedResourceExistsWithItsKind) {
                                      288, 282, 283, 284, 5010, 12800, 1819, 1820, 1821, 1822, 1823, 5055, 5042,
                                      5043, 5044}},
       {"conflict dialog", RT_DIALOG, {532}},
+      // The colour sheet's matching and balance pages, the device page's
+      // font substitution and custom size dialogs, and their messages.
+      {"colour and device dialog", RT_DIALOG, {507, 512, 513, 514}},
+      {"colour and device dialog string", RT_STRING, {79, 80, 81, 261, 262, 263, 281, 372, 373, 374, 375, 376, 377,
+                                                      379, 380, 381, 382, 386, 388, 12802}},
       {"caption font", u"UILOGFONT", {5000}},
       {"list entry height", u"UIASCENTPARAM", {5001}},
   };
