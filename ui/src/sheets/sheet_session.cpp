@@ -19,6 +19,7 @@
 #include "pictures/pictures.h"
 #include "ui/pxlui.h"
 #include "ui_internal.h"
+#include "watermarks/stamps.h"
 #include "win/memory.h"
 #include "win/sheet_headers.h"
 #include "win/winspool.h"
@@ -135,6 +136,8 @@ void FreeSheetContext(SHEETCONTEXT* context) {
         line = nullptr;
       }
     FreeSheetPictures(ui);
+    FreeWatermarkState(ui->watermarks);
+    ui->watermarks = nullptr;
     FreeWiped(ui);
   }
   FreeWiped(context->pdm);

@@ -11,6 +11,7 @@
 
 struct SHEETCONTROLS;
 struct SAMPLEPICTURE;
+struct WATERMARKSTATE;
 
 // An icon of the resource library shown beside a setting: loaded once a
 // sheet and shared by every control that shows it.
@@ -61,6 +62,9 @@ struct UISTATE {
   WNDPROC pfnStaticProc;
   WNDPROC pfnPictureProc;
   SHEETICON icons[SHEET_ICON_COUNT];
+  // The watermark page's stored watermarks and preview, from its first
+  // opening to the sheet's end.
+  WATERMARKSTATE* watermarks;
 };
 // Sets pending warning n (0 or 1) to a copy of text (null clears it).
 void SetPendingWarning(UISTATE* ui, int n, LPCWSTR text);
