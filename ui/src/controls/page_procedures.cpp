@@ -11,6 +11,7 @@
 #include "compstui/compstui.h"
 #include "constraints/conflict_messages.h"
 #include "constraints/constraint_engine.h"
+#include "controls/change_marks.h"
 #include "controls/controls.h"
 #include "kernel/global_memory.h"
 #include "model/custom_forms.h"
@@ -132,6 +133,7 @@ LRESULT StartTable(PAGECALL* call, WPARAM wParam, LPARAM lParam) {
   if (text != nullptr) GlobalFree(text);
   pdm->dm.dmDefaultSource = static_cast<SHORT>(ReadNumber(kPaperSource, call->pdm, call->ppd));
   SyncIcmMethod(pdm, ppd);
+  CreateChangeMarks(call->window, call->dialog);
   if (call->dialog == 7) RebuildConfigurationLists(call);
   if (BindListsIfNeeded(call) < 0) return FALSE;
   if (call->dialog == 0) {
@@ -251,6 +253,9 @@ LRESULT Notify(PAGECALL* call, Flavour flavour, LPARAM lParam) {
     rows = DialogRows(context, call->dialog, &count);
   }
   switch (hdr->code) {
+    case TTN_GETDISPINFOW:
+      AnswerChangeTip(call->window, reinterpret_cast<NMTTDISPINFOW*>(lParam));
+      return TRUE;
     case PSN_HELP: ShowPageHelp(call->window, WM_NOTIFY, 0, lParam, call->dialog); return TRUE;
     case PSN_RESET: return Reset(call, flavour, lParam);
     case PSN_APPLY: return Apply(call, flavour, lParam);
@@ -285,6 +290,8 @@ INT_PTR OtherMessage(PAGECALL* call, UINT message, WPARAM wParam, LPARAM lParam)
       return FALSE;
     }
     case WM_DRAWITEM:
+      if (DrawChangeMark(call->window, reinterpret_cast<const DRAWITEMSTRUCT*>(lParam))) return TRUE;
+      return ToRow(call, static_cast<int>(wParam), message, wParam, lParam);
     case WM_MEASUREITEM: return ToRow(call, static_cast<int>(wParam), message, wParam, lParam);
     case WM_VKEYTOITEM: {
       const LRESULT r = ToRow(call, GetDlgCtrlID(reinterpret_cast<HWND>(lParam)), message, wParam, lParam);
@@ -368,7 +375,9 @@ INT_PTR CommonProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
   switch (message) {
     case WM_HELP:
     case WM_CONTEXTMENU: return ShowPageHelp(window, message, wParam, lParam, dialog);
-    case WM_DESTROY: return TRUE;
+    case WM_DESTROY:
+      if (flavour == Flavour::Page) DestroyChangeMarks(window);
+      return TRUE;
     case WM_ERASEBKGND:
       if (context->ui->warnings[0] != nullptr || context->ui->warnings[1] != nullptr)
         PostMessageW(window, UM_SHOWWARNINGS, 0, 0);
@@ -378,6 +387,7 @@ INT_PTR CommonProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
     case UM_SHOWWARNINGS: ShowPendingWarnings(window); return TRUE;
     case WM_INITDIALOG: {
       const LRESULT answer = StartTable(&call, wParam, lParam);
+      if (flavour == Flavour::Page) CreateChangeTips(window, dialog);
       if (flavour != Flavour::Dialog) return answer;
       NMHDR shown{window, 0, PSN_SETACTIVE};
       DispatchPageMessage(&call, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&shown), 1);

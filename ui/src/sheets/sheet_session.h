@@ -9,6 +9,7 @@
 #include "win/base.h"
 
 struct SHEETCONTROLS;
+struct USERSETTING;
 
 struct SNAPSHOT {
   DRVDEVMODE* pdm;
@@ -16,6 +17,18 @@ struct SNAPSHOT {
   DRVDEVMODE devmode;
   PRINTERDATA printerData;
 };
+
+// The saved settings of a sheet (its page 9), in list order: a list of
+// GlobalAlloc records, at most 20, and the one the page shows.
+struct USERSETTINGLIST {
+  USERSETTING* first;
+  USERSETTING* last;
+  USERSETTING* current;
+  int count;
+};
+
+// The change markers of a sheet: one window per row of the marker table.
+inline constexpr int CHANGE_MARK_ROWS = 9;
 
 struct UISTATE {
   HANDLE printer;
@@ -44,6 +57,11 @@ struct UISTATE {
   LPWSTR customSizeLines[2][5];
   // Options of the output bin (ITEMID 265) when page 0 bound its lists.
   WORD outputBinCount;
+  // The marker windows, by row of the marker table (null while not made);
+  // each is a child of its page and goes with it.
+  HWND changeMarks[CHANGE_MARK_ROWS];
+  // The saved settings, loaded from their store when page 9 starts.
+  USERSETTINGLIST savedSettings;
 };
 // Sets pending warning n (0 or 1) to a copy of text (null clears it).
 void SetPendingWarning(UISTATE* ui, int n, LPCWSTR text);
