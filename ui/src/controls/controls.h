@@ -450,8 +450,8 @@ INT_PTR ImageOptionsPageProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
 INT_PTR ColorBalancePageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR IcmPageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Sub-dialogs.
-INT_PTR SavedSettingsDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);   // 10
-INT_PTR SavedSettings2DlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);  // 11
+INT_PTR UserSetDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);         // 10
+INT_PTR UserSetEditDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);     // 11
 INT_PTR VersionDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);         // 12
 INT_PTR Version2DlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);        // 13
 INT_PTR OutputOptionsDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);   // 14

@@ -25,6 +25,9 @@ struct USERSETTINGLIST {
   USERSETTING* last;
   USERSETTING* current;
   int count;
+  // Read from the store to its end: only such a list is written back, so
+  // a store that could not be read is never written over.
+  BOOL whole;
 };
 
 // The change markers of a sheet: one window per row of the marker table.
