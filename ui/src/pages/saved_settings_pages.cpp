@@ -168,9 +168,6 @@ void RefreshPage(PAGECALL* call) {
   ShowCurrent(call);
 }
 
-// The height of a line: the ascent of the list's font scaled by the
-// library's ratio (the font's height when there is none), at least half an
-// icon.
 UINT EntryHeight(HWND list) {
   TEXTMETRICW metrics{};
   if (HDC dc = GetDC(list)) {
@@ -179,16 +176,10 @@ UINT EntryHeight(HWND list) {
     SelectObject(dc, old);
     ReleaseDC(list, dc);
   }
-  LONG height = metrics.tmHeight;
   HMODULE module = ResourceLibrary();
   HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(IDR_ASCENT), u"UIASCENTPARAM");
   const auto* ratio = found != nullptr ? static_cast<const BYTE*>(LockResource(LoadResource(module, found))) : nullptr;
-  if (ratio != nullptr && SizeofResource(module, found) >= 4) {
-    const WORD numerator = static_cast<WORD>(ratio[0] | ratio[1] << 8);
-    const WORD denominator = static_cast<WORD>(ratio[2] | ratio[3] << 8);
-    if (denominator != 0) height = numerator * metrics.tmAscent / denominator;
-  }
-  return static_cast<UINT>(std::max<LONG>(height, GetSystemMetrics(SM_CYICON) / 2));
+  return SavedSetLineHeight(ratio, ratio != nullptr ? SizeofResource(module, found) : 0, metrics);
 }
 
 void DrawEntry(const DRAWITEMSTRUCT* d) {
@@ -276,7 +267,11 @@ LRESULT ApplyProc(PAGECALL* call, UINT message, WPARAM wParam, LPARAM, CONTROLRO
   auto* merged = static_cast<DRVDEVMODE*>(GlobalAlloc(GPTR, sizeof(DRVDEVMODE)));
   if (merged == nullptr) return 1;
   *merged = *call->pdm;
-  const bool ok = MergeDevmode(ui->model, merged, &sets->current->settings.dm, call->ppd, ui->printer, MERGE_ALL) != FALSE;
+  // The set's own record: its public and private parts as they were saved
+  // (its paper and collation were settled when it was saved), each value
+  // checked against the model.
+  const bool ok = MergeDevmode(ui->model, merged, &sets->current->settings.dm, call->ppd, ui->printer,
+                               MERGE_PUBLIC | MERGE_PRIVATE) != FALSE;
   if (ok) {
     std::copy(std::begin(call->pdm->dm.dmDeviceName), std::end(call->pdm->dm.dmDeviceName), merged->dm.dmDeviceName);
     *call->pdm = *merged;
@@ -377,6 +372,17 @@ const DWORD kSaveAsHelp[] = {1410, kHelp, 1411, kHelp, 1092, 7203, 1091, 9002, 1
 const DWORD kEditHelp[] = {1412, kHelp, 1411, kHelp, 1092, 7303, 1091, 9002, 1341, 9004, 0, 0};
 
 }  // namespace
+
+UINT SavedSetLineHeight(const BYTE* ratio, DWORD size, const TEXTMETRICW& font) {
+  LONG height = font.tmHeight;
+  if (ratio != nullptr && size >= 4) {
+    const WORD numerator = static_cast<WORD>(ratio[0] | ratio[1] << 8);
+    const WORD denominator = static_cast<WORD>(ratio[2] | ratio[3] << 8);
+    // A ratio of nothing scales nothing: the font's height stays.
+    if (denominator != 0) height = numerator * font.tmAscent / denominator;
+  }
+  return static_cast<UINT>(std::max<LONG>(height, GetSystemMetrics(SM_CYICON) / 2));
+}
 
 const DIALOGDESC kSavedSettingsPageDesc{kSavedSettingsPage, Rows(kSavedSettingsPage), kHelp, kPageHelp};
 const DIALOGDESC kSaveSettingsDlgDesc{kSaveAsTable, Rows(kSaveAsTable), kHelp, kSaveAsHelp};

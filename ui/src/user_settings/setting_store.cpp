@@ -62,10 +62,12 @@ bool ReadText(HKEY key, LPCWSTR name, WCHAR* field, size_t chars) {
   field[0] = u'\0';
   if (r == ERROR_FILE_NOT_FOUND) return true;
   if (r != ERROR_SUCCESS || type != REG_SZ) return false;
-  // The text ends at its first terminator, or where the value ends.
-  const size_t stored = std::min<size_t>(bytes / sizeof(WCHAR), chars);
+  // The text ends at its first terminator, or where the value ends; a text
+  // that goes on beyond the field is too long.
+  const size_t stored = bytes / sizeof(WCHAR);
+  if (stored > chars && buffer[chars] != u'\0') return false;
   size_t n = 0;
-  while (n < stored && buffer[n] != u'\0') ++n;
+  while (n < stored && n < chars && buffer[n] != u'\0') ++n;
   std::copy(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(n), field);
   field[n] = u'\0';
   return true;

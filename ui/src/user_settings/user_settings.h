@@ -13,6 +13,7 @@
 #include "model/printerdata.h"
 #include "sheets/sheet_session.h"
 #include "win/base.h"
+#include "win/font_enum.h"
 
 inline constexpr int USERSETTING_MAX = 20;
 inline constexpr int USERSETTING_NAME_CHARS = 32;
@@ -86,3 +87,9 @@ struct SUMMARYLINE {
 // first; lines that come out empty are left out (with what is under them).
 bool BuildSummaryLines(MODELDB* model, HMODULE resources, const DRVDEVMODE* shown, const PRINTERDATA* ppd,
                        bool monitorPage, std::vector<SUMMARYLINE>* lines);
+
+// The height of a line of the page's list of sets: the ascent of the list's
+// font times the ratio of the resource library's "UIASCENTPARAM" (numerator
+// and denominator, two little-endian words), or the font's height without a
+// ratio to scale by; at least half an icon.
+UINT SavedSetLineHeight(const BYTE* ratio, DWORD size, const TEXTMETRICW& font);
