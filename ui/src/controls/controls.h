@@ -463,6 +463,13 @@ INT_PTR JobOption2DlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
 INT_PTR JobOption3DlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);      // 22
 INT_PTR CoverDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);           // 23
 INT_PTR PaperOptionsDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);    // 24
+// The debug-flags dialog (template 531) behind the hidden button 1653; its
+// button shown or hidden when a version dialog starts (ShowDebugButton, for
+// every message of theirs), or shown by its gesture (a double click with
+// both mouse buttons, Shift and Control on it).
+INT_PTR DebugFlagsDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+void ShowDebugButton(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+bool RevealDebugButton(HWND window, WPARAM wParam, LPARAM lParam);
 
 // Default handlers of the kinds. Own handlers of single rows usually do
 // their part and then call the kind's default handler.

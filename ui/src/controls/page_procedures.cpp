@@ -530,23 +530,23 @@ INT_PTR NestedPageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, 
 }
 
 INT_PTR PaperPageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  // Both buttons with Shift and Control on the hidden debug button show it.
-  constexpr WPARAM kBothButtonsShiftControl = 15;
-  if (message == WM_LBUTTONDBLCLK && wParam == kBothButtonsShiftControl) {
-    HWND hidden = GetDlgItem(window, 1653);
-    RECT r{};
-    if (hidden != nullptr && !IsWindowVisible(hidden) && GetWindowRect(hidden, &r)) {
-      RECT page{};
-      GetWindowRect(window, &page);
-      const POINT at{page.left + static_cast<SHORT>(LOWORD(lParam)), page.top + static_cast<SHORT>(HIWORD(lParam))};
-      if (at.x >= r.left && at.x < r.right && at.y >= r.top && at.y < r.bottom) {
-        ShowWindow(hidden, SW_SHOW);
-        InvalidateRect(hidden, nullptr, TRUE);
-        return TRUE;
-      }
-    }
-  }
+  // The hidden debug button shows for its gesture; it starts as its
+  // template has it.
+  if (message == WM_LBUTTONDBLCLK && RevealDebugButton(window, wParam, lParam)) return TRUE;
   return CommonPageProc(window, message, wParam, lParam, 0);
+}
+
+// The version dialogs decide at their start whether the debug button shows.
+INT_PTR VersionDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  const INT_PTR answer = CommonDlgProc(window, message, wParam, lParam, 12);
+  ShowDebugButton(window, message, wParam, lParam);
+  return answer;
+}
+
+INT_PTR Version2DlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  const INT_PTR answer = CommonDlgProc(window, message, wParam, lParam, 13);
+  ShowDebugButton(window, message, wParam, lParam);
+  return answer;
 }
 
 INT_PTR WatermarkPageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -571,8 +571,6 @@ DIALOG_INDEX_PROC(UserSettingsPageProc, CommonPageProc, 9)
 DIALOG_INDEX_PROC(AboutPageProc, CommonPageProc, 25)
 DIALOG_INDEX_PROC(ColorAdjustPageProc, NestedPageProc, 15)
 DIALOG_INDEX_PROC(ImageOptionsPageProc, NestedPageProc, 16)
-DIALOG_INDEX_PROC(VersionDlgProc, CommonDlgProc, 12)
-DIALOG_INDEX_PROC(Version2DlgProc, CommonDlgProc, 13)
 DIALOG_INDEX_PROC(OutputOptionsDlgProc, CommonDlgProc, 14)
 DIALOG_INDEX_PROC(ImageShiftDlgProc, CommonDlgProc, 17)
 DIALOG_INDEX_PROC(LayoutDlgProc, CommonDlgProc, 18)

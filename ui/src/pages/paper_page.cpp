@@ -271,9 +271,8 @@ const SUBDIALOGDESC kPaperOptionsDlg{519, PaperOptionsDlgProc, 24, -1};
 const SUBDIALOGDESC kLayoutDlg{408, LayoutDlgProc, 18, -1};
 const SUBDIALOGDESC kSlipSheetsDlg{509, OutputOptionsDlgProc, 14, -1};
 const SUBDIALOGDESC kCoverDlg{12420, CoverDlgProc, 23, -1};
-// The debug-flags dialog brings its own procedure; until its template is in
-// the resource library the button opens nothing.
-const SUBDIALOGDESC kDebugDlg{531, nullptr, -1, -1};
+// The debug-flags dialog has its own procedure and no control table.
+const SUBDIALOGDESC kDebugDlg{531, DebugFlagsDlgProc, -1, -1};
 
 const BUTTONPARAMS kVersionButton{BUTTON_SUBDIALOG, &kVersionDlg, 1};
 const BUTTONPARAMS kVersionMonitorButton{BUTTON_SUBDIALOG, &kVersionMonitorDlg, 1};

@@ -174,6 +174,7 @@ inline constexpr UINT WM_LBUTTONDBLCLK = 0x0203;
 inline constexpr UINT WM_PRINTCLIENT = 0x0318;
 // Mouse messages' key state (wParam) and pointer (lParam: x, y).
 inline constexpr WPARAM MK_LBUTTON = 0x0001;
+inline constexpr WPARAM MK_RBUTTON = 0x0002;
 inline constexpr WPARAM MK_SHIFT = 0x0004;
 inline constexpr WPARAM MK_CONTROL = 0x0008;
 inline constexpr UINT WM_USER = 0x0400;
@@ -625,7 +626,6 @@ inline constexpr DWORD ERROR_INVALID_INDEX = 1413;
 inline constexpr DWORD ERROR_TLW_WITH_WSCHILD = 1406;
 inline constexpr DWORD ERROR_CONTROL_ID_NOT_FOUND = 1421;
 inline constexpr DWORD ERROR_RESOURCE_DATA_NOT_FOUND = 1812;
-inline constexpr DWORD ERROR_RESOURCE_TYPE_NOT_FOUND = 1813;
 
 inline constexpr UINT CS_GLOBALCLASS = 0x4000;
 
