@@ -9,20 +9,16 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "commctrl/prsht.h"
 #include "controls/controls.h"
-#include "gdi/dc.h"
-#include "gdi/dc_draw.h"
 #include "kernel/clock.h"
+#include "printed_job.h"
 #include "sheets/sheet_session.h"
-#include "testing/pclxl_decoder.h"
 #include "testing/printer.h"
 #include "testing/state_dir.h"
 #include "ui_fixture.h"
@@ -218,21 +214,7 @@ TEST_F(DebugFlagsTest, ASwitchTurnedOnReachesTheJob) {
   ASSERT_EQ(reinterpret_cast<const DRVDEVMODE*>(out.data())->dwFlags1, kDefaultWord1 | 1u << 3);
 
   auto comments = [&](const std::vector<BYTE>& settings, const std::string& name) {
-    const std::string path = state_.path() + "/" + name + ".prn";
-    const std::u16string output = uitest::Wide(path);
-    HDC dc = CreateDCW(nullptr, kSample, nullptr, reinterpret_cast<const DEVMODEW*>(settings.data()));
-    EXPECT_NE(dc, nullptr);
-    if (dc == nullptr) return size_t{0};
-    DOCINFOW doc{sizeof(DOCINFOW), u"flags", output.c_str(), nullptr, 0};
-    EXPECT_GT(StartDocW(dc, &doc), 0);
-    EXPECT_GT(StartPage(dc), 0);
-    Rectangle(dc, 100, 100, 400, 300);
-    EXPECT_GT(EndPage(dc), 0);
-    EXPECT_GT(EndDoc(dc), 0);
-    DeleteDC(dc);
-    std::ifstream file(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    return pxltest::pclxl::DecodeJob(bytes).xl.ops().Count("Comment");
+    return uitest::PrintOnePage(kSample, settings, state_.path() + "/" + name + ".prn").xl.ops().Count("Comment");
   };
   // The timing comments go; the page's status comment stays.
   std::vector<BYTE> plain = out;

@@ -10,23 +10,19 @@
 
 #include <cstring>
 #include <deque>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "commctrl/commctrl.h"
 #include "commctrl/prsht.h"
 #include "controls/controls.h"
-#include "gdi/dc.h"
-#include "gdi/dc_draw.h"
 #include "kernel/module.h"
 #include "model/defaults.h"
 #include "model/model_query.h"
+#include "printed_job.h"
 #include "registry/platform_control.h"
 #include "sheets/sheet_session.h"
-#include "testing/pclxl_decoder.h"
 #include "testing/printer.h"
 #include "testing/state_dir.h"
 #include "ui_fixture.h"
@@ -313,20 +309,7 @@ TEST_F(SavedSettingsTest, ASetSavedRenamedAndAppliedPrintsAsSaved) {
   ASSERT_EQ(dm->dm.dmOrientation, DMORIENT_LANDSCAPE);
   ASSERT_EQ(dm->dm.dmPaperSize, 8);
 
-  const std::string path = state_.path() + "/saved.prn";
-  const std::u16string output = uitest::Wide(path);
-  HDC dc = CreateDCW(nullptr, kSample, nullptr, reinterpret_cast<const DEVMODEW*>(out.data()));
-  ASSERT_NE(dc, nullptr);
-  DOCINFOW doc{sizeof(DOCINFOW), u"saved", output.c_str(), nullptr, 0};
-  ASSERT_GT(StartDocW(dc, &doc), 0);
-  ASSERT_GT(StartPage(dc), 0);
-  Rectangle(dc, 100, 100, 400, 300);
-  ASSERT_GT(EndPage(dc), 0);
-  ASSERT_GT(EndDoc(dc), 0);
-  DeleteDC(dc);
-  std::ifstream file(path, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  const pxltest::pclxl::Job job = pxltest::pclxl::DecodeJob(bytes);
+  const pxltest::pclxl::Job job = uitest::PrintOnePage(kSample, out, state_.path() + "/saved.prn");
   const pxltest::pclxl::Operators ops = job.xl.ops();
   ASSERT_EQ(ops.Count("BeginPage"), 1u) << job.xl.Dump();
   EXPECT_EQ(ops.Get("SetPageRotation").Int("PageAngle"), 90) << "landscape";

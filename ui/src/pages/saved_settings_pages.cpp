@@ -342,6 +342,36 @@ bool EditSet(HWND dialog) {
   return true;
 }
 
+// Save as: the names a set can take the place of, all but the defaults'.
+void FillNames(HWND dialog) {
+  HWND combo = GetDlgItem(dialog, kNameCombo);
+  SendMessageW(combo, CB_LIMITTEXT, USERSETTING_NAME_CHARS, 0);
+  if (USERSETTINGLIST* sets = Sets(dialog))
+    for (const USERSETTING* set = sets->first; set != nullptr; set = set->next)
+      if (set != sets->first) SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(set->name));
+}
+
+// Edit: the shown set's name and comment to start from.
+void ShowSetTexts(HWND dialog) {
+  USERSETTINGLIST* sets = Sets(dialog);
+  const USERSETTING* set = sets != nullptr ? sets->current : nullptr;
+  SetDlgItemTextW(dialog, kNameEdit, set != nullptr ? set->name : u"");
+  SetDlgItemTextW(dialog, kCommentEdit, set != nullptr ? set->comment : u"");
+}
+
+// Both dialogs: the common procedure, their own start, and their accept
+// button, which ends the dialog when what it does is done.
+INT_PTR SetDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, int dialog, bool (*accept)(HWND),
+                      void (*start)(HWND)) {
+  if (message == WM_COMMAND && LOWORD(wParam) == kAccept && HIWORD(wParam) == BN_CLICKED) {
+    if (accept(window)) EndDialog(window, IDOK);
+    return TRUE;
+  }
+  const INT_PTR answer = CommonDlgProc(window, message, wParam, lParam, dialog);
+  if (message == WM_INITDIALOG) start(window);
+  return answer;
+}
+
 const SUBDIALOGDESC kSaveAsDlg{521, UserSetDlgProc, 10, -1};
 const SUBDIALOGDESC kEditDlg{522, UserSetEditDlgProc, 11, -1};
 const BUTTONPARAMS kSaveAsButton{BUTTON_SUBDIALOG, &kSaveAsDlg, 1};
@@ -389,33 +419,9 @@ const DIALOGDESC kSaveSettingsDlgDesc{kSaveAsTable, Rows(kSaveAsTable), kHelp, k
 const DIALOGDESC kEditSettingsDlgDesc{kEditTable, Rows(kEditTable), kHelp, kEditHelp};
 
 INT_PTR UserSetDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_COMMAND && LOWORD(wParam) == kAccept && HIWORD(wParam) == BN_CLICKED) {
-    if (SaveAs(window)) EndDialog(window, IDOK);
-    return TRUE;
-  }
-  const INT_PTR answer = CommonDlgProc(window, message, wParam, lParam, 10);
-  if (message == WM_INITDIALOG) {
-    // The names a set can take the place of: all but the defaults'.
-    HWND combo = GetDlgItem(window, kNameCombo);
-    SendMessageW(combo, CB_LIMITTEXT, USERSETTING_NAME_CHARS, 0);
-    if (USERSETTINGLIST* sets = Sets(window))
-      for (const USERSETTING* set = sets->first; set != nullptr; set = set->next)
-        if (set != sets->first) SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(set->name));
-  }
-  return answer;
+  return SetDialogProc(window, message, wParam, lParam, 10, SaveAs, FillNames);
 }
 
 INT_PTR UserSetEditDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_COMMAND && LOWORD(wParam) == kAccept && HIWORD(wParam) == BN_CLICKED) {
-    if (EditSet(window)) EndDialog(window, IDOK);
-    return TRUE;
-  }
-  const INT_PTR answer = CommonDlgProc(window, message, wParam, lParam, 11);
-  if (message == WM_INITDIALOG) {
-    USERSETTINGLIST* sets = Sets(window);
-    const USERSETTING* set = sets != nullptr ? sets->current : nullptr;
-    SetDlgItemTextW(window, kNameEdit, set != nullptr ? set->name : u"");
-    SetDlgItemTextW(window, kCommentEdit, set != nullptr ? set->comment : u"");
-  }
-  return answer;
+  return SetDialogProc(window, message, wParam, lParam, 11, EditSet, ShowSetTexts);
 }
