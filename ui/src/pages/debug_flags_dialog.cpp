@@ -194,7 +194,7 @@ std::u16string FirstProfile(SHEETCONTEXT* context) {
 void FillDriverFiles(HWND dialog, SHEETCONTEXT* context) {
   HWND list = GetDlgItem(dialog, kFileList);
   if (list == nullptr) return;
-  int stops[2] = {80, 150};
+  int stops[2] = {90, 190};
   SendMessageW(list, LB_SETTABSTOPS, 2, reinterpret_cast<LPARAM>(stops));
   DWORD needed = 0;
   GetPrinterDriverW(context->ui->printer, nullptr, 3, nullptr, 0, &needed);
