@@ -12,6 +12,7 @@
 struct SHEETCONTROLS;
 struct SAMPLEPICTURE;
 struct WATERMARKSTATE;
+struct USERSETTING;
 
 // An icon of the resource library shown beside a setting: loaded once a
 // sheet and shared by every control that shows it.
@@ -27,6 +28,21 @@ struct SNAPSHOT {
   DRVDEVMODE devmode;
   PRINTERDATA printerData;
 };
+
+// The saved settings of a sheet (its page 9), in list order: a list of
+// GlobalAlloc records, at most 20, and the one the page shows.
+struct USERSETTINGLIST {
+  USERSETTING* first;
+  USERSETTING* last;
+  USERSETTING* current;
+  int count;
+  // Read from the store to its end: only such a list is written back, so
+  // a store that could not be read is never written over.
+  BOOL whole;
+};
+
+// The change markers of a sheet: one window per row of the marker table.
+inline constexpr int CHANGE_MARK_ROWS = 9;
 
 struct UISTATE {
   HANDLE printer;
@@ -65,6 +81,11 @@ struct UISTATE {
   // The watermark page's stored watermarks and preview, from its first
   // opening to the sheet's end.
   WATERMARKSTATE* watermarks;
+  // The marker windows, by row of the marker table (null while not made);
+  // each is a child of its page and goes with it.
+  HWND changeMarks[CHANGE_MARK_ROWS];
+  // The saved settings, loaded from their store when page 9 starts.
+  USERSETTINGLIST savedSettings;
 };
 // Sets pending warning n (0 or 1) to a copy of text (null clears it).
 void SetPendingWarning(UISTATE* ui, int n, LPCWSTR text);
