@@ -403,7 +403,7 @@ TEST_F(OutputPagesTest, EachLayoutSettingWritesItsItem) {
   };
   auto spin = [](int id) { return [=](HWND d) { return pxl::user::Spin(d, id, +1); }; };
   const Step steps[] = {
-      {click(5002), 341, 1},    {type(1359, u"3"), 342, 3}, {spin(1379), 343, 2},       {choose(1480, 1), 345, 1},
+      {click(5002), 341, 1},    {type(1359, u"3"), 342, 3}, {spin(1379), 343, 2},       {choose(1480, 1), 345, 2},
       {choose(1361, 1), 344, 1}, {click(5003), 341, 2},     {choose(1363, 2), 352, 4},  {click(5004), 341, 3},
       {choose(5009, 1), 416, 3}, {click(5010), 417, 1},     {click(5005), 341, 4},      {click(5013), 418, 1},
       {click(5014), 419, 1},     {type(5016, u"4"), 420, 4}, {click(5018), 421, 1},     {click(5019), 422, 1},
