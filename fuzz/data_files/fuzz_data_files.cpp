@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -24,6 +23,7 @@
 #include "model/data_files.h"
 #include "pxlaux/image_adjust.h"
 #include "testing/state_dir.h"
+#include "write_file.h"
 
 namespace {
 
@@ -39,11 +39,6 @@ struct Adjust {
 
 pxltest::ScopedStateDir* g_state = nullptr;
 Adjust g_adjust{};
-
-void Write(const std::string& path, const std::uint8_t* data, std::size_t size) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-}
 
 // Scrambles a plain header as the data-file writer stores it: the check
 // value of bytes 8-459 at 6, then each byte from 6 on chained to the one
@@ -69,9 +64,9 @@ void DataFile(const std::uint8_t* data, std::size_t size, bool plain) {
   const std::string folder = g_state->path();
   if (plain) {
     const std::vector<std::uint8_t> stored = Scrambled(data, size);
-    Write(folder + "/KVC45201.dtf", stored.data(), stored.size());
+    fuzzcommon::WriteWholeFile(folder + "/KVC45201.dtf", stored.data(), stored.size());
   } else {
-    Write(folder + "/KVC45201.dtf", data, size);
+    fuzzcommon::WriteWholeFile(folder + "/KVC45201.dtf", data, size);
   }
   const std::u16string directory = pxl::Utf8ToUtf16(folder);
   if (EnumDataFiles(directory.c_str(), u"KVC452", nullptr, 0) != 1) std::abort();
@@ -84,7 +79,7 @@ void DataFile(const std::uint8_t* data, std::size_t size, bool plain) {
 
 void AdjustmentFile(const std::uint8_t* data, std::size_t size, BYTE mode) {
   const std::string path = g_state->path() + "/KVC4520.adj";
-  Write(path, data, size);
+  fuzzcommon::WriteWholeFile(path, data, size);
   g_adjust.reset();
   const std::u16string wide = pxl::Utf8ToUtf16(path);
   HANDLE h = g_adjust.open(wide.c_str());
