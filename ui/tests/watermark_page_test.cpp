@@ -23,7 +23,7 @@ constexpr int kList = 16103, kAdd = 16152, kDelete = 16153, kText = 16106, kFace
 
 std::u16string Text(HWND page, int id) { return pxl::user::WindowText(GetDlgItem(page, id)); }
 std::vector<std::u16string> Lines(HWND page, int id) { return pxl::user::ItemTexts(GetDlgItem(page, id)); }
-LONG Setting(HWND page, ITEMID item) { return ReadNumber(item, Context(page)->pdm, Context(page)->ppd); }
+LONG Setting(HWND page, ITEMID item) { return ReadNumber(item, wmtest::Context(page)->pdm, wmtest::Context(page)->ppd); }
 // A text of the resource library.
 std::u16string Resource(UINT id) {
   static HMODULE library = LoadLibraryW(uitest::Wide(PXLRES_LIBRARY).c_str());

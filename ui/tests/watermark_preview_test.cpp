@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/controls.h"
 #include "gdi/dc.h"
 #include "gdi/dc_draw.h"
 #include "user/window_picture.h"
@@ -117,8 +118,8 @@ TEST_F(WatermarkTest, ADragMovesTheOffsetsByTheDraggedDistance) {
               ASSERT_TRUE(pxl::user::Drag(preview, {start, {start.x - 5, start.y + 3}, end}))
                   << pxl::user::LastRefusal();
               const auto [x, y] = offsets(end);
-              EXPECT_EQ(ReadNumber(364, Context(page)->pdm, Context(page)->ppd), x);
-              EXPECT_EQ(ReadNumber(365, Context(page)->pdm, Context(page)->ppd), y);
+              EXPECT_EQ(ReadNumber(364, wmtest::Context(page)->pdm, wmtest::Context(page)->ppd), x);
+              EXPECT_EQ(ReadNumber(365, wmtest::Context(page)->pdm, wmtest::Context(page)->ppd), y);
               EXPECT_EQ(pxl::user::WindowText(GetDlgItem(page, kAcross)),
                         (x < 0 ? u"-" : u"") + uitest::Wide(std::to_string(std::abs(x) / 10) + "." +
                                                             std::to_string(std::abs(x) % 10)));
@@ -130,7 +131,7 @@ TEST_F(WatermarkTest, ADragMovesTheOffsetsByTheDraggedDistance) {
               const RECT again = SheetWatermarks(page)->stamp;
               const POINT from{(again.left + again.right) / 2, (again.top + again.bottom) / 2};
               ASSERT_TRUE(pxl::user::Drag(preview, {from, {from.x + 4, from.y}, {from.x + 2000, from.y}}));
-              EXPECT_EQ(ReadNumber(364, Context(page)->pdm, Context(page)->ppd), offsets({from.x + 4, from.y}).first);
+              EXPECT_EQ(ReadNumber(364, wmtest::Context(page)->pdm, wmtest::Context(page)->ppd), offsets({from.x + 4, from.y}).first);
 
               // Centred, it is not taken.
               ASSERT_TRUE(pxl::user::Click(page, kCentred));
@@ -138,8 +139,8 @@ TEST_F(WatermarkTest, ADragMovesTheOffsetsByTheDraggedDistance) {
               const RECT fixed = SheetWatermarks(page)->stamp;
               const POINT at{(fixed.left + fixed.right) / 2, (fixed.top + fixed.bottom) / 2};
               ASSERT_TRUE(pxl::user::Drag(preview, {at, {at.x + 10, at.y + 10}}));
-              EXPECT_EQ(ReadNumber(364, Context(page)->pdm, Context(page)->ppd), 0);
-              EXPECT_EQ(ReadNumber(365, Context(page)->pdm, Context(page)->ppd), 0);
+              EXPECT_EQ(ReadNumber(364, wmtest::Context(page)->pdm, wmtest::Context(page)->ppd), 0);
+              EXPECT_EQ(ReadNumber(365, wmtest::Context(page)->pdm, wmtest::Context(page)->ppd), 0);
               pxl::commctrl::PressButton(frame, PSBTN_OK);
             }),
             IDOK);

@@ -52,6 +52,7 @@ inline constexpr ITEMID kItemClipWidening = 453;
 inline constexpr ITEMID kItemClipWideningThreshold = 454;
 inline constexpr ITEMID kItemLargePatterns = 455;
 inline constexpr ITEMID kItemSmallPatterns = 456;
+inline constexpr ITEMID kItemKeepDownloadedFonts = 459;  // fonts stay on the printer for the whole job
 inline constexpr ITEMID kItemBitmapRotation = 462;
 inline constexpr ITEMID kItemRotateAlways = 463;
 inline constexpr ITEMID kItemResolutionConversion = 464;

@@ -11,9 +11,6 @@
 // (the table is then unchanged).
 bool GrowPageTable(PDEV* pdev, PAGEENTRY** entries, DWORD* capacity, DWORD index);
 void FreePageTable(PDEV* pdev, PAGEENTRY** entries, DWORD* capacity);
-// Copies `rows` rows of a table into a new table of the same capacity in
-// the destination PDEV's heap; null when memory runs out.
-PAGEENTRY* CopyPageTable(PDEV* to, const PAGEENTRY* entries, DWORD capacity);
 // Copies [start, end) of a temp file to `sink` in pieces of at most 1024
 // bytes; false on a failed or empty read, or when the sink fails.
 // Reads are taken in large blocks; the sink still sees 1024-byte pieces.

@@ -51,14 +51,10 @@ class LayoutJobTest : public RenderTest {
       EXPECT_EQ(xl_SetCursor(pdev, kMarker + k, 0), 0);
       EXPECT_TRUE(DrvSendPage(&so)) << k;
       if (k == resetAfter) {
-        PDEV* next = Enable();
-        EXPECT_NE(next, nullptr);
-        SetItem(next, kItemOutputBin, 1);
-        set(next);
-        EXPECT_TRUE(DrvResetPDEV(reinterpret_cast<DHPDEV>(pdev), reinterpret_cast<DHPDEV>(next)));
-        DrvDisablePDEV(reinterpret_cast<DHPDEV>(pdev));
-        pdev = next;
-        so.dhpdev = reinterpret_cast<DHPDEV>(pdev);
+        pdev = ResetPdev(pdev, &so, nullptr, [&](PDEV* next) {
+          SetItem(next, kItemOutputBin, 1);
+          set(next);
+        });
       }
     }
     EXPECT_TRUE(DrvEndDoc(&so, 0));
