@@ -35,6 +35,7 @@ struct Adjust {
   PFN_IMGADJAPPLY apply;
   PFN_IMGADJCLOSE close;
   PFN_PXLAUXRESET reset;
+  PFN_PXLAUXFREEHANDLES free_handles;
 };
 
 pxltest::ScopedStateDir* g_state = nullptr;
@@ -93,6 +94,11 @@ void AdjustmentFile(const std::uint8_t* data, std::size_t size, BYTE mode) {
     g_adjust.apply(h, pixels.data(), out.data(), kWidth, kRows);
   }
   g_adjust.close(h);
+  // The library keeps every handle it opened until it is unloaded: freed
+  // here, each input gives back what it took, so the run's memory stays
+  // flat and the fuzzer's leak check (run again for any input that ends
+  // with more blocks than it began with) is not set off by every input.
+  g_adjust.free_handles();
 }
 
 template <typename F>
@@ -115,8 +121,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
               Proc<PFN_IMGADJPREPARE>(module, kImgAdjPrepareOrdinal),
               Proc<PFN_IMGADJAPPLY>(module, kImgAdjApplyOrdinal),
               Proc<PFN_IMGADJCLOSE>(module, kImgAdjCloseOrdinal),
-              reinterpret_cast<PFN_PXLAUXRESET>(GetProcAddress(module, kPxlAuxReset))};
-  if (g_adjust.reset == nullptr) std::abort();
+              reinterpret_cast<PFN_PXLAUXRESET>(GetProcAddress(module, kPxlAuxReset)),
+              reinterpret_cast<PFN_PXLAUXFREEHANDLES>(GetProcAddress(module, kPxlAuxFreeHandles))};
+  if (g_adjust.reset == nullptr || g_adjust.free_handles == nullptr) std::abort();
   return 0;
 }
 
