@@ -2,14 +2,18 @@
 // made once per process: the sample model compiled into a state folder of
 // its own, a driver whose files are that model (its code is linked in, and
 // its files are only opened for resources these targets never load, so any
-// readable file serves), a printer on it opened with full access, and the
-// driver enabled.
+// readable file serves), a printer on it opened with full access, its
+// settings stored as its installation leaves them, and the driver enabled.
+// A printer with none stored has the model's defaults built afresh by every
+// entry point that loads them.
 #pragma once
 
 #include <cstdlib>
 #include <string>
 
 #include "keep_until_exit.h"
+#include "model/model_query.h"
+#include "model/printer_record.h"
 #include "modelc/modelc.h"
 #include "render/driver.h"
 #include "testing/state_dir.h"
@@ -49,6 +53,11 @@ inline SamplePrinter* MakeSamplePrinter(const char16_t* name) {
   ClosePrinter(added);
   PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
   if (!OpenPrinterW(p->name.data(), &p->handle, &defaults)) std::abort();
+  MODELDB* model = OpenPrinterModelData(p->handle);
+  PRINTERDATA settings{};
+  if (model == nullptr || !LoadPrinterData(p->handle, &settings, model) || !SavePrinterData(p->handle, &settings))
+    std::abort();
+  ClosePrinterModelData(model);
   DRVENABLEDATA ded{};
   if (!DrvEnableDriver(DDI_DRIVER_VERSION_NT5_01, sizeof(ded), &ded)) std::abort();
   return p;

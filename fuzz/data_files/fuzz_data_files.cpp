@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -24,6 +23,7 @@
 #include "model/data_files.h"
 #include "pxlaux/image_adjust.h"
 #include "testing/state_dir.h"
+#include "write_file.h"
 
 namespace {
 
@@ -35,15 +35,11 @@ struct Adjust {
   PFN_IMGADJAPPLY apply;
   PFN_IMGADJCLOSE close;
   PFN_PXLAUXRESET reset;
+  PFN_PXLAUXFREEHANDLES free_handles;
 };
 
 pxltest::ScopedStateDir* g_state = nullptr;
 Adjust g_adjust{};
-
-void Write(const std::string& path, const std::uint8_t* data, std::size_t size) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-}
 
 // Scrambles a plain header as the data-file writer stores it: the check
 // value of bytes 8-459 at 6, then each byte from 6 on chained to the one
@@ -69,9 +65,9 @@ void DataFile(const std::uint8_t* data, std::size_t size, bool plain) {
   const std::string folder = g_state->path();
   if (plain) {
     const std::vector<std::uint8_t> stored = Scrambled(data, size);
-    Write(folder + "/KVC45201.dtf", stored.data(), stored.size());
+    fuzzcommon::WriteWholeFile(folder + "/KVC45201.dtf", stored.data(), stored.size());
   } else {
-    Write(folder + "/KVC45201.dtf", data, size);
+    fuzzcommon::WriteWholeFile(folder + "/KVC45201.dtf", data, size);
   }
   const std::u16string directory = pxl::Utf8ToUtf16(folder);
   if (EnumDataFiles(directory.c_str(), u"KVC452", nullptr, 0) != 1) std::abort();
@@ -84,7 +80,7 @@ void DataFile(const std::uint8_t* data, std::size_t size, bool plain) {
 
 void AdjustmentFile(const std::uint8_t* data, std::size_t size, BYTE mode) {
   const std::string path = g_state->path() + "/KVC4520.adj";
-  Write(path, data, size);
+  fuzzcommon::WriteWholeFile(path, data, size);
   g_adjust.reset();
   const std::u16string wide = pxl::Utf8ToUtf16(path);
   HANDLE h = g_adjust.open(wide.c_str());
@@ -98,6 +94,11 @@ void AdjustmentFile(const std::uint8_t* data, std::size_t size, BYTE mode) {
     g_adjust.apply(h, pixels.data(), out.data(), kWidth, kRows);
   }
   g_adjust.close(h);
+  // The library keeps every handle it opened until it is unloaded: freed
+  // here, each input gives back what it took, so the run's memory stays
+  // flat and the fuzzer's leak check (run again for any input that ends
+  // with more blocks than it began with) is not set off by every input.
+  g_adjust.free_handles();
 }
 
 template <typename F>
@@ -120,8 +121,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
               Proc<PFN_IMGADJPREPARE>(module, kImgAdjPrepareOrdinal),
               Proc<PFN_IMGADJAPPLY>(module, kImgAdjApplyOrdinal),
               Proc<PFN_IMGADJCLOSE>(module, kImgAdjCloseOrdinal),
-              reinterpret_cast<PFN_PXLAUXRESET>(GetProcAddress(module, kPxlAuxReset))};
-  if (g_adjust.reset == nullptr) std::abort();
+              reinterpret_cast<PFN_PXLAUXRESET>(GetProcAddress(module, kPxlAuxReset)),
+              reinterpret_cast<PFN_PXLAUXFREEHANDLES>(GetProcAddress(module, kPxlAuxFreeHandles))};
+  if (g_adjust.reset == nullptr || g_adjust.free_handles == nullptr) std::abort();
   return 0;
 }
 

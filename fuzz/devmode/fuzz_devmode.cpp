@@ -33,6 +33,9 @@ struct Printer {
   fuzzprinter::SamplePrinter* sample = nullptr;
   HANDLE handle = nullptr;
   MODELDB* model = nullptr;
+  // The printer's stored settings, which no path of this target changes:
+  // read once for the sheet's check, as every look-up is a database query.
+  PRINTERDATA stored{};
 };
 Printer* g_printer = nullptr;
 
@@ -41,7 +44,7 @@ void Setup() {
   p->sample = fuzzprinter::MakeSamplePrinter(kPrinter);
   p->handle = p->sample->handle;
   p->model = OpenPrinterModelData(p->handle);
-  if (p->model == nullptr) std::abort();
+  if (p->model == nullptr || !LoadPrinterData(p->handle, &p->stored, p->model)) std::abort();
   g_printer = p;
 }
 
@@ -62,8 +65,7 @@ void Sheet(DEVMODEW* devmode) {
   const LONG answer = DrvDocumentProperties(nullptr, g_printer->handle, const_cast<LPWSTR>(kPrinter),
                                             &merged->dm, devmode, DM_IN_BUFFER | DM_OUT_BUFFER);
   if (answer != IDOK) return;
-  PRINTERDATA pd{};
-  if (!LoadPrinterData(g_printer->handle, &pd, g_printer->model)) std::abort();
+  PRINTERDATA pd = g_printer->stored;
   CheckSettings(merged, &pd);
 }
 

@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -20,6 +19,7 @@
 #include "model/font_list.h"
 #include "model/font_substitution.h"
 #include "testing/state_dir.h"
+#include "write_file.h"
 
 namespace {
 
@@ -27,10 +27,7 @@ pxltest::ScopedStateDir* g_state = nullptr;
 std::string g_list_path;
 
 void FontList(const std::uint8_t* data, std::size_t size) {
-  {
-    std::ofstream out(g_list_path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  }
+  fuzzcommon::WriteWholeFile(g_list_path, data, size);
   DWORD bytes = 0;
   int token = 0;
   BYTE* list = ReadFontListFile(&token, &bytes);

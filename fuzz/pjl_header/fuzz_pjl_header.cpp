@@ -1,14 +1,20 @@
 // The PJL job header built from any settings and any outside texts: it must
 // stay one header of whole PJL lines, with no control byte inside a line and
 // no quote inside a quoted value, ending with the stream header line.
+//
+// The writer loads the host-address library for every header and unloads
+// it again; the run holds it loaded from the start, so that a header's load
+// is a count and not a mapping of the library.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "model/items.h"
+#include "job/host_address.h"
+#include "job/outside_library.h"
 #include "job/pjl_header.h"
+#include "model/items.h"
 
 namespace {
 
@@ -43,6 +49,11 @@ void CheckHeader(const char* text, size_t n) {
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  LoadOutsideLibrary(kHostAddressLibrary);  // without it the writer leaves the address 0
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   DRVDEVMODE dm{};

@@ -5,8 +5,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "model/custom_forms.h"
 #include "kernel/last_error.h"
@@ -41,14 +43,13 @@ size_t TextLength(LPCWSTR text) {
 }
 
 // A key that tells loaded models apart: two loads of the same model file
-// share their names, another file gets its own.
+// share their names, another file gets its own. It is taken at every name
+// look-up (the defaults and the merge look many up), so the whole named
+// file is hashed by the standard library's word-wise hash.
 unsigned long long ModelKey(const MODELDB* model) {
   if (model->named.buffer == nullptr) return 0;
-  unsigned long long hash = 1469598103934665603ull;  // FNV-1a over the named file
-  for (DWORD i = 0; i < model->named.size; ++i) {
-    hash = (hash ^ model->named.buffer[i]) * 1099511628211ull;
-  }
-  return hash;
+  const std::string_view bytes(reinterpret_cast<const char*>(model->named.buffer), model->named.size);
+  return std::hash<std::string_view>{}(bytes);
 }
 
 // Every option of the paper-size feature that refers to paper 262-266 names

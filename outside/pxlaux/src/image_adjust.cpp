@@ -200,6 +200,12 @@ PXL_EXPORT void PxlAuxReset() {
   r.failAt.fill(0);
 }
 
+PXL_EXPORT void PxlAuxFreeHandles() {
+  Registry& r = State();
+  std::lock_guard<std::mutex> hold(r.lock);
+  r.handles.clear();
+}
+
 PXL_EXPORT void PxlAuxFailCall(WORD ordinal, DWORD nth) {
   Registry& r = State();
   std::lock_guard<std::mutex> hold(r.lock);

@@ -134,4 +134,16 @@ TEST_F(PxlAux, RecordsCallsAndFailsOnRequest) {
   EXPECT_EQ(calls, "open\nmode 1\nmode 1\nmode 1\n");
 }
 
+TEST_F(PxlAux, FreedHandlesAreRefusedAndNewOnesServe) {
+  HANDLE h = Open(kLevels);
+  ASSERT_NE(h, nullptr);
+  reinterpret_cast<PFN_PXLAUXFREEHANDLES>(GetProcAddress(lib_, kPxlAuxFreeHandles))();
+  EXPECT_NE(mode_(h, 1), 0);
+  EXPECT_NE(close_(h), 0);
+  HANDLE again = Open(kLevels);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(mode_(again, 1), 0);
+  close_(again);
+}
+
 }  // namespace

@@ -10,13 +10,12 @@ namespace {
 using PFN_GETHOSTADDRESS = int (*)(BYTE* address, DWORD request);
 constexpr WORD kOrdinalHostAddress = 1;
 constexpr DWORD kRequestIPv4 = 257;
-constexpr char kLibrary[] = "libpxlext.so";
 
 }  // namespace
 
 void GetHostIPv4Address(BYTE address[4]) {
   std::memset(address, 0, 4);
-  HMODULE lib = LoadOutsideLibrary(kLibrary);
+  HMODULE lib = LoadOutsideLibrary(kHostAddressLibrary);
   if (lib == nullptr) return;
   auto fn = reinterpret_cast<PFN_GETHOSTADDRESS>(GetProcAddress(lib, MAKEINTRESOURCEA(kOrdinalHostAddress)));
   if (fn != nullptr) fn(address, kRequestIPv4);

@@ -4,6 +4,9 @@
 
 #include "win/base.h"
 
+// The library's file name, looked for beside the driver first.
+inline constexpr char kHostAddressLibrary[] = "libpxlext.so";
+
 // Fills the four bytes in network order; all zero when the library or its
 // answer is missing.
 void GetHostIPv4Address(BYTE address[4]);

@@ -46,6 +46,11 @@ inline std::string PxlAuxCallLog(PFN_PXLAUXCALLS calls) {
 using PFN_PXLAUXRESET = void (*)();
 // The `nth` call from now (1 = the next) of the operation `ordinal` fails.
 using PFN_PXLAUXFAILCALL = void (*)(WORD ordinal, DWORD nth);
+// Frees every handle opened so far, which otherwise live as long as the
+// library: a caller that opens one for each of many inputs gives them back.
+// A handle held across it is refused as any unknown handle is.
+using PFN_PXLAUXFREEHANDLES = void (*)();
 inline constexpr char kPxlAuxCalls[] = "PxlAuxCalls";
 inline constexpr char kPxlAuxReset[] = "PxlAuxReset";
 inline constexpr char kPxlAuxFailCall[] = "PxlAuxFailCall";
+inline constexpr char kPxlAuxFreeHandles[] = "PxlAuxFreeHandles";
