@@ -171,6 +171,7 @@ inline constexpr UINT WM_MOUSEMOVE = 0x0200;
 inline constexpr UINT WM_LBUTTONDOWN = 0x0201;
 inline constexpr UINT WM_LBUTTONUP = 0x0202;
 inline constexpr UINT WM_LBUTTONDBLCLK = 0x0203;
+inline constexpr UINT WM_PASTE = 0x0302;
 inline constexpr UINT WM_PRINTCLIENT = 0x0318;
 // Mouse messages' key state (wParam) and pointer (lParam: x, y).
 inline constexpr WPARAM MK_LBUTTON = 0x0001;
@@ -609,7 +610,9 @@ int SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* info, BOOL redraw);
 BOOL GetScrollInfo(HWND hwnd, int bar, LPSCROLLINFO info);
 
 // Message boxes: answered by the test's script or by the stated default
-// (see pxl::user::DefaultMessageBoxAnswer).
+// (see pxl::user::DefaultMessageBoxAnswer); a box nobody answers is written
+// to standard error. A box the script leaves open (kBoxStaysOpen) is a
+// window until one of its buttons is pressed or it is closed.
 int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
 BOOL MessageBeep(UINT type);
 
