@@ -215,8 +215,9 @@ LoopbackAgent::LoopbackAgent(const std::string& address, uint16_t port, const st
   const std::string where = address + ":" + std::to_string(port);
   child_ = new Child({"snmpd", "-f", "-Lo", "-C", "-c", dir_.file("snmpd.conf"), "-I", "-smux", "udp:" + where},
                      quiet_env(dir_.path()), dir_.file("snmpd.log"));
-  // Ready when snmpget has an answer for sysObjectID.0.
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  // Ready when snmpget has an answer for sysObjectID.0 (a loaded machine
+  // may take its time to start it: the limit only bounds a failure).
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
   while (!ready_ && std::chrono::steady_clock::now() < deadline && child_->started()) {
     ready_ = run_tool({"snmpget", "-v2c", "-c", "public", "-t", "0.2", "-r", "0", "-Oq", where,
                        "1.3.6.1.2.1.1.2.0"}) == 0;
