@@ -9,6 +9,7 @@
 
 #include "kernel/utf.h"
 #include "tool_fixture.h"
+#include "user/window_picture.h"
 
 namespace search_dialogs {
 namespace {
@@ -50,6 +51,14 @@ class SearchDialogs : public test::ToolTest {
     std::vector<std::string> all = Boxes();
     if (!all.empty()) all.erase(all.begin());
     return all;
+  }
+  // A picture of the dialog to look at, beside the build's other pictures.
+  static void Picture(HWND dialog) {
+    std::string error;
+    EXPECT_TRUE(pxl::user::WriteWindowPng(
+        dialog, std::string(PXL_BINARY_DIR) + "/optprobe-dialog-" + std::to_string(pxl::user::DialogTemplateId(dialog)) +
+                    ".png", &error))
+        << error;
   }
   static std::string Text(HWND dialog, int id) { return pxl::Utf16ToUtf8(pxl::user::WindowText(GetDlgItem(dialog, id))); }
   static DWORD Caret(HWND dialog, int id) {
@@ -95,6 +104,7 @@ TEST_F(SearchDialogs, OctetEditsKeepTheirLastValidText) {
 TEST_F(SearchDialogs, IpxEditsTakeHexadecimalDigitsAndAreCheckedAtOk) {
   Choose(kByAddress);
   pxl::user::ScriptDialog(kAddressDialog, [&](HWND dialog) {
+    Picture(dialog);
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, kNetwork))) << "TCP/IP first";
     ASSERT_TRUE(pxl::user::Click(dialog, kAddressIpx));
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, 1002)));
@@ -157,6 +167,7 @@ TEST_F(SearchDialogs, TheBroadcastDialogChecksItsEntries) {
     EXPECT_EQ(lines, (std::vector<std::u16string>{u"0000000a:00001b2c3d4e      IPX printer",
                                                   u"127.0.0.2      Sample printer"}));
     ASSERT_TRUE(pxl::user::Choose(dialog, kTcpList, 1));
+    Picture(dialog);
     ASSERT_TRUE(pxl::user::Click(dialog, IDOK));
   });
   EXPECT_EQ(Run(), 0);
@@ -171,6 +182,7 @@ TEST_F(SearchDialogs, ChoicesAreKeptForTheRun) {
   // user goes for the broadcast.
   auto address_was_last = [] {
     pxl::user::ScriptDialog(kMethodDialog, [](HWND dialog) {
+      Picture(dialog);
       EXPECT_EQ(IsDlgButtonChecked(dialog, kByAddress), BST_CHECKED);
       ASSERT_TRUE(pxl::user::Click(dialog, kByBroadcast));
       ASSERT_TRUE(pxl::user::Click(dialog, IDOK));
