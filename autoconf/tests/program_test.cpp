@@ -30,10 +30,7 @@ const std::vector<std::string> kOptions = {"VmqOptionTypeOFinisherStaple", "VmqO
                                            "VmqOptionValueFAXUnit"};
 
 // Host n of this process's loopback network.
-std::string Host(int n) {
-  const unsigned pid = static_cast<unsigned>(getpid());
-  return "127." + std::to_string(1 + (pid >> 8) % 254) + "." + std::to_string(pid % 256) + "." + std::to_string(n);
-}
+std::string Host(int n) { return snmptest::own_loopback(n); }
 
 // A printer of the sample model: stapler installed (bit 0x4000000), no HCF,
 // tray 1 named, 256 MB, no fax unit value.

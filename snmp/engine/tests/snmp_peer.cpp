@@ -66,6 +66,11 @@ uint16_t free_udp_port() {
   return ntohs(sa.sin_port);
 }
 
+std::string own_loopback(int host) {
+  const unsigned pid = static_cast<unsigned>(::getpid());
+  return "127." + std::to_string(1 + (pid >> 8) % 254) + "." + std::to_string(pid % 256) + "." + std::to_string(host);
+}
+
 Child::Child(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& out_path) {
   std::string program = find_program(argv[0].c_str());
   if (program.empty()) return;
@@ -124,6 +129,10 @@ int Child::wait(std::chrono::milliseconds limit) {
     if (std::chrono::steady_clock::now() >= deadline) return -1;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+}
+
+void Child::signal(int number) const {
+  if (pid_ > 0) ::kill(pid_, number);
 }
 
 Child::~Child() {
@@ -224,7 +233,18 @@ LoopbackAgent::LoopbackAgent(const std::string& address, uint16_t port, const st
   }
 }
 
-LoopbackAgent::~LoopbackAgent() { delete child_; }
+LoopbackAgent::~LoopbackAgent() {
+  resume();
+  delete child_;
+}
+
+void LoopbackAgent::pause() const {
+  if (child_) child_->signal(SIGSTOP);
+}
+
+void LoopbackAgent::resume() const {
+  if (child_) child_->signal(SIGCONT);
+}
 
 TrapReceiver::TrapReceiver() {
   if (!have_program("snmptrapd")) return;

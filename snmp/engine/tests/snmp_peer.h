@@ -27,6 +27,10 @@ bool have_program(const char* name);
 // A UDP port on 127.0.0.1 that nobody was bound to a moment ago.
 uint16_t free_udp_port();
 
+// Host n of a loopback network of this process's own (127.<a>.<b>.n, from
+// the process id): agents of test processes that run at once never meet.
+std::string own_loopback(int host);
+
 // A child process; killed (SIGTERM, then SIGKILL) by its process id and
 // reaped on destruction. It also receives SIGTERM when the thread that
 // started it ends, so a test that dies leaves no daemon behind.
@@ -39,6 +43,8 @@ class Child {
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
   bool started() const { return pid_ > 0; }
+  // Sends the child a signal (SIGSTOP, SIGCONT ...).
+  void signal(int number) const;
   // Waits at most `limit` for the child to end; its exit status, or -1.
   int wait(std::chrono::milliseconds limit);
 
@@ -95,6 +101,10 @@ class LoopbackAgent {
   LoopbackAgent& operator=(const LoopbackAgent&) = delete;
   // False when snmpd is missing or never answered.
   bool ready() const { return ready_; }
+  // Stops the agent (it answers nothing, requests wait for it) and lets it
+  // go on again (it answers what came meanwhile).
+  void pause() const;
+  void resume() const;
 
  private:
   TempDir dir_;
