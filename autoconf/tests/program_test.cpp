@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "kernel/utf.h"
-#include "snmp_peer.h"
+#include "loopback_agent.h"
 #include "tool_fixture.h"
 
 namespace optprobe {
