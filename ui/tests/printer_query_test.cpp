@@ -115,8 +115,9 @@ class PrinterQueryTest : public ::testing::Test {
   // The program itself, asking the agents over SNMP; the plug-in waits as
   // long as an agent takes (only where no agent is may it give up sooner).
   void UseProgram(int timeout_ms = 60000) {
-    std::filesystem::copy_file(OPTPROBE_PATH, folder_ + "/optprobe",
-                               std::filesystem::copy_options::overwrite_existing);
+    // Copied once: the program of an earlier case may still be ending.
+    if (access((folder_ + "/optprobe").c_str(), F_OK) != 0)
+      std::filesystem::copy_file(OPTPROBE_PATH, folder_ + "/optprobe");
     std::ofstream(folder_ + "/optplug.ini")
         << "mode=snmp\nport=" << port_ << "\ntimeout_ms=" << timeout_ms << "\n";
     // The waiting box stays until the program closes it.
@@ -127,9 +128,11 @@ class PrinterQueryTest : public ::testing::Test {
   // as the answer, and the box is closed.
   void UseStandIn(std::function<void(const std::string& request_path)> answer) {
     const std::string program = folder_ + "/optprobe";
-    std::ofstream(program) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/arguments.new\"\n"
-                              "mv \"$(dirname \"$0\")/arguments.new\" \"$(dirname \"$0\")/arguments\"\n";
-    chmod(program.c_str(), 0755);
+    if (access(program.c_str(), F_OK) != 0) {
+      std::ofstream(program) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/arguments.new\"\n"
+                                "mv \"$(dirname \"$0\")/arguments.new\" \"$(dirname \"$0\")/arguments\"\n";
+      chmod(program.c_str(), 0755);
+    }
     waiting_ = [this, answer](const pxl::user::MessageBoxCall& box) {
       request_path_ = pxl::Utf16ToUtf8(box.caption);
       request_ = ReadFile(request_path_);
