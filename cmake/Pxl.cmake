@@ -33,11 +33,15 @@ function(pxl_test name)
   endif()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
-  # A suite's files are compiled a few at a time as one unit: GoogleTest's
-  # inline code is then made once a batch, not once a file.
+  # A suite's files are compiled together as one unit: GoogleTest's inline
+  # code is made once a suite, not once a file. All of them, not a few at a
+  # time: a name that two files of a suite define (in their anonymous
+  # namespaces too) fails the build as soon as the second file has it,
+  # whatever other files come and go, instead of when a new file moves the
+  # boundary of a batch. Each file keeps its names to itself.
   # A fixture in a file's anonymous namespace is then a base of a test class
   # in an included file, which GCC would warn about.
-  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 6)
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
   endif()

@@ -30,3 +30,6 @@ done
 # The printer-font sample: TrueType handling is a whole job's setting, so it
 # is a document of its own too.
 "$host" --document data/samples/fonts.doc --output "$dir/fonts.pxl"
+
+# The watermark sample: a stored watermark is the whole job's setting.
+"$host" --document data/samples/watermark.doc --output "$dir/watermark.pxl"

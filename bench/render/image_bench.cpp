@@ -1,7 +1,9 @@
 // One A4 page at 600 dpi holding a full-page 24-bit photograph (4960 x 7016
 // pixels, made here: smooth gradients, a detailed band of fine texture and
 // white margins), printed through StretchDIBits into a job file with JPEG
-// quality 1, with RLE, and uncompressed. Reports source bytes per second of
+// quality 1, with RLE, and uncompressed; and the same photograph in grays
+// (a neutral picture, which goes out in the gray colour space), as 24-bit
+// pixels and as 16-bit ones (which every pixel's translation reaches). Reports source bytes per second of
 // job generation, also as a multiple of 125 MB/s (a gigabit printer link);
 // the time is the printing thread's processor time, user and system, which
 // the load of a shared machine does not stretch as it does the wall clock.
@@ -35,8 +37,11 @@ namespace {
 constexpr int kWidth = 4960, kHeight = 7016;
 constexpr ITEMID kItemRle = 460, kItemJpegQuality = 544;
 
-// Bottom-up rows of blue, green, red, padded to four bytes.
-std::vector<BYTE> Photograph() {
+enum Picture { kColour, kGray, kGray16 };
+
+// Bottom-up rows of blue, green, red, padded to four bytes; in grays, each
+// pixel's three bytes alike; at 16 bits, five bits each.
+std::vector<BYTE> Photograph(Picture picture) {
   const size_t stride = (size_t(kWidth) * 3 + 3) / 4 * 4;
   std::vector<BYTE> bits(stride * kHeight, 255);
   uint32_t noise = 12345;
@@ -52,9 +57,21 @@ std::vector<BYTE> Photograph() {
       } else {
         p[0] = BYTE(128 + 100 * std::sin(x / 700.0)), p[1] = BYTE(y * 255 / kHeight), p[2] = BYTE(x * 255 / kWidth);
       }
+      if (picture != kColour) p[0] = p[1] = p[2] = BYTE((p[0] + p[1] + p[2]) / 3);
     }
   }
-  return bits;
+  if (picture != kGray16) return bits;
+  const size_t stride16 = (size_t(kWidth) * 2 + 3) / 4 * 4;
+  std::vector<BYTE> bits16(stride16 * kHeight);
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const WORD v = WORD(bits[size_t(y) * stride + 3 * size_t(x)] >> 3);
+      const WORD pixel = WORD(v << 10 | v << 5 | v);
+      bits16[size_t(y) * stride16 + 2 * size_t(x)] = BYTE(pixel);
+      bits16[size_t(y) * stride16 + 2 * size_t(x) + 1] = BYTE(pixel >> 8);
+    }
+  }
+  return bits16;
 }
 
 DRVDEVMODE Settings(int rle, int quality) {
@@ -98,11 +115,13 @@ void ResetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 void BM_FullPagePhotograph(benchmark::State& state) {
   static BenchPrinter printer;
-  static const std::vector<BYTE> photo = Photograph();
   const int rle = int(state.range(0)), quality = int(state.range(1));
+  const auto picture = Picture(state.range(2));
+  const std::vector<BYTE> photo = Photograph(picture);
   const DRVDEVMODE dm = Settings(rle, quality);
   BITMAPINFO bmi{};
-  bmi.bmiHeader = {sizeof(BITMAPINFOHEADER), kWidth, kHeight, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+  bmi.bmiHeader = {sizeof(BITMAPINFOHEADER), kWidth, kHeight, 1, WORD(picture == kGray16 ? 16 : 24), BI_RGB, 0, 0, 0,
+                   0, 0};
   const char* keep = std::getenv("PXL_BENCH_JOB");
   const std::string out = keep && *keep ? keep : printer.state() + "/photo.pxl";
   double jobBytes = 0;
@@ -132,8 +151,16 @@ void BM_FullPagePhotograph(benchmark::State& state) {
   // the libraries): the driver's own working memory.
   state.counters["printing_growth_over_image"] = (peak - before) / raw;
 }
-// (RLE, JPEG quality): uncompressed, RLE, JPEG quality 1.
-BENCHMARK(BM_FullPagePhotograph)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Unit(benchmark::kMillisecond)->Iterations(3);
+// (RLE, JPEG quality, picture): uncompressed, RLE, JPEG quality 1; the gray
+// pictures with RLE.
+BENCHMARK(BM_FullPagePhotograph)
+    ->Args({0, 0, kColour})
+    ->Args({1, 0, kColour})
+    ->Args({0, 1, kColour})
+    ->Args({1, 0, kGray})
+    ->Args({1, 0, kGray16})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace
 

@@ -15,10 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (ReadTrueTypeFile(file.data(), DWORD(file.size()), reinterpret_cast<const WCHAR*>(face), &tt) != 0) continue;
     std::vector<BYTE> header;
     BuildTrueTypeFontHeader(&tt, 590, 1024, &header);
-    std::vector<GLYPHPOS> glyphs;
     std::vector<WORD> ids;
     for (WORD g = 0; g < 64; ++g) {
-      glyphs.push_back(GLYPHPOS{g, nullptr, {0, 0}});
       ids.push_back(g);
       const BYTE* p;
       DWORD n;
@@ -28,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       ReadHorizontalMetrics(&tt, g, &advance, &bearing);
       ReadVerticalMetrics(&tt, g, &advance, &bearing);
     }
-    BatchReadable(&tt, DWORD(glyphs.size()), glyphs.data());
+    BatchReadable(&tt, DWORD(ids.size()), ids.data());
     ApplyVerticalSubstitution(&tt, DWORD(ids.size()), ids.data());
   }
   return 0;

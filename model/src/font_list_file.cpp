@@ -93,6 +93,16 @@ int EnumFamilyProc(const LOGFONTW* font, const TEXTMETRICW*, DWORD type, LPARAM 
   return list->failed ? 0 : 1;
 }
 
+bool ListTrueTypeFullNames(const FONTLISTSOURCE& source, std::vector<std::u16string>* names) {
+  if (!source.enumerate || !source.dc || !names) return false;
+  FONTFAMILYLIST list{source, {}, {}, 0, false};
+  source.enumerate(source.dc, nullptr, EnumFamilyProc, reinterpret_cast<LPARAM>(&list));
+  const bool ok = !list.failed;
+  if (ok) *names = std::move(list.names);
+  FreeFontFamilyList(&list);
+  return ok;
+}
+
 BOOL WriteFontListFile(const FONTLISTSOURCE& source) {
   if (!source.enumerate || !source.dc) return FALSE;
   LPWSTR name = MakeFontListFileName();

@@ -141,6 +141,14 @@ bool IsCustomPaper(LONG paper) {
   return paper >= CUSTOM_SIZE_FIRST_PAPER && paper < CUSTOM_SIZE_FIRST_PAPER + GetCustomSizeCount();
 }
 
+// A custom size's spooler form bears the size's display name; the name in
+// the printer data is the label the user gave it, which names no form. A
+// copy, or null.
+WCHAR* CustomFormName(MODELDB* model, LONG paper) {
+  LPCWSTR name = GetCustomSizeName(model, static_cast<int>(paper - CUSTOM_SIZE_FIRST_PAPER + 1));
+  return name != nullptr ? CopyText(name, kFormNameChars) : nullptr;
+}
+
 }  // namespace
 
 void FreePaperMatch(PAPERMATCH* match) {
@@ -205,7 +213,8 @@ BOOL UpdatePaperItems(MODELDB* model, DRVDEVMODE* pdm, PRINTERDATA* ppd, HANDLE 
     if (IsCustomPaper(key.paper)) {
       // A custom size is no form position: its form is found by its name.
       PAPERMATCH custom_key{};
-      if (MatchPaperToForm(key.paper, ppd, &custom_key)) {
+      custom_key.name = CustomFormName(model, key.paper);
+      if (custom_key.name != nullptr) {
         found = FindIn(model, ppd, forms, FORM_BY_NAME, custom_key, &match);
         custom = found;
         FreePaperMatch(&custom_key);
@@ -235,8 +244,7 @@ BOOL ResolvePaperSize(MODELDB* model, DRVDEVMODE* pdm, PRINTERDATA* ppd, HANDLE 
   SHORT paper = static_cast<SHORT>(ReadNumber(8, pdm));
   WCHAR* name = nullptr;
   if (IsCustomPaper(paper)) {
-    PAPERMATCH custom{};
-    if (MatchPaperToForm(paper, ppd, &custom)) name = custom.name;
+    name = CustomFormName(model, paper);
   } else if (paper > 0) {
     PAPERKEY id_key{static_cast<WORD>(paper), 0, 0, nullptr};
     PAPEROPTION model_paper{};

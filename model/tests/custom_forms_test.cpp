@@ -370,7 +370,8 @@ TEST_F(FormsTest, FormNamesByPositionShowCustomSizesWithoutPrefix) {
 }
 
 // Item 19 follows item 8 (a model paper or a custom size), and the paper
-// items then follow the form of that name.
+// items then follow the form of that name: a custom size's form, whatever
+// label the user gave the size.
 TEST_F(FormsTest, ResolvedPaperTakesTheNameOfItsCode) {
   FORM_INFO_1W size2 = Form(u"Custom Size 2", 100000, 200000);
   ASSERT_TRUE(AddDriverForm(printer_, 1, &size2, &model_));
@@ -392,15 +393,20 @@ TEST_F(FormsTest, ResolvedPaperTakesTheNameOfItsCode) {
     const char* what;
     SHORT paper;
     const char16_t* name_before;
+    const char16_t* label;  // of custom size 2
     SHORT want_paper, want_width, want_length;
     std::u16string want_name;
   } cases[] = {
-      {"a model paper", 9, u"Letter", 9, 2100, 2970, u"A4"},
-      {"a code the model lacks keeps the name", 3, u"Legal", 5, 2159, 3556, u"Legal"},
-      {"a custom size", 263, u"Letter", static_cast<SHORT>(count), 1000, 2000, u"Custom Size 2"},
+      {"a model paper", 9, u"Letter", u"Custom Size 2", 9, 2100, 2970, u"A4"},
+      {"a code the model lacks keeps the name", 3, u"Legal", u"Custom Size 2", 5, 2159, 3556, u"Legal"},
+      {"a custom size", 263, u"Letter", u"Custom Size 2", static_cast<SHORT>(count), 1000, 2000, u"Custom Size 2"},
+      {"a custom size with a label", 263, u"Letter", u"Half", static_cast<SHORT>(count), 1000, 2000,
+       u"Custom Size 2"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    const ITEMVALUE label = ItemText(c.label);
+    ASSERT_TRUE(SetItemValueChecked(1044, nullptr, &pd, -1, ITEMTYPE_WTEXT, &label));
     DRVDEVMODE d = dm;
     d.dm.dmPaperSize = c.paper;
     ITEMVALUE name = ItemText(c.name_before);

@@ -10,10 +10,10 @@
 
 namespace {
 
-struct Records {
+struct ZeroRecords {
   DRVDEVMODE dm{};
   PRINTERDATA pd{};
-  bool Same(const Records& o) const {
+  bool Same(const ZeroRecords& o) const {
     return std::memcmp(&dm, &o.dm, sizeof dm) == 0 && std::memcmp(&pd, &o.pd, sizeof pd) == 0;
   }
 };
@@ -56,8 +56,8 @@ TEST(ItemAccessor, EverySetStatusComesFromARealCallAndLeavesTheRecordsAlone) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    auto r = std::make_unique<Records>();
-    auto before = std::make_unique<Records>(*r);
+    auto r = std::make_unique<ZeroRecords>();
+    auto before = std::make_unique<ZeroRecords>(*r);
     WORD status = SetItemValue(c.id, c.withDevmode ? &r->dm : nullptr,
                                c.withPrinterData ? &r->pd : nullptr, c.type, c.size,
                                c.nullSlot ? nullptr : &c.value);
@@ -69,7 +69,7 @@ TEST(ItemAccessor, EverySetStatusComesFromARealCallAndLeavesTheRecordsAlone) {
 }
 
 TEST(ItemAccessor, GetStatuses) {
-  auto r = std::make_unique<Records>();
+  auto r = std::make_unique<ZeroRecords>();
   r->pd.adwCustomWidthFine[0] = 21000;
   WORD type = 0;
   LONG size = 0;
@@ -88,7 +88,7 @@ TEST(ItemAccessor, GetStatuses) {
 }
 
 TEST(ItemAccessor, SpecialItems) {
-  auto r = std::make_unique<Records>();
+  auto r = std::make_unique<ZeroRecords>();
   WORD type;
   LONG size;
   ITEMVALUE v{};
@@ -152,7 +152,7 @@ TEST(ItemAccessor, IndexOfFlagBit) {
 
 // A text field that arrives without its NUL is never read past the field.
 TEST(ItemAccessor, UnterminatedTextIsReadOnlyUpToItsField) {
-  auto r = std::make_unique<Records>();
+  auto r = std::make_unique<ZeroRecords>();
   std::memset(&r->pd, 'x', sizeof r->pd);  // no NUL anywhere: every field is full
   WORD type;
   LONG size;
@@ -190,7 +190,7 @@ TEST(ItemAccessor, AShorterTextClearsTheRestOfItsField) {
   } fields[] = {{1119, 1662, 66, true}, {1096, 1528, 66, true}, {431, 1938, 10, false}};
   for (const auto& f : fields) {
     SCOPED_TRACE(f.id);
-    auto r = std::make_unique<Records>();
+    auto r = std::make_unique<ZeroRecords>();
     std::u16string secret = Chars(f.bytes / 2 - 1), shorter = u"ab";
     ITEMVALUE v = ItemText(secret.c_str());
     DRVDEVMODE* dm = f.printerData ? nullptr : &r->dm;
@@ -205,7 +205,7 @@ TEST(ItemAccessor, AShorterTextClearsTheRestOfItsField) {
     for (int i = 4; i < f.bytes; ++i) EXPECT_EQ(field[i], 0) << "byte " << i;
   }
   // The same holds for the ANSI item.
-  auto r = std::make_unique<Records>();
+  auto r = std::make_unique<ZeroRecords>();
   ITEMVALUE a{};
   a.pszA = "a-long-client-identifier";
   ASSERT_EQ(SetItemValue(357, &r->dm, nullptr, ITEMTYPE_WTEXT, 25, &a), ITEM_OK);
@@ -215,7 +215,7 @@ TEST(ItemAccessor, AShorterTextClearsTheRestOfItsField) {
 }
 
 TEST(ItemAccessor, CheckedSetAndValueSizes) {
-  auto r = std::make_unique<Records>();
+  auto r = std::make_unique<ZeroRecords>();
   ITEMVALUE text = ItemText(u"model");
   EXPECT_EQ(GetValueSize(&text, ITEMTYPE_WTEXT, -1), 12);
   EXPECT_EQ(GetValueSize(&text, ITEMTYPE_WTEXT, 40), 40);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "model/defaults.h"
+#include "model/items.h"
 #include "model/modeldb.h"
 #include "registry/platform_control.h"
 #include "testing/printer.h"
@@ -22,6 +23,15 @@ inline constexpr char16_t kDriver[] = u"Sample Colour Laser";
 inline std::u16string SampleModelPath() {
   std::string path = pxltest::BinaryDir() + "/data/models/KVC4520.DDD";
   return std::u16string(path.begin(), path.end());
+}
+
+// A text item of the printer data, or "<unreadable>".
+inline std::u16string GetText(const PRINTERDATA* pd, ITEMID id) {
+  WORD type = 0;
+  LONG size = 0;
+  ITEMVALUE v{};
+  if (GetItemValue(id, nullptr, pd, &type, &size, &v) != ITEM_OK) return u"<unreadable>";
+  return v.psz;
 }
 
 inline void AddSamplePrinter(const char16_t* printer = kPrinter) {

@@ -26,18 +26,11 @@
 namespace {
 
 using printertest::PrinterTest;
+using printertest::GetText;
 
 void SetText(PRINTERDATA* pd, ITEMID id, const std::u16string& text) {
   ITEMVALUE v = ItemText(text.c_str());
   ASSERT_TRUE(SetItemValueChecked(id, nullptr, pd, -1, ITEMTYPE_WTEXT, &v)) << id;
-}
-
-std::u16string GetText(const PRINTERDATA* pd, ITEMID id) {
-  WORD type = 0;
-  LONG size = 0;
-  ITEMVALUE v{};
-  if (GetItemValue(id, nullptr, pd, &type, &size, &v) != ITEM_OK) return u"<unreadable>";
-  return v.psz;
 }
 
 DWORD SetValue(HANDLE h, const char16_t* name, DWORD type, const void* data, DWORD size) {

@@ -56,6 +56,7 @@ HWND GetActiveWindow() { return nullptr; }
 namespace {
 
 using printertest::PrinterTest;
+using printertest::GetText;
 
 std::vector<BYTE> PrinterValue(HANDLE h, const std::u16string& name, DWORD* type = nullptr) {
   std::u16string n = name;
@@ -90,14 +91,6 @@ std::vector<BYTE> Pattern(DWORD size) {
 void SetText(PRINTERDATA* pd, ITEMID id, const char16_t* text) {
   ITEMVALUE v = ItemText(text);
   ASSERT_TRUE(SetItemValueChecked(id, nullptr, pd, -1, ITEMTYPE_WTEXT, &v)) << id;
-}
-
-std::u16string GetText(const PRINTERDATA* pd, ITEMID id) {
-  WORD type = 0;
-  LONG size = 0;
-  ITEMVALUE v{};
-  if (GetItemValue(id, nullptr, pd, &type, &size, &v) != ITEM_OK) return u"<unreadable>";
-  return v.psz;
 }
 
 // A record holding the three passwords.
@@ -495,7 +488,7 @@ TEST_F(PrinterTest, RecordThatCannotBeReadGivesTheModelsDefaults) {
 }
 
 // Written in this process, read in a child through the same state folder.
-constexpr char kChildFlag[] = "PXL_PRINTERDATA_CHILD";
+constexpr char kPrinterDataChildFlag[] = "PXL_PRINTERDATA_CHILD";
 
 TEST_F(PrinterTest, RecordWrittenHereIsReadByAnotherProcess) {
   PRINTERDATA pd{};
@@ -509,7 +502,7 @@ TEST_F(PrinterTest, RecordWrittenHereIsReadByAnotherProcess) {
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    setenv(kChildFlag, "1", 1);
+    setenv(kPrinterDataChildFlag, "1", 1);
     setenv("PXL_STATE_DIR", state_.path().c_str(), 1);
     execl("/proc/self/exe", "printerdata-child",
           "--gtest_filter=PrinterDataChild.ReadsRecordOfParent", nullptr);
@@ -522,7 +515,7 @@ TEST_F(PrinterTest, RecordWrittenHereIsReadByAnotherProcess) {
 }
 
 TEST(PrinterDataChild, ReadsRecordOfParent) {
-  if (std::getenv(kChildFlag) == nullptr) GTEST_SKIP() << "runs as the child of another test";
+  if (std::getenv(kPrinterDataChildFlag) == nullptr) GTEST_SKIP() << "runs as the child of another test";
   PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
   HANDLE h = nullptr;
   ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(printertest::kPrinter), &h, &defaults));

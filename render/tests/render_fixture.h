@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -112,6 +113,20 @@ class RenderTest : public ::testing::Test {
         const_cast<DEVMODEW*>(dm), nullptr, 0, nullptr, sizeof(caps_),
         reinterpret_cast<ULONG*>(&caps_), sizeof(devinfo_), &devinfo_, hdev_,
         const_cast<LPWSTR>(kPrinter), printer_));
+  }
+
+  // A reset of the device context in the middle of the document on `so`,
+  // as GDI makes it: a new PDEV for `dm` (null: the defaults) with the
+  // settings `set` makes takes over from `old`, which goes. The new PDEV.
+  PDEV* ResetPdev(PDEV* old, SURFOBJ* so, const DEVMODEW* dm, const std::function<void(PDEV*)>& set) {
+    PDEV* next = Enable(dm);
+    EXPECT_NE(next, nullptr);
+    if (next == nullptr) return old;
+    set(next);
+    EXPECT_TRUE(DrvResetPDEV(reinterpret_cast<DHPDEV>(old), reinterpret_cast<DHPDEV>(next)));
+    DrvDisablePDEV(reinterpret_cast<DHPDEV>(old));
+    so->dhpdev = reinterpret_cast<DHPDEV>(next);
+    return next;
   }
 
   // A spooler job for the PDEV's output, and the driver's document start.

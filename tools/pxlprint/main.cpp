@@ -4,7 +4,7 @@
 //            [--paper P] [--orientation O] [--tray T] [--duplex D]
 //            [--copies N] [--collate on|off] [--colormatch M] [--whitepoint K]
 //            [--gamma G] [--profile PATH] [--imageprofile PATH|same]
-//            [--user NAME] [--truetype download|substitute]
+//            [--user NAME] [--truetype download|substitute] [--watermark W]
 //   pxlprint --capabilities [--printer NAME]
 #include <unistd.h>
 
@@ -22,7 +22,7 @@ const char kUsage[] =
     "usage: pxlprint --document FILE --output FILE [--printer NAME]\n"
     "                [--paper P] [--orientation O] [--tray T] [--duplex D] [--copies N] [--collate on|off]\n"
     "                [--colormatch M] [--whitepoint K] [--gamma G] [--profile PATH] [--imageprofile PATH]\n"
-    "                [--user NAME] [--truetype download|substitute]\n"
+    "                [--user NAME] [--truetype download|substitute] [--watermark W]\n"
     "       pxlprint --capabilities [--printer NAME]\n"
     "Prints a document description (see data/samples/README.md) through the driver into FILE.\n"
     "  --printer      a printer of the spooler (default: the sample printer, set up on first use)\n"
@@ -41,6 +41,7 @@ const char kUsage[] =
     "  --user         the job's owner as the spooler records it; \"\" for a job without an owner\n"
     "                 (default: the user running pxlprint)\n"
     "  --truetype     download (send TrueType faces), substitute (print paired faces in printer fonts)\n"
+    "  --watermark    a stored watermark of the printer by its text or number (1 to 20), or none\n"
     "The settings given here override those of the document and its pages.\n"
     "  --capabilities prints what an application is told of the printer, one capability a line\n";
 

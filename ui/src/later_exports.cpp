@@ -1,17 +1,9 @@
-// The exports whose work belongs to the document events and the picture
-// controls. Until those land they answer as a driver without them does.
+// The export whose work belongs to the picture controls. Until those land
+// it answers as a driver without them does.
 #include "kernel/last_error.h"
 #include "model/drvdevmode.h"
 #include "ui/pxlui.h"
 
-int DrvDocumentEvent(HANDLE, HDC, int, ULONG, void*, ULONG, void*) {
-  return 0;  // DOCUMENTEVENT_UNSUPPORTED
-}
-
 LRESULT bmp_ControlPaintProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  return DefWindowProcW(hwnd, msg, wParam, lParam);
-}
-
-LRESULT uiWMPreviewCtlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcW(hwnd, msg, wParam, lParam);
 }

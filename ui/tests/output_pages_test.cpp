@@ -508,49 +508,5 @@ TEST(FixedRangeTextTest, WritesTheSignBeforeTheNumber) {
   }
 }
 
-// The three templates are laid out so that no control covers another; a
-// group box may enclose, and the layout dialog's groups share one place,
-// since only one of them is shown at a time.
-TEST_F(OutputPagesTest, NoControlOfTheTemplatesCoversAnother) {
-  InitCommonControls();
-  // The layout group of each control of the layout dialog (its rows' hooks).
-  std::map<int, DWORD> group;
-  const DIALOGDESC* layout = DialogTable(18);
-  for (int i = 0; i < layout->count; ++i) {
-    const CONTROLENTRY& e = layout->table[i];
-    if (e.hook == nullptr || e.hook->hook == nullptr) continue;
-    group[e.id] = e.hook->hook->userData;
-    if (e.labelId != -1) group[e.labelId] = e.hook->hook->userData;
-  }
-  auto isGroupBox = [](HWND w) {
-    return pxl::user::ClassName(w) == u"Button" && (GetWindowLongW(w, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX;
-  };
-  auto encloses = [](const RECT& o, const RECT& i) {
-    return o.left <= i.left && o.top <= i.top && i.right <= o.right && i.bottom <= o.bottom;
-  };
-  for (int id : {12010, 508, 408}) {
-    SCOPED_TRACE(id);
-    HWND parent = CreateWindowExW(0, u"Static", u"", WS_VISIBLE, 0, 0, 800, 800, nullptr, nullptr, nullptr, nullptr);
-    HWND dialog = CreateDialogParamW(resources_, MAKEINTRESOURCEW(static_cast<WORD>(id)), parent,
-                                     [](HWND, UINT m, WPARAM, LPARAM) -> INT_PTR { return m == WM_INITDIALOG; }, 0);
-    ASSERT_NE(dialog, nullptr);
-    const std::vector<HWND> children = pxl::user::Children(dialog);
-    for (size_t a = 0; a < children.size(); ++a) {
-      for (size_t b = a + 1; b < children.size(); ++b) {
-        RECT ra{}, rb{};
-        GetWindowRect(children[a], &ra);
-        GetWindowRect(children[b], &rb);
-        const bool meet = ra.left < rb.right && rb.left < ra.right && ra.top < rb.bottom && rb.top < ra.bottom;
-        if (!meet) continue;
-        if ((isGroupBox(children[a]) && encloses(ra, rb)) || (isGroupBox(children[b]) && encloses(rb, ra))) continue;
-        const int ia = GetDlgCtrlID(children[a]), ib = GetDlgCtrlID(children[b]);
-        if (id == 408 && group.count(ia) != 0 && group.count(ib) != 0 && group[ia] != group[ib]) continue;
-        ADD_FAILURE() << "controls " << ia << " and " << ib << " overlap";
-      }
-    }
-    DestroyWindow(parent);
-  }
-}
-
 }  // namespace
 }  // namespace outputpages

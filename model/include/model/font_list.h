@@ -44,6 +44,10 @@ void FreeFontFamilyList(FONTFAMILYLIST* list);
 // The EnumFontFamiliesW callbacks: per family, then per face of a family.
 int EnumFamilyProc(const LOGFONTW* font, const TEXTMETRICW* metrics, DWORD type, LPARAM data);
 int EnumFaceProc(const LOGFONTW* font, const TEXTMETRICW* metrics, DWORD type, LPARAM data);
+// The full names of the TrueType faces `source` enumerates, each once, in
+// enumeration order (through the two callbacks above); false when the
+// enumeration failed.
+bool ListTrueTypeFullNames(const FONTLISTSOURCE& source, std::vector<std::u16string>* names);
 // Enumerates the TrueType faces through `source` and writes the file; an
 // empty file when the names would pass the size cap or the enumeration
 // failed. True on success.

@@ -12,6 +12,8 @@ inline constexpr ITEMID kItemResolution = 20;
 inline constexpr ITEMID kItemYResolution = 21;
 
 // The job's private settings.
+inline constexpr ITEMID kItemTurnPages = 259;  // every page turned by 180 degrees on the sheet
+inline constexpr ITEMID kItemTurnLandscape = 260;  // landscape pages turned by 180 degrees on the sheet
 inline constexpr ITEMID kItemOutputSize = 261;
 inline constexpr ITEMID kItemNup = 263;
 inline constexpr ITEMID kItemPaperSource = 264;
@@ -50,6 +52,7 @@ inline constexpr ITEMID kItemClipWidening = 453;
 inline constexpr ITEMID kItemClipWideningThreshold = 454;
 inline constexpr ITEMID kItemLargePatterns = 455;
 inline constexpr ITEMID kItemSmallPatterns = 456;
+inline constexpr ITEMID kItemKeepDownloadedFonts = 459;  // fonts stay on the printer for the whole job
 inline constexpr ITEMID kItemBitmapRotation = 462;
 inline constexpr ITEMID kItemRotateAlways = 463;
 inline constexpr ITEMID kItemResolutionConversion = 464;

@@ -12,6 +12,7 @@
 // shares in thousandths of the pixels (0-499), strength 0-256.
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -181,12 +182,15 @@ WORD ImgAdjClose(HANDLE handle) {
 
 }  // namespace
 
-PXL_EXPORT const char* PxlAuxCalls() {
-  static thread_local std::string copy;
+PXL_EXPORT size_t PxlAuxCalls(char* out, size_t capacity) {
   Registry& r = State();
   std::lock_guard<std::mutex> hold(r.lock);
-  copy = r.calls;
-  return copy.c_str();
+  if (out != nullptr && capacity > 0) {
+    const size_t n = std::min(capacity - 1, r.calls.size());
+    std::memcpy(out, r.calls.data(), n);
+    out[n] = '\0';
+  }
+  return r.calls.size();
 }
 
 PXL_EXPORT void PxlAuxReset() {

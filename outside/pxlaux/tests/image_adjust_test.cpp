@@ -130,7 +130,7 @@ TEST_F(PxlAux, RecordsCallsAndFailsOnRequest) {
   EXPECT_EQ(mode_(h, 1), 0);
   EXPECT_NE(mode_(h, 1), 0);
   EXPECT_EQ(mode_(h, 1), 0);
-  const std::string calls = reinterpret_cast<PFN_PXLAUXCALLS>(GetProcAddress(lib_, kPxlAuxCalls))();
+  const std::string calls = PxlAuxCallLog(reinterpret_cast<PFN_PXLAUXCALLS>(GetProcAddress(lib_, kPxlAuxCalls)));
   EXPECT_EQ(calls, "open\nmode 1\nmode 1\nmode 1\n");
 }
 

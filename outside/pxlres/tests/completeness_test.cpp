@@ -2,11 +2,14 @@
 // is asked as, and every dialog template decodes into windows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "commctrl/commctrl.h"
 #include "controls/controls.h"
 #include "kernel/module.h"
+#include "model/items.h"
 #include "user/resources.h"
 #include "user/test_driver.h"
 
@@ -46,6 +49,11 @@ TEST_F(PxlresTest, EveryNamedResourceExistsWithItsKind) {
                                      288, 282, 283, 284, 5010, 12800, 1819, 1820, 1821, 1822, 1823, 5055, 5042,
                                      5043, 5044}},
       {"conflict dialog", RT_DIALOG, {532}},
+      // The colour sheet's matching and balance pages, the device page's
+      // font substitution and custom size dialogs, and their messages.
+      {"colour and device dialog", RT_DIALOG, {507, 512, 513, 514}},
+      {"colour and device dialog string", RT_STRING, {79, 80, 81, 261, 262, 263, 281, 372, 373, 374, 375, 376, 377,
+                                                      379, 380, 381, 382, 386, 388, 12802}},
       {"caption font", u"UILOGFONT", {5000}},
       {"list entry height", u"UIASCENTPARAM", {5001}},
   };
@@ -124,18 +132,53 @@ TEST_F(PxlresTest, EveryPageHasItsOwnTitle) {
   }
 }
 
-// Every control a dialog's table names is in the dialog's template, of a
-// class that suits the row's kind, and so is every label the rows write.
+// The rows of each dialog index's table. Index 5 is opened by nothing and
+// has no template: it keeps its place, so that the indexes after it keep
+// theirs, and its help pairs, but no rows (nothing would dispatch to them).
+constexpr int kRowCounts[DIALOG_COUNT] = {32, 13, 15, 40, 3, 0,  12, 10, 2, 6,  1, 2, 5,
+                                          5,  5,  28, 13, 15, 36, 4,  5, 4, 7, 4, 6, 4};
+// The binding of a row that shows nothing (it is in no dictionary).
+constexpr ITEMID kEmptyBinding = 32779;
+// The buttons every dialog may have that no row of its own table names: OK,
+// Cancel, Defaults and Help (the framework's common rows).
+constexpr int kCommonButtonIds[] = {1092, 1091, 1090, 1341};
+
+bool IsPushButton(HWND control) {
+  const DWORD button = static_cast<DWORD>(GetWindowLongW(control, GWL_STYLE)) & BS_TYPEMASK;
+  return pxl::user::ClassName(control) == WC_BUTTON && (button == BS_PUSHBUTTON || button == BS_DEFPUSHBUTTON);
+}
+
+// Every dialog index has its table with the rows it is to have; every item a
+// row binds is one of the settings; every control a row names is in the
+// dialog's template, of a class that suits the row's kind, and so is every
+// label the rows write and each of the common buttons the dialog's help
+// names.
 TEST_F(PxlresTest, EveryTableControlIsInItsTemplate) {
   for (int dialog = 0; dialog < DIALOG_COUNT; ++dialog) {
-    const DIALOGDESC* desc = DialogTable(dialog);
-    if (desc == nullptr || desc->count == 0) continue;
     SCOPED_TRACE("dialog " + std::to_string(dialog) + ", template " + std::to_string(kTemplates[dialog]));
-    ASSERT_NE(kTemplates[dialog], 0) << "a table without a template";
+    const DIALOGDESC* desc = DialogTable(dialog);
+    ASSERT_NE(desc, nullptr);
+    EXPECT_EQ(desc->count, kRowCounts[dialog]) << "rows";
+    for (int i = 0; i < desc->count; ++i) {
+      const CONTROLENTRY& row = desc->table[i];
+      for (int b = 0; b < row.bindingCount; ++b) {
+        const ITEMID item = row.bindings[b].item;
+        EXPECT_TRUE(item == kEmptyBinding || LookupItem(item) != nullptr)
+            << "control " << row.id << " binds item " << item << ", which is no setting";
+      }
+    }
+    if (kTemplates[dialog] == 0) {
+      EXPECT_EQ(desc->count, 0) << "a table without a template";
+      continue;
+    }
     HWND parent = CreateWindowExW(0, WC_STATIC, u"", WS_VISIBLE, 0, 0, 400, 400, nullptr, nullptr, nullptr, nullptr);
     HWND page = CreateDialogParamW(module_, MAKEINTRESOURCEW(static_cast<WORD>(kTemplates[dialog])), parent,
                                    PageProc, 0);
-    ASSERT_NE(page, nullptr);
+    if (page == nullptr) {
+      ADD_FAILURE() << "no template";
+      DestroyWindow(parent);
+      continue;
+    }
     for (int i = 0; i < desc->count; ++i) {
       const CONTROLENTRY& row = desc->table[i];
       if (row.id == -1) continue;
@@ -147,6 +190,13 @@ TEST_F(PxlresTest, EveryTableControlIsInItsTemplate) {
       if (row.labelId != -1) {
         EXPECT_NE(GetDlgItem(page, row.labelId), nullptr) << "label " << row.labelId;
       }
+    }
+    for (const DWORD* pair = desc->helpPairs; pair != nullptr && pair[0] != 0; pair += 2) {
+      const int id = static_cast<int>(pair[0]);
+      if (std::find(std::begin(kCommonButtonIds), std::end(kCommonButtonIds), id) == std::end(kCommonButtonIds))
+        continue;
+      HWND button = GetDlgItem(page, id);
+      EXPECT_TRUE(button != nullptr && IsPushButton(button)) << "the help names button " << id;
     }
     DestroyWindow(parent);
   }

@@ -14,6 +14,7 @@
 #include "handle_table.h"
 #include "kernel/last_error.h"
 #include "win/errors.h"
+#include "win/winddiui.h"
 
 namespace gdi {
 namespace {
@@ -77,7 +78,16 @@ BOOL CallOnSurface(const Dc& dc, ULONG index, Args... args) {
   return fn(surface.get(), args...);
 }
 
-BOOL SendPage(Dc& dc) {
+// A document event for the driver's user-interface library. The DC may
+// be drawn on during it (a watermark at the page's end).
+int Event(Dc& dc, HDC hdc, int event, ULONG cbIn = 0, void* in = nullptr) {
+  return dc.port->DocumentEvent(dc.printer, hdc, event, cbIn, in, 0, nullptr);
+}
+
+// The page's end: the library's event while the page is still open, then
+// the driver's DrvSendPage and the spooler's page end.
+BOOL SendPage(Dc& dc, HDC hdc) {
+  Event(dc, hdc, DOCUMENTEVENT_ENDPAGE);
   dc.page_open = false;
   BOOL sent = CallOnSurface<PFN_DrvSendPage>(dc, INDEX_DrvSendPage);
   BOOL ended = dc.port->EndPage(dc.printer);
@@ -187,6 +197,7 @@ BOOL DeleteDC(HDC hdc) {
   Dc* found = FindDc(hdc);
   if (found == nullptr) return FALSE;
   if (found->doc_started) AbortDoc(hdc);
+  gdi::Event(*found, hdc, DOCUMENTEVENT_DELETEDC);
   std::unique_ptr<Dc> dc = gdi::Dcs().Remove(hdc);
   gdi::DisablePdev(*dc->driver, dc->pdev);
   gdi::ReleaseDc(std::move(dc));
@@ -197,6 +208,10 @@ int StartDocW(HDC hdc, const DOCINFOW* lpdi) {
   Dc* dc = FindDc(hdc);
   if (dc == nullptr) return SP_ERROR;
   if (lpdi == nullptr || dc->doc_started) return gdi::Fail(ERROR_INVALID_PARAMETER);
+  // The library may refuse the document before the spooler hears of it.
+  const DOCINFOW* info = lpdi;
+  if (gdi::Event(*dc, hdc, DOCUMENTEVENT_STARTDOCPRE, sizeof info, &info) == DOCUMENTEVENT_FAILURE)
+    return gdi::Fail(ERROR_CANCELLED);
   DWORD job = dc->port->StartDoc(dc->printer, *lpdi);
   if (job == 0) return SP_ERROR;
   std::u16string name = lpdi->lpszDocName ? lpdi->lpszDocName : u"";
@@ -208,6 +223,7 @@ int StartDocW(HDC hdc, const DOCINFOW* lpdi) {
   }
   dc->job = job;
   dc->doc_started = true;
+  gdi::Event(*dc, hdc, DOCUMENTEVENT_STARTDOCPOST, sizeof job, &job);
   return static_cast<int>(job);
 }
 
@@ -215,6 +231,7 @@ int StartPage(HDC hdc) {
   Dc* dc = FindDc(hdc);
   if (dc == nullptr) return SP_ERROR;
   if (!dc->doc_started) return gdi::Fail(ERROR_INVALID_PARAMETER);
+  gdi::Event(*dc, hdc, DOCUMENTEVENT_STARTPAGE);
   // A second StartPage goes to the driver alone: the spooler's page is open.
   if (!dc->page_open && !dc->port->StartPage(dc->printer)) return SP_ERROR;
   dc->page_open = true;
@@ -225,14 +242,15 @@ int EndPage(HDC hdc) {
   Dc* dc = FindDc(hdc);
   if (dc == nullptr) return SP_ERROR;
   if (!dc->page_open) return gdi::Fail(ERROR_INVALID_PARAMETER);
-  return gdi::SendPage(*dc) ? 1 : SP_ERROR;
+  return gdi::SendPage(*dc, hdc) ? 1 : SP_ERROR;
 }
 
 int EndDoc(HDC hdc) {
   Dc* dc = FindDc(hdc);
   if (dc == nullptr) return SP_ERROR;
   if (!dc->doc_started) return gdi::Fail(ERROR_INVALID_PARAMETER);
-  BOOL ok = dc->page_open ? gdi::SendPage(*dc) : TRUE;
+  BOOL ok = dc->page_open ? gdi::SendPage(*dc, hdc) : TRUE;
+  gdi::Event(*dc, hdc, DOCUMENTEVENT_ENDDOCPRE);
   ok = gdi::CallOnSurface<PFN_DrvEndDoc>(*dc, INDEX_DrvEndDoc, FLONG{0}) && ok;
   DWORD error = GetLastError();
   // A job the driver could not finish is not printed.
@@ -240,6 +258,7 @@ int EndDoc(HDC hdc) {
   dc->doc_started = false;
   dc->job = 0;
   if (!ok) return gdi::Fail(error ? error : ERROR_WRITE_FAULT);
+  gdi::Event(*dc, hdc, DOCUMENTEVENT_ENDDOCPOST);
   return closed ? 1 : SP_ERROR;
 }
 
@@ -247,6 +266,7 @@ int AbortDoc(HDC hdc) {
   Dc* dc = FindDc(hdc);
   if (dc == nullptr) return SP_ERROR;
   if (!dc->doc_started) return gdi::Fail(ERROR_INVALID_PARAMETER);
+  gdi::Event(*dc, hdc, DOCUMENTEVENT_ABORTDOC);
   dc->page_open = false;
   gdi::CallOnSurface<PFN_DrvEndDoc>(*dc, INDEX_DrvEndDoc, ED_ABORTDOC);
   BOOL aborted = dc->port->Abort(dc->printer);

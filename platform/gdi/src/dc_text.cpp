@@ -240,6 +240,18 @@ BOOL DrawText(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCWSTR str
   ox += down * vx - back * ux;
   oy += down * vy - back * uy;
 
+  // Inside a path bracket the glyphs' outlines join the path; nothing is
+  // drawn.
+  if (s.inPath) {
+    double pen = 0, rise = 0;
+    for (UINT i = 0; i < c; ++i) {
+      AppendGlyphOutline(fo, run.glyphs[i], ox + pen * ux + rise * vx, oy + pen * uy + rise * vy, &s.path);
+      pen += run.advances[i];
+      rise += run.rises[i];
+    }
+    return TRUE;
+  }
+
   std::vector<POINTL> positions;
   double pen = 0, rise = 0;
   for (UINT i = 0; i < c; ++i) {

@@ -93,9 +93,13 @@ int EnumFontFamiliesW(HDC dc, LPCWSTR family, FONTENUMPROCW proc, LPARAM data) {
     CopyBounded(font.elfStyle, LF_FACESIZE, face.style);
     font.elfLogFont.lfCharSet = face.charset;
     font.elfLogFont.lfWeight = face.style.find(u"Bold") != std::u16string::npos ? 700 : 400;
+    const bool slanted =
+        face.style.find(u"Italic") != std::u16string::npos || face.style.find(u"Oblique") != std::u16string::npos;
+    font.elfLogFont.lfItalic = slanted ? 1 : 0;
     TEXTMETRICW metrics{};
     metrics.tmCharSet = face.charset;
     metrics.tmWeight = font.elfLogFont.lfWeight;
+    metrics.tmItalic = font.elfLogFont.lfItalic;
     result = proc(&font.elfLogFont, &metrics, face.truetype ? TRUETYPE_FONTTYPE : 0, data);
     if (!result) break;
   }

@@ -61,6 +61,9 @@ class SpoolerPort final : public PrinterPort {
     PRINTER_DEFAULTSW defaults{nullptr, const_cast<DEVMODEW*>(devmode), 0};
     return ResetPrinterW(printer, &defaults);
   }
+  int DocumentEvent(HANDLE printer, HDC hdc, int event, ULONG cbIn, void* in, ULONG cbOut, void* out) override {
+    return ::DocumentEvent(printer, hdc, event, cbIn, in, cbOut, out);
+  }
 
  private:
   // The spooler's two-call size protocol: ask for the size, then fetch.

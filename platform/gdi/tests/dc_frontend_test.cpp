@@ -116,6 +116,52 @@ TEST_F(DcTest, DocumentCallsReachTheDriverInOrder) {
   }
 }
 
+// The driver's user-interface library hears of the document and its pages
+// as Windows tells it: before the spooler's job starts and after, before
+// each page, at each page's end while the page is still open (what it draws
+// then is on the page), around the document's end, and when the DC goes.
+TEST_F(DcTest, DocumentEventsComeAroundTheDriversCalls) {
+  const DOCINFOW report = Doc(u"Report");
+  port_.note_events = true;
+  int open_at_end = 0;
+  port_.on_event = [&](HDC dc, int event) {
+    gdi::DcRecord record{};
+    if (event == 7 && gdi::GetDcRecord(dc, &record) && record.page_open) {
+      ++open_at_end;
+      driver_.Note("Drawn");
+    }
+    return 1;
+  };
+  HDC dc = Create();
+  ASSERT_NE(dc, nullptr);
+  driver_.ClearLog();
+  EXPECT_EQ(StartDocW(dc, &report), 7);
+  EXPECT_GT(StartPage(dc), 0);
+  EXPECT_GT(EndPage(dc), 0);
+  StartPage(dc);
+  EXPECT_GT(EndDoc(dc), 0);
+  const std::string log = driver_.Log();
+  EXPECT_EQ(log.substr(0, log.find(" StartPagePrinter")), "Event5 StartDocPrinter StartDoc#1(Report,7) Event13 Event6");
+  // Each page's end, also the one EndDoc sends: the event on the open page,
+  // what was drawn in it, then the page goes.
+  EXPECT_EQ(log.substr(log.find(" StartPagePrinter")),
+            " StartPagePrinter StartPage#1 Event7 Drawn SendPage#1 EndPagePrinter Event6 StartPagePrinter StartPage#1 "
+            "Event7 Drawn SendPage#1 EndPagePrinter Event8 EndDoc#1(0) EndDocPrinter Event12");
+  EXPECT_EQ(open_at_end, 2);
+  driver_.ClearLog();
+  EXPECT_TRUE(DeleteDC(dc));
+  EXPECT_EQ(driver_.Log(), std::string("Event10 ") + kDisable);
+
+  // A library that refuses the document keeps the spooler from starting it.
+  port_.on_event = [](HDC, int event) { return event == 5 ? -1 : 1; };
+  dc = Create();
+  driver_.ClearLog();
+  EXPECT_EQ(StartDocW(dc, &report), SP_ERROR);
+  EXPECT_EQ(GetLastError(), ERROR_CANCELLED);
+  EXPECT_EQ(driver_.Log(), "Event5");
+  EXPECT_TRUE(DeleteDC(dc));
+}
+
 TEST_F(DcTest, ResetEnablesTheNewPdevHandsOverAndDisablesTheOld) {
   HDC dc = Create();
   const DOCINFOW report = Doc(u"Report");

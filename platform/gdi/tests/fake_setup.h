@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 
 #include "fake_driver.h"
@@ -69,6 +70,10 @@ class FakePort final : public gdi::PrinterPort {
   std::u16string port_name = u"IP_127.0.0.1";
   DWORD next_job = 7;
   bool fail_start_doc = false;
+  // The document events, noted as "Event<code>" when asked; `on_event`
+  // answers them (and may draw on the DC).
+  bool note_events = false;
+  std::function<int(HDC, int)> on_event;
 
   BOOL Open(LPCWSTR printer, HANDLE* handle) override {
     if (std::u16string(printer) != u"Office") {
@@ -101,6 +106,10 @@ class FakePort final : public gdi::PrinterPort {
   BOOL Close(HANDLE) override {
     --open_;
     return Say("ClosePrinter");
+  }
+  int DocumentEvent(HANDLE, HDC hdc, int event, ULONG, void*, ULONG, void*) override {
+    if (note_events) driver_.Note(("Event" + std::to_string(event)).c_str());
+    return on_event ? on_event(hdc, event) : 0;
   }
   int open_handles() const { return open_; }
 

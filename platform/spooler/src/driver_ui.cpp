@@ -40,6 +40,12 @@ class DriverUi {
   Fn Export(const char* name) const {
     return module_ ? reinterpret_cast<Fn>(GetProcAddress(module_, name)) : nullptr;
   }
+  // The library, now the caller's to free.
+  HMODULE Release() {
+    HMODULE m = module_;
+    module_ = nullptr;
+    return m;
+  }
 
  private:
   void Load(const WCHAR* driver_path, const WCHAR* config_file) {
@@ -125,6 +131,20 @@ LONG DocumentPropertiesW(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName, PDEVMOD
     return -1;
   }
   return fn(hWnd, hPrinter, pDeviceName, pDevModeOutput, pDevModeInput, fMode);
+}
+
+int DocumentEvent(HANDLE hPrinter, HDC hdc, int iEsc, ULONG cbIn, PVOID pvIn, ULONG cbOut, PVOID pvOut) {
+  PrinterHandle* handle = Lookup(hPrinter);
+  if (!handle) return DOCUMENTEVENT_FAILURE;
+  if (!handle->ui_loaded) {
+    handle->ui_loaded = true;
+    handle->ui_module = DriverUi(hPrinter).Release();
+  }
+  auto fn = handle->ui_module
+                ? reinterpret_cast<PFN_DrvDocumentEvent>(GetProcAddress(handle->ui_module, "DrvDocumentEvent"))
+                : nullptr;
+  if (!fn) return DOCUMENTEVENT_UNSUPPORTED;
+  return fn(hPrinter, hdc, iEsc, cbIn, pvIn, cbOut, pvOut);
 }
 
 BOOL PrinterPropertiesW(HWND hWnd, HANDLE hPrinter) {

@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "kernel/last_error.h"
+#include "kernel/module.h"
 
 namespace pxl::spooler {
 namespace {
@@ -60,6 +61,7 @@ void ForgetHandle(PrinterHandle* handle) {
     Live().erase(handle);
   }
   handle->magic = 0;
+  if (handle->ui_module) FreeLibrary(handle->ui_module);
   delete handle;
 }
 

@@ -28,6 +28,11 @@ struct PrinterHandle {
   bool page_open = false;
   DWORD pages = 0;
   std::uint64_t written = 0;
+  // The driver's user-interface library for the document events of a
+  // device context on the handle: loaded at the first event, kept until the
+  // handle closes, as the events come at every page.
+  bool ui_loaded = false;
+  HMODULE ui_module = nullptr;
 };
 
 // The live handle for `h`, or null (and ERROR_INVALID_HANDLE as last error).

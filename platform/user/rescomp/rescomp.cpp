@@ -15,7 +15,9 @@
 //                                          colour around a fill of the first
 //   CUSTOM "TYPE" id item...               custom bytes; items are
 //                                          WORDS n..., DWORDS n..., BYTES n...,
-//                                          TEXT "text" (UTF-16 with terminator)
+//                                          TEXT "text" (UTF-16 with terminator),
+//                                          ANSI "text" (one byte a character, code
+//                                          points up to 255, with terminator)
 // Styles are names joined by '|' (WS_TABSTOP|BS_AUTOCHECKBOX) or numbers; a
 // name after '!' is taken away. Controls have WS_CHILD|WS_VISIBLE unless
 // taken away; a picture control's text "#id" names its icon or bitmap.
@@ -314,11 +316,17 @@ int main(int argc, char** argv) {
       Resource r{std::string(type.begin(), type.end()), 0, static_cast<unsigned>(Number(w[2], file, n)), {}};
       std::string mode;
       for (std::size_t i = 3; i < w.size(); ++i) {
-        if (w[i] == "WORDS" || w[i] == "DWORDS" || w[i] == "BYTES" || w[i] == "TEXT") {
+        if (w[i] == "WORDS" || w[i] == "DWORDS" || w[i] == "BYTES" || w[i] == "TEXT" || w[i] == "ANSI") {
           mode = w[i];
         } else if (mode == "TEXT") {
           for (char16_t c : Text(w[i], file, n)) Put16(r.bytes, c);
           Put16(r.bytes, 0);
+        } else if (mode == "ANSI") {
+          for (char16_t c : Text(w[i], file, n)) {
+            if (c == 0 || c > 0xFF) Die(file, n, "an ANSI text holds characters from 1 to 255 only");
+            r.bytes.push_back(static_cast<std::uint8_t>(c));
+          }
+          r.bytes.push_back(0);
         } else if (mode == "WORDS") {
           Put16(r.bytes, static_cast<unsigned>(Number(w[i], file, n)) & 0xFFFF);
         } else if (mode == "DWORDS") {
@@ -326,7 +334,7 @@ int main(int argc, char** argv) {
         } else if (mode == "BYTES") {
           r.bytes.push_back(static_cast<std::uint8_t>(Number(w[i], file, n)));
         } else {
-          Die(file, n, "expected WORDS, DWORDS, BYTES or TEXT");
+          Die(file, n, "expected WORDS, DWORDS, BYTES, TEXT or ANSI");
         }
       }
       if (r.bytes.empty()) Die(file, n, "a custom resource needs bytes");

@@ -240,4 +240,36 @@ void HoldKey(int virtual_key, bool held) {
   if (virtual_key >= 0 && virtual_key < 256) CurrentQueue()->keys[virtual_key] = held ? 1 : 0;
 }
 
+namespace {
+
+// One mouse message at a point of `control`'s client area: to the window
+// holding the capture (in its own client coordinates), else to the control.
+void SendMouse(HWND control, UINT msg, WPARAM buttons, POINT at) {
+  HWND target = GetCapture();
+  if (!target || !IsWindow(target)) target = control;
+  if (target != control) MapWindowPoints(control, target, &at, 1);
+  PostMessageW(target, msg, buttons, MAKELPARAM(static_cast<WORD>(at.x), static_cast<WORD>(at.y)));
+  Pump();
+}
+
+}  // namespace
+
+bool MouseMove(HWND control, POINT at) {
+  if (!Reachable(control, "mouse move")) return false;
+  SendMouse(control, WM_MOUSEMOVE, 0, at);
+  return true;
+}
+
+bool Drag(HWND control, const std::vector<POINT>& path) {
+  if (path.empty()) {
+    SetRefusal("drag: no points");
+    return false;
+  }
+  if (!Reachable(control, "drag")) return false;
+  SendMouse(control, WM_LBUTTONDOWN, MK_LBUTTON, path.front());
+  for (size_t i = 1; i < path.size(); ++i) SendMouse(control, WM_MOUSEMOVE, MK_LBUTTON, path[i]);
+  SendMouse(control, WM_LBUTTONUP, 0, path.back());
+  return true;
+}
+
 }  // namespace pxl::user

@@ -389,3 +389,36 @@ SHORT GetKeyState(int virtualKey) {
   if (virtualKey < 0 || virtualKey > 255) return 0;
   return CurrentQueue()->keys[virtualKey] ? static_cast<SHORT>(0x8000) : 0;
 }
+
+HWND SetCapture(HWND hwnd) {
+  auto q = CurrentQueue();
+  HWND old = q->capture;
+  if (hwnd) {
+    auto w = Check(hwnd);
+    if (!w || w->queue != q) return nullptr;
+  }
+  q->capture = hwnd;
+  if (old && old != hwnd) {
+    if (auto o = Find(old)) Deliver(o, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd), false);
+  }
+  return old;
+}
+
+HWND GetCapture() { return CurrentQueue()->capture; }
+
+BOOL ReleaseCapture() {
+  auto q = CurrentQueue();
+  HWND old = q->capture;
+  q->capture = nullptr;
+  if (auto o = Find(old)) Deliver(o, WM_CAPTURECHANGED, 0, 0, false);
+  return TRUE;
+}
+
+HCURSOR SetCursor(HCURSOR cursor) {
+  auto q = CurrentQueue();
+  HCURSOR old = q->cursor;
+  q->cursor = cursor;
+  return old;
+}
+
+HCURSOR GetCursor() { return CurrentQueue()->cursor; }

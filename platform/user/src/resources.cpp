@@ -304,6 +304,8 @@ HICON LoadIconW(HINSTANCE instance, LPCWSTR name) {
   return static_cast<HICON>(LoadPicture(instance, name, RT_ICON, 3));
 }
 HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name) {
+  // The system's own cursors are shared: one handle each, never released.
+  if (instance == nullptr && name == IDC_ARROW) return kArrowCursor;
   return static_cast<HCURSOR>(LoadPicture(instance, name, RT_CURSOR, 1));
 }
 HBITMAP LoadBitmapW(HINSTANCE instance, LPCWSTR name) {
@@ -352,4 +354,4 @@ HICON CreateIconIndirect(const ICONINFO* info) {
   return static_cast<HICON>(AddPicture(loaded));
 }
 BOOL DestroyIcon(HICON icon) { return ReleasePicture(icon, 3); }
-BOOL DestroyCursor(HCURSOR cursor) { return ReleasePicture(cursor, 1); }
+BOOL DestroyCursor(HCURSOR cursor) { return cursor == kArrowCursor ? TRUE : ReleasePicture(cursor, 1); }

@@ -70,6 +70,8 @@ struct ThreadQueue {
   // Touched only by the owning thread.
   HWND focus = nullptr;
   HWND active = nullptr;
+  HWND capture = nullptr;    // the window the mouse's messages go to
+  HCURSOR cursor = nullptr;  // the pointer's shape
   BYTE keys[256] = {};
 };
 

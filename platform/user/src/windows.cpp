@@ -261,6 +261,7 @@ BOOL DestroyWindow(HWND hwnd) {
   if ((w->style & WS_CHILD) && (w->style & WS_VISIBLE)) ShownOrHidden(w, false);
   if (queue->focus == hwnd) queue->focus = nullptr;
   if (queue->active == hwnd) queue->active = nullptr;
+  if (queue->capture == hwnd) queue->capture = nullptr;
   Deliver(w, WM_DESTROY, 0, 0, false);
   std::vector<HWND> children;
   {

@@ -223,3 +223,76 @@ TEST_F(MessagesTest, ResourcesAreFoundByKindAndName) {
 }
 
 }  // namespace
+
+namespace {
+
+// The mouse's messages a window received, with their points.
+struct MouseSeen {
+  HWND hwnd;
+  UINT msg;
+  WPARAM buttons;
+  POINT at;
+};
+std::vector<MouseSeen> g_mouse;
+
+LRESULT MouseProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_LBUTTONDOWN || msg == WM_MOUSEMOVE || msg == WM_LBUTTONUP || msg == WM_CAPTURECHANGED) {
+    const auto l = static_cast<DWORD>(lParam);
+    g_mouse.push_back({hwnd, msg, wParam, {static_cast<SHORT>(LOWORD(l)), static_cast<SHORT>(HIWORD(l))}});
+    // The left window takes the mouse while its button is held.
+    if (msg == WM_LBUTTONDOWN && GetWindowLongPtrW(hwnd, GWLP_ID) == 1) SetCapture(hwnd);
+    if (msg == WM_LBUTTONUP && GetCapture() == hwnd) ReleaseCapture();
+    return 0;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+}  // namespace
+
+// A drag goes to the window under its first point; once a window holds the
+// capture, the moves and the release go to it, in its own coordinates.
+TEST_F(MessagesTest, TheMouseGoesToTheWindowThatHoldsTheCapture) {
+  WNDCLASSW wc{0, MouseProc, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, u"MouseRecorder"};
+  ASSERT_NE(RegisterClassW(&wc), 0);
+  HWND top = CreateWindowExW(0, u"MouseRecorder", u"top", WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr, nullptr,
+                             nullptr);
+  HWND left = CreateWindowExW(0, u"MouseRecorder", u"", WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, top,
+                              reinterpret_cast<HMENU>(1), nullptr, nullptr);
+  HWND right = CreateWindowExW(0, u"MouseRecorder", u"", WS_CHILD | WS_VISIBLE, 100, 0, 50, 50, top,
+                               reinterpret_cast<HMENU>(2), nullptr, nullptr);
+  g_mouse.clear();
+  ASSERT_TRUE(Drag(left, {{10, 10}, {20, 15}, {120, 20}}));
+  ASSERT_EQ(g_mouse.size(), 5u);
+  EXPECT_EQ(g_mouse[0].hwnd, left);
+  EXPECT_EQ(g_mouse[0].buttons, MK_LBUTTON);
+  EXPECT_EQ(g_mouse[2].hwnd, left);
+  EXPECT_EQ(g_mouse[2].at.x, 120) << "outside it, still the capturing window's";
+  EXPECT_EQ(g_mouse[3].msg, WM_LBUTTONUP);
+  EXPECT_EQ(g_mouse[4].msg, WM_CAPTURECHANGED);
+  EXPECT_EQ(GetCapture(), nullptr);
+
+  // Without a capture each window has its own moves; one that holds it
+  // gets another's, mapped into its own client area.
+  g_mouse.clear();
+  ASSERT_TRUE(MouseMove(right, {5, 5}));
+  SetCapture(left);
+  ASSERT_TRUE(MouseMove(right, {5, 5}));
+  ReleaseCapture();
+  ASSERT_EQ(g_mouse.size(), 3u);
+  EXPECT_EQ(g_mouse[0].hwnd, right);
+  EXPECT_EQ(g_mouse[1].hwnd, left);
+  EXPECT_EQ(g_mouse[1].at.x, 105);
+
+  // The pointer's shape is what a window set last; the system's arrow is
+  // shared and outlives DestroyCursor.
+  HCURSOR arrow = LoadCursorW(nullptr, IDC_ARROW);
+  ASSERT_NE(arrow, nullptr);
+  EXPECT_EQ(LoadCursorW(nullptr, IDC_ARROW), arrow);
+  SetCursor(arrow);
+  EXPECT_EQ(GetCursor(), arrow);
+  EXPECT_TRUE(DestroyCursor(arrow));
+  EXPECT_EQ(LoadCursorW(nullptr, IDC_ARROW), arrow);
+  SetCursor(nullptr);
+  DestroyWindow(top);
+  UnregisterClassW(u"MouseRecorder", nullptr);
+}

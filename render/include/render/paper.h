@@ -59,6 +59,9 @@ struct PAPERMARGINS {
 };
 
 BOOL SetupPaper(PDEV* pdev);
+// The device surface in pixels, from (0, 0): the form paper's imageable
+// area, or the whole paper when the page is printed whole (item 432).
+RECTL PageSurfaceRect(PDEV* pdev);
 BOOL SetupFormPaper(PDEV* pdev, PAPERINFO* paper);
 BOOL SetupSheetPaper(PDEV* pdev, PAPERINFO* sheet, const PAPERINFO* form);
 void RotatePaperLandscape(PDEV* pdev, PAPERINFO* paper);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstring>
+#include <tuple>
 
 #include "model/drvdevmode.h"
 #include "model/items.h"
@@ -69,39 +70,34 @@ struct PLACEMENT {
 
 struct PAGELAYOUT;
 
-struct PDEV {
-  DWORD dwSignature;
-  DRVDEVMODE dmJob;
-  PRINTERDATA* pPrinterData;
-  HANDLE hDriverModule;
-  HANDLE hHeap;
-  HANDLE hPrinter;
-  LPWSTR pwszDocName;
+// The document in progress: everything a PDEV holds for the job rather than
+// for its device context. A reset in the middle of a document hands this
+// part of the old PDEV to the new one whole (MoveDocument), so a member
+// added here is carried over without a list that could forget it; what
+// the device context builds for itself (settings, paper, model, fonts of
+// the model, colour objects, blit state) stays in PDEV. Members that point
+// into the PDEV's heap are moved into the new PDEV's heap with the rest.
+struct DOCUMENTSTATE {
+  DWORD dwFlags;
+  LONG nPagesStarted;
+  SHORT wLayoutOrientation;
+  LPWSTR pwszDocName;  // heap
   WCHAR wszPortName[PDEV_NAME_CHARS];
   WCHAR wszPrinterName[PDEV_NAME_CHARS];
-  ULONG ulLogPixels;
-  DWORD dwCopyCount;
-  HDEV hdev;
-  HSURF hsurf;
-  HPALETTE hpal;
+  DWORD dwJobId;
+  DWORD dwSessionTick;
+  // The printer's graphics state; its clip part belongs to the device
+  // context and stays with it.
   GSCACHE gs;
-  DWORD dwFlags;
-  PAPERINFO formPaper;
-  PAPERINFO sheetPaper;
-  LONG nPagesStarted;
-  WORD wSheetSide;
-  SHORT wLayoutOrientation;
-  SPOOLBUF spool;
-  MODELFILE* pModelFile;
-  MODELFILE* pLinkedModelFile;
-  void* pDevFonts;
-  DWORD cDevFonts;
   DEVFONTSELECT devFontSelect;
-  void* pFontSubTable;
-  void* pDevFontRecs;
-  void* pDevFontMap;  // DEVFONTCOVER table substituted text is checked against; null: the built-in one
-  WORD cDevFontRecs;
-  BANDMERGE* pBandMerge;
+  // The fonts the printer holds for this job.
+  DLFONTLIST dlFonts;
+  PAPERINFO separatorPaper;
+  PAGELAYOUT* pPageLayouts;  // heap
+  DWORD cPageLayouts;
+  LONG nBookletPages;
+  LONG lPageColor;
+  LONG lColorDecision;
   // Direct drawing (escape code).
   BOOL bDirectEnabled;
   WORD wPacketId;
@@ -111,21 +107,53 @@ struct PDEV {
   BOOL bDirectMode;
   WORD wDirectSubMode;
   void* pDirectPacket;  // the JPEG packet being received, global memory
-  DLFONTLIST dlFonts;
-  PAPERINFO separatorPaper;
-  PAGELAYOUT* pPageLayouts;
-  DWORD cPageLayouts;
-  LONG nBookletPages;
+  REORDERSTATE reorder;  // its page table: heap
+  PAGESTORE pageStore;   // its page table: heap
+  HANDLE hWendleJob;
+};
+
+// Every member of the document that points into the PDEV's heap.
+inline auto DocumentHeapBlocks(DOCUMENTSTATE& doc) {
+  return std::tie(doc.pwszDocName, doc.pPageLayouts, doc.reorder.pEntries, doc.pageStore.pEntries);
+}
+
+// The signature comes first, so that a pointer to anything else is told
+// apart before more of it is read.
+struct PDEVSIGNATURE {
+  DWORD dwSignature;
+};
+
+struct PDEV : PDEVSIGNATURE, DOCUMENTSTATE {
+  DRVDEVMODE dmJob;
+  PRINTERDATA* pPrinterData;
+  HANDLE hDriverModule;
+  HANDLE hHeap;
+  HANDLE hPrinter;
+  ULONG ulLogPixels;
+  DWORD dwCopyCount;
+  HDEV hdev;
+  HSURF hsurf;
+  HPALETTE hpal;
+  PAPERINFO formPaper;
+  PAPERINFO sheetPaper;
+  WORD wSheetSide;
+  SPOOLBUF spool;
+  MODELFILE* pModelFile;
+  MODELFILE* pLinkedModelFile;
+  void* pDevFonts;
+  DWORD cDevFonts;
+  void* pFontSubTable;
+  void* pDevFontRecs;
+  void* pDevFontMap;  // DEVFONTCOVER table substituted text is checked against; null: the built-in one
+  WORD cDevFontRecs;
+  BANDMERGE* pBandMerge;
   LONG bMergeThisBlit;
   BYTE bandState[64];  // blit code's band state, cleared by a reset
-  LONG lPageColor;
-  LONG lColorDecision;
   DWORD bStampDrawing;
+  // Set while font operators are written that must reach the printer ahead
+  // of the pages being recorded (fonts kept for the whole job).
+  BOOL bFontsAhead;
   PLACEMENT placement;
-  DWORD dwJobId;
-  DWORD dwSessionTick;
-  REORDERSTATE reorder;
-  PAGESTORE pageStore;
   // Colour objects (colour-matching code).
   void* pColorMatch;
   void* pImageColorMatch;
@@ -139,7 +167,6 @@ struct PDEV {
   HANDLE hImageAdjust;
   LONG bImageAdjustUsable;
   LONG bGrayBrushCompatible;
-  HANDLE hWendleJob;
   DWORD dwSignatureEnd;
 };
 using PPDEV = PDEV*;

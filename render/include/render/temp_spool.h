@@ -100,6 +100,3 @@ void RemoveStaleTempSpools();
 int ShowSpoolWriteError(LPCWSTR folder);
 int ShowProfileWarning(LPCWSTR profile);
 
-// Moves both states (and their tables, into the new PDEV's heap) from the
-// old PDEV to the new one; the old one keeps none.
-BOOL MoveReorderState(PDEV* pdevOld, PDEV* pdevNew);

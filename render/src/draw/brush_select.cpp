@@ -344,7 +344,9 @@ BOOL DrvRealizeBrush(BRUSHOBJ* pbo, SURFOBJ* psoTarget, SURFOBJ* psoPattern, SUR
   DWORD bitsSize = 0;
   if (!hatch) {
     format = StoredFormat(psoPattern->iBitmapFormat);
-    if (format == 0 || width <= 0 || height <= 0) return FALSE;
+    // A pattern states its size in 16 bits: a larger one cannot be sent
+    // without its data disagreeing with the size it claims.
+    if (format == 0 || width <= 0 || height <= 0 || width > 0xFFFF || height > 0xFFFF) return FALSE;
     const DWORD kept = format == RB_24BIT ? 24 : SourceBits(psoPattern->iBitmapFormat);
     bitsSize = DWORD((LONGLONG(width) * kept + 31) / 32 * 4 * height);
   }

@@ -2,6 +2,7 @@
 // rectangle, or the engine's region outline as a clip path. The last clip
 // path is kept (a copy from the PDEV heap) so that the same clip is sent
 // once however many drawings it cuts.
+#include <algorithm>
 #include <cstring>
 
 #include "draw/draw.h"
@@ -51,11 +52,6 @@ void CopyPath(PATHOBJ* path, const PathSize& size, BYTE* out) {
     std::memcpy(out + offset, pd.pptfx, 8 * size_t(pd.count));
     offset += 8 * pd.count;
   }
-}
-
-bool Inside(const RECTL& inner, const RECTL& outer) {
-  return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
-         inner.bottom <= outer.bottom;
 }
 
 bool SameRect(const RECTL& a, const RECTL& b) {
@@ -120,6 +116,19 @@ int SelectComplexClip(PDEV* pdev, CLIPOBJ* co) {
 
 }  // namespace
 
+bool RectInside(const RECTL& inner, const RECTL& outer) {
+  return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+         inner.bottom <= outer.bottom;
+}
+
+bool CutToClipRect(RECTL* r, const RECTL& clip) {
+  r->left = std::max(r->left, clip.left);
+  r->top = std::max(r->top, clip.top);
+  r->right = std::min(r->right, clip.right);
+  r->bottom = std::min(r->bottom, clip.bottom);
+  return r->left < r->right && r->top < r->bottom;
+}
+
 int SelectClip(PDEV* pdev, CLIPOBJ* co, const RECTL* bounds) {
   GSCLIP& clip = pdev->gs.clip;
   if (clip.kind == CLIP_RESET) {
@@ -128,7 +137,7 @@ int SelectClip(PDEV* pdev, CLIPOBJ* co, const RECTL* bounds) {
   }
   if (co == nullptr || co->iDComplexity == DC_TRIVIAL) return ToPage(pdev);
   if (co->iDComplexity == DC_RECT) {
-    if (bounds && Inside(*bounds, co->rclBounds)) return ToPage(pdev);
+    if (bounds && RectInside(*bounds, co->rclBounds)) return ToPage(pdev);
     if (clip.kind == CLIP_RECT && SameRect(clip.rect, co->rclBounds)) return 1;
     RECTL r;
     NormalizeRect(&r, co->rclBounds.left, co->rclBounds.top, co->rclBounds.right, co->rclBounds.bottom);

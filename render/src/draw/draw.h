@@ -78,6 +78,12 @@ inline constexpr int PATHMODE_FILL = 2;
 inline constexpr int PATHMODE_BOTH = 3;
 inline constexpr int PATHMODE_CLIP = 4;
 void NormalizeRect(RECTL* out, LONG x1, LONG y1, LONG x2, LONG y2);
+// Rectangles in device pixels, right and bottom exclusive, as the engine's
+// clip bounds are. Whether `inner` lies wholly inside `outer`:
+bool RectInside(const RECTL& inner, const RECTL& outer);
+// Cuts a normalised rectangle to a clip rectangle: false when nothing of it
+// is left (one that only touches an edge of the clip covers no pixel).
+bool CutToClipRect(RECTL* r, const RECTL& clip);
 // One segment header of the saved clip path; the points follow all headers.
 struct CLIPSEGMENT {
   DWORD flags;

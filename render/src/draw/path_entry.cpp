@@ -3,6 +3,7 @@
 // or a short-cut (Ellipse, Rectangle, a one-pixel band for a filled thin
 // line) where the path is one of those shapes.
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "draw/draw.h"
@@ -76,8 +77,39 @@ BOOL StrokeShape(PDEV* pdev, PATHOBJ* ppo, XFORMOBJ* pxo, const LINEATTRS* la, c
   return xl_PushTransform(pdev, &t) == 0 && xl_PaintPath(pdev) == 0 && xl_PopTransform(pdev, &t) == 0;
 }
 
-RECTL StrokeBounds(const RECTFX& b) {
-  return {Pixel(b.xLeft), Pixel(b.yTop), (b.xRight + 16) >> 4, (b.yBottom + 16) >> 4};
+// A reach past any page.
+constexpr LONG kFarReach = 1 << 20;
+
+// How far a stroke reaches past its path, in whole device pixels: half the
+// pen's width on the page, times the most a join or a cap adds to that. A
+// miter reaches out to the miter limit (beyond it the join is bevelled); a
+// square cap's corner, on a slanted line, to the square root of two. A join
+// or cap the pen does not set keeps the printer's current one, which may be
+// a miter or a square cap.
+LONG StrokeReach(const LINEATTRS* la, XFORMOBJ* pxo) {
+  double width;
+  if (IsGeometric(la)) {
+    XLTRANSFORM t = XL_IDENTITY;
+    GetPenTransform(la, pxo, &t.angle, &t.scaleX, &t.scaleY);
+    // The width the stream carries (truncated), scaled by the pen transform.
+    width = std::clamp(std::trunc(double(la->elWidth.e)), 0.0, 65535.0) * std::max(t.scaleX, t.scaleY);
+  } else {
+    width = std::clamp(double(la->elWidth.l), 0.0, 65535.0);
+  }
+  width = std::max(width, 1.0);  // width 0 is the thinnest line the printer draws
+  double factor = 1.0;
+  if (la->iJoin >= JOIN_MITER) factor = std::max<double>(la->eMiterLimit, 1.0);
+  if (la->iEndCap == ENDCAP_SQUARE || la->iEndCap > ENDCAP_BUTT) factor = std::max(factor, std::sqrt(2.0));
+  // A reach past any page, or no number at all, keeps every clip.
+  const double reach = std::ceil(width * factor / 2);
+  return reach >= 0 && reach < kFarReach ? LONG(reach) : kFarReach;
+}
+
+// The pixels a stroke may paint: the path's bounds widened by the pen.
+RECTL StrokeBounds(const RECTFX& b, const LINEATTRS* la, XFORMOBJ* pxo) {
+  const LONG reach = StrokeReach(la, pxo);
+  return {Pixel(b.xLeft) - reach, Pixel(b.yTop) - reach, ((b.xRight + 16) >> 4) + reach,
+          ((b.yBottom + 16) >> 4) + reach};
 }
 
 }  // namespace
@@ -88,7 +120,7 @@ BOOL DrvStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUS
   if (pdev == nullptr) return FALSE;
   RECTFX b;
   PATHOBJ_vGetBounds(ppo, &b);
-  const RECTL bounds = StrokeBounds(b);
+  const RECTL bounds = StrokeBounds(b, plineattrs, pxo);
   if (!SelectClip(pdev, pco, &bounds) || !SelectLineAttributes(pdev, plineattrs) ||
       !SelectBrush(pdev, TARGET_PEN, pptlBrushOrg, pbo, MixToRop3(mix)) || xl_SetBrushNull(pdev) != 0) {
     return FALSE;
@@ -107,9 +139,7 @@ BOOL DrvFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL
   const bool single = OnlySegment(ppo, &pd);
   const bool rectangle = single && IsRectangleSegment(pd);
   // A rectangle poking out of a rectangular clip is cut by hand instead.
-  const bool cutByHand = pco && pco->iDComplexity == DC_RECT && rectangle &&
-                         !(bounds.left >= pco->rclBounds.left && bounds.top >= pco->rclBounds.top &&
-                           bounds.right <= pco->rclBounds.right && bounds.bottom <= pco->rclBounds.bottom);
+  const bool cutByHand = pco && pco->iDComplexity == DC_RECT && rectangle && !RectInside(bounds, pco->rclBounds);
   if (!SelectClip(pdev, cutByHand ? nullptr : pco, &bounds)) return FALSE;
   auto selectBrush = [&] {
     return SelectBrush(pdev, TARGET_BRUSH, pptlBrushOrg, pbo, MixToRop3(mix)) && xl_SetPenNull(pdev) == 0;
@@ -134,17 +164,12 @@ BOOL DrvFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL
   if (rectangle) {
     const POINTFIX* p = pd.pptfx;
     RECTL r;
-    NormalizeRect(&r, p[0].x, p[0].y, p[2].x, p[2].y);
+    NormalizeRect(&r, Pixel(p[0].x), Pixel(p[0].y), Pixel(p[2].x), Pixel(p[2].y));
     if (cutByHand) {
       if (!selectBrush()) return FALSE;
-      r.left = std::max(r.left, pco->rclBounds.left << 4);
-      r.top = std::max(r.top, pco->rclBounds.top << 4);
-      r.right = std::min(r.right, pco->rclBounds.right << 4);
-      r.bottom = std::min(r.bottom, pco->rclBounds.bottom << 4);
-      // Nothing of the rectangle lies inside the clip.
-      if (r.left > r.right || r.top > r.bottom) return TRUE;
+      if (!CutToClipRect(&r, pco->rclBounds)) return TRUE;  // nothing of it lies inside the clip
     }
-    return xl_Rectangle(pdev, Pixel(r.left), Pixel(r.top), Pixel(r.right), Pixel(r.bottom)) == 0;
+    return xl_Rectangle(pdev, r.left, r.top, r.right, r.bottom) == 0;
   }
   return EmitPathObject(pdev, ppo, nullptr, 0, nullptr, PATHMODE_FILL) && xl_PaintPath(pdev) == 0;
 }
@@ -156,7 +181,7 @@ BOOL DrvStrokeAndFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* px
   if (pdev == nullptr) return FALSE;
   RECTFX b;
   PATHOBJ_vGetBounds(ppo, &b);
-  const RECTL bounds = StrokeBounds(b);
+  const RECTL bounds = StrokeBounds(b, plineattrs, pxo);
   const ROP4 rop = MixToRop3(mixFill);
   if (!SelectClip(pdev, pco, &bounds) || !SelectLineAttributes(pdev, plineattrs) ||
       !SelectBrush(pdev, TARGET_PEN, pptlBrushOrg, pboStroke, rop) ||

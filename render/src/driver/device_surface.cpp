@@ -1,10 +1,8 @@
 // The 24-bit device surface over the imageable area.
-#include "model/item_ids.h"
 #include "gdi/engine.h"
 #include "kernel/last_error.h"
 #include "render/driver.h"
 #include "render/pdev.h"
-#include "render/units.h"
 
 namespace {
 constexpr FLONG kHooks = HOOK_BITBLT | HOOK_STRETCHBLT | HOOK_TEXTOUT | HOOK_STROKEPATH |
@@ -19,11 +17,8 @@ HSURF DrvEnableSurface(DHPDEV dhpdev) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  const DWORD r = PdevGetItemValue(pdev, kItemResolution);
-  const PAPERINFO& paper = pdev->formPaper;
-  const bool whole = PdevGetItemValue(pdev, kItemWholePage) == 1;
-  SIZEL size{static_cast<LONG>(UnitsToPixels(whole ? paper.ulWidth : paper.ulRight - paper.ulLeft, r)),
-             static_cast<LONG>(UnitsToPixels(whole ? paper.ulLength : paper.ulBottom - paper.ulTop, r))};
+  const RECTL area = PageSurfaceRect(pdev);
+  SIZEL size{area.right, area.bottom};
   HSURF hsurf = EngCreateDeviceSurface(reinterpret_cast<DHSURF>(pdev), size, BMF_24BPP);
   if (hsurf == nullptr) return nullptr;
   if (!EngAssociateSurface(hsurf, pdev->hdev, kHooks)) {

@@ -2,7 +2,9 @@
 // to the reorder file once it holds a page, else to the output buffer. The
 // bytes before the first page (the PJL header with the job's passwords, the
 // session's opening) never reach a temp file: they go out once, first, as
-// they would at the replay. The common case (straight
+// they would at the replay. So do fonts the job keeps while its pages are
+// recorded: whatever order the pages come back in, each font is on the
+// printer before the first page that uses it. The common case (straight
 // into the output buffer's free room) is BufferOutput, inline in pdev.h so
 // the encoder can take it without the call.
 #include "render/pdev.h"
@@ -12,7 +14,9 @@ LONG WriteOutput(PDEV* pdev, const void* bytes, DWORD count) {
   if (PdevWriteFailed(pdev)) return -1;
   TEMPSPOOL* file = nullptr;
   ULONGLONG* offset = nullptr;
-  if (pdev->pageStore.pFile && pdev->pageStore.bActive) {
+  if (pdev->bFontsAhead) {
+    // Straight to the output buffer, ahead of every recorded page.
+  } else if (pdev->pageStore.pFile && pdev->pageStore.bActive) {
     file = pdev->pageStore.pFile;
     offset = &pdev->pageStore.ullOffset;
   } else if (pdev->reorder.pFile && pdev->reorder.cEntries > 0) {

@@ -19,6 +19,7 @@
 #include "escapes/escapes.h"
 #include "image/image.h"
 #include "job/job_identity.h"
+#include "layout/imposition_hooks.h"
 #include "win/winspool.h"
 
 namespace {
@@ -163,6 +164,7 @@ void FreePdevResources(PDEV* pdev) {
   ReleaseMonitorJob(pdev);
   FreeColorObjects(pdev);
   FreeDirectPacket(pdev);
+  ResetDownloadedFonts(pdev);
   // Bands still queued when a job ends without its page end are dropped.
   FreeImageQueue(pdev);
   ReleaseImageAdjust(pdev);

@@ -1,8 +1,12 @@
 // A reset in the middle of a document: the new PDEV carries on the old one's
-// document (pages, sheet, names, recorded pages, write failure).
+// document. The document's state moves whole (DOCUMENTSTATE); only the
+// sheet, which depends on the new settings, follows rules of its own.
 #include <cstring>
+#include <tuple>
+#include <type_traits>
 
 #include "model/item_ids.h"
+#include "kernel/heap.h"
 #include "kernel/last_error.h"
 #include "render/driver.h"
 #include "render/pdev.h"
@@ -10,20 +14,6 @@
 #include "layout/imposition_hooks.h"
 
 namespace {
-
-
-bool CopyDocName(PDEV* from, PDEV* to) {
-  PdevFree(to, to->pwszDocName);
-  to->pwszDocName = nullptr;
-  if (from->pwszDocName == nullptr) return true;
-  SIZE_T chars = 0;
-  while (from->pwszDocName[chars]) ++chars;
-  auto* copy = static_cast<LPWSTR>(PdevAlloc(to, (chars + 1) * sizeof(WCHAR)));
-  if (copy == nullptr) return false;
-  std::memcpy(copy, from->pwszDocName, (chars + 1) * sizeof(WCHAR));
-  to->pwszDocName = copy;
-  return true;
-}
 
 // The new settings are the old ones with the new paper and tray fields.
 void TakePaperFields(PDEV* pdevOld, PDEV* pdevNew) {
@@ -44,6 +34,70 @@ void MovePaper(PAPERINFO* from, PAPERINFO* to) {
   from->pPaperRecord = nullptr;
 }
 
+// The sheet of a document that has started pages: the new settings with
+// the old document's own, and the old sheet where the new one must go on
+// from it.
+void CarryOnTheSheet(PDEV* pdevOld, PDEV* pdevNew) {
+  const WORD newSource = PdevGetItemValue(pdevNew, kItemPaperSource);
+  const SHORT newDuplex = pdevOld->dmJob.dm.dmDuplex;
+  const bool sameTray = IsSameTray(pdevNew, pdevOld);
+  const bool sameSheet = IsSameSheet(pdevNew, pdevOld);
+  TakePaperFields(pdevOld, pdevNew);
+  if (sameSheet) {
+    pdevNew->wSheetSide = pdevOld->wSheetSide;
+  } else if (PdevGetItemValue(pdevNew, kItemOutputSize) != PAPER_SAME_AS_DOCUMENT ||
+             PdevGetItemValue(pdevNew, kItemNup) != 0 || PdevGetItemValue(pdevNew, kItemLayout) == 1 ||
+             PdevGetItemValue(pdevNew, kItemLayout) == 4) {
+    MovePaper(&pdevOld->sheetPaper, &pdevNew->sheetPaper);
+    pdevNew->wSheetSide = pdevOld->wSheetSide;
+  } else if (!sameTray) {
+    PdevSetItemWord(&pdevNew->dmJob, kItemPaperSource, newSource);
+  }
+  pdevNew->dmJob.dm.dmDuplex = newDuplex;
+}
+
+// A copy of a block of one PDEV's heap in another's; null for none, or
+// when the other heap has no room.
+void* CopyHeapBlock(PDEV* from, PDEV* to, const void* block) {
+  if (block == nullptr) return nullptr;
+  const SIZE_T bytes = HeapSize(from->hHeap, 0, block);
+  if (bytes == static_cast<SIZE_T>(-1)) return nullptr;
+  void* copy = PdevAlloc(to, bytes ? bytes : 1);
+  if (copy != nullptr) std::memcpy(copy, block, bytes);
+  return copy;
+}
+
+// The old PDEV's document becomes the new one's, in one move. Its heap
+// blocks are copied into the new heap first: when one does not fit,
+// nothing has moved and the old PDEV still holds the whole document.
+bool MoveDocument(PDEV* pdevOld, PDEV* pdevNew) {
+  DOCUMENTSTATE doc = *pdevOld;
+  auto copy = [&](auto& block) {
+    using Block = std::remove_reference_t<decltype(block)>;
+    if (block == nullptr) return true;
+    block = static_cast<Block>(CopyHeapBlock(pdevOld, pdevNew, block));
+    return block != nullptr;
+  };
+  // Every block is tried, so that each one left is a copy in the new heap.
+  int missing = 0;
+  std::apply([&](auto&... block) { ((missing += copy(block) ? 0 : 1), ...); }, DocumentHeapBlocks(doc));
+  if (missing != 0) {
+    std::apply([&](auto&... block) { (PdevFree(pdevNew, block), ...); }, DocumentHeapBlocks(doc));
+    return false;
+  }
+  std::apply([&](auto&... block) { (PdevFree(pdevOld, block), ...); }, DocumentHeapBlocks(*pdevOld));
+  static_cast<DOCUMENTSTATE&>(*pdevOld) = DOCUMENTSTATE{};
+  const GSCLIP clip = pdevNew->gs.clip;
+  ReleasePaperRecord(&pdevNew->separatorPaper);
+  static_cast<DOCUMENTSTATE&>(*pdevNew) = doc;
+  pdevNew->gs.clip = clip;
+  // A page is never open across a reset; a document that had ended leaves
+  // no pages for the next one to continue.
+  pdevNew->dwFlags = PDEVF_RESUMED | (doc.dwFlags & (PDEVF_DOCSTARTED | PDEVF_SESSIONOPEN | PDEVF_WRITEFAILED));
+  if (!(doc.dwFlags & PDEVF_DOCSTARTED)) pdevNew->nPagesStarted = 0;
+  return true;
+}
+
 }  // namespace
 
 BOOL DrvResetPDEV(DHPDEV dhpdevOld, DHPDEV dhpdevNew) {
@@ -56,61 +110,15 @@ BOOL DrvResetPDEV(DHPDEV dhpdevOld, DHPDEV dhpdevNew) {
   // What the old PDEV still holds goes out first; a failure there is the
   // new PDEV's failure too, so nothing is written after the gap.
   FlushSpool(pdevOld);
-
-  if (pdevOld->dwFlags & PDEVF_DOCSTARTED) {
-    pdevNew->nPagesStarted = pdevOld->nPagesStarted;
-    if (pdevOld->nPagesStarted > 0) {
-      const WORD newSource = PdevGetItemValue(pdevNew, kItemPaperSource);
-      const SHORT newDuplex = pdevOld->dmJob.dm.dmDuplex;
-      const bool sameTray = IsSameTray(pdevNew, pdevOld);
-      const bool sameSheet = IsSameSheet(pdevNew, pdevOld);
-      TakePaperFields(pdevOld, pdevNew);
-      if (sameSheet) {
-        pdevNew->wSheetSide = pdevOld->wSheetSide;
-      } else if (PdevGetItemValue(pdevNew, kItemOutputSize) != PAPER_SAME_AS_DOCUMENT ||
-                 PdevGetItemValue(pdevNew, kItemNup) != 0 ||
-                 PdevGetItemValue(pdevNew, kItemLayout) == 1 ||
-                 PdevGetItemValue(pdevNew, kItemLayout) == 4) {
-        MovePaper(&pdevOld->sheetPaper, &pdevNew->sheetPaper);
-        pdevNew->wSheetSide = pdevOld->wSheetSide;
-      } else if (!sameTray) {
-        PdevSetItemWord(&pdevNew->dmJob, kItemPaperSource, newSource);
-      }
-      pdevNew->dmJob.dm.dmDuplex = newDuplex;
-    }
+  const bool pagesStarted = (pdevOld->dwFlags & PDEVF_DOCSTARTED) && pdevOld->nPagesStarted > 0;
+  if (!MoveDocument(pdevOld, pdevNew)) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return FALSE;
   }
-
-  pdevNew->dwFlags |= PDEVF_RESUMED |
-                      (pdevOld->dwFlags & (PDEVF_DOCSTARTED | PDEVF_SESSIONOPEN | PDEVF_WRITEFAILED));
-  pdevNew->wLayoutOrientation = pdevOld->wLayoutOrientation;
-  pdevNew->devFontSelect = pdevOld->devFontSelect;
-  if (!CopyDocName(pdevOld, pdevNew)) return FALSE;
-  std::memcpy(pdevNew->wszPortName, pdevOld->wszPortName, sizeof(pdevNew->wszPortName));
-  std::memcpy(pdevNew->wszPrinterName, pdevOld->wszPrinterName, sizeof(pdevNew->wszPrinterName));
-  MovePaper(&pdevOld->separatorPaper, &pdevNew->separatorPaper);
-  if (!MoveBookletPages(pdevOld, pdevNew)) return FALSE;
-  pdevNew->lPageColor = pdevOld->lPageColor;
-  pdevNew->lColorDecision = pdevOld->lColorDecision;
-  pdevNew->bDirectEnabled = pdevOld->bDirectEnabled;
-  pdevNew->wPacketId = pdevOld->wPacketId;
-  pdevNew->wCurrentPacket = pdevOld->wCurrentPacket;
-  pdevNew->cbPacketTotal = pdevOld->cbPacketTotal;
-  pdevNew->cbPacketReceived = pdevOld->cbPacketReceived;
-  pdevNew->bDirectMode = pdevOld->bDirectMode;
-  pdevNew->wDirectSubMode = pdevOld->wDirectSubMode;
-  pdevNew->pDirectPacket = pdevOld->pDirectPacket;
-  pdevOld->pDirectPacket = nullptr;
-  const GSCLIP clip = pdevNew->gs.clip;
-  pdevNew->gs = pdevOld->gs;
-  pdevNew->gs.clip = clip;
-  pdevNew->dwJobId = pdevOld->dwJobId;
-  pdevNew->dwSessionTick = pdevOld->dwSessionTick;
-  MoveReorderState(pdevOld, pdevNew);
+  if (pagesStarted) CarryOnTheSheet(pdevOld, pdevNew);
   FreeColorObjects(pdevOld);
   BuildColorObjects(pdevNew);
   std::memset(pdevNew->bandState, 0, sizeof(pdevNew->bandState));
   pdevNew->bMergeThisBlit = 0;
-  pdevNew->hWendleJob = pdevOld->hWendleJob;
-  pdevOld->hWendleJob = nullptr;
   return TRUE;
 }

@@ -16,9 +16,7 @@
 #include "image/image.h"
 #include "job/doc_control.h"
 #include "kernel/global_memory.h"
-#include "model/item_ids.h"
 #include "pclxl/pclxl_operators.h"
-#include "render/units.h"
 
 namespace {
 
@@ -180,19 +178,11 @@ bool AcceptPacket(PDEV* pdev, DIRECTPACKET* p) {
   return true;
 }
 
-RECTL ImageableArea(PDEV* pdev) {
-  const DWORD r = PdevGetItemValue(pdev, kItemResolution);
-  const PAPERINFO& paper = pdev->formPaper;
-  const bool whole = PdevGetItemValue(pdev, kItemWholePage) == 1;
-  return {0, 0, LONG(UnitsToPixels(whole ? paper.ulWidth : paper.ulRight - paper.ulLeft, r)),
-          LONG(UnitsToPixels(whole ? paper.ulLength : paper.ulBottom - paper.ulTop, r))};
-}
-
 // The whole image, from its clip to EndImage: 0, or -1 when the output failed.
 int WriteImage(PDEV* pdev, const DIRECTPACKET& p) {
   CLIPOBJ clip{};
   clip.iDComplexity = DC_RECT;
-  clip.rclBounds = p.hasClip ? p.clip : ImageableArea(pdev);
+  clip.rclBounds = p.hasClip ? p.clip : PageSurfaceRect(pdev);
   if (!SelectClip(pdev, &clip, nullptr)) return -1;
   if (xl_SetFillMode(pdev, 1) != 0 || xl_SetPatternTxMode(pdev, 0) != 0 || xl_SetSourceTxMode(pdev, 0) != 0 ||
       xl_SetROP(pdev, p.rop) != 0 || xl_SetColorSpace(pdev, p.components == 1 ? eGray : eSRGB) != 0) {

@@ -11,6 +11,12 @@
 inline constexpr DWORD TT_MAX_TABLES = 19;
 inline constexpr DWORD TT_END_TAG = 0xFFFFFFFF;
 inline constexpr DWORD TT_MAX_COMPOSITE_DEPTH = 8;
+// What one glyph may come to once its composites are expanded, each
+// reference as often as it is made: point numbers of an outline are 16-bit
+// signed in rasterisers, and no real glyph is built of thousands of
+// references (a small file of nested ones would make a million).
+inline constexpr DWORD TT_MAX_GLYPH_POINTS = 32767;
+inline constexpr DWORD TT_MAX_GLYPH_COMPONENTS = 4096;
 
 constexpr DWORD TtTag(const char (&s)[5]) {
   return DWORD(BYTE(s[0])) << 24 | DWORD(BYTE(s[1])) << 16 | DWORD(BYTE(s[2])) << 8 | DWORD(BYTE(s[3]));

@@ -2,7 +2,10 @@
 // express go back to the engine, fills without a source become Rectangle
 // operators, and source blits become images.
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "draw/draw.h"
@@ -43,16 +46,9 @@ bool IsPatternFill(BYTE rop3) {
 int RectangleFill(PDEV* pdev, CLIPOBJ* clip, const RECTL* dest) {
   RECTL r;
   NormalizeRect(&r, dest->left, dest->top, dest->right, dest->bottom);
-  const bool cut = clip && clip->iDComplexity == DC_RECT &&
-                   !(r.left >= clip->rclBounds.left && r.top >= clip->rclBounds.top &&
-                     r.right <= clip->rclBounds.right && r.bottom <= clip->rclBounds.bottom);
-  if (cut) {
+  if (clip && clip->iDComplexity == DC_RECT && !RectInside(r, clip->rclBounds)) {
     if (!SelectClip(pdev, nullptr, &r)) return 0;
-    r.left = std::max(r.left, clip->rclBounds.left);
-    r.top = std::max(r.top, clip->rclBounds.top);
-    r.right = std::min(r.right, clip->rclBounds.right);
-    r.bottom = std::min(r.bottom, clip->rclBounds.bottom);
-    if (r.left >= r.right || r.top >= r.bottom) return 1;
+    if (!CutToClipRect(&r, clip->rclBounds)) return 1;
   } else if (!SelectClip(pdev, clip, &r)) {
     return 0;
   }
@@ -77,6 +73,63 @@ int PatternFill(PDEV* pdev, CLIPOBJ* clip, const RECTL* dest, BRUSHOBJ* brush, P
     return 0;
   }
   return RectangleFill(pdev, clip, dest);
+}
+
+// The most one image carries on a side: in source pixels and on the page.
+constexpr int64_t kImageSideMax = 0xFFFF;
+
+bool FitsOneImage(const BLTINFO& bi) {
+  const RECTL& s = bi.source;
+  const RECTL& d = bi.dest;
+  return int64_t(s.right) - s.left <= kImageSideMax && int64_t(s.bottom) - s.top <= kImageSideMax &&
+         int64_t(d.right) - d.left <= kImageSideMax && int64_t(d.bottom) - d.top <= kImageSideMax;
+}
+
+// (a x b + add) / c of non-negative values, the product in 128 bits.
+int64_t MulDiv(int64_t a, int64_t b, int64_t add, int64_t c) { return int64_t((__int128(a) * b + add) / c); }
+
+// One axis of a blit: the source's [*s0, *s1) drawn over the page's
+// [*d0, *d1) (its first pixel at the far end when mirrored), cut to the
+// source pixels whose place on the page meets [v0, v1) and placed where
+// they lie, at the image's own scale (their edges rounded as image blocks
+// place their rows). false when no source pixel meets it.
+bool CutAxisToVisible(LONG* s0, LONG* s1, LONG* d0, LONG* d1, bool mirrored, LONG v0, LONG v1) {
+  const int64_t S = int64_t(*s1) - *s0, D = int64_t(*d1) - *d0;
+  int64_t u0 = std::max<int64_t>(v0, *d0) - *d0, u1 = std::min<int64_t>(v1, *d1) - *d0;
+  if (S <= 0 || D <= 0 || u0 >= u1) return false;
+  if (mirrored) std::tie(u0, u1) = std::pair(D - u1, D - u0);
+  // Source pixel j covers [j x D / S, (j + 1) x D / S) of the page.
+  const int64_t j0 = MulDiv(u0, S, 0, D), j1 = MulDiv(u1, S, D - 1, D);
+  int64_t e0 = MulDiv(j0, D, S / 2, S), e1 = MulDiv(j1, D, S / 2, S);
+  if (mirrored) std::tie(e0, e1) = std::pair(D - e1, D - e0);
+  *s1 = LONG(*s0 + j1);
+  *s0 = LONG(*s0 + j0);
+  *d1 = LONG(*d0 + e1);
+  *d0 = LONG(*d0 + e0);
+  return true;
+}
+
+// Where the page shows anything of a drawing: the device surface, cut to
+// the clip's bounds.
+RECTL VisibleArea(PDEV* pdev, CLIPOBJ* clip) {
+  RECTL v = PageSurfaceRect(pdev);
+  if (clip && clip->iDComplexity != DC_TRIVIAL && !CutToClipRect(&v, clip->rclBounds)) v = {0, 0, 0, 0};
+  return v;
+}
+
+// A blit larger than one image carries is cut to the part the visible
+// area shows, at its true size on the page; what lies outside is never
+// seen. false when nothing of it is visible.
+bool CutToVisible(PDEV* pdev, CLIPOBJ* clip, BLTINFO* bi) {
+  const RECTL v = VisibleArea(pdev, clip);
+  RECTL& s = bi->source;
+  RECTL& d = bi->dest;
+  if (!CutAxisToVisible(&s.left, &s.right, &d.left, &d.right, bi->mirrorX != 0, v.left, v.right) ||
+      !CutAxisToVisible(&s.top, &s.bottom, &d.top, &d.bottom, bi->mirrorY != 0, v.top, v.bottom)) {
+    return false;
+  }
+  PlaceBlt(bi);
+  return true;
 }
 
 // The fill or image of one raster operation on equal foreground and
@@ -112,6 +165,10 @@ void ComputeBltInfo(PDEV* pdev, SURFOBJ* src, const RECTL* srcRect, const RECTL*
   bi->resolutionFactor = 1;
   const int bits = src ? BitsPerPixelOfFormat(src->iBitmapFormat) : 0;
   bi->rotate = DecideRotation(pdev, bits) ? 1 : 0;
+  PlaceBlt(bi);
+}
+
+void PlaceBlt(BLTINFO* bi) {
   const LONG w = bi->source.right - bi->source.left, h = bi->source.bottom - bi->source.top;
   bi->outWidth = DWORD(bi->rotate ? h : w);
   bi->outHeight = DWORD(bi->rotate ? w : h);
@@ -136,6 +193,7 @@ int EmitBltImage(PDEV* pdev, CLIPOBJ* clip, SURFOBJ* src, SURFOBJ*, POINTL*, XLA
   s.right = std::min<LONG>(s.right, src->sizlBitmap.cx);
   s.bottom = std::min<LONG>(s.bottom, src->sizlBitmap.cy);
   if (s.right <= s.left || s.bottom <= s.top) return 1;
+  if (!FitsOneImage(*bi) && !CutToVisible(pdev, clip, bi)) return 1;
   const DWORD w = DWORD(s.right - s.left), h = DWORD(s.bottom - s.top);
   bi->outWidth = bi->rotate ? h : w;
   bi->outHeight = bi->rotate ? w : h;
@@ -171,13 +229,7 @@ int EmitBltImage(PDEV* pdev, CLIPOBJ* clip, SURFOBJ* src, SURFOBJ*, POINTL*, XLA
       for (DWORD k = 0; k < h && maskImage; ++k) {
         FetchSourceRow(src, &plain, k, bits, row.data());
         for (DWORD x = 0; x < w && maskImage; ++x) {
-          const BYTE* p = row.data() + size_t(x) * DWORD(bits / 8);
-          ULONG v = bits == 4 ? (p[0] >> (x % 2 ? 0 : 4)) & 0xF : 0;
-          if (bits == 4) p = row.data() + x / 2;
-          if (bits == 8) v = p[0];
-          if (bits == 16) v = ULONG(p[0] | p[1] << 8);
-          if (bits >= 24) v = ULONG(p[0] | p[1] << 8 | p[2] << 16);
-          const ULONG c = XlateColor(xlate, v);
+          const ULONG c = XlateColor(xlate, RowPixel(row.data(), x, bits));
           maskImage = c == 0 || c == 0xFFFFFF;
         }
       }

@@ -54,6 +54,9 @@ void ReverseBgr(const BYTE* src, BYTE* out, DWORD pixels);
 // The same without processor-specific instructions (what ReverseBgr does
 // where the processor has no byte shuffle).
 void ReverseBgrPortable(const BYTE* src, BYTE* out, DWORD pixels);
+// Pixel `i` of a row that starts at bit 0, at 1, 4, 8, 16, 24 or 32 bits
+// (of 32 bits the three colour bytes).
+ULONG RowPixel(const BYTE* row, DWORD i, int bits);
 void MakeWhiteMaskRow(const BYTE* src, BYTE* out, XLATEOBJ* xlate, int bits, DWORD count);
 void ShiftRowLeft(BYTE* row, DWORD bytes, int bits);
 // Reverses the order of `pixels` pixels of `bits` each in a row of `bytes`
@@ -189,4 +192,7 @@ int EmitMaskImage(PDEV* pdev, SURFOBJ* src, XLATEOBJ* xlate, BRUSHOBJ* brush, BY
 int EmitBltImage(PDEV* pdev, CLIPOBJ* clip, SURFOBJ* src, SURFOBJ* mask, POINTL* srcPoint,
                  XLATEOBJ* xlate, BRUSHOBJ* brush, POINTL* brushOrigin, BYTE rop3, BLTINFO* bi);
 void ComputeBltInfo(PDEV* pdev, SURFOBJ* src, const RECTL* srcRect, const RECTL* dest, BLTINFO* bi);
+// The output size and the placement of a blit from its source and
+// destination rectangles and its rotation.
+void PlaceBlt(BLTINFO* bi);
 // FlushPendingGraphics: draw/draw.h.

@@ -2,6 +2,7 @@
 // stream's colour space, then written in blocks; and the one-bit mask image
 // of the mask-like raster operations.
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -65,11 +66,13 @@ bool RowsAdjusted(PDEV* pdev) {
 
 // The rows of a source blit, made block by block as they are written: at
 // 24 bits (colour matched, then in stream order: red, green, blue or one
-// gray byte) or at the source's own 1, 4 or 8 bits. Beside a source row and
-// a converted row, only the rows read to decide the colour space are held
-// (up to the first with a colour pixel; all of them for a gray image), so
-// that every pixel is translated and colour matched once, as when the image
-// was built whole.
+// gray byte) or at the source's own 1, 4 or 8 bits. The colour space needs
+// every pixel first: untranslated pixels that keep their colours are read
+// for it where they lie; other pixels are translated (and colour matched)
+// once, and the rows read are kept for the blocks: each neutral row as one
+// byte a pixel (its common value is all it holds), and the first row with a
+// colour pixel whole. A neutral image is thus held at a third of its size,
+// and never whole at 24 bits.
 class BlitRows {
  public:
   BlitRows(PDEV* pdev, SURFOBJ* src, XLATEOBJ* xlate, const BLTINFO* bi, int bits, int outBits)
@@ -89,18 +92,30 @@ class BlitRows {
     return scratch_ && line_ && bytes < (uint64_t(1) << 32);
   }
 
-  // Whether every pixel is neutral. Reads no further than the first row
-  // with a colour pixel, and
-  // keeps the rows read (the space for all of them is reserved, but only
-  // what is written takes memory). 0 when that space cannot be had.
+  // Whether every pixel is neutral, read no further than the first row
+  // with a colour pixel. 0 when the memory for the rows kept cannot be had
+  // (the space for all of them is reserved, but only what is written takes
+  // memory).
   int EveryPixelNeutral(bool* neutral) {
+    if (directRgb_) {
+      *neutral = SourceNeutral();
+      return 1;
+    }
     const DWORD w = bi_->outWidth;
-    kept_ = AllocImageBuffer(Row24Bytes() * bi_->outHeight);
-    if (!kept_) return 0;
+    grays_ = AllocImageBuffer(uint64_t(w) * bi_->outHeight);
+    if (!grays_) return 0;
     *neutral = true;
-    for (BYTE* row = kept_.get(); keptRows_ < bi_->outHeight && *neutral; row += Row24Bytes()) {
-      Row24(keptRows_++, row);
-      if (!AllNeutral(row, w)) *neutral = false;
+    for (BYTE* gray = grays_.get(); grayRows_ < bi_->outHeight; gray += w) {
+      Row24(grayRows_, line_.get());
+      if (!AllNeutral(line_.get(), w)) {
+        colourRow_ = AllocImageBuffer(Row24Bytes());
+        if (!colourRow_) return 0;
+        std::memcpy(colourRow_.get(), line_.get(), size_t(Row24Bytes()));
+        *neutral = false;
+        return 1;
+      }
+      for (DWORD i = 0; i < w; ++i) gray[i] = line_[3 * size_t(i)];
+      ++grayRows_;
     }
     return 1;
   }
@@ -114,6 +129,20 @@ class BlitRows {
  private:
   uint64_t Row24Bytes() const { return uint64_t(bi_->outWidth) * 3; }
 
+  // Whether every pixel of an untranslated 24- or 32-bit source is
+  // neutral, read in place (order and turn do not matter).
+  bool SourceNeutral() const {
+    const RECTL& s = bi_->source;
+    const size_t step = size_t(bits_ / 8);
+    for (LONG y = s.top; y < s.bottom; ++y) {
+      const BYTE* p = static_cast<const BYTE*>(src_->pvScan0) + ptrdiff_t(y) * src_->lDelta + size_t(s.left) * step;
+      for (LONG x = s.left; x < s.right; ++x, p += step) {
+        if (p[0] != p[1] || p[1] != p[2]) return false;
+      }
+    }
+    return true;
+  }
+
   // Output row k at 24 bits, blue, green, red, adjusted.
   void Row24(DWORD k, BYTE* out) const {
     BuildOutputRow(src_, xlate_, bi_, bits_, 24, kind_, k, scratch_.get(), out);
@@ -126,9 +155,19 @@ class BlitRows {
       BuildOutputRow(src_, xlate_, bi_, bits_, outBits_, kind_, k, scratch_.get(), out);
       return;
     }
+    if (k < grayRows_) {
+      // A neutral row: its gray is its common value in either gray form.
+      const BYTE* g = grays_.get() + size_t(k) * w;
+      if (gray) {
+        std::memcpy(out, g, w);
+      } else {
+        for (DWORD i = 0; i < w; ++i) out[3 * size_t(i)] = out[3 * size_t(i) + 1] = out[3 * size_t(i) + 2] = g[i];
+      }
+      return;
+    }
     const BYTE* bgr = line_.get();
-    if (k < keptRows_) {
-      bgr = kept_.get() + k * Row24Bytes();
+    if (k == grayRows_ && colourRow_) {
+      bgr = colourRow_.get();
     } else if (!gray && directRgb_) {
       BuildOutputRow(src_, xlate_, bi_, bits_, 24, kind_ ^ XLATE_REVERSE, k, scratch_.get(), out);
       return;
@@ -151,8 +190,9 @@ class BlitRows {
   int bits_, outBits_, kind_;
   bool directRgb_;
   std::unique_ptr<BYTE[]> scratch_, line_;
-  std::unique_ptr<BYTE[]> kept_;  // rows 0 to keptRows_ - 1, 24 bits each
-  DWORD keptRows_ = 0;
+  std::unique_ptr<BYTE[]> grays_;      // rows 0 to grayRows_ - 1, neutral, one byte a pixel
+  DWORD grayRows_ = 0;
+  std::unique_ptr<BYTE[]> colourRow_;  // row grayRows_, the first with a colour pixel, 24 bits
 };
 
 }  // namespace

@@ -141,18 +141,20 @@ void ReverseBgrPortable(const BYTE* src, BYTE* out, DWORD pixels) {
   ReverseBgrFrom(src - size_t(i) * 3, out - size_t(i) * 3, i, pixels);
 }
 
+ULONG RowPixel(const BYTE* row, DWORD i, int bits) {
+  if (bits < 8) {
+    const DWORD bit = i * DWORD(bits);
+    return (row[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
+  }
+  const BYTE* p = row + size_t(i) * size_t(bits / 8);
+  if (bits == 8) return p[0];
+  return bits == 32 ? ReadPixel(p, 3) : ReadPixel(p, bits / 8);
+}
+
 void MakeWhiteMaskRow(const BYTE* src, BYTE* out, XLATEOBJ* xlate, int bits, DWORD count) {
   std::memset(out, 0, (count + 7) / 8);
   for (DWORD i = 0; i < count; ++i) {
-    ULONG v;
-    if (bits < 8) {
-      const DWORD bit = i * DWORD(bits);
-      v = (src[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
-    } else {
-      v = ReadPixel(src + size_t(i) * (bits / 8), bits / 8);
-      if (bits == 32) v &= 0xFFFFFF;
-    }
-    if (XlateColor(xlate, v) == 0xFFFFFF) out[i / 8] |= BYTE(0x80 >> (i % 8));
+    if (XlateColor(xlate, RowPixel(src, i, bits)) == 0xFFFFFF) out[i / 8] |= BYTE(0x80 >> (i % 8));
   }
 }
 

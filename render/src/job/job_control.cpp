@@ -65,8 +65,10 @@ int OpenJobStream(PDEV* pdev) {
 }
 
 int CloseJobStream(PDEV* pdev) {
-  RemoveDownloadedFonts(pdev);
+  // Fonts kept for the job are removed after the replayed pages, which may
+  // use any of them.
   if (!ReplayReorderedPages(pdev)) return 0;
+  RemoveDownloadedFonts(pdev);
   // A job without its session end, UEL or trailer leaves the printer inside
   // the stream: any of them missing fails the job.
   bool ended = xl_CloseDataSource(pdev) == 0 && xl_TimingComment(pdev, "EndSession") == 0 &&

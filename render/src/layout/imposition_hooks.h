@@ -22,14 +22,12 @@ int PrintBookletSheets(PDEV* pdev);
 // sheets, and its placement computed; its colour mode noted at its end.
 BOOL StoreBookletPage(PDEV* pdev, LONG index);
 void NoteBookletPageColor(PDEV* pdev, LONG index);
-// The booklet pages kept so far, from a PDEV to the one that replaces it
-// at a reset (the new PDEV's heap takes a copy); FALSE when out of memory.
-BOOL MoveBookletPages(PDEV* pdevOld, PDEV* pdevNew);
 // The colour mode of a booklet side from its two pages' (-1: no page).
 LONG BookletPairColorMode(LONG a, LONG b);
 
-// Downloaded fonts: the list emptied at the first page; fonts removed from
-// the printer at a sheet's end (unless kept) and at the job's end.
+// Downloaded fonts: the list emptied (without a word to the printer) at the
+// first page and when the PDEV goes; fonts removed from the printer at a
+// sheet's end (unless kept) and at the job's end.
 void ResetDownloadedFonts(PDEV* pdev);
 int RemoveDownloadedFonts(PDEV* pdev);
 

@@ -125,17 +125,6 @@ BOOL StoreBookletPage(PDEV* pdev, LONG index) {
   return TRUE;
 }
 
-BOOL MoveBookletPages(PDEV* pdevOld, PDEV* pdevNew) {
-  pdevNew->nBookletPages = pdevOld->nBookletPages;
-  if (pdevOld->pPageLayouts == nullptr || pdevOld->cPageLayouts == 0) return TRUE;
-  auto* copy = static_cast<PAGELAYOUT*>(PdevAlloc(pdevNew, SIZE_T(pdevOld->cPageLayouts) * sizeof(PAGELAYOUT)));
-  if (copy == nullptr) return FALSE;
-  std::copy_n(pdevOld->pPageLayouts, pdevOld->cPageLayouts, copy);
-  pdevNew->pPageLayouts = copy;
-  pdevNew->cPageLayouts = pdevOld->cPageLayouts;
-  return TRUE;
-}
-
 void NoteBookletPageColor(PDEV* pdev, LONG index) {
   if (index < 0 || DWORD(index) >= pdev->cPageLayouts) return;
   pdev->pPageLayouts[index].colorMode = GetPageColorMode(pdev);

@@ -28,13 +28,11 @@ LONG UnitsToPixels(DWORD units, LONG r) { return LONG(ULONGLONG(units) * ULONGLO
 int PlaceBannerPage(PDEV* pdev) {
   PAGELAYOUT L{};
   const PAPERINFO& paper = pdev->separatorPaper;
-  const FLOAT length = FLOAT(paper.ulLength) / 256.0f;
-  L.pageX0 = L.sheetX0 = L.orientedX0 = FLOAT(paper.ulLeft) / 256.0f;
-  L.pageY0 = L.sheetY0 = L.orientedY0 = length - FLOAT(paper.ulBottom) / 256.0f;
-  L.pageX1 = L.sheetX1 = L.orientedX1 = FLOAT(paper.ulRight) / 256.0f;
-  L.pageY1 = L.sheetY1 = L.orientedY1 = length - FLOAT(paper.ulTop) / 256.0f;
+  ImageableBox(paper, false, &L.pageX0, &L.pageY0, &L.pageX1, &L.pageY1);
+  L.sheetX0 = L.orientedX0 = L.pageX0, L.sheetY0 = L.orientedY0 = L.pageY0;
+  L.sheetX1 = L.orientedX1 = L.pageX1, L.sheetY1 = L.orientedY1 = L.pageY1;
   L.sheetWidth = L.orientedWidth = FLOAT(paper.ulWidth) / 256.0f;
-  L.sheetLength = L.orientedLength = length;
+  L.sheetLength = L.orientedLength = FLOAT(paper.ulLength) / 256.0f;
   L.dmOrientation = L.sheetOrientation = L.layoutOrientation = L.wLayoutOrientation = 1;
   L.dmDuplex = 1;
   L.zoom = 100;
@@ -42,7 +40,7 @@ int PlaceBannerPage(PDEV* pdev) {
   L.reduce = 1;
   L.centre = 1;
   L.columns = L.rows = L.repeat = L.posterSize = 1;
-  L.turn180 = PdevGetItemFlag(pdev, 259);
+  L.turn180 = PdevGetItemFlag(pdev, kItemTurnPages);
   PLACEMENT placement;
   ComputePagePlacement(&placement, L, 1, 1);
   return WritePagePlacement(pdev, placement);

@@ -33,21 +33,6 @@ LAYOUTGRID NupGrid(LONG code, bool portraitLayout) {
 
 FLOAT Points(DWORD units) { return FLOAT(units) / 256.0f; }
 
-// The paper's imageable box, or the whole paper.
-void PaperBox(const PAPERINFO& paper, bool whole, FLOAT* x0, FLOAT* y0, FLOAT* x1, FLOAT* y1) {
-  FLOAT length = Points(paper.ulLength);
-  if (whole) {
-    *x0 = *y0 = 0;
-    *x1 = Points(paper.ulWidth);
-    *y1 = length;
-    return;
-  }
-  *x0 = Points(paper.ulLeft);
-  *y0 = length - Points(paper.ulBottom);
-  *x1 = Points(paper.ulRight);
-  *y1 = length - Points(paper.ulTop);
-}
-
 SHORT BindingEdge(WORD setting) {
   switch (setting) {
     case 1: case 3: return 1;
@@ -124,6 +109,19 @@ LONG CellRotation(const PAGELAYOUT& L, LONG o) {
 
 }  // namespace
 
+void ImageableBox(const PAPERINFO& paper, bool whole, FLOAT* x0, FLOAT* y0, FLOAT* x1, FLOAT* y1) {
+  if (whole) {
+    *x0 = *y0 = 0;
+    *x1 = Points(paper.ulWidth);
+    *y1 = Points(paper.ulLength);
+    return;
+  }
+  *x0 = Points(paper.ulLeft);
+  *y0 = Points(paper.ulTop);
+  *x1 = Points(paper.ulRight);
+  *y1 = Points(paper.ulBottom);
+}
+
 LAYOUTGRID LayoutGrid(const PAGELAYOUT& L) {
   bool portraitLayout = L.layoutOrientation == 1;
   switch (L.layout) {
@@ -168,11 +166,11 @@ BOOL IsNewSheet(PDEV* pdev, LONG page) {
 int FillPageLayout(PDEV* pdev, PAGELAYOUT* L, LONG /*side*/, SHORT tile) {
   *L = PAGELAYOUT{};
   const bool whole = PdevGetItemValue(pdev, kItemWholePage) == 1;
-  PaperBox(pdev->formPaper, whole, &L->pageX0, &L->pageY0, &L->pageX1, &L->pageY1);
+  ImageableBox(pdev->formPaper, whole, &L->pageX0, &L->pageY0, &L->pageX1, &L->pageY1);
   L->dmOrientation = pdev->dmJob.dm.dmOrientation;
   L->sheetWidth = Points(pdev->sheetPaper.ulWidth);
   L->sheetLength = Points(pdev->sheetPaper.ulLength);
-  PaperBox(pdev->sheetPaper, whole, &L->sheetX0, &L->sheetY0, &L->sheetX1, &L->sheetY1);
+  ImageableBox(pdev->sheetPaper, whole, &L->sheetX0, &L->sheetY0, &L->sheetX1, &L->sheetY1);
   L->sheetOrientation = 1;
 
   L->layout = SHORT(PdevGetItemValue(pdev, kItemLayout));
@@ -192,14 +190,16 @@ int FillPageLayout(PDEV* pdev, PAGELAYOUT* L, LONG /*side*/, SHORT tile) {
     L->orientedX0 = L->sheetX0, L->orientedY0 = L->sheetY0;
     L->orientedX1 = L->sheetX1, L->orientedY1 = L->sheetY1;
   } else {
+    // Turned, x runs up the sheet from its lower edge (length - y) and y
+    // along the sheet's x.
     L->orientedWidth = L->sheetLength;
     L->orientedLength = L->sheetWidth;
-    L->orientedX0 = L->sheetY0, L->orientedY0 = L->sheetX0;
-    L->orientedX1 = L->sheetY1, L->orientedY1 = L->sheetX1;
+    L->orientedX0 = L->sheetLength - L->sheetY1, L->orientedY0 = L->sheetX0;
+    L->orientedX1 = L->sheetLength - L->sheetY0, L->orientedY1 = L->sheetX1;
   }
   L->zoom = SHORT(PdevGetItemValue(pdev, 332));
   L->dmDuplex = pdev->dmJob.dm.dmDuplex;
-  L->turnLandscape = PdevGetItemFlag(pdev, 260);
+  L->turnLandscape = PdevGetItemFlag(pdev, kItemTurnLandscape);
   L->nupCode = SHORT(PdevGetItemValue(pdev, kItemNup));
   L->bindingEdge = BindingEdge(PdevGetItemValue(pdev, 268));
   if (L->bindingEdge != 0) {
@@ -215,7 +215,7 @@ int FillPageLayout(PDEV* pdev, PAGELAYOUT* L, LONG /*side*/, SHORT tile) {
   L->repeat = SHORT(AtLeastOne(SHORT(PdevGetItemValue(pdev, 352))));
   L->tileIndex = tile;
   L->centre = 1;
-  L->turn180 = PdevGetItemFlag(pdev, 259);
+  L->turn180 = PdevGetItemFlag(pdev, kItemTurnPages);
   L->gutterOn = PdevGetItemFlag(pdev, 421);
   if (L->gutterOn) L->gutter = TenthsMmToPoints(PdevGetItemValue(pdev, 423));
   L->gutterOneHalf = !PdevGetItemFlag(pdev, 422);

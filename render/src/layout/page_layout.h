@@ -2,9 +2,10 @@
 // (N-up, a grid of columns and rows, repeat, poster and booklet) and the
 // page transform that puts it there.
 //
-// Boxes are in points (1/72 inch). A box's vertical edges are measured as
-// the paper length less the imageable coordinate: y0 = length - imageable
-// bottom, y1 = length - imageable top.
+// Boxes are in points (1/72 inch), in the stream's own directions: x to the
+// right and y down from the paper's top-left corner, as the page origin is
+// set. A paper's imageable box runs from its left and top margins to its
+// width and length less the right and bottom margins.
 #pragma once
 
 #include "render/pdev.h"
@@ -17,7 +18,8 @@ struct PAGELAYOUT {
   FLOAT sheetWidth, sheetLength;
   FLOAT sheetX0, sheetY0, sheetX1, sheetY1;
   SHORT sheetOrientation;  // always 1: the sheet is never turned
-  // The sheet as the layout sees it: turned for layout orientation 2.
+  // The sheet as the layout sees it: turned for layout orientation 2 (a
+  // quarter turn that brings the sheet's lower edge to the left).
   FLOAT orientedWidth, orientedLength;
   FLOAT orientedX0, orientedY0, orientedX1, orientedY1;
   SHORT layoutOrientation;
@@ -40,6 +42,9 @@ struct PAGELAYOUT {
   // A stored booklet page's colour mode, noted at its end (-1 before).
   LONG colorMode;
 };
+
+// The imageable box of a paper in points, or the whole paper when `whole`.
+void ImageableBox(const PAPERINFO& paper, bool whole, FLOAT* x0, FLOAT* y0, FLOAT* x1, FLOAT* y1);
 
 // A grid of columns x rows and the order its cells are filled in (0-7).
 struct LAYOUTGRID {

@@ -180,7 +180,7 @@ int EmitBeginPage(PDEV* pdev) {
 }
 
 int EmitEndPage(PDEV* pdev) {
-  if (!PdevGetItemFlag(pdev, 459)) RemoveDownloadedFonts(pdev);
+  if (!PdevGetItemFlag(pdev, kItemKeepDownloadedFonts)) RemoveDownloadedFonts(pdev);
   if (xl_TimingComment(pdev, "EndPage") != 0) return 0;
   DWORD copies = PdevGetItemFlag(pdev, 334) ? 1 : pdev->dwCopyCount;
   return xl_EndPage(pdev, copies) == 0;
@@ -197,7 +197,7 @@ int EmitBeginBannerPage(PDEV* pdev) {
 }
 
 int EmitEndBannerPage(PDEV* pdev) {
-  if (!PdevGetItemFlag(pdev, 459)) RemoveDownloadedFonts(pdev);
+  if (!PdevGetItemFlag(pdev, kItemKeepDownloadedFonts)) RemoveDownloadedFonts(pdev);
   if (xl_TimingComment(pdev, "EndPage(Banner)") != 0) return 0;
   return xl_EndPage(pdev, 1) == 0;
 }
@@ -225,7 +225,7 @@ int EnsurePageOpen(PDEV* pdev) {
 }
 
 int FinishSheet(PDEV* pdev) {
-  if (!PdevGetItemFlag(pdev, 459)) RemoveDownloadedFonts(pdev);
+  if (!PdevGetItemFlag(pdev, kItemKeepDownloadedFonts)) RemoveDownloadedFonts(pdev);
   switch (Layout(pdev)) {
     case LAYOUT_NUP:
     case LAYOUT_GRID:

@@ -218,31 +218,6 @@ BOOL ReplayStoredPage(PDEV* pdev, DWORD index) {
   return TRUE;
 }
 
-BOOL MoveReorderState(PDEV* pdevOld, PDEV* pdevNew) {
-  REORDERSTATE reorder = pdevOld->reorder;
-  PAGESTORE store = pdevOld->pageStore;
-  reorder.pEntries = CopyPageTable(pdevNew, pdevOld->reorder.pEntries, reorder.cCapacity);
-  store.pEntries = CopyPageTable(pdevNew, pdevOld->pageStore.pEntries, store.cCapacity);
-  bool copied = (reorder.pEntries || !pdevOld->reorder.pEntries) &&
-                (store.pEntries || !pdevOld->pageStore.pEntries);
-  // The files now belong to the new PDEV; the old one keeps nothing.
-  FreePageTable(pdevOld, &pdevOld->reorder.pEntries, &pdevOld->reorder.cCapacity);
-  FreePageTable(pdevOld, &pdevOld->pageStore.pEntries, &pdevOld->pageStore.cCapacity);
-  pdevOld->reorder = REORDERSTATE{};
-  pdevOld->pageStore = PAGESTORE{};
-  pdevNew->reorder = reorder;
-  pdevNew->pageStore = store;
-  if (!copied) {
-    if (!reorder.pEntries) pdevNew->reorder.cCapacity = 0;
-    if (!store.pEntries) pdevNew->pageStore.cCapacity = 0;
-    bool recorded = reorder.pFile != nullptr;
-    CloseReorderSpool(pdevNew);
-    if (recorded) PdevSetWriteFailed(pdevNew);
-    return FALSE;
-  }
-  return TRUE;
-}
-
 int xl_OpenPageStore(PDEV* pdev) { return OpenPageStore(pdev) ? 0 : -1; }
 int xl_ClosePageStore(PDEV* pdev) { return ClosePageStore(pdev) ? 0 : -1; }
 int xl_BeginStoredPage(PDEV* pdev, DWORD index) { return BeginStoredPage(pdev, index) ? 0 : -1; }

@@ -26,9 +26,3 @@ void FreePageTable(PDEV* pdev, PAGEENTRY** entries, DWORD* capacity) {
   *capacity = 0;
 }
 
-PAGEENTRY* CopyPageTable(PDEV* to, const PAGEENTRY* entries, DWORD capacity) {
-  if (entries == nullptr || capacity == 0) return nullptr;
-  auto* copy = static_cast<PAGEENTRY*>(PdevAlloc(to, SIZE_T{capacity} * sizeof(PAGEENTRY)));
-  if (copy) std::memcpy(copy, entries, SIZE_T{capacity} * sizeof(PAGEENTRY));
-  return copy;
-}

@@ -2,15 +2,15 @@
 // start at 512 rows and double when full.
 #pragma once
 
+#include <memory>
+#include <new>
+
 #include "render/pdev.h"
 
 // Grows the table until it has a row `index`; false when memory runs out
 // (the table is then unchanged).
 bool GrowPageTable(PDEV* pdev, PAGEENTRY** entries, DWORD* capacity, DWORD index);
 void FreePageTable(PDEV* pdev, PAGEENTRY** entries, DWORD* capacity);
-// Copies `rows` rows of a table into a new table of the same capacity in
-// the destination PDEV's heap; null when memory runs out.
-PAGEENTRY* CopyPageTable(PDEV* to, const PAGEENTRY* entries, DWORD capacity);
 // Copies [start, end) of a temp file to `sink` in pieces of at most 1024
 // bytes; false on a failed or empty read, or when the sink fails.
 // Reads are taken in large blocks; the sink still sees 1024-byte pieces.
@@ -18,7 +18,11 @@ template <typename Sink>
 bool CopyTempRange(TEMPSPOOL* file, ULONGLONG start, ULONGLONG end, Sink sink) {
   constexpr DWORD kPiece = 1024;
   constexpr DWORD kBlock = 64 * kPiece;
-  static thread_local BYTE block[kBlock];
+  // A buffer of the call's own: the library is loaded and unloaded at run
+  // time, so it keeps no thread-local storage.
+  std::unique_ptr<BYTE[]> buffer(new (std::nothrow) BYTE[kBlock]);
+  if (!buffer) return false;
+  BYTE* block = buffer.get();
   while (start < end) {
     ULONGLONG left = end - start;
     DWORD want = left < kBlock ? static_cast<DWORD>(left) : kBlock;

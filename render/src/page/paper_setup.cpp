@@ -317,14 +317,33 @@ BOOL SetupSheetPaper(PDEV* pdev, PAPERINFO* sheet, const PAPERINFO* form) {
 void RotatePaperLandscape(PDEV* pdev, PAPERINFO* paper) {
   const DEVMODEW& dm = pdev->dmJob.dm;
   if (!(dm.dmFields & DM_ORIENTATION) || dm.dmOrientation != DMORIENT_LANDSCAPE) return;
+  // A landscape page lies on the sheet by a quarter turn, its top along the
+  // sheet's left edge, or along its right edge when landscape pages are
+  // turned by 180 degrees: its margins are the sheet's as they lie after
+  // that turn, so that its imageable area is the sheet's.
   const PAPERINFO old = *paper;
-  paper->ulLeft = old.ulTop;
-  paper->ulTop = old.ulWidth - old.ulRight;
-  paper->ulRight = old.ulBottom;
-  paper->ulBottom = old.ulWidth - old.ulLeft;
+  if (PdevGetItemFlag(pdev, kItemTurnLandscape)) {
+    paper->ulLeft = old.ulTop;
+    paper->ulTop = old.ulWidth - old.ulRight;
+    paper->ulRight = old.ulBottom;
+    paper->ulBottom = old.ulWidth - old.ulLeft;
+  } else {
+    paper->ulLeft = old.ulLength - old.ulBottom;
+    paper->ulTop = old.ulLeft;
+    paper->ulRight = old.ulLength - old.ulTop;
+    paper->ulBottom = old.ulRight;
+  }
   paper->ulWidth = old.ulLength;
   paper->ulLength = old.ulWidth;
   paper->bRotated = 1;
+}
+
+RECTL PageSurfaceRect(PDEV* pdev) {
+  const DWORD r = PdevGetItemValue(pdev, kItemResolution);
+  const PAPERINFO& paper = pdev->formPaper;
+  const bool whole = PdevGetItemValue(pdev, kItemWholePage) == 1;
+  return {0, 0, LONG(UnitsToPixels(whole ? paper.ulWidth : paper.ulRight - paper.ulLeft, r)),
+          LONG(UnitsToPixels(whole ? paper.ulLength : paper.ulBottom - paper.ulTop, r))};
 }
 
 BOOL SetupPaper(PDEV* pdev) {

@@ -1,13 +1,14 @@
 // The fonts downloaded to the printer in this job: a list, most recently
 // used first, each with the table of glyphs in the order they were given
 // character codes. The entries outlive a PDEV (a reset carries the list
-// over), so they are plain zero-filled allocations, not the PDEV's heap.
-#include <cstdlib>
+// over), so they are zero-filled global memory, not the PDEV's heap.
 #include <cstring>
 #include <vector>
 
 #include "job/doc_control.h"
+#include "kernel/global_memory.h"
 #include "layout/imposition_hooks.h"
+#include "model/item_ids.h"
 #include "pclxl/pclxl_operators.h"
 #include "text/text.h"
 
@@ -18,8 +19,9 @@ DLFONT*& Head(PDEV* pdev) { return reinterpret_cast<DLFONT*&>(pdev->dlFonts.pHea
 WORD* Codes(DLFONT* f) { return f->bExternal ? f->pawGlyph : f->awGlyph; }
 
 void FreeEntry(DLFONT* f) {
-  std::free(f->pawGlyph);
-  std::free(f);
+  if (f->pawGlyph) GlobalFree(f->pawGlyph);
+  if (f->pComponents) GlobalFree(f->pComponents);
+  GlobalFree(f);
 }
 
 // Unlinks the named entry; null when there is none.
@@ -39,6 +41,10 @@ DLFONT* Unlink(PDEV* pdev, const char* name) {
 }  // namespace
 
 void ResetDownloadedFonts(PDEV* pdev) {
+  while (DLFONT* f = Head(pdev)) {
+    Head(pdev) = f->pNext;
+    FreeEntry(f);
+  }
   pdev->dlFonts.cFonts = 0;
   pdev->dlFonts.cbTotal = 0;
   pdev->dlFonts.pHead = nullptr;
@@ -67,14 +73,14 @@ int AddDownloadedFont(PDEV* pdev, BYTE kind, BOOL external, WORD capacity, const
     Head(pdev) = f;
     return 1;
   }
-  auto* f = static_cast<DLFONT*>(std::calloc(1, sizeof(DLFONT)));
+  auto* f = static_cast<DLFONT*>(GlobalAlloc(GPTR, sizeof(DLFONT)));
   if (!f) return -1;
   std::memcpy(f->szName, name, strnlen(name, sizeof(f->szName) - 1));
   f->jKind = kind;
   if (external) {
-    f->pawGlyph = static_cast<WORD*>(std::calloc(capacity ? capacity : 1, sizeof(WORD)));
+    f->pawGlyph = static_cast<WORD*>(GlobalAlloc(GPTR, (capacity ? capacity : 1) * sizeof(WORD)));
     if (!f->pawGlyph) {
-      std::free(f);
+      GlobalFree(f);
       return -1;
     }
     f->bExternal = 1;
@@ -105,6 +111,20 @@ int MapGlyphToCode(PDEV* pdev, WORD glyph, const char* name, WORD* code) {
   return 0;
 }
 
+int MarkComponentSent(DLFONT* font, WORD glyph) {
+  if (!font->pComponents) font->pComponents = static_cast<BYTE*>(GlobalAlloc(GPTR, 65536 / 8));
+  if (!font->pComponents) return -1;
+  BYTE& bits = font->pComponents[glyph / 8];
+  const BYTE bit = BYTE(1u << (glyph % 8));
+  if (bits & bit) return 0;
+  bits |= bit;
+  return 1;
+}
+
+void ForgetComponentSent(DLFONT* font, WORD glyph) {
+  if (font->pComponents) font->pComponents[glyph / 8] &= BYTE(~(1u << (glyph % 8)));
+}
+
 DWORD CountNewGlyphs(PDEV* pdev, const char* name, DWORD count, const WORD* glyphs) {
   DLFONT* f = FindFontEntry(pdev, name);
   if (!f) return count;
@@ -121,9 +141,16 @@ DWORD CountNewGlyphs(PDEV* pdev, const char* name, DWORD count, const WORD* glyp
   return fresh;
 }
 
+bool FontsGoAhead(PDEV* pdev) {
+  return PdevGetItemFlag(pdev, kItemKeepDownloadedFonts) &&
+         (pdev->reorder.pFile != nullptr || (pdev->pageStore.pFile != nullptr && pdev->pageStore.bActive));
+}
+
 int RemoveDownloadedFont(PDEV* pdev, const char* name) {
   DLFONT* f = Unlink(pdev, name);
   if (!f) return -1;
+  // A font sent ahead of the recorded pages is taken back there too.
+  FontOperatorsAhead ahead(pdev);
   const int rc = xl_RemoveFont(pdev, f->szName);
   FreeEntry(f);
   return rc == 0 ? 0 : -1;

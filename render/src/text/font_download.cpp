@@ -4,10 +4,12 @@
 // the downloaded-font list gives it.
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "gdi/engine_text.h"
 #include "job/doc_control.h"
+#include "kernel/last_error.h"
 #include "kernel/os_version.h"
 #include "pclxl/pclxl_operators.h"
 #include "text/text.h"
@@ -49,22 +51,37 @@ int DownloadBitmapFontHeader(PDEV* pdev, const TEXTFONT* tf, WORD capacity) {
   return xl_EndFontHeader(pdev) == 0 ? 0 : -1;
 }
 
-// One glyph's character data; composites are followed by their components
-// under the component code, each at most `depth` levels down and never a
-// glyph that contains itself.
-int DownloadTrueTypeGlyph(PDEV* pdev, const TTFILE* tt, WORD glyph, WORD code, std::vector<WORD>& ancestors) {
+// The bytes that describe a glyph to the printer, when they can: its
+// outline, its metrics and a length the character data's size field holds.
+bool ReadOutline(const TTFILE* tt, WORD glyph, const BYTE** data, DWORD* length, WORD* advance, SHORT* lsb,
+                 SHORT* tsb) {
+  *tsb = 0;
+  WORD vAdvance;
+  return ReadGlyphData(tt, glyph, data, length) == 0 && ReadHorizontalMetrics(tt, glyph, advance, lsb) == 0 &&
+         (!tt->bVertical || ReadVerticalMetrics(tt, glyph, &vAdvance, tsb) == 0) &&
+         *length <= 0xFFFFu + 2 - (tt->bVertical ? 12 : 10);
+}
+
+// The points of a simple glyph: one past its last contour's end point.
+DWORD SimpleGlyphPoints(const BYTE* data, DWORD length) {
+  if (length < 10) return 0;
+  const SHORT contours = SHORT(ReadU16(data));
+  if (contours <= 0 || length < 10 + 2 * DWORD(contours)) return 0;
+  return DWORD(ReadU16(data + 10 + 2 * (contours - 1))) + 1;
+}
+
+// One glyph's character data; a composite is followed by those of its
+// components the font has not been sent yet, under the component code, so
+// that a component shared by many glyphs (or used many times by one) goes
+// out once. `sent` collects the components sent by this call.
+int DownloadTrueTypeGlyph(PDEV* pdev, const TTFILE* tt, DLFONT* font, WORD glyph, WORD code, DWORD depth,
+                          std::vector<WORD>& sent) {
   const BYTE* data;
   DWORD length;
   WORD advance;
-  SHORT lsb, tsb = 0;
-  if (ReadGlyphData(tt, glyph, &data, &length) != 0 || ReadHorizontalMetrics(tt, glyph, &advance, &lsb) != 0) {
-    return -1;
-  }
-  WORD vAdvance;
-  if (tt->bVertical && ReadVerticalMetrics(tt, glyph, &vAdvance, &tsb) != 0) return -1;
+  SHORT lsb, tsb;
+  if (!ReadOutline(tt, glyph, &data, &length, &advance, &lsb, &tsb)) return -1;
   const DWORD head = tt->bVertical ? 12 : 10;
-  // The size field holds 16 bits: a longer glyph cannot be described.
-  if (length > 0xFFFFu + 2 - head) return -1;
   std::vector<BYTE> c(head + length);
   c[0] = 1;
   c[1] = tt->bVertical ? 2 : 1;
@@ -81,43 +98,85 @@ int DownloadTrueTypeGlyph(PDEV* pdev, const TTFILE* tt, WORD glyph, WORD code, s
   if (xl_ReadChar(pdev, code, DWORD(c.size()), c.data()) != 0) return -1;
   if (!IsCompositeGlyph(data, length)) return 0;
   std::vector<WORD> components;
-  if (ReadCompositeComponents(data, length, &components) != 0) return -1;
-  if (ancestors.size() >= TT_MAX_COMPOSITE_DEPTH) return -1;
-  ancestors.push_back(glyph);
+  if (depth >= TT_MAX_COMPOSITE_DEPTH || ReadCompositeComponents(data, length, &components) != 0) return -1;
   for (WORD part : components) {
-    if (std::find(ancestors.begin(), ancestors.end(), part) != ancestors.end() ||
-        DownloadTrueTypeGlyph(pdev, tt, part, CODE_COMPONENT, ancestors) != 0) {
-      return -1;
-    }
+    const int fresh = MarkComponentSent(font, part);
+    if (fresh < 0) return -1;
+    if (fresh == 0) continue;
+    sent.push_back(part);
+    if (DownloadTrueTypeGlyph(pdev, tt, font, part, CODE_COMPONENT, depth + 1, sent) != 0) return -1;
   }
-  ancestors.pop_back();
   return 0;
 }
 
-// Whether a glyph and all its components can be read, without sending.
-bool GlyphReadable(const TTFILE* tt, WORD glyph, std::vector<WORD>& ancestors) {
-  const BYTE* data;
-  DWORD length;
-  WORD advance;
-  SHORT bearing;
-  if (ReadGlyphData(tt, glyph, &data, &length) != 0 || ReadHorizontalMetrics(tt, glyph, &advance, &bearing) != 0 ||
-      (tt->bVertical && ReadVerticalMetrics(tt, glyph, &advance, &bearing) != 0) ||
-      length > 0xFFFFu + 2 - (tt->bVertical ? 12 : 10)) {
-    return false;
+// What a glyph comes to once its composites are expanded, as a rasteriser
+// expands them: every component reference is followed, each time it is
+// made. The walk remembers each glyph's result, so a glyph is read once
+// however often it is referenced, and a glyph met again on its own path is
+// a cycle.
+class OutlineCheck {
+ public:
+  explicit OutlineCheck(const TTFILE* tt) : tt_(tt) {}
+
+  // Whether the glyph can be sent and drawn: readable, and within the
+  // bounds of depth, points and component references.
+  bool Fits(WORD glyph) {
+    Expansion e;
+    return Expand(glyph, 0, &e);
   }
-  if (!IsCompositeGlyph(data, length)) return true;
-  std::vector<WORD> components;
-  if (ReadCompositeComponents(data, length, &components) != 0 || ancestors.size() >= TT_MAX_COMPOSITE_DEPTH) {
-    return false;
-  }
-  ancestors.push_back(glyph);
-  for (WORD part : components) {
-    if (std::find(ancestors.begin(), ancestors.end(), part) != ancestors.end() || !GlyphReadable(tt, part, ancestors)) {
-      return false;
+
+ private:
+  struct Expansion {
+    DWORD points = 0;
+    DWORD parts = 0;   // component references, all levels
+    DWORD height = 0;  // levels of components below the glyph
+  };
+  struct Seen {
+    bool done = false;  // false while the glyph's own components are walked
+    Expansion e;
+  };
+
+  bool Expand(WORD glyph, DWORD level, Expansion* out) {
+    if (auto it = seen_.find(glyph); it != seen_.end()) {
+      if (!it->second.done || level + it->second.e.height > TT_MAX_COMPOSITE_DEPTH) return false;
+      *out = it->second.e;
+      return true;
     }
+    const BYTE* data;
+    DWORD length;
+    WORD advance;
+    SHORT lsb, tsb;
+    if (!ReadOutline(tt_, glyph, &data, &length, &advance, &lsb, &tsb)) return false;
+    Expansion e;
+    if (!IsCompositeGlyph(data, length)) {
+      e.points = SimpleGlyphPoints(data, length);
+    } else {
+      std::vector<WORD> components;
+      if (level >= TT_MAX_COMPOSITE_DEPTH || ReadCompositeComponents(data, length, &components) != 0) return false;
+      seen_[glyph] = Seen{};
+      for (WORD part : components) {
+        Expansion sub;
+        if (!Expand(part, level + 1, &sub)) return false;
+        e.points += sub.points;
+        e.parts += 1 + sub.parts;
+        e.height = std::max(e.height, sub.height + 1);
+        if (e.points > TT_MAX_GLYPH_POINTS || e.parts > TT_MAX_GLYPH_COMPONENTS) return false;
+      }
+    }
+    seen_[glyph] = Seen{true, e};
+    *out = e;
+    return true;
   }
-  ancestors.pop_back();
-  return true;
+
+  const TTFILE* tt_;
+  std::unordered_map<WORD, Seen> seen_;
+};
+
+// A glyph the engine cannot draw leaves the face nothing to print it with:
+// the caller is told the face is damaged.
+int GlyphNotDrawn() {
+  SetLastError(ERROR_INVALID_DATA);
+  return -1;
 }
 
 int DownloadBitmapGlyph(PDEV* pdev, FONTOBJ* pfo, const TEXTFONT* tf, GLYPHPOS* gp, WORD code) {
@@ -126,12 +185,12 @@ int DownloadBitmapGlyph(PDEV* pdev, FONTOBJ* pfo, const TEXTFONT* tf, GLYPHPOS* 
     HGLYPH hg = gp->hg;
     GLYPHDATA* gd = nullptr;
     if (FONTOBJ_cGetGlyphs(pfo, FO_GLYPHBITS, 1, &hg, reinterpret_cast<PVOID*>(&gd)) != 1 || !gd || !gd->gdf.pgb) {
-      return -1;
+      return GlyphNotDrawn();
     }
     gb = gd->gdf.pgb;
   }
   LONG cx = gb->sizlBitmap.cx, cy = gb->sizlBitmap.cy;
-  if (cx < 0 || cy < 0 || cx > 0x7FFF || cy > 0x7FFF) return -1;
+  if (cx < 0 || cy < 0 || cx > 0x7FFF || cy > 0x7FFF) return GlyphNotDrawn();
   LONG margins[4] = {};
   BOOL embolden = FALSE;
   if (pfo->flFontType & FO_SIM_BOLD) ComputeBoldExpansion(pdev, tf, margins, &embolden);
@@ -173,19 +232,17 @@ int OpenTrueTypeFile(PDEV*, FONTOBJ* pfo, const WCHAR* faceName, TTFILE* tt) {
   return ReadTrueTypeFile(file, size, faceName, tt);
 }
 
-bool BatchReadable(const TTFILE* tt, DWORD count, const GLYPHPOS* pgp) {
-  std::vector<WORD> ancestors;
+bool BatchReadable(const TTFILE* tt, DWORD count, const WORD* glyphs) {
+  OutlineCheck check(tt);
   for (DWORD i = 0; i < count; ++i) {
-    const WORD glyph = WORD(pgp[i].hg);
-    if (glyph >= tt->wNumGlyphs) continue;  // skipped: sent as the missing glyph
-    ancestors.clear();
-    if (!GlyphReadable(tt, glyph, ancestors)) return false;
+    if (!check.Fits(glyphs[i])) return false;
   }
   return true;
 }
 
 int DownloadFontHeader(PDEV* pdev, FONTOBJ*, DWORD count, const WORD* glyphs, BYTE kind, const TEXTFONT* tf,
                        const TTFILE* tt) {
+  FontOperatorsAhead ahead(pdev);
   // A code table the new glyphs would overflow: the font is sent afresh
   // under the same name with codes from 0.
   const DLFONT* known = FindFontEntry(pdev, tf->szName);
@@ -195,12 +252,15 @@ int DownloadFontHeader(PDEV* pdev, FONTOBJ*, DWORD count, const WORD* glyphs, BY
     if (RemoveDownloadedFont(pdev, tf->szName) != 0) return -1;
     ResetFontState(pdev);
   }
-  const BOOL external = count >= DL_INLINE_CODES;
+  // A font sent ahead of the pages takes a table for the whole face.
+  const BOOL external = count >= DL_INLINE_CODES || FontsGoAhead(pdev);
   WORD capacity = DL_INLINE_CODES;
   if (external) {
     // Outline glyph ids past the glyph count are sent as glyph 0, so the
-    // glyph count bounds the distinct glyphs of an outline font.
-    capacity = kind == FONTKIND_BITMAP ? WORD(std::min<DWORD>(count, 0xFFFF)) : std::max<WORD>(tt->wNumGlyphs, 1);
+    // glyph count bounds the distinct glyphs of an outline font; a bitmap
+    // font's glyphs are the engine's 16-bit handles.
+    const DWORD bitmapGlyphs = FontsGoAhead(pdev) ? 0xFFFF : std::min<DWORD>(count, 0xFFFF);
+    capacity = kind == FONTKIND_BITMAP ? WORD(bitmapGlyphs) : std::max<WORD>(tt->wNumGlyphs, 1);
   }
   const int found = AddDownloadedFont(pdev, kind, external, capacity, tf->szName);
   if (found != 0) return found == 1 ? 0 : -1;
@@ -216,10 +276,11 @@ int DownloadGlyphs(PDEV* pdev, FONTOBJ* pfo, DWORD count, GLYPHPOS* pgp, BYTE ki
                    const TTFILE* tt, WORD* buffer) {
   DLFONT* font = FindFontEntry(pdev, tf->szName);
   if (!font) return -1;
+  FontOperatorsAhead ahead(pdev);
   const WORD usedBefore = font->wUsed;
+  std::vector<WORD> components;
   bool open = false;
   int rc = 0;
-  std::vector<WORD> ancestors;
   for (DWORD i = 0; i < count && rc == 0; ++i) {
     WORD glyph = buffer[i];
     if (kind != FONTKIND_BITMAP && glyph >= tt->wNumGlyphs) glyph = 0;
@@ -237,15 +298,18 @@ int DownloadGlyphs(PDEV* pdev, FONTOBJ* pfo, DWORD count, GLYPHPOS* pgp, BYTE ki
         }
         open = true;
       }
-      ancestors.clear();
       rc = kind == FONTKIND_BITMAP ? DownloadBitmapGlyph(pdev, pfo, tf, &pgp[i], code)
-                                   : DownloadTrueTypeGlyph(pdev, tt, glyph, code, ancestors);
+                                   : DownloadTrueTypeGlyph(pdev, tt, font, glyph, code, 0, components);
     }
     buffer[i] = code;
   }
   if (open && xl_EndChar(pdev) != 0) rc = -1;
-  // Codes handed out in a failed batch name glyphs the printer may lack.
-  if (rc != 0) font->wUsed = usedBefore;
+  if (rc != 0) {
+    // Codes and components handed out in a failed batch name glyphs the
+    // printer may lack.
+    font->wUsed = usedBefore;
+    for (WORD part : components) ForgetComponentSent(font, part);
+  }
   return rc;
 }
 

@@ -40,6 +40,10 @@ struct DLFONT {
   DWORD bExternal;
   WORD wCapacity;
   WORD* pawGlyph;
+  // One bit per glyph id sent as a component of a composite (under the
+  // component code): the printer holds it by its id from then on. Null
+  // until the font's first composite.
+  BYTE* pComponents;
 };
 
 // Arithmetic of the font transform (single precision, the driver's own
@@ -69,13 +73,42 @@ int RemoveDownloadedFont(PDEV* pdev, const char* name);
 void DropDownloadedFont(PDEV* pdev, const char* name);
 int RemoveLastDownloadedFont(PDEV* pdev);
 int RemoveAllDownloadedFonts(PDEV* pdev);
+// Notes a glyph sent as a component: 1 when it is new to the font, 0 when
+// the font has it already, -1 when there is no memory to note it.
+int MarkComponentSent(DLFONT* font, WORD glyph);
+void ForgetComponentSent(DLFONT* font, WORD glyph);
 // Glyphs of a batch the named font has no code for yet (each counted once).
 DWORD CountNewGlyphs(PDEV* pdev, const char* name, DWORD count, const WORD* glyphs);
 
+// Whether the font operators written now go to the printer ahead of the
+// pages being recorded: the job keeps its fonts, and its pages come back
+// from a temp file in an order of their own (reversed, collated, imposed),
+// so a font is sent before any of them. Such a font lives until the job's
+// end, and its code table holds every glyph of the face, so that it never
+// has to be sent again.
+bool FontsGoAhead(PDEV* pdev);
+// Routes the font operators written while it lives.
+class FontOperatorsAhead {
+ public:
+  explicit FontOperatorsAhead(PDEV* pdev) : pdev_(pdev), was_(pdev->bFontsAhead) {
+    if (FontsGoAhead(pdev)) pdev->bFontsAhead = TRUE;
+  }
+  ~FontOperatorsAhead() { pdev_->bFontsAhead = was_; }
+  FontOperatorsAhead(const FontOperatorsAhead&) = delete;
+  FontOperatorsAhead& operator=(const FontOperatorsAhead&) = delete;
+
+ private:
+  PDEV* pdev_;
+  BOOL was_;
+};
+
 // The download (text/font_download.cpp).
 int OpenTrueTypeFile(PDEV* pdev, FONTOBJ* pfo, const WCHAR* faceName, TTFILE* tt);
-// Whether every glyph of a batch (and its components) can be read from the file.
-bool BatchReadable(const TTFILE* tt, DWORD count, const GLYPHPOS* pgp);
+// Whether every glyph of a batch (glyph ids as they are to be sent) can be
+// read from the file and drawn: its components too, nested at most
+// TT_MAX_COMPOSITE_DEPTH deep, without cycles, and within the bounds of
+// points and component references a rasteriser expands.
+bool BatchReadable(const TTFILE* tt, DWORD count, const WORD* glyphs);
 int DownloadFontHeader(PDEV* pdev, FONTOBJ* pfo, DWORD count, const WORD* glyphs, BYTE kind,
                        const TEXTFONT* tf, const TTFILE* tt);
 int DownloadGlyphs(PDEV* pdev, FONTOBJ* pfo, DWORD count, GLYPHPOS* pgp, BYTE kind, const TEXTFONT* tf,

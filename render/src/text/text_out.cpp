@@ -28,6 +28,7 @@ constexpr ITEMID kItemVerticalAsBitmap = 482;
 constexpr FLOAT kItalicShear = 0.3162f;
 constexpr FLOAT kBoldValue = 0.015f;
 constexpr WORD kNoDeviceFont = 0xFFFF;
+constexpr DWORD kMaxTextRun = 0xFFFF;  // glyphs of one Text operator
 
 bool IsVerticalFace(const WCHAR* face) { return face && face[0] == u'@'; }
 
@@ -126,6 +127,13 @@ void NameTextFont(PDEV*, FONTOBJ* pfo, BYTE kind, const IFIMETRICS* ifi, TEXTFON
   ULONG written = 0;
   EngUnicodeToMultiByteN(converted, TEXT_NAME_MAX, &written, const_cast<PWSTR>(face), faceChars * sizeof(WCHAR));
   converted[std::min<ULONG>(written, TEXT_NAME_MAX)] = 0;
+  // The conversion kept the name when it converts back to it: characters
+  // the code page lacks become its default character, so two faces that
+  // differ only in them would share a name (and a downloaded font).
+  WCHAR back[TEXT_NAME_MAX + 1] = {};
+  ULONG backBytes = 0;
+  EngMultiByteToUnicodeN(back, sizeof(back) - sizeof(WCHAR), &backBytes, converted, ULONG(std::strlen(converted)));
+  const bool kept = backBytes == faceChars * sizeof(WCHAR) && std::memcmp(back, face, backBytes) == 0;
 
   char suffix[40] = {};
   if (kind == FONTKIND_BITMAP) {
@@ -143,14 +151,16 @@ void NameTextFont(PDEV*, FONTOBJ* pfo, BYTE kind, const IFIMETRICS* ifi, TEXTFON
                   (ifi->fsSelection & FM_SEL_ITALIC) ? ":I" : "");
     tf->wSymbolSet = SYMSET_OUTLINE;
   }
-  // Name and whole suffix fit in the font name's room: a long face name is
-  // cut, and ends in a hash of the full name so that two long names with
-  // the same beginning stay two fonts.
+  // Name and whole suffix fit in the font name's room. A face name that is
+  // too long, or that the conversion did not keep, ends in a hash of the
+  // face's own (wide) name, so that two faces stay two fonts.
   const size_t suffixLen = std::strlen(suffix), faceLen = std::strlen(converted);
-  if (faceLen + suffixLen > TEXT_NAME_MAX) {
-    DWORD hash = 2166136261u;
-    for (size_t i = 0; i < faceLen; ++i) hash = (hash ^ BYTE(converted[i])) * 16777619u;
-    size_t keep = TEXT_NAME_MAX - suffixLen - 9;
+  if (!kept || faceLen + suffixLen > TEXT_NAME_MAX) {
+    ULONGLONG hash = 14695981039346656037ull;
+    for (DWORD i = 0; i < faceChars; ++i) {
+      for (BYTE b : {BYTE(face[i]), BYTE(face[i] >> 8)}) hash = (hash ^ b) * 1099511628211ull;
+    }
+    const size_t keep = std::min(faceLen, TEXT_NAME_MAX - suffixLen - 17);
     // Never cut a double-byte character in half.
     size_t cut = 0;
     while (cut < keep) {
@@ -158,7 +168,7 @@ void NameTextFont(PDEV*, FONTOBJ* pfo, BYTE kind, const IFIMETRICS* ifi, TEXTFON
       if (cut + step > keep) break;
       cut += step;
     }
-    std::snprintf(converted + cut, sizeof(converted) - cut, "~%08X", hash);
+    std::snprintf(converted + cut, sizeof(converted) - cut, "~%016llX", static_cast<unsigned long long>(hash));
   }
   const size_t head = std::strlen(converted);
   std::memcpy(tf->szName, converted, head);
@@ -175,8 +185,21 @@ void NameDeviceFont(const DEVFONT& font, TEXTFONT* tf) {
   tf->wSymbolSet = font.wSymbolSet;
 }
 
+// The glyph ids an outline batch sends: the engine's handles, ids past
+// the face's glyph count as glyph 0, and a vertical face's glyphs in their
+// vertical forms.
+void OutlineGlyphs(const TTFILE* tt, DWORD count, const GLYPHPOS* pgp, bool vertical, WORD* glyphs) {
+  for (DWORD i = 0; i < count; ++i) {
+    glyphs[i] = WORD(pgp[i].hg);
+    if (glyphs[i] >= tt->wNumGlyphs) glyphs[i] = 0;
+  }
+  if (vertical) ApplyVerticalSubstitution(tt, count, glyphs);
+}
+
+// The text state of a batch and, for a downloaded kind, the glyphs it
+// sends in place of the text in `glyphs`.
 int RealizeTextFont(PDEV* pdev, FONTOBJ* pfo, DWORD count, const GLYPHPOS* pgp, BYTE* kind, WORD device,
-                    TEXTFONT* tf, TTFILE* tt) {
+                    TEXTFONT* tf, TTFILE* tt, WORD* glyphs) {
   const IFIMETRICS* ifi = FONTOBJ_pifi(pfo);
   XFORMOBJ* xo = FONTOBJ_pxoGetXform(pfo);
   XFORML m;
@@ -192,12 +215,18 @@ int RealizeTextFont(PDEV* pdev, FONTOBJ* pfo, DWORD count, const GLYPHPOS* pgp, 
   }
   const bool vertical = IsVerticalFace(face);
   if (*kind == FONTKIND_OUTLINE) {
-    // A damaged file, or one whose glyphs cannot all be read, prints as
+    // A damaged file, or one whose glyphs as they would be sent (after the
+    // vertical substitution) cannot all be read and drawn, prints as
     // bitmaps instead.
-    if ((vertical && PdevGetItemFlag(pdev, kItemVerticalAsBitmap)) || OpenTrueTypeFile(pdev, pfo, face, tt) != 0 ||
-        !BatchReadable(tt, count, pgp)) {
+    if ((vertical && PdevGetItemFlag(pdev, kItemVerticalAsBitmap)) || OpenTrueTypeFile(pdev, pfo, face, tt) != 0) {
       *kind = FONTKIND_BITMAP;
+    } else {
+      OutlineGlyphs(tt, count, pgp, vertical, glyphs);
+      if (!BatchReadable(tt, count, glyphs)) *kind = FONTKIND_BITMAP;
     }
+  }
+  if (*kind == FONTKIND_BITMAP) {
+    for (DWORD i = 0; i < count; ++i) glyphs[i] = WORD(pgp[i].hg);
   }
   tf->jSubMode = tf->jWritingMode = vertical ? 1 : 0;
   tf->eBold = 0;
@@ -282,19 +311,22 @@ int EmitGlyphRun(PDEV* pdev, BRUSHOBJ* fore, DWORD count, GLYPHPOS* pgp, FONTOBJ
   }
   TEXTFONT tf{};
   TTFILE tt{};
-  if (RealizeTextFont(pdev, pfo, count, pgp, &kind, device, &tf, &tt) != 0) return 0;
+  // A downloaded kind replaces the text by the glyphs it sends, then by
+  // their character codes.
+  if (RealizeTextFont(pdev, pfo, count, pgp, &kind, device, &tf, &tt, buffer.data()) != 0) return 0;
   if (kind != FONTKIND_DEVICE) {
-    for (DWORD i = 0; i < count; ++i) {
-      buffer[i] = WORD(pgp[i].hg);
-      if (kind == FONTKIND_OUTLINE && buffer[i] >= tt.wNumGlyphs) buffer[i] = 0;
-    }
-    if (kind == FONTKIND_OUTLINE && tf.jWritingMode == 1) ApplyVerticalSubstitution(&tt, count, buffer.data());
     if (DownloadFontHeader(pdev, pfo, count, buffer.data(), kind, &tf, &tt) != 0 ||
         DownloadGlyphs(pdev, pfo, count, pgp, kind, &tf, &tt, buffer.data()) != 0) {
       return 0;
     }
   }
-  return EmitTextRun(pdev, pstro, count, pgp, buffer.data(), &tf) == 0 ? 1 : 0;
+  // The Text operator's arrays hold at most 65535 elements: a longer batch
+  // goes out as several, each from its own first glyph's position.
+  for (DWORD at = 0; at < count; at += kMaxTextRun) {
+    const DWORD n = std::min(count - at, kMaxTextRun);
+    if (EmitTextRun(pdev, pstro, n, pgp + at, buffer.data() + at, &tf) != 0) return 0;
+  }
+  return 1;
 }
 
 // Underline, strike-out or opaque rectangles in a brush.

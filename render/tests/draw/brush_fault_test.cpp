@@ -50,6 +50,10 @@ TEST_F(DrawTest, PatternsOfTheSameBytesAtAnotherSizeAreDefinedAgain) {
   EXPECT_EQ(patterns[1]->Int("SourceWidth"), 16);
 }
 
+// A pattern's size on the page is the pattern unit's, not the
+// application's; a tile longer than 65535 device pixels a side is defined
+// 65535 long there: every pixel of the pattern is still in the tile, drawn
+// that much smaller along that side.
 TEST_F(DrawTest, PatternSizesOnThePageAreHeldTo16Bits) {
   Begin();
   SelectObject(hdc_, GetStockObject(NULL_PEN));
@@ -59,6 +63,18 @@ TEST_F(DrawTest, PatternSizesOnThePageAreHeldTo16Bits) {
   ::Rectangle(hdc_, 0, 0, 100, 100);
   xl::Operators ops = FinishPage();
   EXPECT_EQ(ops.Get("BeginRastPattern").Attr("DestinationSize").Ints(), (std::vector<int64_t>{65535, 2 * 8 * Resolution() / 1200}));
+}
+
+// A pattern whose own size does not fit the 16 bits the stream gives it is
+// refused: cut to 16 bits, its data would not match the size it claims.
+TEST_F(DrawTest, APatternWiderThanSixteenBitsIsRefused) {
+  Begin();
+  SelectObject(hdc_, GetStockObject(NULL_PEN));
+  std::vector<BYTE> dib = OneBitDib(70000, 2, {{0, 0, 0, 0}, {255, 255, 255, 0}}, 0x33);
+  Use(CreateDIBPatternBrushPt(dib.data(), DIB_RGB_COLORS));
+  EXPECT_FALSE(::Rectangle(hdc_, 0, 0, 100, 100));
+  xl::Operators ops = FinishPage();
+  EXPECT_EQ(ops.Count("BeginRastPattern"), 0u) << ops.Dump();
 }
 
 TEST_F(DrawTest, ABrushThatCannotBeSelectedFailsTheDrawing) {

@@ -1,12 +1,15 @@
 // The path entry points called as the engine calls them, for the shapes the
 // front end does not make on its own: thin filled lines, rectangles of either
 // winding, bad bézier counts, widened clip edges and empty clip cuts.
+#include <string>
+
 #include "draw/draw.h"
 #include "encoder_fixture.h"
 #include "gdi/engine_draw.h"
 #include "gdi/engine_objects.h"
 #include "gdi/engine_state.h"
 #include "pclxl/pclxl_operators.h"
+#include "render/driver.h"
 
 namespace rendertest {
 namespace {
@@ -134,24 +137,40 @@ TEST_F(PathEntry, NearlyAxisAlignedClipEdgesAreWidenedOntoTheLargerSide) {
   EXPECT_EQ(ops.Get("LinePath", 1).points, (std::vector<xl::Point>{{11, 50}}));
 }
 
+// A rectangle that pokes out of a rectangular clip is cut to it by hand,
+// the same way for a filled path and for a pattern fill: what lies outside
+// the clip, or only touches one of its edges, draws nothing.
 TEST_F(PathEntry, AFillCutToAnEmptyPartOfItsClipDrawsNothing) {
   CLIPOBJ* clip = gdi::CreateClip(gdi::Region::FromRect(100, 100, 200, 200), RECTL{0, 0, 4000, 4000});
   ASSERT_EQ(clip->iDComplexity, DC_RECT);
   const struct {
+    const char* what;
     LONG l, t, r, b;
     size_t rectangles;
   } cases[] = {
-      {300, 300, 400, 400, 0},  // wholly right of and below the clip
-      {150, 300, 180, 400, 0},  // below it
-      {50, 50, 150, 150, 1},    // across its corner: cut
+      {"wholly right of and below the clip", 300, 300, 400, 400, 0},
+      {"below it", 150, 300, 180, 400, 0},
+      {"touching its right edge", 200, 120, 300, 180, 0},
+      {"touching its bottom edge", 120, 200, 180, 300, 0},
+      {"touching its left edge", 0, 120, 100, 180, 0},
+      {"touching its top edge", 120, 0, 180, 100, 0},
+      {"across its corner: cut", 50, 50, 150, 150, 1},
   };
-  for (const auto& c : cases) {
-    ASSERT_TRUE(Fill(Figure({Px(c.l, c.t), Px(c.r, c.t), Px(c.r, c.b), Px(c.l, c.b)}, true), 0x0D0D, clip));
-    xl::Operators ops = Ops();
-    EXPECT_EQ(ops.Count("Rectangle"), c.rectangles) << ops.Dump();
-    EXPECT_EQ(ops.Count("SetClipRectangle"), 0u);
-    if (c.rectangles) {
-      EXPECT_EQ(ops.Get("Rectangle").Attr("BoundingBox").Ints(), (std::vector<int64_t>{100, 100, 150, 150}));
+  for (bool blit : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(blit ? "pattern fill, " : "filled path, ") + c.what);
+      if (blit) {
+        RECTL dest{c.l, c.t, c.r, c.b};
+        ASSERT_TRUE(DrvBitBlt(&so_, nullptr, nullptr, clip, nullptr, &dest, nullptr, nullptr, brush_, nullptr, 0xF0F0));
+      } else {
+        ASSERT_TRUE(Fill(Figure({Px(c.l, c.t), Px(c.r, c.t), Px(c.r, c.b), Px(c.l, c.b)}, true), 0x0D0D, clip));
+      }
+      xl::Operators ops = Ops();
+      EXPECT_EQ(ops.Count("Rectangle"), c.rectangles) << ops.Dump();
+      EXPECT_EQ(ops.Count("SetClipRectangle"), 0u);
+      if (c.rectangles) {
+        EXPECT_EQ(ops.Get("Rectangle").Attr("BoundingBox").Ints(), (std::vector<int64_t>{100, 100, 150, 150}));
+      }
     }
   }
   gdi::DeleteClip(clip);

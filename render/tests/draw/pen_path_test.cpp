@@ -89,6 +89,53 @@ TEST_F(DrawTest, AGeometricPenIsPaintedInsideItsTransform) {
   EXPECT_EQ(ops.Get("BezierPath").points.size(), 12u);
 }
 
+// A wide pen reaches past its path: half its width, more at the square cap
+// of a slanted line (half the width times the square root of two) and at a
+// miter join (up to the miter limit). A rectangular clip that holds the path
+// but not the whole stroke is kept; one that holds the stroke is not sent.
+TEST_F(DrawTest, AClipIsKeptWhereTheStrokeReachesPastIt) {
+  const std::vector<POINT> flat = {{1500, 1050}, {2500, 1050}}, lower = {{1500, 1150}, {2500, 1150}},
+                           slant = {{1500, 1130}, {1700, 1330}}, turn = {{1400, 1400}, {1500, 1200}, {1600, 1400}},
+                           box = {{1050, 1500}, {2000, 2000}};
+  const struct {
+    const char* what;
+    DWORD style;
+    FLOAT miterLimit;
+    const std::vector<POINT>& line;
+    bool clipped;
+    bool filled = false;  // a rectangle between the two points, stroked and filled
+  } cases[] = {
+      {"round cap, 50 pixels under the clip's top", PS_ENDCAP_ROUND | PS_JOIN_ROUND, 10, flat, true},
+      {"round cap, 150 pixels under it", PS_ENDCAP_ROUND | PS_JOIN_ROUND, 10, lower, false},
+      {"square cap of a slanted line", PS_ENDCAP_SQUARE | PS_JOIN_ROUND, 10, slant, true},
+      {"round cap of the same line", PS_ENDCAP_ROUND | PS_JOIN_ROUND, 10, slant, false},
+      {"miter join of a sharp turn", PS_ENDCAP_FLAT | PS_JOIN_MITER, 10, turn, true},
+      {"the same join, a miter limit of 2", PS_ENDCAP_FLAT | PS_JOIN_MITER, 2, turn, false},
+      {"round join of the turn", PS_ENDCAP_FLAT | PS_JOIN_ROUND, 10, turn, false},
+      {"a filled rectangle 50 pixels right of the clip's left", PS_ENDCAP_FLAT | PS_JOIN_MITER, 10, box, true, true},
+  };
+  const LOGBRUSH black{BS_SOLID, 0, 0};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Begin();
+    Use(ExtCreatePen(PS_GEOMETRIC | PS_SOLID | c.style, 200, &black, 0, nullptr));
+    SetMiterLimit(hdc_, c.miterLimit, nullptr);
+    IntersectClipRect(hdc_, 1000, 1000, 3000, 3000);
+    if (c.filled) {
+      Use(CreateSolidBrush(RGB(0, 0, 200)));
+      ::Rectangle(hdc_, c.line[0].x, c.line[0].y, c.line[1].x, c.line[1].y);
+    } else {
+      Polyline(hdc_, c.line.data(), int(c.line.size()));
+    }
+    xl::Operators ops = FinishPage();
+    ASSERT_EQ(ops.Count("PaintPath") + ops.Count("Rectangle"), 1u) << ops.Dump();
+    EXPECT_EQ(ops.Count("SetClipRectangle"), c.clipped ? 1u : 0u) << ops.Dump();
+    if (c.clipped && ops.Count("SetClipRectangle") == 1) {
+      EXPECT_EQ(Box(ops.Get("SetClipRectangle")), (std::vector<int64_t>{1000, 1000, 3000, 3000}));
+    }
+  }
+}
+
 TEST_F(DrawTest, ShapesBecomePathsAndShortCuts) {
   Begin();
   Use(CreateSolidBrush(RGB(0, 0, 255)));

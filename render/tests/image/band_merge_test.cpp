@@ -31,7 +31,7 @@ class AdjustLibrary {
   void Fail(WORD ordinal, DWORD nth) {
     reinterpret_cast<PFN_PXLAUXFAILCALL>(GetProcAddress(lib_, kPxlAuxFailCall))(ordinal, nth);
   }
-  std::string Calls() { return reinterpret_cast<PFN_PXLAUXCALLS>(GetProcAddress(lib_, kPxlAuxCalls))(); }
+  std::string Calls() { return PxlAuxCallLog(reinterpret_cast<PFN_PXLAUXCALLS>(GetProcAddress(lib_, kPxlAuxCalls))); }
   // The bands analysed per batch, in order.
   std::vector<int> Batches() {
     std::vector<int> batches;

@@ -11,8 +11,56 @@
 #include "image/image.h"
 #include "image_fixture.h"
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define PXL_HEAP_PEAK 1
+#include <atomic>
+#include <cstddef>
+
+// The sanitizer runtime's allocator statistics and allocation hooks.
+extern "C" {
+size_t __sanitizer_get_current_allocated_bytes();
+int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
+                                              void (*free_hook)(const volatile void*));
+}
+#endif
+
 namespace rendertest {
 namespace {
+
+#ifdef PXL_HEAP_PEAK
+// The most the heap held at once while one lives, beyond what it held when
+// it began: the allocator's count of allocated bytes, read after every
+// allocation (the hooks stay installed; they read nothing while no
+// HeapPeak lives).
+class HeapPeak {
+ public:
+  HeapPeak() {
+    static const bool installed = __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree) != 0;
+    EXPECT_TRUE(installed);
+    start_ = __sanitizer_get_current_allocated_bytes();
+    peak_ = start_;
+    tracking_ = true;
+  }
+  ~HeapPeak() { tracking_ = false; }
+  HeapPeak(const HeapPeak&) = delete;
+  HeapPeak& operator=(const HeapPeak&) = delete;
+  size_t Growth() const { return peak_ - start_; }
+
+ private:
+  static void OnMalloc(const volatile void*, size_t) {
+    if (!tracking_) return;
+    const size_t now = __sanitizer_get_current_allocated_bytes();
+    size_t was = peak_;
+    while (now > was && !peak_.compare_exchange_weak(was, now)) {
+    }
+  }
+  static void OnFree(const volatile void*) {}
+
+  static inline std::atomic<bool> tracking_{false};
+  static inline std::atomic<size_t> peak_{0};
+  size_t start_ = 0;
+};
+#endif
 
 
 // A palette of distinct colours for the indexed formats.
@@ -188,6 +236,59 @@ TEST_F(ImageTest, BlackAndWhiteSourceThroughABrushIsAMaskImage) {
   gdi::DeleteBrush(red);
 }
 
+// Under 0xB8 and 0xE2 with a solid brush a source of black and white alone,
+// at any depth, is a one-bit mask (white where the source is white); one
+// colour pixel anywhere in a row, past the first two, makes it an ordinary
+// image of its own depth.
+TEST_F(ImageTest, OnlyABlackAndWhiteSourceOfAnyDepthIsAMask) {
+  SetItem(pdev(), kItemRle, 0);
+  SetItem(pdev(), kItemJpegQuality, 0);
+  struct Depth {
+    ULONG format;
+    gdi::XlateKind kind;
+    ULONG black, white, colour;
+  };
+  const Depth depths[] = {
+      {BMF_1BPP, gdi::XlateKind::kTable, 0, 1, 1},  // two entries: no third colour
+      {BMF_4BPP, gdi::XlateKind::kTable, 0, 1, 2},
+      {BMF_8BPP, gdi::XlateKind::kTable, 0, 1, 2},
+      {BMF_16BPP, gdi::XlateKind::k565, 0x0000, 0xFFFF, 0xF800},
+      {BMF_24BPP, gdi::XlateKind::kIdentity, 0x000000, 0xFFFFFF, 0x0000FF},
+      {BMF_32BPP, gdi::XlateKind::kIdentity, 0x000000, 0xFFFFFF, 0x0000FF},
+  };
+  const LONG w = 12, h = 2;
+  BRUSHOBJ* red = SolidBrush(0x0000FF);
+  for (const Depth& d : depths) {
+    for (bool colourPixel : {false, true}) {
+      if (colourPixel && d.format == BMF_1BPP) continue;
+      for (ROP4 rop : {ROP4(0xB8B8), ROP4(0xE2E2)}) {
+        SCOPED_TRACE("bmf" + std::to_string(d.format) + (colourPixel ? " colour at x=9" : " black and white") +
+                     " rop " + std::to_string(rop & 0xFF));
+        auto value = [&](LONG x, LONG y) { return colourPixel && x == 9 && y == 1 ? d.colour : x % 3 ? d.white : d.black; };
+        SURFOBJ* src = Bitmap(d.format, w, h, true, value);
+        XLATEOBJ* xlo = Xlate(d.kind, d.format <= BMF_8BPP ? std::vector<ULONG>{0x000000, 0xFFFFFF, 0x0000FF} : std::vector<ULONG>{});
+        RECTL dest{0, 0, w, h};
+        POINTL origin{0, 0};
+        ASSERT_TRUE(DrvBitBlt(&device_, src, nullptr, nullptr, xlo, &dest, &origin, nullptr, red, nullptr, rop));
+        xl::Stream s = Page();
+        xl::Operators ops = s.Pages().at(0).body;
+        DecodedImage img = DecodeImage(ops);
+        ASSERT_NE(img.begin, nullptr);
+        const bool mask = img.begin->Enum("ColorMapping") == 1 && img.begin->Enum("ColorDepth") == 0;
+        EXPECT_EQ(mask, !colourPixel || d.format == BMF_1BPP);
+        ASSERT_EQ(img.colors.size(), size_t(w * h));
+        for (LONG y = 0; y < h; ++y) {
+          for (LONG x = 0; x < w; ++x) {
+            const uint32_t want = XLATEOBJ_iXlate(xlo, value(x, y)) & 0xFFFFFF;
+            EXPECT_EQ(img.At(x, y), want) << x << "," << y;
+          }
+        }
+      }
+    }
+  }
+  gdi::DeleteBrush(red);
+}
+
 // Two operands in the printer; a mask (four operands) through the engine,
 // which hands its computed bitmap back to the driver.
 TEST_F(ImageTest, RasterOperationsOfTwoAndFourOperands) {
@@ -323,6 +424,119 @@ TEST_F(ImageTest, EveryPixelIsTranslatedOnce) {
     EXPECT_EQ(gdi::DrawingCallCounts().xlates, c.calls);
     Page();
   }
+}
+
+// An image wider or taller than 65535 device pixels, or of a source with
+// more pixels than that a side, cannot be one image of the stream: it is
+// cut to the part the clip and the page show, and that part prints at its
+// true size where it lies (100 device pixels a source pixel below).
+TEST_F(ImageTest, ImagesOverSixteenBitsPrintTheirVisiblePartAtTrueSize) {
+  SetItem(pdev(), kItemRle, 0);
+  SetItem(pdev(), kItemJpegQuality, 0);
+  const LONG page = PageSurfaceRect(pdev()).right;
+  struct HugeCase {
+    const char* what;
+    LONG srcWidth, srcHeight;
+    RECTL dest;  // mirrored when right < left
+    RECTL clip;  // empty: none
+    LONG firstX, firstY;  // the source pixel drawn at the image's top left
+    int64_t columns, rows;
+    int64_t x, y, width, height;  // where the image is placed, and its size on the page
+    bool clipKept;
+  };
+  const HugeCase cases[] = {
+      {"9600 points wide under a clip", 800, 10, {0, 100, 80000, 110}, {1050, 100, 1950, 110}, 10, 0, 10, 10, 1000,
+       100, 1000, 10, true},
+      {"the same, mirrored", 800, 10, {80000, 100, 0, 110}, {1050, 100, 1950, 110}, 789, 0, 10, 10, 1000, 100, 1000,
+       10, true},
+      {"9600 points tall under a clip", 10, 800, {100, 0, 110, 80000}, {100, 1000, 110, 2000}, 0, 10, 10, 10, 100,
+       1000, 10, 1000, false},
+      {"a source of 70000 pixels a row, half of it on the page", 70000, 2, {-35000, 100, 35000, 102}, {}, 35000, 0,
+       page, 2, 0, 100, page, 2, false},
+  };
+  auto value = [](LONG x, LONG y) { return ULONG(x % 251) << 16 | ULONG(y % 251) << 8 | 0x40; };
+  for (const HugeCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetGsCache(&pdev()->gs);
+    SURFOBJ* src = Bitmap(BMF_24BPP, c.srcWidth, c.srcHeight, true, value);
+    const bool clipped = c.clip.right > c.clip.left;
+    CLIPOBJ* clip = clipped ? gdi::CreateClip(gdi::Region::FromRect(c.clip.left, c.clip.top, c.clip.right, c.clip.bottom),
+                                              RECTL{0, 0, 4960, 7016})
+                            : nullptr;
+    RECTL dest = c.dest;
+    RECTL srcRect{0, 0, c.srcWidth, c.srcHeight};
+    ASSERT_TRUE(DrvStretchBlt(&device_, src, nullptr, clip, nullptr, nullptr, nullptr, &dest, &srcRect, nullptr, 0));
+    if (clip) gdi::DeleteClip(clip);
+    xl::Stream s = Page();
+    xl::Operators ops = s.Pages().at(0).body;
+    DecodedImage img = DecodeImage(ops);
+    ASSERT_NE(img.begin, nullptr);
+    EXPECT_EQ(img.width, c.columns);
+    EXPECT_EQ(img.height, c.rows);
+    EXPECT_EQ(img.begin->Ints("DestinationSize"), (std::vector<int64_t>{c.width, c.height}));
+    EXPECT_EQ(ops.Get("SetCursor").Ints("Point"), (std::vector<int64_t>{c.x, c.y}));
+    EXPECT_EQ(ops.Count("SetClipRectangle"), c.clipKept ? 1u : 0u);
+    ASSERT_EQ(img.colors.size(), size_t(img.width * img.height));
+    size_t wrong = 0;
+    for (int64_t k = 0; k < img.height; ++k) {
+      for (int64_t i = 0; i < img.width; ++i) {
+        const LONG x = LONG(c.dest.right < c.dest.left ? c.firstX - i : c.firstX + i), y = LONG(c.firstY + k);
+        wrong += img.At(i, k) != value(x, y);
+      }
+    }
+    EXPECT_EQ(wrong, 0u);
+  }
+  // Nothing of it under the clip: nothing is drawn.
+  SURFOBJ* src = Bitmap(BMF_24BPP, 800, 10, true, value);
+  CLIPOBJ* clip = gdi::CreateClip(gdi::Region::FromRect(1000, 200, 2000, 300), RECTL{0, 0, 4960, 7016});
+  RECTL dest{0, 100, 80000, 110}, srcRect{0, 0, 800, 10};
+  EXPECT_TRUE(DrvStretchBlt(&device_, src, nullptr, clip, nullptr, nullptr, nullptr, &dest, &srcRect, nullptr, 0));
+  gdi::DeleteClip(clip);
+  xl::Stream s = Page();
+  EXPECT_EQ(s.Pages().at(0).body.Count("BeginImage"), 0u);
+}
+
+// A neutral picture goes out in the gray colour space, which needs every
+// pixel seen before the first block is written; it is not held again for
+// that: untranslated pixels are read where they lie, translated ones kept
+// at one byte a pixel. What the heap grows by while it prints (the most it
+// held at once, from the sanitizer's allocator) stays below the share of
+// the picture's 24-bit size each case names.
+TEST_F(ImageTest, ANeutralPictureIsNotHeldAgainToDecideItsColourSpace) {
+#ifndef PXL_HEAP_PEAK
+  GTEST_SKIP() << "the heap's high-water mark comes from the sanitizer's allocator";
+#else
+  constexpr LONG w = 1500, h = 1000;
+  struct PeakCase {
+    const char* what;
+    ULONG format;
+    bool translated;
+    double most;  // of w x h x 3 bytes
+  };
+  const PeakCase cases[] = {
+      {"24 bits, untranslated", BMF_24BPP, false, 0.15},
+      {"16 bits, every pixel translated", BMF_16BPP, true, 0.5},
+  };
+  for (const PeakCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetItem(pdev(), kItemRle, 0);
+    SetItem(pdev(), kItemJpegQuality, 0);
+    SURFOBJ* src = Bitmap(c.format, w, h, true, [&](LONG x, LONG y) -> ULONG {
+      const ULONG g = ULONG(x + y);
+      return c.format == BMF_16BPP ? (g & 31) << 10 | (g & 31) << 5 | (g & 31) : (g & 0xFF) * 0x010101u;
+    });
+    XLATEOBJ* xlo = c.translated ? Xlate(gdi::XlateKind::k555) : nullptr;
+    RECTL dest{0, 0, w, h};
+    POINTL origin{0, 0};
+    HeapPeak peak;
+    ASSERT_TRUE(DrvBitBlt(&device_, src, nullptr, nullptr, xlo, &dest, &origin, nullptr, nullptr, nullptr, 0xCCCC));
+    const double grown = double(peak.Growth()) / (double(w) * h * 3);
+    xl::Stream s = Page();
+    xl::Operators ops = s.Pages().at(0).body;
+    EXPECT_EQ(ops.Get("SetColorSpace", ops.Count("SetColorSpace") - 1).Enum("ColorSpace"), 1);  // gray
+    EXPECT_LT(grown, c.most);
+  }
+#endif
 }
 
 // An image too large to be held whole (4 GB or more) is refused before

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "draw/draw_fixture.h"
 #include "job/doc_control.h"
 #include "layout/imposition_hooks.h"
 #include "layout/log_sheet.h"
@@ -48,14 +51,10 @@ class LayoutJobTest : public RenderTest {
       EXPECT_EQ(xl_SetCursor(pdev, kMarker + k, 0), 0);
       EXPECT_TRUE(DrvSendPage(&so)) << k;
       if (k == resetAfter) {
-        PDEV* next = Enable();
-        EXPECT_NE(next, nullptr);
-        SetItem(next, kItemOutputBin, 1);
-        set(next);
-        EXPECT_TRUE(DrvResetPDEV(reinterpret_cast<DHPDEV>(pdev), reinterpret_cast<DHPDEV>(next)));
-        DrvDisablePDEV(reinterpret_cast<DHPDEV>(pdev));
-        pdev = next;
-        so.dhpdev = reinterpret_cast<DHPDEV>(pdev);
+        pdev = ResetPdev(pdev, &so, nullptr, [&](PDEV* next) {
+          SetItem(next, kItemOutputBin, 1);
+          set(next);
+        });
       }
     }
     EXPECT_TRUE(DrvEndDoc(&so, 0));
@@ -393,6 +392,152 @@ TEST_F(LayoutJobTest, LogSheetPrintsWhereTheSettingsPutIt) {
     std::vector<xl::Page> pages = job.xl.Pages();
     ASSERT_EQ(pages.size(), 1u + c.first + c.last);
     EXPECT_EQ(SidesOf(job)[c.first ? 1 : 0], std::vector<int>{1});
+  }
+}
+
+
+// Where the drawing of a page lands on its sheet: a shape and a picture
+// drawn through the front end at known device coordinates, carried through
+// the page transform the stream sets, must land on the sheet where the
+// device told GDI its imageable area begins (its physical offsets), on
+// custom and standard papers, upright and turned.
+
+// The page transform of a stream, from user coordinates to sheet pixels:
+// SetPageOrigin moves, SetPageScale scales and SetPageRotation turns the
+// user axes (by 90: the x axis points up the sheet), each in the axes
+// already set; PushGS and PopGS keep and bring back the transform.
+struct SheetTransform {
+  double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;  // x' = a x + c y + tx, y' = b x + d y + ty
+
+  void Apply(const xl::Operator& op) {
+    if (op.name == "SetPageDefaultCTM") *this = SheetTransform{};
+    if (op.name == "SetPageOrigin") {
+      const double x = double(op.Attr("PageOrigin").Int(0)), y = double(op.Attr("PageOrigin").Int(1));
+      tx += a * x + c * y, ty += b * x + d * y;
+    }
+    if (op.name == "SetPageScale") {
+      const double sx = op.Attr("PageScale").Real(0), sy = op.Attr("PageScale").Real(1);
+      a *= sx, b *= sx, c *= sy, d *= sy;
+    }
+    if (op.name == "SetPageRotation") {
+      const double r = double(op.Int("PageAngle")) * std::acos(-1.0) / 180.0;
+      const double co = std::round(std::cos(r) * 1e9) / 1e9, si = std::round(std::sin(r) * 1e9) / 1e9;
+      // The new x axis is the old (cos, -sin), the new y axis the old (sin, cos).
+      const SheetTransform old = *this;
+      a = old.a * co - old.c * si, b = old.b * co - old.d * si;
+      c = old.a * si + old.c * co, d = old.b * si + old.d * co;
+    }
+  }
+  std::vector<double> Map(double x, double y) const { return {a * x + c * y + tx, b * x + d * y + ty}; }
+};
+
+// The sheet positions of the first Rectangle's corners and of the point an
+// image is drawn from (the cursor at its BeginImage).
+struct Landed {
+  std::vector<double> rectangle;  // left, top, right, bottom on the sheet
+  std::vector<double> image;      // x, y on the sheet
+};
+
+Landed LandedOnTheSheet(const xl::Operators& ops) {
+  Landed out;
+  SheetTransform t;
+  std::vector<SheetTransform> saved;
+  std::vector<double> cursor;
+  for (const xl::Operator& op : ops) {
+    t.Apply(op);
+    if (op.name == "PushGS") saved.push_back(t);
+    if (op.name == "PopGS" && !saved.empty()) t = saved.back(), saved.pop_back();
+    if (op.name == "SetCursor") cursor = t.Map(double(op.Attr("Point").Int(0)), double(op.Attr("Point").Int(1)));
+    if (op.name == "BeginImage" && out.image.empty()) out.image = cursor;
+    if (op.name == "Rectangle" && out.rectangle.empty()) {
+      const std::vector<int64_t> box = op.Attr("BoundingBox").Ints();
+      const std::vector<double> p = t.Map(double(box[0]), double(box[1])), q = t.Map(double(box[2]), double(box[3]));
+      out.rectangle = {std::min(p[0], q[0]), std::min(p[1], q[1]), std::max(p[0], q[0]), std::max(p[1], q[1])};
+    }
+  }
+  return out;
+}
+
+class PaperPositionTest : public DrawTest {};
+
+TEST_F(PaperPositionTest, ShapesAndPicturesLandWhereTheImageableAreaBegins) {
+  struct PaperCase {
+    const char* what;
+    SHORT paperSize;      // 0: a custom size of width x length
+    SHORT width, length;  // 0.1 mm
+    SHORT orientation;
+    bool turnLandscape;  // landscape pages turned by 180 degrees
+    bool turnSheet = false;  // every page turned by 180 degrees
+  };
+  const PaperCase cases[] = {
+      {"custom 250 x 300 mm", 0, 2500, 3000, DMORIENT_PORTRAIT, false},
+      {"A4", DMPAPER_A4, 0, 0, DMORIENT_PORTRAIT, false},
+      {"Letter", DMPAPER_LETTER, 0, 0, DMORIENT_PORTRAIT, false},
+      {"custom 250 x 300 mm, turned by 180 degrees", 0, 2500, 3000, DMORIENT_PORTRAIT, false, true},
+      {"custom 250 x 300 mm, landscape", 0, 2500, 3000, DMORIENT_LANDSCAPE, false},
+      {"custom 250 x 300 mm, landscape turned", 0, 2500, 3000, DMORIENT_LANDSCAPE, true},
+      {"A4, landscape", DMPAPER_A4, 0, 0, DMORIENT_LANDSCAPE, false},
+  };
+  // An 8-bit picture: palette pictures keep the page's orientation.
+  std::vector<BYTE> dib(sizeof(BITMAPINFOHEADER) + 2 * sizeof(RGBQUAD) + 4 * 4, 1);
+  auto* head = reinterpret_cast<BITMAPINFOHEADER*>(dib.data());
+  *head = {sizeof(BITMAPINFOHEADER), 4, 4, 1, 8, BI_RGB, 0, 0, 0, 2, 0};
+  const RGBQUAD colours[2] = {{255, 255, 255, 0}, {0, 0, 200, 0}};
+  std::memcpy(dib.data() + sizeof(BITMAPINFOHEADER), colours, sizeof colours);
+  const BYTE* bits = dib.data() + sizeof(BITMAPINFOHEADER) + sizeof colours;
+  for (const PaperCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    DRVDEVMODE dm = Defaults();
+    SetItem(&dm, kItemOutputBin, 1);  // pages in order
+    SetItem(&dm, kItemTurnLandscape, c.turnLandscape);
+    SetItem(&dm, kItemTurnPages, c.turnSheet);
+    dm.dm.dmFields &= ~(DM_FORMNAME | DM_PAPERSIZE | DM_PAPERWIDTH | DM_PAPERLENGTH);
+    dm.dm.dmFields |= DM_ORIENTATION;
+    dm.dm.dmOrientation = c.orientation;
+    if (c.paperSize) {
+      dm.dm.dmFields |= DM_PAPERSIZE;
+      dm.dm.dmPaperSize = c.paperSize;
+    } else {
+      dm.dm.dmFields |= DM_PAPERWIDTH | DM_PAPERLENGTH;
+      dm.dm.dmPaperWidth = c.width;
+      dm.dm.dmPaperLength = c.length;
+    }
+    HDC hdc = Begin(&dm);
+    const double offX = GetDeviceCaps(hdc, PHYSICALOFFSETX), offY = GetDeviceCaps(hdc, PHYSICALOFFSETY);
+    const double width = GetDeviceCaps(hdc, PHYSICALWIDTH), length = GetDeviceCaps(hdc, PHYSICALHEIGHT);
+    ASSERT_GT(offY, 0);
+    // Where the device's pixel (x, y), (offX + x, offY + y) on the paper,
+    // lies on the sheet: upright as it is, or turned about the sheet's
+    // centre; a landscape page with its top along the sheet's left edge (its
+    // width the sheet's length), or, turned, along its right edge.
+    auto sheet = [&](double x, double y) -> std::vector<double> {
+      const double px = offX + x, py = offY + y;
+      if (c.orientation == DMORIENT_PORTRAIT) return c.turnSheet ? std::vector<double>{width - px, length - py}
+                                                                 : std::vector<double>{px, py};
+      if (!c.turnLandscape) return {py, width - px};
+      return {length - py, px};
+    };
+    Use(CreateSolidBrush(RGB(0, 0, 200)));
+    SelectObject(hdc, GetStockObject(NULL_PEN));
+    ::Rectangle(hdc, 100, 200, 300, 400);
+    ASSERT_EQ(StretchDIBits(hdc, 500, 600, 40, 40, 0, 0, 4, 4, bits, reinterpret_cast<const BITMAPINFO*>(dib.data()),
+                            DIB_RGB_COLORS, SRCCOPY),
+              4);
+    xl::Operators ops = FinishPage();
+    const xl::Operator& rect = ops.Get("Rectangle");
+    const std::vector<int64_t> box = rect.Attr("BoundingBox").Ints();
+    const std::vector<int64_t> at = ops.Get("SetCursor", ops.Count("SetCursor") - 1).Attr("Point").Ints();
+    ASSERT_EQ(at, (std::vector<int64_t>{500, 600})) << ops.Dump();
+    const Landed landed = LandedOnTheSheet(ops);
+    ASSERT_EQ(landed.rectangle.size(), 4u);
+    ASSERT_EQ(landed.image.size(), 2u);
+    const std::vector<double> p = sheet(double(box[0]), double(box[1])), q = sheet(double(box[2]), double(box[3]));
+    const std::vector<double> want = {std::min(p[0], q[0]), std::min(p[1], q[1]), std::max(p[0], q[0]),
+                                      std::max(p[1], q[1])};
+    for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(landed.rectangle[i], want[i], 1.0) << "rectangle side " << i;
+    const std::vector<double> image = sheet(500, 600);
+    EXPECT_NEAR(landed.image[0], image[0], 1.0);
+    EXPECT_NEAR(landed.image[1], image[1], 1.0);
   }
 }
 

@@ -16,18 +16,18 @@ struct Area {
   DWORD width, length, left, top, right, bottom;
 };
 
-DWORD U(DWORD tenths) { return static_cast<DWORD>(ULONGLONG{tenths} * 100 * 18432 / 25400); }
+DWORD InUnits(DWORD tenths) { return static_cast<DWORD>(ULONGLONG{tenths} * 100 * 18432 / 25400); }
 
 void ExpectArea(const PAPERINFO& p, const Area& want) {
-  EXPECT_EQ(p.ulWidth, U(want.width));
-  EXPECT_EQ(p.ulLength, U(want.length));
-  EXPECT_EQ(p.ulLeft, U(want.left));
-  EXPECT_EQ(p.ulTop, U(want.top));
-  EXPECT_EQ(p.ulRight, U(want.width) - U(want.width - want.right));
-  EXPECT_EQ(p.ulBottom, U(want.length) - U(want.length - want.bottom));
+  EXPECT_EQ(p.ulWidth, InUnits(want.width));
+  EXPECT_EQ(p.ulLength, InUnits(want.length));
+  EXPECT_EQ(p.ulLeft, InUnits(want.left));
+  EXPECT_EQ(p.ulTop, InUnits(want.top));
+  EXPECT_EQ(p.ulRight, InUnits(want.width) - InUnits(want.width - want.right));
+  EXPECT_EQ(p.ulBottom, InUnits(want.length) - InUnits(want.length - want.bottom));
 }
 
-constexpr Area kA4{2100, 2970, 42, 42, 2100 - 42, 2970 - 42};
+constexpr Area kA4Area{2100, 2970, 42, 42, 2100 - 42, 2970 - 42};
 constexpr Area kLegal{2159, 3556, 42, 42, 2159 - 42, 3556 - 42};
 // Custom sizes take the margins of the sample's custom size 1: 4 mm left,
 // 6 mm top, 4.5 mm right, 4.2 mm bottom.
@@ -101,13 +101,13 @@ TEST_F(JobPaper, TheDocumentPaperIsThePaperTheCallerAsked) {
       {"custom size alone", kSize, 0, 2500, 3000, nullptr, 1, 2500, 3000, u"", kCustom, u""},
       {"a size some form has", kSize, 0, 2159, 3556, nullptr, 5, 2159, 3556, u"Legal", kLegal,
        u"Legal"},
-      {"A4 by code alone", DM_PAPERSIZE, 9, 0, 0, nullptr, 9, 2100, 2970, u"A4", kA4, u"A4"},
+      {"A4 by code alone", DM_PAPERSIZE, 9, 0, 0, nullptr, 9, 2100, 2970, u"A4", kA4Area, u"A4"},
       {"a form name alone", DM_FORMNAME, 0, 0, 0, u"Legal", 5, 2159, 3556, u"Legal", kLegal,
        u"Legal"},
       {"code and its form name", DM_PAPERSIZE | DM_FORMNAME, 9, 0, 0, u"A4", 9, 2100, 2970, u"A4",
-       kA4, u"A4"},
+       kA4Area, u"A4"},
       {"code and another form's name: the code wins", DM_PAPERSIZE | DM_FORMNAME, 9, 0, 0,
-       u"Legal", 9, 2100, 2970, u"A4", kA4, u"A4"},
+       u"Legal", 9, 2100, 2970, u"A4", kA4Area, u"A4"},
   };
   const DRVDEVMODE defaults = Defaults();
   ASSERT_EQ(std::u16string(defaults.dm.dmFormName), u"Letter");
@@ -151,10 +151,10 @@ TEST_F(JobPaper, ACustomSizeIsFedAsItselfInsideTheCustomRangeAndOnA4Outside) {
        true},
       {"smallest width, largest length", 900, 4318, 1, true, 267, custom(900, 4318), u"", 262,
        true},
-      {"a little too narrow", 899, 3000, 1, true, 9, kA4, u"A4", 9, false},
-      {"a little too wide", 2971, 3000, 1, true, 9, kA4, u"A4", 9, false},
-      {"a little too short", 2500, 1479, 1, true, 9, kA4, u"A4", 9, false},
-      {"a little too long", 2500, 4319, 1, true, 9, kA4, u"A4", 9, false},
+      {"a little too narrow", 899, 3000, 1, true, 9, kA4Area, u"A4", 9, false},
+      {"a little too wide", 2971, 3000, 1, true, 9, kA4Area, u"A4", 9, false},
+      {"a little too short", 2500, 1479, 1, true, 9, kA4Area, u"A4", 9, false},
+      {"a little too long", 2500, 4319, 1, true, 9, kA4Area, u"A4", 9, false},
       {"within 1 mm of Legal: the model paper", 2162, 3550, 1, true, 267, kLegal, u"Legal", 5,
        false},
   };
@@ -185,9 +185,9 @@ TEST_F(JobPaper, ASizeOutsideTheCustomRangePrintsOnA4) {
     PDEV* pdev = Enable(&dm.dm);
     ASSERT_NE(pdev, nullptr) << "error " << GetLastError();
     const DWORD w = DWORD(c.width), l = DWORD(c.length);
-    ExpectArea(pdev->formPaper, c.itsOwnPage ? Area{w, l, 40, 60, w - 45, l - 42} : kA4);
+    ExpectArea(pdev->formPaper, c.itsOwnPage ? Area{w, l, 40, 60, w - 45, l - 42} : kA4Area);
     EXPECT_EQ(std::u16string(pdev->formPaper.wszFormName), c.itsOwnPage ? u"" : u"A4");
-    ExpectArea(pdev->sheetPaper, kA4);
+    ExpectArea(pdev->sheetPaper, kA4Area);
     const DWORD r = PdevGetItemValue(pdev, 20);
     const LONG wide = LONG(UnitsToPixels(pdev->formPaper.ulRight - pdev->formPaper.ulLeft, r));
     const LONG high = LONG(UnitsToPixels(pdev->formPaper.ulBottom - pdev->formPaper.ulTop, r));

@@ -78,12 +78,12 @@ TEST_F(PclXlPointsTest, PacksEachRunIntoTheSmallestTypeThatHoldsIt) {
     BYTE type;
   };
   const Case cases[] = {
-      {{{0, 0}, {100, 100}}, 2, xl::eSByte},
-      {{{0, 0}, {200, 0}}, 2, xl::eUByte},
-      {{{0, 0}, {-200, 300}}, 2, xl::eSInt16},
-      {{{0, 0}, {40000, 0}}, 2, xl::eUInt16},
-      {{{0, 0}, {100, 0}, {40000, 0}, {-5, 0}}, 3, xl::eUInt16},
-      {{{-5, 0}, {200, 0}}, 2, xl::eSInt16},
+      {{{0, 0}, {100, 100}}, 2, ::xl::eSByte},
+      {{{0, 0}, {200, 0}}, 2, ::xl::eUByte},
+      {{{0, 0}, {-200, 300}}, 2, ::xl::eSInt16},
+      {{{0, 0}, {40000, 0}}, 2, ::xl::eUInt16},
+      {{{0, 0}, {100, 0}, {40000, 0}, {-5, 0}}, 3, ::xl::eUInt16},
+      {{{-5, 0}, {200, 0}}, 2, ::xl::eSInt16},
       {{{70000, 0}}, 0, 0xFF},
       {{{-40000, 0}}, 0, 0xFF},
   };
@@ -101,9 +101,9 @@ TEST_F(PclXlPointsTest, PolylineSplitsIntoRunsAndMovesTheOriginForFarPoints) {
   auto stream = DecodeAsPage();
   auto body = stream.Pages().at(0).body;
   ASSERT_EQ(body.size(), 2u) << body.Dump();
-  EXPECT_EQ(body[0].Enum("PointType"), xl::eUInt16);
+  EXPECT_EQ(body[0].Enum("PointType"), ::xl::eUInt16);
   EXPECT_THAT(body[0].points, ElementsAre(Point{0, 0}, Point{100, 0}, Point{40000, 0}));
-  EXPECT_EQ(body[1].Enum("PointType"), xl::eSByte);
+  EXPECT_EQ(body[1].Enum("PointType"), ::xl::eSByte);
   EXPECT_THAT(body[1].points, ElementsAre(Point{-5, 0}));
 
   Bytes();
@@ -290,7 +290,7 @@ TEST_F(PclXlStateCacheTest, DropsWhatIsAlreadyCurrent) {
   const BYTE palette[6] = {0, 0, 0, 255, 255, 255};
   const BYTE pattern_bytes[8] = {0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55};
   XLPATTERN pattern{};
-  pattern.colorSpace = xl::eGray;
+  pattern.colorSpace = ::xl::eGray;
   pattern.colorDepth = 0;
   pattern.width = pattern.height = 8;
   pattern.destWidth = pattern.destHeight = 8;
@@ -308,19 +308,19 @@ TEST_F(PclXlStateCacheTest, DropsWhatIsAlreadyCurrent) {
       {"the same gray brush twice",
        [](PDEV* p) { xl_SetBrushGray(p, 128); xl_SetBrushGray(p, 128); }, {"SetBrushSource"}},
       {"a colour space change in between",
-       [](PDEV* p) { xl_SetBrushGray(p, 128); xl_SetColorSpace(p, xl::eGray); xl_SetBrushGray(p, 128); },
+       [](PDEV* p) { xl_SetBrushGray(p, 128); xl_SetColorSpace(p, ::xl::eGray); xl_SetBrushGray(p, 128); },
        {"SetBrushSource", "SetColorSpace", "SetBrushSource"}},
       {"the page-start black RGB brush and pen", [](PDEV* p) { xl_SetBrushRgb(p, 0, 0, 0); xl_SetPenRgb(p, 0, 0, 0); }, {}},
       {"a pen colour does not stand for the brush",
        [](PDEV* p) { xl_SetPenRgb(p, 1, 2, 3); xl_SetBrushRgb(p, 1, 2, 3); xl_SetPenRgb(p, 1, 2, 3); },
        {"SetPenSource", "SetBrushSource"}},
       {"null brush twice", [](PDEV* p) { xl_SetBrushNull(p); xl_SetBrushNull(p); }, {"SetBrushSource"}},
-      {"the current colour space", [](PDEV* p) { xl_SetColorSpace(p, xl::eRGB); }, {}},
+      {"the current colour space", [](PDEV* p) { xl_SetColorSpace(p, ::xl::eRGB); }, {}},
       {"a palette twice, then the plain space",
        [&](PDEV* p) {
-         xl_SetColorSpacePalette(p, xl::eRGB, 2, 6, palette);
-         xl_SetColorSpacePalette(p, xl::eRGB, 2, 6, palette);
-         xl_SetColorSpace(p, xl::eRGB);
+         xl_SetColorSpacePalette(p, ::xl::eRGB, 2, 6, palette);
+         xl_SetColorSpacePalette(p, ::xl::eRGB, 2, 6, palette);
+         xl_SetColorSpace(p, ::xl::eRGB);
        },
        {"SetColorSpace", "SetColorSpace"}},
       {"page-start line and paint values",
@@ -451,7 +451,7 @@ TEST_F(PclXlEmittersTest, PageAttributesFollowTheirConditions) {
       {"a side without a duplex mode is not written", {0, 1, 0, 0, 0, 0, "", XL_ABSENT, XL_ABSENT, XL_ABSENT, 1},
        {"Orientation", "MediaSource", "MediaSize"}},
       {"custom size and a media type",
-       {0, 1, XL_CUSTOM_SIZE, 100.5f, 200.0f, xl::eMillimeter, "Plain", 0, 0, XL_ABSENT, XL_ABSENT},
+       {0, 1, XL_CUSTOM_SIZE, 100.5f, 200.0f, ::xl::eMillimeter, "Plain", 0, 0, XL_ABSENT, XL_ABSENT},
        {"Orientation", "MediaSource", "CustomMediaSize", "CustomMediaSizeUnits", "MediaType",
         "MediaDestination", "SimplexPageMode"}},
   };
@@ -494,7 +494,7 @@ TEST_F(PclXlEmittersTest, ASheetWithoutAModelSizeGoesByItsMillimetres) {
     SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(length));
     const Operator& begin = *pages[i + 1].begin;
     EXPECT_FALSE(begin.Has("MediaSize"));
-    EXPECT_EQ(begin.Enum("CustomMediaSizeUnits"), xl::eMillimeter);
+    EXPECT_EQ(begin.Enum("CustomMediaSizeUnits"), ::xl::eMillimeter);
     EXPECT_THAT(begin.Attr("CustomMediaSize").Reals(),
                 ElementsAre(double(FLOAT(width) / 10.0f), double(FLOAT(length) / 10.0f)));
   }
@@ -552,7 +552,7 @@ TEST_F(PclXlFailureTest, AFailedWriteStopsTheOutputAndKeepsTheCache) {
   ASSERT_EQ(xl_SetBrushGray(pdev(), 1), 0);
   const std::vector<BYTE> pattern(2 * SPOOLBUF_CAPACITY, 0x5A);
   XLPATTERN big{};
-  big.colorSpace = xl::eGray;
+  big.colorSpace = ::xl::eGray;
   big.width = 256;
   big.height = 32;
   big.destWidth = big.destHeight = 32;

@@ -10,11 +10,8 @@
 #include <vector>
 
 #include "fonts/device_fonts.h"
-#include "gdi/engine_text.h"
 #include "model/font_substitution.h"
-#include "render/driver.h"
-#include "render_fixture.h"
-#include "testing/pclxl_decoder.h"
+#include "text/glyph_text_fixture.h"
 
 namespace rendertest {
 namespace {
@@ -51,30 +48,21 @@ std::unique_ptr<DEVFONTCOVER[]> FixtureCover() {
   return cover;
 }
 
-class DeviceFontText : public RenderTest {
+class DeviceFontText : public EngineTextTest {
  protected:
   void SetUp() override {
-    RenderTest::SetUp();
+    EngineTextTest::SetUp();
     cover_ = FixtureCover();
-  }
-  void TearDown() override {
-    for (FONTOBJ* f : fonts_) gdi::DeleteFontObject(f);
-    if (pdev_) DrvDisablePDEV(reinterpret_cast<DHPDEV>(pdev_));
-    EXPECT_EQ(gdi::LiveFontObjects(), 0u);
-    EXPECT_EQ(gdi::LiveStringObjects(), 0u);
-    RenderTest::TearDown();
   }
 
   // A PDEV with the TrueType option and the substitution item as given, the
   // fixture coverage table, and its first page started.
   void Start(WORD trueTypeOption = 3, WORD substitution = 1) {
-    pdev_ = Enable();
-    ASSERT_NE(pdev_, nullptr);
-    SetItem(pdev_, 17, trueTypeOption);
-    SetItem(pdev_, 329, substitution);
-    pdev_->pDevFontMap = cover_.get();
-    so_ = StartJob(pdev_);
-    ASSERT_TRUE(DrvStartPage(&so_));
+    StartPage([&](PDEV* pdev) {
+      SetItem(pdev, 17, trueTypeOption);
+      SetItem(pdev, 329, substitution);
+      pdev->pDevFontMap = cover_.get();
+    });
   }
 
   FONTOBJ* Font(const std::string& path, FLONG simulations = 0, BYTE charset = 0) {
@@ -82,12 +70,9 @@ class DeviceFontText : public RenderTest {
     spec.path = path;
     spec.ppem = 50;
     spec.simulations = simulations;
-    FONTOBJ* f = gdi::CreateFontObject(spec);
+    FONTOBJ* f = Keep(gdi::CreateFontObject(spec));
     EXPECT_NE(f, nullptr) << path;
-    if (f) {
-      FONTOBJ_pifi(f)->jWinCharSet = charset;
-      fonts_.push_back(f);
-    }
+    if (f) FONTOBJ_pifi(f)->jWinCharSet = charset;
     return f;
   }
 
@@ -96,32 +81,15 @@ class DeviceFontText : public RenderTest {
     spec.text = text;
     for (size_t i = 0; i < text.size(); ++i) spec.positions.push_back({LONG(100 + 30 * i), 500});
     spec.accel = SO_HORIZONTAL;
-    STROBJ* so = gdi::CreateStringObject(font, spec);
-    BRUSHOBJ fore{};
-    const BOOL ok = DrvTextOut(&so_, so, font, nullptr, nullptr, nullptr, &fore, nullptr, nullptr, 0x0D0D);
-    gdi::DeleteStringObject(so);
-    return ok;
-  }
-
-  xl::Operators Finish() {
-    EXPECT_TRUE(DrvSendPage(&so_));
-    EXPECT_TRUE(DrvEndDoc(&so_, 0));
-    job_out_ = xl::DecodeJob(EndJob());
-    const std::vector<xl::Page> pages = job_out_.xl.Pages();
-    EXPECT_FALSE(pages.empty());
-    return pages.empty() ? xl::Operators() : pages[0].body;
+    return DrawString(font, spec);
   }
 
   std::unique_ptr<DEVFONTCOVER[]> cover_;
-  std::vector<FONTOBJ*> fonts_;
-  PDEV* pdev_ = nullptr;
-  SURFOBJ so_{};
-  xl::Job job_out_;
 };
 
 std::vector<int64_t> Codes(const std::u16string& s) { return std::vector<int64_t>(s.begin(), s.end()); }
 
-struct Case {
+struct SubstitutionCase {
   const char* what;
   std::string path;
   FLONG simulations;
@@ -138,7 +106,7 @@ struct Case {
 // the characters as codes); every other batch goes out as a downloaded
 // outline font named after the face.
 TEST_F(DeviceFontText, PrinterFontOrDownloadPerBatch) {
-  const Case cases[] = {
+  const SubstitutionCase cases[] = {
       {"paired face", kSans, 0, 0, 3, 1, u"Resident", "Arial           ", 0, 0},
       {"bold face takes the bold printer font", kSansBold, 0, 0, 3, 1, u"Bold", "Arial         Bd", 0, 0},
       {"simulated bold takes the bold printer font", kSans, FO_SIM_BOLD, 0, 3, 1, u"Bold", "Arial         Bd", 0,
@@ -155,7 +123,7 @@ TEST_F(DeviceFontText, PrinterFontOrDownloadPerBatch) {
       {"substitution item not on", kSans, 0, 0, 3, 255, u"Off", "Liberation Sans:OL", 0, 0},
       {"printer font without a coverage record", kMono, 0, 0, 3, 1, u"Mono", "Liberation Mono:OL", 0, 0},
   };
-  for (const Case& c : cases) {
+  for (const SubstitutionCase& c : cases) {
     SCOPED_TRACE(c.what);
     Start(c.trueTypeOption, c.substitution);
     FONTOBJ* font = Font(c.path, c.simulations, c.charset);

@@ -6,10 +6,7 @@
 #include <numeric>
 #include <vector>
 
-#include "gdi/engine_text.h"
-#include "render/driver.h"
-#include "render_fixture.h"
-#include "testing/pclxl_decoder.h"
+#include "text/glyph_text_fixture.h"
 #include "text/text.h"
 
 namespace rendertest {
@@ -17,63 +14,19 @@ namespace {
 
 namespace xl = pxltest::pclxl;
 
-class FontCacheTest : public RenderTest {
+class FontCacheTest : public GlyphTextTest {
  protected:
   void SetUp() override {
-    RenderTest::SetUp();
-    pdev_ = Enable();
-    ASSERT_NE(pdev_, nullptr);
-    so_ = StartJob(pdev_);
-    ASSERT_TRUE(DrvStartPage(&so_));
-    gdi::FontSpec spec;
-    spec.path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-    spec.ppem = 20;
-    font_ = gdi::CreateFontObject(spec);
+    GlyphTextTest::SetUp();
+    font_ = Keep(EngineFont(kDejaVuSansFile, 20));
     ASSERT_NE(font_, nullptr);
   }
-  void TearDown() override {
-    if (font_) gdi::DeleteFontObject(font_);
-    if (pdev_) DrvDisablePDEV(reinterpret_cast<DHPDEV>(pdev_));
-    EXPECT_EQ(gdi::LiveFontObjects(), 0u);
-    EXPECT_EQ(gdi::LiveStringObjects(), 0u);
-    RenderTest::TearDown();
-  }
 
-  // Glyph-index text of the given glyphs on one line.
-  BOOL Draw(const std::vector<HGLYPH>& glyphs) {
-    gdi::StringSpec spec;
-    for (size_t i = 0; i < glyphs.size(); ++i) {
-      spec.text.push_back(char16_t(glyphs[i]));
-      spec.positions.push_back({LONG(100 + 10 * i), 500});
-    }
-    spec.glyphs = glyphs;
-    spec.accel = SO_GLYPHINDEX_TEXTOUT | SO_HORIZONTAL;
-    STROBJ* so = gdi::CreateStringObject(font_, spec);
-    BRUSHOBJ fore{};
-    fore.iSolidColor = 0;
-    const BOOL ok = DrvTextOut(&so_, so, font_, nullptr, nullptr, nullptr, &fore, nullptr, nullptr, 0x0D0D);
-    gdi::DeleteStringObject(so);
-    return ok;
-  }
-
-  xl::Operators Finish() {
-    EXPECT_TRUE(DrvSendPage(&so_));
-    EXPECT_TRUE(DrvEndDoc(&so_, 0));
-    bytes_ = EndJob();
-    job_ = xl::DecodeJob(bytes_);
-    pages_ = job_.xl.Pages();
-    EXPECT_FALSE(pages_.empty());
-    return pages_.empty() ? xl::Operators() : pages_[0].body;
-  }
+  BOOL Draw(const std::vector<HGLYPH>& glyphs) { return GlyphTextTest::Draw(font_, glyphs); }
 
   const DLFONT* Entry() const { return static_cast<const DLFONT*>(pdev_->dlFonts.pHead); }
 
-  PDEV* pdev_ = nullptr;
-  SURFOBJ so_{};
   FONTOBJ* font_ = nullptr;
-  std::string bytes_;
-  xl::Job job_;
-  std::vector<xl::Page> pages_;
 };
 
 std::vector<HGLYPH> Range(HGLYPH first, size_t n) {

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "fonts/truetype_file.h"
+#include "kernel/code_page.h"
+#include "testing/truetype_builder.h"
 #include "text/text.h"
 
 namespace {
@@ -65,8 +67,6 @@ Bytes Collection(const Bytes& a, const Bytes& b) {
   }
   return out;
 }
-
-GLYPHPOS At(WORD glyph) { return GLYPHPOS{glyph, nullptr, {0, 0}}; }
 
 TEST(TrueTypeFile, ReadsTheFacesCountsAndTables) {
   TTFILE tt;
@@ -147,8 +147,7 @@ TEST(TrueTypeFile, CompositeThatContainsItselfIsUnreadable) {
   DWORD at = 0;
   const WORD composite = FindComposite(tt, &at);
   ASSERT_NE(composite, 0);
-  const GLYPHPOS gp = At(composite);
-  EXPECT_TRUE(BatchReadable(&tt, 1, &gp));
+  EXPECT_TRUE(BatchReadable(&tt, 1, &composite));
   std::vector<WORD> parts;
   const BYTE* data;
   DWORD length;
@@ -159,7 +158,63 @@ TEST(TrueTypeFile, CompositeThatContainsItselfIsUnreadable) {
   Bytes f = Sans();
   Put16(&f[at], composite);
   ASSERT_EQ(Open(f, u"DejaVu Sans", &tt), 0);
-  EXPECT_FALSE(BatchReadable(&tt, 1, &gp));
+  EXPECT_FALSE(BatchReadable(&tt, 1, &composite));
+}
+
+// Composites are followed as a rasteriser follows them, each reference as
+// often as it is made: readable while their expansion keeps to 8 levels,
+// 32767 points and 4096 references, without a glyph inside itself.
+TEST(TrueTypeFile, CompositesAreReadableWithinTheBoundsOfTheirExpansion) {
+  using pxltest::Composite;
+  using pxltest::Square;
+  pxltest::TrueTypeFace face;
+  face.glyphs = {Square(), Square()};
+  auto add = [&](pxltest::FontBytes glyph) {
+    face.glyphs.push_back(std::move(glyph));
+    return WORD(face.glyphs.size() - 1);
+  };
+  const WORD hundred = add(Composite(std::vector<uint16_t>(100, 1)));        // 400 points
+  const WORD tenThousand = add(Composite(std::vector<uint16_t>(100, hundred)));
+  const WORD million = add(Composite(std::vector<uint16_t>(100, tenThousand)));
+  const WORD empty = add({});
+  const WORD manyEmpty = add(Composite(std::vector<uint16_t>(5000, empty)));  // no points
+  const WORD fewEmpty = add(Composite(std::vector<uint16_t>(4000, empty)));
+  const WORD eightThousandPoints = add(Composite(std::vector<uint16_t>(20, hundred)));
+  const WORD shared = add(Composite({1, hundred, 1}));
+  WORD chain = 1;
+  std::vector<WORD> levels;  // levels[k]: composites nested k + 1 deep
+  for (int k = 0; k < 9; ++k) levels.push_back(chain = add(Composite({chain})));
+  const WORD selfPart = WORD(face.glyphs.size());
+  add(Composite({1, selfPart}));
+  const WORD loopA = WORD(face.glyphs.size()), loopB = WORD(loopA + 1);
+  add(Composite({loopB}));
+  add(Composite({1, loopA}));
+  const Bytes file = face.Build();
+  TTFILE tt;
+  ASSERT_EQ(Open(file, u"Test Face", &tt), 0);
+  const struct {
+    const char* what;
+    WORD glyph;
+    bool readable;
+  } cases[] = {
+      {"a simple glyph", 1, true},
+      {"a hundred squares", hundred, true},
+      {"ten thousand squares", tenThousand, false},
+      {"a million squares", million, false},
+      {"five thousand empty parts", manyEmpty, false},
+      {"four thousand empty parts", fewEmpty, true},
+      {"two thousand squares", eightThousandPoints, true},
+      {"a part used twice beside a composite", shared, true},
+      {"eight levels", levels[7], true},
+      {"nine levels", levels[8], false},
+      {"a part of itself", selfPart, false},
+      {"a part of its own part", loopA, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(BatchReadable(&tt, 1, &c.glyph), c.readable) << c.what;
+  // One glyph beyond the bounds makes the whole batch unreadable.
+  const WORD batch[] = {1, hundred, million};
+  EXPECT_FALSE(BatchReadable(&tt, 3, batch));
+  EXPECT_TRUE(BatchReadable(&tt, 2, batch));
 }
 
 TEST(TrueTypeFile, GlyphEntriesOutsideTheirTablesAreUnreadable) {
@@ -171,10 +226,10 @@ TEST(TrueTypeFile, GlyphEntriesOutsideTheirTablesAreUnreadable) {
   WORD advance;
   SHORT lsb;
   EXPECT_EQ(ReadHorizontalMetrics(&tt, tt.wNumGlyphs, &advance, &lsb), -1);
-  // Glyph ids past the glyph count are left out of the check (they are
-  // sent as the missing glyph).
-  const GLYPHPOS past = At(tt.wNumGlyphs);
-  EXPECT_TRUE(BatchReadable(&tt, 1, &past));
+  // Glyph ids past the glyph count cannot be sent (the text path sends
+  // them as the missing glyph, 0).
+  const WORD past = tt.wNumGlyphs;
+  EXPECT_FALSE(BatchReadable(&tt, 1, &past));
 
   // A glyph longer than the character data's 16-bit size can describe.
   Bytes f = Sans();
@@ -186,8 +241,7 @@ TEST(TrueTypeFile, GlyphEntriesOutsideTheirTablesAreUnreadable) {
   const WORD glyph = 36;
   Put32(&f[locaAt + (glyph + 1) * 4], ReadU32(&f[locaAt + glyph * 4]) + 70000);
   ASSERT_EQ(Open(f, u"DejaVu Sans", &tt), 0);
-  const GLYPHPOS big = At(glyph);
-  EXPECT_FALSE(BatchReadable(&tt, 1, &big));
+  EXPECT_FALSE(BatchReadable(&tt, 1, &glyph));
   // An entry beyond "glyf".
   Put32(&f[locaAt + (glyph + 1) * 4], 0x7FFFFFFF);
   ASSERT_EQ(Open(f, u"DejaVu Sans", &tt), 0);
@@ -218,31 +272,64 @@ TEST(TrueTypeFile, FontHeaderWithoutFpgmHasFiveRecordsAndAZeroOne) {
   EXPECT_EQ(h[h.size() - 5], 0xFF);
 }
 
+// The font name of a bold italic face of that name, simulated bold and
+// italic, at 100 pixels.
+std::string FontName(const std::u16string& face, BYTE kind) {
+  std::vector<BYTE> ifiBytes(sizeof(IFIMETRICS) + (face.size() + 1) * 2, 0);
+  auto* ifi = reinterpret_cast<IFIMETRICS*>(ifiBytes.data());
+  ifi->dpwszFaceName = sizeof(IFIMETRICS);
+  ifi->fsSelection = FM_SEL_BOLD | FM_SEL_ITALIC;
+  std::memcpy(ifiBytes.data() + sizeof(IFIMETRICS), face.data(), face.size() * 2);
+  FONTOBJ fo{};
+  fo.flFontType = FO_TYPE_TRUETYPE | FO_SIM_BOLD | FO_SIM_ITALIC;
+  TEXTFONT tf{};
+  tf.eSize = 100;
+  tf.eScaleX = 1;
+  NameTextFont(nullptr, &fo, kind, ifi, &tf);
+  return std::string(tf.szName);
+}
+
 TEST(TextNames, LongFaceNamesAreShortenedAndStayApart) {
-  auto name = [](const std::u16string& face, BYTE kind) {
-    std::vector<BYTE> ifiBytes(sizeof(IFIMETRICS) + (face.size() + 1) * 2, 0);
-    auto* ifi = reinterpret_cast<IFIMETRICS*>(ifiBytes.data());
-    ifi->dpwszFaceName = sizeof(IFIMETRICS);
-    ifi->fsSelection = FM_SEL_BOLD | FM_SEL_ITALIC;
-    std::memcpy(ifiBytes.data() + sizeof(IFIMETRICS), face.data(), face.size() * 2);
-    FONTOBJ fo{};
-    fo.flFontType = FO_TYPE_TRUETYPE | FO_SIM_BOLD | FO_SIM_ITALIC;
-    TEXTFONT tf{};
-    tf.eSize = 100;
-    tf.eScaleX = 1;
-    NameTextFont(nullptr, &fo, kind, ifi, &tf);
-    return std::string(tf.szName);
-  };
   const std::u16string base(90, u'F');
   for (BYTE kind : {BYTE(FONTKIND_OUTLINE), BYTE(FONTKIND_BITMAP)}) {
-    const std::string a = name(base + u"Alpha", kind), b = name(base + u"Beta", kind);
+    const std::string a = FontName(base + u"Alpha", kind), b = FontName(base + u"Beta", kind);
     EXPECT_LE(a.size(), TEXT_NAME_MAX) << a;
     EXPECT_NE(a, b);
     const std::string suffix = kind == FONTKIND_OUTLINE ? ":OL:B:I" : ":BM:B:I";
     EXPECT_EQ(a.substr(a.size() - suffix.size()), suffix) << a;
   }
-  EXPECT_EQ(name(u"Short", FONTKIND_OUTLINE), "Short:OL:B:I");
-  EXPECT_EQ(name(u"Short", FONTKIND_BITMAP), "Short:42C80000:0000:3F800000:BM:B:I");
+  EXPECT_EQ(FontName(u"Short", FONTKIND_OUTLINE), "Short:OL:B:I");
+  EXPECT_EQ(FontName(u"Short", FONTKIND_BITMAP), "Short:42C80000:0000:3F800000:BM:B:I");
+}
+
+// A face name the ANSI code page cannot hold does not share its font with
+// another one that converts the same: it ends in a hash of the face's own
+// name. Names the code page holds stay as they are.
+TEST(TextNames, FacesTheCodePageCannotHoldStayApart) {
+  struct Case {
+    UINT codePage;
+    std::u16string a, b;
+    bool keptAsTheyAre;
+  };
+  const Case cases[] = {
+      {1252, u"\u5B57\u4F53\u7532", u"\u5B57\u4F53\u4E59", false},  // both "???" in 1252
+      {1252, u"Caf\u00E9 Sans", u"Caf\u00E9 Serif", true},
+      {1252, u"Caf\u00E9 \u0100", u"Caf\u00E9 \u0101", false},
+      {932, u"\u5B57\u4F53\u7532", u"\u5B57\u4F53\u4E59", true},
+      {932, u"\uAC00", u"\uAC01", false},  // Hangul: not in Shift-JIS
+  };
+  for (const Case& c : cases) {
+    pxl::ScopedAnsiCodePage page(c.codePage);
+    for (BYTE kind : {BYTE(FONTKIND_OUTLINE), BYTE(FONTKIND_BITMAP)}) {
+      const std::string a = FontName(c.a, kind), b = FontName(c.b, kind);
+      SCOPED_TRACE(a + " / " + b);
+      EXPECT_NE(a, b);
+      EXPECT_LE(a.size(), TEXT_NAME_MAX);
+      EXPECT_EQ(a.find('~') == std::string::npos, c.keptAsTheyAre);
+    }
+  }
+  pxl::ScopedAnsiCodePage western(1252);
+  EXPECT_EQ(FontName(u"Caf\u00E9", FONTKIND_OUTLINE), "Caf\xE9:OL:B:I");
 }
 
 TEST(TextMath, TransformGivesAngleScaleAndShear) {

@@ -165,6 +165,7 @@ Settings Settings::With(const Settings& over) const {
   if (over.profile) s.profile = over.profile;
   if (over.imageProfile) s.imageProfile = over.imageProfile;
   if (over.user) s.user = over.user;
+  if (over.watermark) s.watermark = over.watermark;
   for (const auto& item : over.layoutItems) {
     auto same = std::find_if(s.layoutItems.begin(), s.layoutItems.end(),
                              [&](const auto& i) { return i.first == item.first; });
@@ -206,6 +207,15 @@ bool ParseSetting(const std::string& item, Settings* s, std::string* error) {
     s->user = value;
     return true;
   }
+  if (key == "watermark") {
+    // A watermark's text holds at most 64 characters.
+    if (value.empty() || value.size() > 64) {
+      *error = "watermark must be a watermark's text (at most 64 characters), its number or none, not '" + value + "'";
+      return false;
+    }
+    s->watermark = value;
+    return true;
+  }
   if (key == "copies") {
     char* end = nullptr;
     errno = 0;
@@ -221,7 +231,7 @@ bool ParseSetting(const std::string& item, Settings* s, std::string* error) {
   if (ParseLayoutSetting(key, value, s, &taken, error)) return taken;
   *error = "unknown setting '" + key +
            "' (paper, orientation, tray, duplex, copies, collate, truetype, colormatch, whitepoint, gamma, profile, "
-           "imageprofile, user, layout, pagespersheet, order, columns, rows, gridorder, sheet, repeat, poster, "
+           "imageprofile, user, watermark, layout, pagespersheet, order, columns, rows, gridorder, sheet, repeat, poster, "
            "cropmarks, binding, banner)";
   return false;
 }
@@ -260,6 +270,7 @@ bool ParseDocument(const std::string& text, Document* doc, std::string* error) {
         if (page.settings.duplex || page.settings.copies || page.settings.collate || page.settings.user) {
           return fail("duplex, copies, collate and user belong to the whole document");
         }
+        if (page.settings.watermark) return fail("the watermark belongs to the whole document");
         if (page.settings.HasColorMatching()) return fail("colour matching belongs to the whole document");
         if (!page.settings.layoutItems.empty()) return fail("the page layout belongs to the whole document");
         // The driver keeps a job's TrueType handling across a reset.

@@ -37,6 +37,9 @@ struct Settings {
   // The user the spooler records as the job's owner; empty: a job without
   // an owner. Unset: the user running the host.
   std::optional<std::string> user;
+  // The watermark of every page: a stored watermark of the printer's model
+  // by its text or its number (1-20), or "none".
+  std::optional<std::string> watermark;
 
   // Page layout of the whole document (layout_settings.h): the driver's
   // items and their values, in the order given; pages per sheet and their
@@ -78,7 +81,8 @@ struct Document {
 std::string Lower(std::string s);
 
 // Reads "key=value" (paper, orientation, tray, duplex, copies, collate,
-// truetype, colormatch, whitepoint, gamma, profile, imageprofile, user) into
+// truetype, colormatch, whitepoint, gamma, profile, imageprofile, user,
+// watermark) into
 // `settings`;
 // false with a message for a key or value it does not know. A paper is a
 // name or "custom:WIDTHxLENGTH" in millimetres; a profile is a path of at

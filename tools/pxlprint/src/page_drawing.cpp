@@ -236,6 +236,8 @@ bool DrawPage(HDC hdc, const Page& page, std::string* error) {
   for (const Drawing& d : page.drawings) {
     if (!Run(hdc, objects, d)) {
       *error = "line " + std::to_string(d.line) + ": " + d.call + " failed";
+      const std::string why = d.call == "text" ? TextFailure(hdc) : std::string();
+      if (!why.empty()) *error += ": " + why;
       return false;
     }
   }

@@ -26,6 +26,7 @@
 #include "win/base.h"
 #include "layout_settings.h"
 #include "page_drawing.h"
+#include "watermark_setting.h"
 #include "win/winspool.h"
 
 namespace pxlprint {
@@ -134,6 +135,7 @@ bool ModelDefaults(const std::u16string& printer, Settings* job, DRVDEVMODE* dm,
   }
   std::u16string dataFile;
   InstalledDriverPath(handle, &dataFile);
+  const std::u16string uiLibrary = InstalledConfigFile(handle);
   ClosePrinter(handle);
   MODELDB db{};
   PRINTERDATA pd{};
@@ -141,6 +143,7 @@ bool ModelDefaults(const std::u16string& printer, Settings* job, DRVDEVMODE* dm,
   ok = ok && BuildDefaultSettings(&db, dm, &pd, printer.c_str());
   if (!ok) *error = "cannot read the model of printer '" + Narrow(printer) + "'";
   ok = ok && OfferedNupOrder(&db, job, error);
+  if (ok && job->watermark) ok = SetWatermark(&db, uiLibrary, *job->watermark, dm, error);
   CloseModelFiles(&db.named, &db.linked);
   return ok;
 }
@@ -393,7 +396,7 @@ bool PrintDocument(const std::u16string& printer, const Document& doc, const Set
   Settings current = pageSettings(doc.pages.front());
   DRVDEVMODE model{};
   const DRVDEVMODE* base = nullptr;
-  if (job.HasColorMatching() || !job.layoutItems.empty()) {
+  if (job.HasColorMatching() || !job.layoutItems.empty() || job.watermark) {
     if (!ModelDefaults(printer, &job, &model, error)) return false;
     if (job.HasColorMatching() && !SetColorMatching(job, &model, error)) return false;
     if (!SetLayout(job, &model, error)) return false;

@@ -11,6 +11,8 @@
 #include "gdi/dc.h"
 #include "gdi/dc_draw.h"
 #include "gdi/dc_text.h"
+#include "kernel/last_error.h"
+#include "win/errors.h"
 
 namespace pxlprint {
 namespace {
@@ -135,6 +137,12 @@ HFONT MakeFont(const Drawing& d) {
   return CreateFontIndirectW(&lf);
 }
 
+std::string TextFailure(HDC hdc) {
+  if (GetLastError() != ERROR_INVALID_DATA) return {};
+  return "the face '" + FaceInUse(hdc) +
+         "' is damaged: its glyphs can be neither sent to the printer as outlines nor drawn by the font engine";
+}
+
 std::string FaceInUse(HDC hdc) {
   WCHAR face[LF_FACESIZE * 2] = {};
   if (GetTextFaceW(hdc, int(std::size(face)), face) <= 0) return {};
@@ -158,6 +166,7 @@ double FontAngle(const Drawing& d) {
 }
 
 bool DrawText(HDC hdc, const Drawing& d, double angle) {
+  SetLastError(ERROR_SUCCESS);
   const std::string align = Value(d, "align"), valign = Value(d, "valign");
   const UINT vertical = valign == "top" ? TA_TOP : valign == "bottom" ? TA_BOTTOM : TA_BASELINE;
   SetTextColor(hdc, d.colours.empty() ? 0 : d.colours[0]);

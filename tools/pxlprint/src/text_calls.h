@@ -20,6 +20,9 @@ double FontAngle(const Drawing& d);
 // The family of the face the selected font prints in (UTF-8), which is
 // another than the one asked for when the system has no such face.
 std::string FaceInUse(HDC hdc);
+// Why the last text call failed, when the driver said: which face it could
+// not print, and why; empty otherwise.
+std::string TextFailure(HDC hdc);
 // The string of a text call in the font selected, which turns by `angle`;
 // a string longer than one text call takes goes out in pieces, each where
 // the one before ends.

@@ -131,6 +131,8 @@ TEST(DocumentFormat, RefusesWhatItDoesNotKnowWithTheLine) {
       {"page paper=custom:-250x300\n", "line 1: a custom paper is custom:WIDTHxLENGTH"},
       {"page\npage colormatch=preset\n", "line 2: colour matching belongs to the whole document"},
       {"page\npage truetype=substitute\n", "line 2: the TrueType handling belongs to the whole document"},
+      {"page\npage watermark=DRAFT\n", "line 2: the watermark belongs to the whole document"},
+      {"document \"x\" watermark=\npage\n", "line 1: watermark must be a watermark's text"},
       {"document \"x\" truetype=resident\npage\n", "line 1: unknown truetype 'resident' (one of download, substitute)"},
       {"document \"x\" gamma=2.0\npage\n", "line 1: unknown gamma '2.0' (one of 1.0, 1.4, 1.8, 2.2, 2.6)"},
       {"document \"x\" whitepoint=5500\npage\n", "line 1: unknown whitepoint '5500'"},
@@ -512,6 +514,45 @@ TEST(PrintHost, PrintsThePrinterFontSample) {
   const std::vector<std::string> downloaded = fontNames(" --truetype download");
   EXPECT_FALSE(downloaded.empty());
   for (const std::string& name : downloaded) EXPECT_NE(name.find(":OL"), std::string::npos) << name;
+}
+
+// A document's watermark is one of the printer model's stored watermarks,
+// by its text or number: the default set while the model has no store yet,
+// the store once the watermark page wrote one. Every page carries it as the
+// filled outline of its text; a name the model lacks is refused with the
+// names it has.
+TEST(PrintHost, PrintsTheWatermarkOfItsChoice) {
+  pxltest::ScopedStateDir state;
+  const std::string document = state.path() + "/plain.doc";
+  {
+    std::ofstream out(document);
+    out << "document \"Plain\"\npage paper=a4\npage paper=a4\n";
+  }
+  const std::string output = state.path() + "/plain.pxl";
+  auto paths = [&](const std::string& extra) {
+    HostRun run = RunHost("--document " + document + " --output " + output + extra);
+    EXPECT_EQ(run.status, 0) << run.out;
+    std::vector<size_t> per_page;
+    const pxltest::pclxl::Job job = pxltest::pclxl::DecodeJob(ReadFile(output));
+    for (const pxltest::pclxl::Page& page : job.xl.Pages()) per_page.push_back(page.body.Count("PaintPath"));
+    return per_page;
+  };
+  EXPECT_EQ(paths(""), (std::vector<size_t>{0, 0}));
+  EXPECT_EQ(paths(" --watermark confidential"), (std::vector<size_t>{1, 1}));
+  EXPECT_EQ(paths(" --watermark 2"), (std::vector<size_t>{1, 1})) << "DRAFT, by its number";
+  EXPECT_EQ(paths(" --watermark none"), (std::vector<size_t>{0, 0}));
+  HostRun unknown = RunHost("--document " + document + " --output " + output + " --watermark SECRETS");
+  EXPECT_NE(unknown.status, 0);
+  EXPECT_THAT(unknown.out, HasSubstr("the printer has no watermark 'SECRETS' (it has 5 APPROVED, 1 CONFIDENTIAL"));
+
+  // The sample prints one page with its watermark.
+  const std::string sample = pxltest::SourceDir() + "/data/samples/watermark.doc";
+  HostRun run = RunHost("--document " + sample + " --output " + output);
+  ASSERT_EQ(run.status, 0) << run.out;
+  const pxltest::pclxl::Job job = pxltest::pclxl::DecodeJob(ReadFile(output));
+  const auto pages = job.xl.Pages();
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_GE(pages[0].body.Count("PaintPath"), 1u);
 }
 
 }  // namespace

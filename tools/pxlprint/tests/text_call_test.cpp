@@ -7,12 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
 
 #include "call_cases.h"
 #include "document.h"
 #include "host_run.h"
 #include "testing/pclxl_decoder.h"
 #include "testing/state_dir.h"
+#include "testing/truetype_builder.h"
 
 namespace pxlprint {
 namespace {
@@ -138,6 +141,56 @@ TEST_F(TextOnThePage, AFaceTheSystemLacksIsNamedWithTheOneUsed) {
                                  "'DejaVu Sans'\n"));
   EXPECT_THAT(run.out, Not(HasSubstr("line 5")));
   EXPECT_THAT(run.out, Not(HasSubstr("line 7")));
+}
+
+// Faces of the document's own, found by their family name through a font
+// configuration that adds the test's folder to the system's: a face the
+// printer cannot be sent prints in the font engine's glyphs, and one the
+// engine cannot draw either stops the job at its line, naming the face and
+// what is wrong with it.
+TEST_F(TextOnThePage, ADamagedFacePrintsAsBitmapsOrIsNamedWithWhatIsWrong) {
+  pxltest::TrueTypeFace upright;
+  upright.family = u"Upright Face";
+  upright.glyphs = {pxltest::Square(), pxltest::Square(), pxltest::Square()};
+  // Its vertical form of "A" (glyph 1) is glyph 9, which is not in the file.
+  pxltest::FontBytes mort(76, 0);
+  for (uint8_t b : {0, 1, 0, 9, 0xFF, 0xFF, 0, 0}) mort.push_back(b);
+  upright.extra = {{"mort", mort}};
+  upright.claimedGlyphs = 10;
+  pxltest::TrueTypeFace broken;
+  broken.family = u"Broken Face";
+  broken.glyphs = {pxltest::Square(), pxltest::Composite({0, 1})};  // "A": a part of itself
+  for (const auto& [file, face] : {std::pair{"upright.ttf", &upright}, std::pair{"broken.ttf", &broken}}) {
+    const pxltest::FontBytes bytes = face->Build();
+    std::ofstream(state_.path() + "/" + file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  }
+  const std::string config = state_.path() + "/fonts.conf";
+  std::ofstream(config) << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
+                        << "<include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include>\n<dir>" << state_.path()
+                        << "</dir>\n</fontconfig>\n";
+  const char* previous = std::getenv("FONTCONFIG_FILE");
+  const std::string kept = previous ? previous : "";
+  ::setenv("FONTCONFIG_FILE", config.c_str(), 1);
+
+  HostRun run;
+  const xl::Job job = Print("font \"@Upright Face\" 20\ntext 10 10 \"AB\"\n", &run);
+  EXPECT_THAT(run.out, Not(HasSubstr("no face")));
+  const std::string name = job.xl.ops().Get("SetFont").Text("FontName");
+  EXPECT_EQ(name.rfind("@Upright Face:", 0), 0u) << name;
+  EXPECT_THAT(name, HasSubstr(":BM"));
+
+  const std::string doc = state_.path() + "/broken.doc", output = state_.path() + "/broken.pxl";
+  std::ofstream(doc) << "document \"Broken\"\npage\nfont \"Broken Face\" 20\ntext 10 10 \"A\"\n";
+  run = RunHost("--document " + doc + " --output " + output);
+  EXPECT_NE(run.status, 0);
+  EXPECT_THAT(run.out, HasSubstr("line 4: text failed: the face 'Broken Face' is damaged: its glyphs can be neither "
+                                 "sent to the printer as outlines nor drawn by the font engine"));
+  if (previous) {
+    ::setenv("FONTCONFIG_FILE", kept.c_str(), 1);
+  } else {
+    ::unsetenv("FONTCONFIG_FILE");
+  }
 }
 
 }  // namespace

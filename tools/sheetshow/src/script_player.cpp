@@ -127,7 +127,10 @@ int Player::AnswerBox(HWND, const std::u16string& caption, const std::u16string&
 
 void Player::PlaySheet(HWND frame) {
   pxl::commctrl::ScriptPropertySheet([this](HWND f) { PlaySheet(f); });
-  Play(Level{frame, true, ++sheets_, 0});
+  const int number = ++sheets_;
+  out_ << At() << ": sheet " << number << " opened on page " << pxl::commctrl::CurrentPageIndex(frame)
+       << " (template " << pxl::user::DialogTemplateId(CurrentPage(frame)) << ")\n";
+  Play(Level{frame, true, number, 0});
 }
 
 void Player::PlayDialog(HWND dialog) {

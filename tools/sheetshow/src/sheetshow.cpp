@@ -21,8 +21,9 @@
 //   ok | cancel        press OK or Cancel of the sheet or dialog (it ends)
 // A sheet or dialog the script leaves open is cancelled; a box, file or
 // colour dialog with no answer given gets its default (its default button,
-// Cancel). Each box and dialog met is printed with its answer; a line that
-// cannot be done is told with its number and why.
+// Cancel). Each box and dialog met is printed with its answer, each sheet
+// with the page it opened on; a line that cannot be done is told with its
+// number and why.
 //
 // Written: DIR/page-N.png for every page as it looks when the script ends
 // the sheet (or runs out), DIR/dialog-K-ID.png for the K-th dialog met (of

@@ -20,6 +20,7 @@
 #include "ui_internal.h"
 #include "user/resources.h"
 #include "user/winuser.h"
+#include "watermarks/stamps.h"
 #include "win/winspool.h"
 
 namespace {
@@ -132,6 +133,9 @@ LRESULT StartTable(PAGECALL* call, WPARAM wParam, LPARAM lParam) {
   if (text != nullptr) GlobalFree(text);
   pdm->dm.dmDefaultSource = static_cast<SHORT>(ReadNumber(kPaperSource, call->pdm, call->ppd));
   SyncIcmMethod(pdm, ppd);
+  // The watermark page starts the machine's store of watermarks with the
+  // default set when the printer's model has none yet.
+  if (call->dialog == 3) WriteDefaultStamps(call->window);
   if (call->dialog == 7) RebuildConfigurationLists(call);
   if (BindListsIfNeeded(call) < 0) return FALSE;
   if (call->dialog == 0) {

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "commctrl/prsht.h"
+#include "pages/device_dialogs.h"
 #include "pages/pages.h"
 #include "user/resources.h"
 
@@ -297,12 +298,12 @@ const DESCPARAMS kDescribesListLine{kSettingsList};
 // Texts, written when the edit is left; the request text takes 128 characters.
 const EDITPARAMS kTextEdit{0};
 const EDITPARAMS kClientTextEdit{0, 0, 128};
-// The font substitution (513) and custom size (514) dialogs are not there
-// yet: their buttons open nothing (no descriptor counted).
-const SUBDIALOGDESC kFontSubstitution{513, nullptr, -1, -1};
-const SUBDIALOGDESC kCustomSizes{514, nullptr, -1, -1};
-const BUTTONPARAMS kFontSubstitutionButton{BUTTON_SUBDIALOG, &kFontSubstitution, 0};
-const BUTTONPARAMS kCustomSizesButton{BUTTON_SUBDIALOG, &kCustomSizes, 0};
+// The font substitution (513) and custom size (514) dialogs have procedures
+// of their own (no control table).
+const SUBDIALOGDESC kFontSubstitution{513, FontSubstDlgProc, -1, -1};
+const SUBDIALOGDESC kCustomSizes{514, CustomSizeDlgProc, -1, -1};
+const BUTTONPARAMS kFontSubstitutionButton{BUTTON_SUBDIALOG, &kFontSubstitution, 1};
+const BUTTONPARAMS kCustomSizesButton{BUTTON_SUBDIALOG, &kCustomSizes, 1};
 
 const CONTROLENTRY kDevicePage[] = {
     {kSettingsList, BIND(kSettings), CTL_LIST, SettingsListProc, &kSettingsLines, -1, -1, &kKeepEnabled},

@@ -18,6 +18,7 @@
 #include "model/printer_record.h"
 #include "ui/pxlui.h"
 #include "ui_internal.h"
+#include "watermarks/stamps.h"
 #include "win/memory.h"
 #include "win/sheet_headers.h"
 #include "win/winspool.h"
@@ -133,6 +134,8 @@ void FreeSheetContext(SHEETCONTEXT* context) {
         if (line != nullptr) GlobalFree(line);
         line = nullptr;
       }
+    FreeWatermarkState(ui->watermarks);
+    ui->watermarks = nullptr;
     FreeWiped(ui);
   }
   FreeWiped(context->pdm);

@@ -9,6 +9,7 @@
 #include "win/base.h"
 
 struct SHEETCONTROLS;
+struct WATERMARKSTATE;
 
 struct SNAPSHOT {
   DRVDEVMODE* pdm;
@@ -44,6 +45,9 @@ struct UISTATE {
   LPWSTR customSizeLines[2][5];
   // Options of the output bin (ITEMID 265) when page 0 bound its lists.
   WORD outputBinCount;
+  // The watermark page's stored watermarks and preview, from its first
+  // opening to the sheet's end.
+  WATERMARKSTATE* watermarks;
 };
 // Sets pending warning n (0 or 1) to a copy of text (null clears it).
 void SetPendingWarning(UISTATE* ui, int n, LPCWSTR text);

@@ -4,6 +4,9 @@
 // batch. Pixels are 24-bit, blue, green, red, rows one after the other.
 #pragma once
 
+#include <cstddef>
+#include <string>
+
 #include "win/base.h"
 
 inline constexpr WORD kImgAdjOpenOrdinal = 1;
@@ -28,8 +31,17 @@ using PFN_IMGADJCLOSE = WORD (*)(HANDLE handle);
 
 // Test controls of the stand-in, exported by name.
 // The calls made since the last reset, one line each ("open", "mode 3",
-// "analyze 10x4", "prepare", "apply 10x4", "close").
-using PFN_PXLAUXCALLS = const char* (*)();
+// "analyze 10x4", "prepare", "apply 10x4", "close"), copied into `out` (at
+// most `capacity` bytes with the ending NUL); the length of the whole log.
+// The library is loaded and unloaded at run time, so it keeps no
+// thread-local copy for its callers.
+using PFN_PXLAUXCALLS = size_t (*)(char* out, size_t capacity);
+// The whole log through that call.
+inline std::string PxlAuxCallLog(PFN_PXLAUXCALLS calls) {
+  std::string log(calls(nullptr, 0), '\0');
+  log.resize(calls(log.data(), log.size() + 1));
+  return log;
+}
 // Forgets the calls and the failures asked for.
 using PFN_PXLAUXRESET = void (*)();
 // The `nth` call from now (1 = the next) of the operation `ordinal` fails.

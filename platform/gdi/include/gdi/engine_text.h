@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "gdi/engine_objects.h"
 #include "win/ddi.h"
 
 IFIMETRICS* FONTOBJ_pifi(FONTOBJ* pfo);
@@ -56,6 +57,10 @@ FontMetrics FontObjectMetrics(FONTOBJ* pfo);
 // in pixels along the baseline.
 HGLYPH GlyphOf(FONTOBJ* pfo, char16_t c);
 double GlyphAdvance(FONTOBJ* pfo, HGLYPH hg);
+// The outline of a glyph at the font's size, angle and simulations, its
+// origin at (x, y) in device pixels, added to `path` as closed figures (a
+// path bracket's text); false when the glyph has no outline.
+bool AppendGlyphOutline(FONTOBJ* pfo, HGLYPH hg, double x, double y, PathSpec* path);
 
 // A string of glyphs at device positions. `text` is one unit per glyph
 // (the glyph indices themselves for glyph-index text); `batch` 0 gives the

@@ -32,6 +32,9 @@ class PrinterPort {
   // The settings of the handle's jobs (ResetPrinterW); a port without jobs
   // of its own has nothing to keep.
   virtual BOOL SetJobSettings(HANDLE, const DEVMODEW*) { return TRUE; }
+  // A document event for the driver's user-interface library (the
+  // spooler's DocumentEvent); a port without one answers unsupported.
+  virtual int DocumentEvent(HANDLE, HDC, int, ULONG, void*, ULONG, void*) { return 0; }
 };
 
 // Puts a port in place for the DCs created from now on; null restores the

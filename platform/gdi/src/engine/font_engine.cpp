@@ -226,6 +226,97 @@ double GlyphAdvance(FONTOBJ* pfo, HGLYPH hg) {
 
 std::size_t LiveFontObjects() { return g_live.load(); }
 
+
+namespace {
+
+// Loads a glyph of the font at its transform: width and slant first, then
+// the turn (font space, y up), emboldened for the bold simulation. Under
+// g_ftLock; the face's transform is cleared again.
+FT_Error LoadTransformedGlyph(EngineFont* f, HGLYPH hg, FT_Int32 flags) {
+  FT_Face face = f->face;
+  const double t = f->spec.angle * kPi / 180, w = f->spec.widthScale;
+  const double slant = (f->fo.flFontType & FO_SIM_ITALIC) ? kItalicSlant : 0;
+  const double c = std::cos(t), s = std::sin(t);
+  FT_Matrix m;
+  m.xx = FT_Fixed(std::lround(c * w * 65536));
+  m.xy = FT_Fixed(std::lround((c * slant - s) * 65536));
+  m.yx = FT_Fixed(std::lround(s * w * 65536));
+  m.yy = FT_Fixed(std::lround((s * slant + c) * 65536));
+  FT_Set_Transform(face, &m, nullptr);
+  FT_Error err = FT_Load_Glyph(face, FT_UInt(hg), flags);
+  if (err == 0 && (f->fo.flFontType & FO_SIM_BOLD) && EngineEmboldens() &&
+      face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
+    FT_Outline_Embolden(&face->glyph->outline, FT_Pos(std::max(64.0, f->spec.ppem * 64 / 24)));
+  }
+  FT_Set_Transform(face, nullptr, nullptr);
+  return err;
+}
+
+// FreeType's outline walk into figures of a path: y turned down, moved to
+// the glyph's origin; the quadratic pieces of TrueType outlines become
+// cubic ones.
+struct OutlineWalk {
+  PathSpec* path;
+  double x, y;
+  FT_Vector last{};
+  POINTFIX At(const FT_Vector* v) const {
+    return POINTFIX{FIX(std::lround((x + v->x / 64.0) * 16)), FIX(std::lround((y - v->y / 64.0) * 16))};
+  }
+  PathPiece& Piece(bool bezier) {
+    std::vector<PathPiece>& pieces = path->figures.back().pieces;
+    if (pieces.empty() || pieces.back().bezier != bezier) pieces.push_back(PathPiece{bezier, {}});
+    return pieces.back();
+  }
+};
+
+int WalkMove(const FT_Vector* to, void* user) {
+  auto* w = static_cast<OutlineWalk*>(user);
+  PathFigure figure;
+  figure.start = w->At(to);
+  figure.closed = true;
+  w->path->figures.push_back(std::move(figure));
+  w->last = *to;
+  return 0;
+}
+int WalkLine(const FT_Vector* to, void* user) {
+  auto* w = static_cast<OutlineWalk*>(user);
+  if (w->path->figures.empty()) return 1;
+  w->Piece(false).points.push_back(w->At(to));
+  w->last = *to;
+  return 0;
+}
+int WalkCubic(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) {
+  auto* w = static_cast<OutlineWalk*>(user);
+  if (w->path->figures.empty()) return 1;
+  PathPiece& p = w->Piece(true);
+  p.points.push_back(w->At(c1));
+  p.points.push_back(w->At(c2));
+  p.points.push_back(w->At(to));
+  w->last = *to;
+  return 0;
+}
+int WalkConic(const FT_Vector* c, const FT_Vector* to, void* user) {
+  auto* w = static_cast<OutlineWalk*>(user);
+  const FT_Vector& from = w->last;
+  const FT_Vector c1{from.x + 2 * (c->x - from.x) / 3, from.y + 2 * (c->y - from.y) / 3};
+  const FT_Vector c2{to->x + 2 * (c->x - to->x) / 3, to->y + 2 * (c->y - to->y) / 3};
+  return WalkCubic(&c1, &c2, to, user);
+}
+
+}  // namespace
+
+bool AppendGlyphOutline(FONTOBJ* pfo, HGLYPH hg, double x, double y, PathSpec* path) {
+  EngineFont* f = Of(pfo);
+  if (!f || !path) return false;
+  std::lock_guard<std::mutex> lock(g_ftLock);
+  if (LoadTransformedGlyph(f, hg, FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) != 0 ||
+      f->face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
+    return false;
+  static const FT_Outline_Funcs kFuncs = {WalkMove, WalkLine, WalkConic, WalkCubic, 0, 0};
+  OutlineWalk walk{path, x, y};
+  return FT_Outline_Decompose(&f->face->glyph->outline, &kFuncs, &walk) == 0;
+}
+
 }  // namespace gdi
 
 using gdi::EngineFont;
@@ -253,21 +344,7 @@ ULONG FONTOBJ_cGetGlyphs(FONTOBJ* pfo, ULONG iMode, ULONG cGlyph, HGLYPH* phg, P
   if (!f || iMode != FO_GLYPHBITS || cGlyph != 1 || !phg || !ppvGlyph) return 0;
   std::lock_guard<std::mutex> lock(gdi::g_ftLock);
   FT_Face face = f->face;
-  const double t = f->spec.angle * gdi::kPi / 180, w = f->spec.widthScale;
-  const double slant = (f->fo.flFontType & FO_SIM_ITALIC) ? gdi::kItalicSlant : 0;
-  // Font space (y up): width and slant first, then the turn.
-  const double c = std::cos(t), s = std::sin(t);
-  FT_Matrix m;
-  m.xx = FT_Fixed(std::lround(c * w * 65536));
-  m.xy = FT_Fixed(std::lround((c * slant - s) * 65536));
-  m.yx = FT_Fixed(std::lround(s * w * 65536));
-  m.yy = FT_Fixed(std::lround((s * slant + c) * 65536));
-  FT_Set_Transform(face, &m, nullptr);
-  FT_Error err = FT_Load_Glyph(face, FT_UInt(*phg), FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_MONO);
-  if (err == 0 && (f->fo.flFontType & FO_SIM_BOLD) && gdi::EngineEmboldens() &&
-      face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
-    FT_Outline_Embolden(&face->glyph->outline, FT_Pos(std::max(64.0, f->spec.ppem * 64 / 24)));
-  }
+  FT_Error err = gdi::LoadTransformedGlyph(f, *phg, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_MONO);
   if (err == 0) err = FT_Render_Glyph(face->glyph, FT_RENDER_MODE_MONO);
   FT_Set_Transform(face, nullptr, nullptr);
   if (err != 0) return 0;

@@ -54,12 +54,18 @@ int LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int chars);
 // screen's format made from the resource's DIB, released with DeleteObject.
 // A picture whose DIB is not whole is not loaded.
 HICON LoadIconW(HINSTANCE instance, LPCWSTR name);
+// With no instance, the system's arrow (IDC_ARROW), a shared handle that
+// DestroyCursor leaves alone.
+inline LPCWSTR IDC_ARROW = MAKEINTRESOURCEW(32512);
 HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name);
 HBITMAP LoadBitmapW(HINSTANCE instance, LPCWSTR name);
 BOOL DestroyIcon(HICON icon);
 BOOL DestroyCursor(HCURSOR cursor);
 
 namespace pxl::user {
+
+// The handle of the system's arrow cursor.
+inline const HCURSOR kArrowCursor = reinterpret_cast<HCURSOR>(static_cast<ULONG_PTR>(0x7F00));
 
 // A picture loaded from a resource: its DIB as the resource holds it.
 struct Picture {

@@ -117,6 +117,12 @@ void HoldKey(int virtual_key, bool held);
 // The clipboard's text: what Ctrl+V or WM_PASTE pastes into an edit.
 void SetClipboardText(std::u16string text);
 bool Focus(HWND dialog, int id);
+// The mouse over a control, at points of its client area: a move without a
+// button, and a drag (the left button pressed at the first point, moved
+// through the others, let go at the last). While a window holds the capture
+// the messages go to it, as a mouse's do.
+bool MouseMove(HWND control, POINT at);
+bool Drag(HWND control, const std::vector<POINT>& path);
 std::string LastRefusal();
 // Delivers every posted message, timers that are due and paint requests of
 // this thread; answers the number delivered.

@@ -171,12 +171,14 @@ inline constexpr UINT WM_MOUSEMOVE = 0x0200;
 inline constexpr UINT WM_LBUTTONDOWN = 0x0201;
 inline constexpr UINT WM_LBUTTONUP = 0x0202;
 inline constexpr UINT WM_LBUTTONDBLCLK = 0x0203;
+inline constexpr UINT WM_CAPTURECHANGED = 0x0215;
 inline constexpr UINT WM_PASTE = 0x0302;
-inline constexpr UINT WM_PRINTCLIENT = 0x0318;
-// Mouse messages' key state (wParam) and pointer (lParam: x, y).
+// The mouse messages' wParam: the buttons and keys held.
 inline constexpr WPARAM MK_LBUTTON = 0x0001;
+inline constexpr WPARAM MK_RBUTTON = 0x0002;
 inline constexpr WPARAM MK_SHIFT = 0x0004;
 inline constexpr WPARAM MK_CONTROL = 0x0008;
+inline constexpr UINT WM_PRINTCLIENT = 0x0318;
 inline constexpr UINT WM_USER = 0x0400;
 inline constexpr UINT WM_APP = 0x8000;
 inline constexpr UINT DM_GETDEFID = WM_USER + 0;
@@ -584,6 +586,16 @@ HWND GetFocus();
 HWND GetActiveWindow();
 HWND SetActiveWindow(HWND hwnd);
 SHORT GetKeyState(int virtualKey);
+
+// The mouse: the window its messages go to while a button is held
+// (client coordinates of that window in lParam), and the pointer's shape.
+// There is no pointer on the screen: the shape is only remembered, so a
+// test can read what a window set.
+HWND SetCapture(HWND hwnd);
+HWND GetCapture();
+BOOL ReleaseCapture();
+HCURSOR SetCursor(HCURSOR cursor);
+HCURSOR GetCursor();
 
 // Dialogs.
 INT_PTR DialogBoxParamW(HINSTANCE instance, LPCWSTR templateName, HWND parent, DLGPROC proc, LPARAM param);

@@ -66,6 +66,28 @@ inline constexpr int PRINTER_EVENT_DELETE = 4;
 inline constexpr int PRINTER_EVENT_CACHE_REFRESH = 5;
 inline constexpr DWORD PRINTER_EVENT_FLAG_NO_UI = 0x00000001;
 
+// The document events GDI reports to the driver's user-interface library
+// (DrvDocumentEvent, through the spooler's DocumentEvent) and its answers.
+inline constexpr int DOCUMENTEVENT_CREATEDCPRE = 1;
+inline constexpr int DOCUMENTEVENT_CREATEDCPOST = 2;
+inline constexpr int DOCUMENTEVENT_RESETDCPRE = 3;
+inline constexpr int DOCUMENTEVENT_RESETDCPOST = 4;
+inline constexpr int DOCUMENTEVENT_STARTDOC = 5;  // before the spooler's job starts
+inline constexpr int DOCUMENTEVENT_STARTDOCPRE = DOCUMENTEVENT_STARTDOC;
+inline constexpr int DOCUMENTEVENT_STARTPAGE = 6;
+inline constexpr int DOCUMENTEVENT_ENDPAGE = 7;
+inline constexpr int DOCUMENTEVENT_ENDDOC = 8;  // before the driver ends the document
+inline constexpr int DOCUMENTEVENT_ENDDOCPRE = DOCUMENTEVENT_ENDDOC;
+inline constexpr int DOCUMENTEVENT_ABORTDOC = 9;
+inline constexpr int DOCUMENTEVENT_DELETEDC = 10;
+inline constexpr int DOCUMENTEVENT_ESCAPE = 11;
+inline constexpr int DOCUMENTEVENT_ENDDOCPOST = 12;
+inline constexpr int DOCUMENTEVENT_STARTDOCPOST = 13;
+inline constexpr int DOCUMENTEVENT_QUERYFILTER = 14;
+inline constexpr int DOCUMENTEVENT_SUCCESS = 1;
+inline constexpr int DOCUMENTEVENT_UNSUPPORTED = 0;
+inline constexpr int DOCUMENTEVENT_FAILURE = -1;
+
 // The exports of a driver's user-interface library, as the spooler calls them.
 using PFN_DrvDeviceCapabilities = DWORD (*)(HANDLE, LPWSTR, WORD, void*, DEVMODEW*);
 using PFN_DevQueryPrintEx = BOOL (*)(DEVQUERYPRINT_INFO*);
@@ -74,3 +96,4 @@ using PFN_DrvPrinterEvent = BOOL (*)(LPWSTR, int, DWORD, LPARAM);
 using PFN_DrvUpgradePrinter = BOOL (*)(DWORD, LPBYTE);
 using PFN_DrvDocumentProperties = LONG (*)(HWND, HANDLE, LPWSTR, DEVMODEW*, DEVMODEW*, DWORD);
 using PFN_PrinterProperties = BOOL (*)(HWND, HANDLE);
+using PFN_DrvDocumentEvent = int (*)(HANDLE, HDC, int, ULONG, void*, ULONG, void*);

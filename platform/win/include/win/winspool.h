@@ -220,3 +220,9 @@ LONG DocumentPropertiesW(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName, PDEVMOD
                          PDEVMODEW pDevModeInput, DWORD fMode);
 // Opens the printer's device property sheet through its driver.
 BOOL PrinterPropertiesW(HWND hWnd, HANDLE hPrinter);
+// A document event of a device context on the printer, for its driver's
+// user-interface library (DrvDocumentEvent; the DOCUMENTEVENT_ codes of
+// win/winddiui.h). The library is loaded at the handle's first event and
+// kept until the handle closes. DOCUMENTEVENT_UNSUPPORTED when the driver
+// has no such library or export.
+int DocumentEvent(HANDLE hPrinter, HDC hdc, int iEsc, ULONG cbIn, PVOID pvIn, ULONG cbOut, PVOID pvOut);

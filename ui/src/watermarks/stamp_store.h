@@ -1,0 +1,41 @@
+// The machine's store of named watermarks: one registry key a printer
+// model, HKEY_LOCAL_MACHINE\<base path>\<model name>\Stamps, holding the
+// values RegStamp01 to RegStamp20 (one 304-byte record each) and
+// RegStampNum (how many the last full write wrote). Writing it takes an
+// administrator; every other user reads it, and a write that fails leaves
+// the store as it was.
+#pragma once
+
+#include <string>
+
+#include "model/modeldb.h"
+#include "watermarks/stamp_list.h"
+
+struct STAMPSTORE {
+  HMODULE resources;  // the resource library: the base path and the defaults
+  std::u16string key;
+};
+
+// The key of a model's store from the base path (string 5016); false when
+// the model's name cannot name a key of its own (empty, or with a
+// backslash or a control character, which would reach another key).
+bool StampStorePath(LPCWSTR base, LPCWSTR model, std::u16string* key);
+// The store of the model that the model description names.
+bool OpenStampStore(MODELDB* model, HMODULE resources, STAMPSTORE* store);
+
+// Default watermark `index` (0-19) of the resource library; *missing is
+// set when there is no such resource, FALSE also when it cannot be read.
+BOOL LoadDefaultStamp(HMODULE resources, STAMPRECORD* record, int index, BOOL* missing);
+
+// The default set, written when the store's key is missing (an existing
+// store is left alone): TRUE when the store exists afterwards.
+BOOL WriteDefaultStampsTo(const STAMPSTORE& store);
+// The stored watermarks, sorted; a store whose first value has a wrong
+// size is replaced by the default set, once. Damaged values are skipped;
+// a store that cannot be read gives an empty list. Null without memory.
+STAMPLIST* LoadStampListFrom(const STAMPSTORE& store);
+// Writes every record of the list under its own number, then removes the
+// stored values no record has any more: the count written, or -1 (nothing
+// lost: the values written before a failure are the list's own).
+int SaveStampListTo(const STAMPSTORE& store, const STAMPLIST* list);
+BOOL WriteStampCount(const STAMPSTORE& store, DWORD count);

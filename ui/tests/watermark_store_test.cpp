@@ -1,0 +1,291 @@
+// The machine's store of watermarks and the sorted list the page edits:
+// the default set written once, records loaded by the names of their values
+// and saved without losing the store, damaged and foreign values, a user
+// who may not write the machine's keys, and the key a model's name selects.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "kernel/module.h"
+#include "model/drvdevmode.h"
+#include "registry/platform_control.h"
+#include "testing/state_dir.h"
+#include "ui_fixture.h"
+#include "watermark_fixture.h"
+#include "watermarks/stamp_store.h"
+
+namespace wmstore {
+
+using namespace wmtest;
+
+constexpr char16_t kKey[] = u"Software\\PXL Driver\\Store Test\\Stamps";
+
+class WatermarkStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    resources_ = LoadLibraryW(uitest::Wide(PXLRES_LIBRARY).c_str());
+    ASSERT_NE(resources_, nullptr);
+    store_ = STAMPSTORE{resources_, kKey};
+  }
+  void TearDown() override {
+    pxl::ResetUserIsAdministrator();
+    pxl::ClearFailures();
+    FreeLibrary(resources_);
+  }
+  // The texts of a list in its order, with their numbers.
+  static std::vector<std::pair<std::u16string, int>> Entries(const STAMPLIST* list) {
+    std::vector<std::pair<std::u16string, int>> out;
+    for (int i = 0; StampAt(list, i) != nullptr; ++i)
+      out.emplace_back(TextOf(*StampAt(list, i)), static_cast<int>(StampAt(list, i)->number));
+    return out;
+  }
+  static std::vector<int> Numbers(const char16_t* key) {
+    std::vector<int> out;
+    for (const auto& [n, r] : StoredStamps(key)) out.push_back(n);
+    return out;
+  }
+
+  pxltest::ScopedStateDir state_;
+  HMODULE resources_ = nullptr;
+  STAMPSTORE store_;
+};
+
+TEST_F(WatermarkStoreTest, TheDefaultSetIsWrittenOnceAndAnExistingStoreLeftAlone) {
+  ASSERT_TRUE(WriteDefaultStampsTo(store_));
+  const auto stored = StoredStamps(kKey);
+  ASSERT_EQ(stored.size(), 20u);
+  for (const auto& [n, r] : stored) EXPECT_EQ(static_cast<int>(r.number), n) << "each under its own number";
+  StoredValue count;
+  ASSERT_TRUE(ReadStored(kKey, u"RegStampNum", &count));
+  EXPECT_EQ(count.type, REG_DWORD);
+  ASSERT_EQ(count.bytes.size(), 4u);
+  EXPECT_EQ(count.bytes[0], 20);
+  // The first default as the resource gives it.
+  const STAMPRECORD& first = stored[0].second;
+  EXPECT_EQ(TextOf(first), u"CONFIDENTIAL");
+  EXPECT_EQ(std::u16string(first.face), u"Liberation Sans");
+  EXPECT_EQ(V(first.size), 720);
+  EXPECT_EQ(V(first.style), STAMP_BOLD);
+  EXPECT_EQ(V(first.colour), 0x0000FFu) << "red";
+  EXPECT_EQ(V(first.colourChoice), V(first.colour));
+  EXPECT_EQ(V(first.customColour), 0xFFFFFFu);
+  EXPECT_EQ(V(first.angle), 45);
+  EXPECT_EQ(V(first.centred), 1u);
+  EXPECT_EQ(V(first.transparent), 1u);
+  EXPECT_EQ(V(first.offsetX), 0);
+
+  // A store that exists is not written again.
+  const STAMPRECORD mine = Stamp(u"Mine");
+  WriteStoredStamp(kKey, 2, mine);
+  ASSERT_TRUE(WriteDefaultStampsTo(store_));
+  EXPECT_EQ(TextOf(StoredStamps(kKey)[1].second), u"Mine");
+}
+
+TEST_F(WatermarkStoreTest, TheListSortsByTextAndHoldsTwentyAtMost) {
+  STAMPLIST* list = CreateStampList();
+  ASSERT_NE(list, nullptr);
+  int number = 0;
+  for (const char16_t* text : {u"b", u"A", u"a", u"A"}) {
+    STAMPRECORD r = Stamp(text);
+    r.number = static_cast<WORD>(++number);
+    EXPECT_GE(InsertStampSorted(list, &r), 0);
+  }
+  // Byte order of the ANSI texts; the second "A" after the first.
+  EXPECT_EQ(Entries(list), (std::vector<std::pair<std::u16string, int>>{{u"A", 2}, {u"A", 4}, {u"a", 3}, {u"b", 1}}));
+  EXPECT_EQ(LowestFreeStampNumber(list), 5);
+  EXPECT_TRUE(DeleteStampByNumber(list, 3));
+  EXPECT_FALSE(DeleteStampByNumber(list, 3));
+  EXPECT_EQ(LowestFreeStampNumber(list), 3) << "a deleted number is free again";
+  while (StampCount(list) < 20) {
+    STAMPRECORD r = Stamp(u"more");
+    r.number = static_cast<WORD>(LowestFreeStampNumber(list));
+    ASSERT_GE(InsertStampSorted(list, &r), 0);
+  }
+  EXPECT_EQ(LowestFreeStampNumber(list), -1);
+  STAMPRECORD extra = Stamp(u"twenty-first");
+  EXPECT_EQ(InsertStampSorted(list, &extra), -1);
+  EXPECT_EQ(StampCount(list), 20);
+  FreeStampList(list);
+
+  // Two records are the same watermark whatever their numbers and whatever
+  // follows their texts' ends.
+  STAMPRECORD a = Stamp(u"Same"), b = Stamp(u"Same");
+  b.number = 7;
+  b.text[10] = u'x';
+  EXPECT_EQ(CompareStamps(&a, &b), 0);
+  b.angle = 1;
+  EXPECT_EQ(CompareStamps(&a, &b), -1);
+}
+
+// A record's number comes from its value's name, so a save writes it back
+// where it came from: a record that says 3 under RegStamp05 would otherwise
+// overwrite RegStamp03, one that says 0 or 250 would make names no store has.
+TEST_F(WatermarkStoreTest, RecordsAreNumberedByTheirValuesNames) {
+  STAMPRECORD r = Stamp(u"first");
+  r.number = 1;
+  WriteStoredStamp(kKey, 1, r);
+  const struct {
+    int value;
+    WORD says;
+    const char16_t* text;
+  } stored[] = {{3, 3, u"third"}, {5, 3, u"fifth"}, {7, 0, u"seventh"}, {9, 250, u"ninth"}};
+  for (const auto& s : stored) {
+    STAMPRECORD record = Stamp(s.text);
+    record.number = s.says;
+    WriteStoredStamp(kKey, s.value, record);
+  }
+  STAMPLIST* list = LoadStampListFrom(store_);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(Entries(list), (std::vector<std::pair<std::u16string, int>>{
+                               {u"fifth", 5}, {u"first", 1}, {u"ninth", 9}, {u"seventh", 7}, {u"third", 3}}));
+  EXPECT_EQ(SaveStampListTo(store_, list), 5);
+  EXPECT_EQ(Numbers(kKey), (std::vector<int>{1, 3, 5, 7, 9}));
+  EXPECT_EQ(TextOf(StoredStamps(kKey)[1].second), u"third") << "nothing overwrote RegStamp03";
+  FreeStampList(list);
+}
+
+// A save writes the list's records and only then removes the values no
+// record has any more: a write that fails leaves the store as it was.
+TEST_F(WatermarkStoreTest, ASaveThatFailsLosesNothing) {
+  for (int n = 1; n <= 3; ++n) {
+    STAMPRECORD r = Stamp(u"stored " + std::u16string(1, char16_t(u'0' + n)));
+    r.number = static_cast<WORD>(n);
+    WriteStoredStamp(kKey, n, r);
+  }
+  STAMPLIST* list = LoadStampListFrom(store_);
+  ASSERT_EQ(StampCount(list), 3);
+  EXPECT_TRUE(DeleteStampByNumber(list, 3));
+  STAMPRECORD added = Stamp(u"added");
+  added.number = 5;
+  ASSERT_GE(InsertStampSorted(list, &added), 0);
+
+  // The first write ("added", first in the list) goes through, the second
+  // fails: every stored record is still there.
+  pxl::FailCall(pxl::PlatformCall::kRegSetValue, ERROR_WRITE_FAULT, 1);
+  EXPECT_EQ(SaveStampListTo(store_, list), -1);
+  EXPECT_EQ(Numbers(kKey), (std::vector<int>{1, 2, 3, 5}));
+  pxl::ClearFailures();
+
+  EXPECT_EQ(SaveStampListTo(store_, list), 3);
+  EXPECT_EQ(Numbers(kKey), (std::vector<int>{1, 2, 5}));
+  FreeStampList(list);
+}
+
+// A store whose first value is not a record is replaced by the default set,
+// once a load; damaged and foreign values after it are skipped.
+TEST_F(WatermarkStoreTest, DamagedValuesAreReplacedOnceOrSkipped) {
+  const std::vector<BYTE> short_value(300, 1), long_value(400, 1);
+  const DWORD number = 7;
+  struct Case {
+    const char* what;
+    bool administrator;
+    size_t loaded;
+    std::u16string first;
+  } cases[] = {
+      {"an administrator's load rebuilds the store", true, 20u, u"APPROVED"},
+      {"a user's load reads what it can", false, 1u, u"kept"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    pxl::ResetUserIsAdministrator();
+    RegDeleteKeyW(HKEY_LOCAL_MACHINE, kKey);
+    WriteStored(kKey, StampValueName(1), REG_BINARY, short_value.data(), 300);
+    STAMPRECORD kept = Stamp(u"kept");
+    WriteStoredStamp(kKey, 2, kept);
+    WriteStored(kKey, StampValueName(3), REG_BINARY, long_value.data(), 400);
+    WriteStored(kKey, StampValueName(4), REG_DWORD, &number, sizeof number);
+    pxl::SetUserIsAdministrator(c.administrator);
+    // Without the right to replace it, the load must not try for ever.
+    STAMPLIST* list = LoadStampListFrom(store_);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(static_cast<size_t>(StampCount(list)), c.loaded);
+    EXPECT_EQ(TextOf(*StampAt(list, 0)), c.first);
+    FreeStampList(list);
+    StoredValue first;
+    ASSERT_TRUE(ReadStored(kKey, StampValueName(1), &first));
+    EXPECT_EQ(first.bytes.size(), c.administrator ? sizeof(STAMPRECORD) : 300u);
+  }
+}
+
+// A record of the registry, or a job's settings, may fill its text and face
+// without their NUL: each is cut to its field and ends within it.
+TEST_F(WatermarkStoreTest, TextsWithoutTheirEndAreCutToTheirFields) {
+  STAMPRECORD full{};
+  std::fill(std::begin(full.text), std::end(full.text), u'T');
+  std::fill(std::begin(full.face), std::end(full.face), u'F');
+  full.size = 480;
+  WriteStoredStamp(kKey, 1, full);
+  STAMPLIST* list = LoadStampListFrom(store_);
+  ASSERT_EQ(StampCount(list), 1);
+  const STAMPRECORD* loaded = StampAt(list, 0);
+  EXPECT_EQ(TextOf(*loaded), std::u16string(64, u'T'));
+  EXPECT_EQ(std::u16string(loaded->face), std::u16string(63, u'F'));
+  FreeStampList(list);
+
+  DRVDEVMODE dm{};
+  const ITEMDEF* text = LookupItem(358);
+  const ITEMDEF* face = LookupItem(360);
+  ASSERT_TRUE(text != nullptr && face != nullptr);
+  auto* bytes = reinterpret_cast<BYTE*>(&dm);
+  for (int i = 0; i < text->fieldBytes; i += 2) bytes[text->offset + i] = 'T';
+  for (int i = 0; i < face->fieldBytes; i += 2) bytes[face->offset + i] = 'F';
+  STAMPRECORD job{};
+  ASSERT_TRUE(ReadStampItems(StampColumn::Active, &dm, nullptr, &job));
+  EXPECT_EQ(TextOf(job), std::u16string(64, u'T'));
+  EXPECT_EQ(std::u16string(job.face), std::u16string(63, u'F'));
+}
+
+// A default watermark's resource is read no further than it goes.
+TEST_F(WatermarkStoreTest, ADefaultResourceIsReadWithinItsSize) {
+  std::vector<BYTE> data(24, 0);
+  data[0] = 5;
+  data[12] = 0xE0, data[13] = 0x01;  // 480: 48 points
+  // The face and its NUL, the padding byte, the text and its NUL.
+  const std::string tail = std::string("Liberation Sans") + '\0' + '\0' + "PROOF" + '\0';
+  data.insert(data.end(), tail.begin(), tail.end());
+  STAMPRECORD r{};
+  ASSERT_TRUE(DecodeDefaultStamp(data.data(), static_cast<DWORD>(data.size()), &r));
+  EXPECT_EQ(TextOf(r), u"PROOF");
+  EXPECT_EQ(V(r.size), 480);
+  EXPECT_EQ(V(r.number), 5);
+  // Cut before the text's end, inside the face, or inside the words.
+  for (const size_t size : {data.size() - 1, size_t(30), size_t(24), size_t(10)})
+    EXPECT_FALSE(DecodeDefaultStamp(data.data(), static_cast<DWORD>(size), &r)) << size;
+}
+
+TEST_F(WatermarkStoreTest, AUserWithoutWriteAccessChangesNothing) {
+  pxl::SetUserIsAdministrator(false);
+  EXPECT_FALSE(WriteDefaultStampsTo(store_));
+  EXPECT_FALSE(StoreExists(kKey));
+  STAMPLIST* list = LoadStampListFrom(store_);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(StampCount(list), 0) << "no store: an empty list";
+  STAMPRECORD r = Stamp(u"mine");
+  r.number = 1;
+  ASSERT_GE(InsertStampSorted(list, &r), 0);
+  EXPECT_EQ(SaveStampListTo(store_, list), -1);
+  EXPECT_FALSE(WriteStampCount(store_, 1));
+  EXPECT_FALSE(StoreExists(kKey));
+  FreeStampList(list);
+}
+
+// The model's name chooses the key below the base path, and a name that
+// would reach another key is refused.
+TEST_F(WatermarkStoreTest, AModelNameNamesItsOwnKeyOnly) {
+  const struct {
+    const char16_t* name;
+    bool taken;
+  } cases[] = {{u"Korvane ChromaPage C4520", true}, {u"Other\\Printer", false}, {u"..\\..\\Run", false},
+               {u"Line\nbreak", false},             {u"", false}};
+  for (const auto& c : cases) {
+    std::u16string key;
+    EXPECT_EQ(StampStorePath(u"Software\\PXL Driver", c.name, &key), c.taken) << std::string(c.name, c.name + 4);
+    if (c.taken) {
+      EXPECT_EQ(key, std::u16string(u"Software\\PXL Driver\\") + c.name + u"\\Stamps");
+    }
+  }
+}
+
+}  // namespace wmstore
