@@ -176,23 +176,37 @@ std::string ReadFile(const std::string& path) {
   return s.str();
 }
 
-// The program and the sheet's double in processes of their own. The limits
-// only bound a failure.
+// The program and the sheet's double in processes of their own. Each waits
+// for what the other does, never for a time: the program's steps wait as
+// long as the agent takes, and the limits here only bound a hang.
 class Processes : public AgainstSnmpd {
  protected:
   std::vector<std::string> Environment() const {
     return {"PXL_RUNTIME_DIR=" + std::string(getenv("PXL_RUNTIME_DIR")),
-            "PXL_STATE_DIR=" + std::string(getenv("PXL_STATE_DIR")), "OPTPROBE_PLUGIN_FOLDER=" + dir()};
+            "PXL_STATE_DIR=" + std::string(getenv("PXL_STATE_DIR")), "OPTPROBE_PLUGIN_FOLDER=" + dir(),
+            "OPTPROBE_STEP_TIMEOUT_MS=600000"};
   }
-  // Runs the program on REQ.TXT while the double plays the sheet; the
-  // program's exit code, and what the double reports.
+  // Whether the double has reported `what` (within a bound for a hang).
+  bool SheetReported(const std::string& what) const {
+    const auto hang = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    while (ReadFile(path("sheet.out")).find(what) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > hang) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
+  // Runs the program on REQ.TXT once the double plays the sheet's box; the
+  // program's exit code (-1 when the box never came), and what the double
+  // reports.
   int Run(std::string* sheet_report) {
     const auto env = Environment();
     unlink(path("sheet.out").c_str());
     unlink(path("optprobe.out").c_str());
     snmptest::Child sheet({SHEET_DOUBLE_PATH, path("REQ.TXT"), "600000"}, env, path("sheet.out"));
-    for (int i = 0; i < 60000 && ReadFile(path("sheet.out")).find("published") == std::string::npos; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!SheetReported("published")) {
+      ADD_FAILURE() << "the sheet's box was never published";
+      return -1;
+    }
     snmptest::Child tool({OPTPROBE_PATH, path("REQ.TXT")}, env, path("optprobe.out"));
     const int code = tool.wait(std::chrono::minutes(5));
     EXPECT_EQ(sheet.wait(std::chrono::minutes(5)), 0);

@@ -85,9 +85,11 @@ class PrinterQueryTest : public ::testing::Test {
     ASSERT_NE(mkdtemp(runtime), nullptr);
     runtime_ = runtime;
     setenv("PXL_RUNTIME_DIR", runtime_.c_str(), 1);
-    // The program's steps wait as long as any agent takes: the test's
-    // outcome never hangs on a time-out.
+    // The program's steps wait as long as any agent takes, and it waits
+    // for the sheet's box as long as the sheet takes to show it: no
+    // outcome depends on how fast the machine is.
     setenv("OPTPROBE_STEP_TIMEOUT_MS", "600000", 1);
+    setenv("OPTPROBE_HANDSHAKE_TIMEOUT_MS", "600000", 1);
     folder_ = state_.path() + "/driver";
     ASSERT_EQ(mkdir(folder_.c_str(), 0700), 0);
     // The driver's folder: the user-interface library with its resource
@@ -108,6 +110,7 @@ class PrinterQueryTest : public ::testing::Test {
     pxl::user::ClearMessageBoxes();
     pxl::user::ClearShellRequests();
     unsetenv("OPTPROBE_STEP_TIMEOUT_MS");
+    unsetenv("OPTPROBE_HANDSHAKE_TIMEOUT_MS");
     unsetenv("PXL_RUNTIME_DIR");
     std::filesystem::remove_all(runtime_);
   }
