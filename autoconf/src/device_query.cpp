@@ -378,11 +378,15 @@ int32_t BroadcastSearchThread(const Query& q, StepControl& step, int protocol, s
   char address[32], name[256], third[256], oid[256];
   while (!step.cancelled() && VmqPluginGetDeviceNext(q.plugin, address, name, third, oid) == 1) {
     const std::string a = Field(address, sizeof address);
-    // Only a well-formed address may be chosen and reach the answer.
-    if (!IsAnswerAddress(a)) continue;
+    // Only a well-formed address of the protocol searched may be chosen
+    // and reach the answer: the list of one protocol never offers a printer
+    // that could only be asked over the other.
+    if (!(protocol == 0 ? prtaddr::IsDottedIPv4(a) : prtaddr::IsIpxAddress(a))) continue;
     lines->push_back((a + "      " + Field(name, sizeof name)).substr(0, 255));
   }
-  return step.cancelled() ? kCancelled : kOk;
+  if (step.cancelled()) return kCancelled;
+  // Devices reported, none of them one to offer: nothing was found.
+  return lines->empty() ? kNoBroadcastAnswer : kOk;
 }
 
 int32_t KEVHasOption(Tool& tool) {

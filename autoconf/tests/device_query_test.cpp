@@ -399,12 +399,14 @@ class Broadcast : public test::ToolTest {
   }
 };
 
+// Each protocol's list holds the well-formed addresses of its own kind.
 TEST_F(Broadcast, ListsWellFormedAddressesOfTheFilteredModels) {
   Plugin("mode=fixture\n"
          "device 127.0.0.2 1.3.6.1.4.1.32473.93.1.8.7.1.1 First printer\n"
          "device 127.0.0.3 1.3.6.1.4.1.32473.42 Other model\n"
          "device 1.2.3.4;x 1.3.6.1.4.1.32473.93.1.8.6.1.1 Bad address\n"
-         "device 0000000a:00001b2c3d4e 1.3.6.1.4.1.32473.93.1.8.6.1.1 " + std::string(300, 'n') + "\n");
+         "device 127.0.0.4 1.3.6.1.4.1.32473.93.1.8.6.1.1 " + std::string(300, 'n') + "\n"
+         "device 0000000a:00001b2c3d4e 1.3.6.1.4.1.32473.93.1.8.6.1.1 IPX printer\n");
   std::vector<std::string> lines;
   EXPECT_EQ(Search(0, &lines), kOk);
   ASSERT_EQ(lines.size(), 2u);
@@ -413,22 +415,28 @@ TEST_F(Broadcast, ListsWellFormedAddressesOfTheFilteredModels) {
   const auto calls = Calls();
   ASSERT_GE(calls.size(), 7u);
   for (int i = 0; i < 5; ++i) EXPECT_EQ(calls[1 + i], std::string("FindAddFilter ") + kDiscoveryFilters[i]);
-  EXPECT_EQ(calls[6], "FindDeviceSNMP 255.255.255.255 1 -> 0 3");
+  EXPECT_EQ(calls[6], "FindDeviceSNMP 255.255.255.255 1 -> 0 4");
 
   // Shift and Ctrl held as the search starts: every model.
   unlink(path("optplug-calls.log").c_str());
   HoldShiftAndCtrl(true);
   EXPECT_EQ(Search(1, &lines), kOk);
   HoldShiftAndCtrl(false);
-  EXPECT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines, std::vector<std::string>{"0000000a:00001b2c3d4e      IPX printer"});
   EXPECT_EQ(Calls()[1], "FindClearFilter");
-  EXPECT_EQ(Calls()[2], "FindDeviceSNMP 00000000:ffffffffffff 2 -> 0 4");
+  EXPECT_EQ(Calls()[2], "FindDeviceSNMP 00000000:ffffffffffff 2 -> 0 5");
 }
 
 TEST_F(Broadcast, NothingFoundAndFailure) {
   std::vector<std::string> lines;
   Plugin("mode=fixture\ndiscover 255.255.255.255 0 65536\n");
   EXPECT_EQ(Search(0, &lines), kNoBroadcastAnswer);
+  // Devices that only the other protocol reaches, or with no usable
+  // address, are nothing found either.
+  Plugin("mode=fixture\ndevice 0000000a:00001b2c3d4e 1.3.6.1.4.1.32473.93.1.8.7.1.1 IPX printer\n"
+         "device 1.2.3.4;x 1.3.6.1.4.1.32473.93.1.8.7.1.1 Bad address\n");
+  EXPECT_EQ(Search(0, &lines), kNoBroadcastAnswer);
+  EXPECT_TRUE(lines.empty());
   Plugin("mode=fixture\ncall FindDeviceSNMP 7\n");
   EXPECT_EQ(Search(0, &lines), kDiscoveryFailed);
 }

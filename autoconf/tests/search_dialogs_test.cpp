@@ -160,18 +160,24 @@ TEST_F(SearchDialogs, TheBroadcastDialogChecksItsEntries) {
     EXPECT_TRUE(Called("FindDeviceSNMP 255.255.1.255 1 -> 0 0"));
     EXPECT_EQ(Messages().back(), "Searching for Printers|PXL Production 7100 (B) printer cannot be found on the "
                                  "network.|16");
-    // The general broadcast finds the printer of the model.
+    // The general broadcast finds the printer of the model; each
+    // protocol's list offers the printers of its own kind of address.
     ASSERT_TRUE(pxl::user::Click(dialog, kUserAddress));
     ASSERT_TRUE(pxl::user::Click(dialog, kSearch));
-    const std::vector<std::u16string> lines = pxl::user::ItemTexts(GetDlgItem(dialog, kTcpList));
-    EXPECT_EQ(lines, (std::vector<std::u16string>{u"0000000a:00001b2c3d4e      IPX printer",
-                                                  u"127.0.0.2      Sample printer"}));
-    ASSERT_TRUE(pxl::user::Choose(dialog, kTcpList, 1));
+    EXPECT_EQ(pxl::user::ItemTexts(GetDlgItem(dialog, kTcpList)),
+              std::vector<std::u16string>{u"127.0.0.2      Sample printer"});
+    ASSERT_TRUE(pxl::user::Choose(dialog, kTcpList, 0));
     Picture(dialog);
+    ASSERT_TRUE(pxl::user::Click(dialog, kIpx));
+    ASSERT_TRUE(pxl::user::Click(dialog, kSearch));
+    EXPECT_EQ(pxl::user::ItemTexts(GetDlgItem(dialog, kIpxList)),
+              std::vector<std::u16string>{u"0000000a:00001b2c3d4e      IPX printer"});
+    ASSERT_TRUE(pxl::user::Choose(dialog, kIpxList, 0));
     ASSERT_TRUE(pxl::user::Click(dialog, IDOK));
   });
   EXPECT_EQ(Run(), 0);
-  EXPECT_EQ(Read("REQ.DAT"), "127.0.0.2\n1");
+  EXPECT_EQ(Read("REQ.DAT"), "0000000a:00001b2c3d4e\n1");
+  EXPECT_TRUE(Called("InitDevice 0000000a:00001b2c3d4e 1.3.6.1.4.1.32473.93.1.8.7.1.1 2"));
   EXPECT_EQ(Messages().size(), 3u);
 }
 
