@@ -285,7 +285,9 @@ TEST_F(PrinterQueryTest, WithoutAnAnswerNothingChanges) {
     LoopbackAgent stopped(Host(3), port_, Agent(0x20000));
     ASSERT_TRUE(stopped.ready()) << kNeedsNetSnmp;
     stopped.pause();
-    UseProgram();
+    // The plug-in waits for the stopped agent longer than any test runs:
+    // only the user's Cancel can end the search.
+    UseProgram(600000);
     // The user presses Cancel in the program's "Searching" dialog, which
     // waits for the agent; the agent goes on only afterwards.
     std::atomic<bool> cancelled{false};
