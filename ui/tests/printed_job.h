@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gdi/dc.h"
+#include "gdi/dc_draw.h"
 #include "testing/pclxl_decoder.h"
 #include "win/devmode.h"
 
@@ -32,6 +33,16 @@ inline std::string PrintPage(const char16_t* printer, const std::vector<BYTE>& d
   EXPECT_TRUE(ended) << "the page did not print";
   std::ifstream file(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+// Prints a rectangle on one page of `printer` into `path` with the DEVMODE
+// bytes as the job's settings; the decoded job (empty when nothing printed).
+inline pxltest::pclxl::Job PrintOnePage(const char16_t* printer, const std::vector<BYTE>& settings,
+                                        const std::string& path) {
+  const std::string bytes =
+      PrintPage(printer, settings, path, [](HDC dc) { Rectangle(dc, 100, 100, 400, 300); });
+  EXPECT_FALSE(bytes.empty());
+  return pxltest::pclxl::DecodeJob(bytes);
 }
 
 }  // namespace uitest

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "dc_internal.h"
 #include "driver_loader.h"
@@ -13,6 +14,8 @@
 #include "gdi/printer_port.h"
 #include "handle_table.h"
 #include "kernel/last_error.h"
+#include "win/winreg.h"
+#include "win/winspool.h"
 #include "win/errors.h"
 #include "win/winddiui.h"
 
@@ -167,6 +170,28 @@ HDC CreateDCW(LPCWSTR, LPCWSTR pwszDevice, LPCWSTR pszPort, const DEVMODEW* pdm)
   }
   dc->pdev = *pdev;
   return gdi::Dcs().Add<HDC>(std::move(dc));
+}
+
+int EnumICMProfilesW(HDC hdc, ICMENUMPROCW proc, LPARAM data) {
+  Dc* dc = FindDc(hdc);
+  if (dc == nullptr || proc == nullptr) return -1;
+  DWORD type = 0, needed = 0;
+  WCHAR name[] = u"Color Profiles";
+  GetPrinterDataW(dc->printer, name, &type, nullptr, 0, &needed);
+  if (needed < sizeof(WCHAR) || needed > 65536) return -1;
+  std::vector<WCHAR> list(needed / sizeof(WCHAR) + 2, u'\0');
+  if (GetPrinterDataW(dc->printer, name, &type, reinterpret_cast<BYTE*>(list.data()), needed, &needed) !=
+          ERROR_SUCCESS ||
+      type != REG_MULTI_SZ)
+    return -1;
+  int answer = -1;
+  for (std::size_t at = 0; at < list.size() && list[at] != u'\0';) {
+    std::u16string profile(list.data() + at);
+    at += profile.size() + 1;
+    answer = proc(profile.data(), data);
+    if (answer == 0) break;
+  }
+  return answer;
 }
 
 HDC ResetDCW(HDC hdc, const DEVMODEW* lpdm) {

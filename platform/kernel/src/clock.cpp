@@ -56,7 +56,51 @@ long long RealUtcMs() {
   return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
 }
 
+// 100-ns intervals from 1601-01-01 to 1970-01-01.
+constexpr long long kEpochDifference = 116444736000000000LL;
+
+long long FileTimeValue(const FILETIME& t) {
+  return static_cast<long long>((static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime);
+}
+
+FILETIME FromFileTimeValue(long long v) {
+  const auto u = static_cast<ULONGLONG>(v);
+  return FILETIME{static_cast<DWORD>(u & 0xFFFFFFFFu), static_cast<DWORD>(u >> 32)};
+}
+
+// Minutes local time is ahead of UTC now.
+long long LocalOffsetMs() {
+  if (g_frozen) return g_offsetMinutes * 60000LL;
+  const time_t secs = static_cast<time_t>(RealUtcMs() / 1000);
+  tm local{};
+  localtime_r(&secs, &local);
+  return local.tm_gmtoff * 1000LL;
+}
+
 }  // namespace
+
+BOOL FileTimeToSystemTime(const FILETIME* file_time, LPSYSTEMTIME system_time) {
+  if (file_time == nullptr || system_time == nullptr) return FALSE;
+  const long long v = FileTimeValue(*file_time);
+  if (v < 0) return FALSE;
+  *system_time = FromMilliseconds((v - kEpochDifference) / 10000);
+  return TRUE;
+}
+
+BOOL SystemTimeToFileTime(const SYSTEMTIME* system_time, FILETIME* file_time) {
+  if (system_time == nullptr || file_time == nullptr || system_time->wMonth < 1 || system_time->wMonth > 12 ||
+      system_time->wDay < 1 || system_time->wDay > 31 || system_time->wYear < 1601)
+    return FALSE;
+  *file_time = FromFileTimeValue(ToMilliseconds(*system_time) * 10000 + kEpochDifference);
+  return TRUE;
+}
+
+BOOL FileTimeToLocalFileTime(const FILETIME* file_time, FILETIME* local_time) {
+  if (file_time == nullptr || local_time == nullptr) return FALSE;
+  std::lock_guard lock(g_mutex);
+  *local_time = FromFileTimeValue(FileTimeValue(*file_time) + LocalOffsetMs() * 10000);
+  return TRUE;
+}
 
 void GetSystemTime(LPSYSTEMTIME time) {
   if (time == nullptr) return;

@@ -226,6 +226,30 @@ DWORD GetFileSize(HANDLE file, LPDWORD high) {
   return static_cast<DWORD>(size);
 }
 
+namespace {
+// 100-ns intervals from 1601-01-01 to 1970-01-01.
+constexpr ULONGLONG kEpochDifference = 116444736000000000ULL;
+void PutFileTime(FILETIME* out, const timespec& t) {
+  if (out == nullptr) return;
+  const ULONGLONG v = static_cast<ULONGLONG>(t.tv_sec) * 10000000ULL + static_cast<ULONGLONG>(t.tv_nsec) / 100 +
+                      kEpochDifference;
+  *out = FILETIME{static_cast<DWORD>(v & 0xFFFFFFFFu), static_cast<DWORD>(v >> 32)};
+}
+}  // namespace
+
+BOOL GetFileTime(HANDLE file, FILETIME* creation, FILETIME* last_access, FILETIME* last_write) {
+  auto f = pxl::FileOf(file);
+  struct stat st {};
+  if (!f || ::fstat(f->fd(), &st) != 0) {
+    if (f) SetLastError(ERROR_INVALID_FUNCTION);
+    return FALSE;
+  }
+  PutFileTime(creation, st.st_ctim);
+  PutFileTime(last_access, st.st_atim);
+  PutFileTime(last_write, st.st_mtim);
+  return TRUE;
+}
+
 DWORD SetFilePointer(HANDLE file, LONG distance, PLONG distance_high, DWORD method) {
   auto f = pxl::FileOf(file);
   if (!f) return INVALID_SET_FILE_POINTER;

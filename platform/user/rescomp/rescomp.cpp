@@ -18,6 +18,10 @@
 //                                          TEXT "text" (UTF-16 with terminator),
 //                                          ANSI "text" (one byte a character, code
 //                                          points up to 255, with terminator)
+//   VERSION id language codepage a.b.c.d "key" "value"...
+//                                          version information (type 16): the
+//                                          file version a.b.c.d and the texts
+//                                          of one language and code page
 // Styles are names joined by '|' (WS_TABSTOP|BS_AUTOCHECKBOX) or numbers; a
 // name after '!' is taken away. Controls have WS_CHILD|WS_VISIBLE unless
 // taken away; a picture control's text "#id" names its icon or bitmap.
@@ -31,6 +35,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "user/winuser.h"
@@ -223,6 +228,65 @@ std::uint32_t Colour(const std::string& word, const std::string& file, int n) {
   return static_cast<std::uint32_t>(Number(word, file, n)) & 0xFFFFFF;
 }
 
+// ---- Version information --------------------------------------------------
+// A block is its length, the length of its value (in characters for a text
+// value), its type (1 text, 0 binary), its key with a terminator, its value
+// and its children, each part starting on a 4-byte boundary of the whole.
+
+void Align4(std::vector<std::uint8_t>& b) {
+  while (b.size() % 4 != 0) b.push_back(0);
+}
+
+std::vector<std::uint8_t> VersionBlock(const std::u16string& key, unsigned type, const std::vector<std::uint8_t>& value,
+                                       unsigned value_length, const std::vector<std::vector<std::uint8_t>>& children) {
+  std::vector<std::uint8_t> b;
+  Put16(b, 0);
+  Put16(b, value_length);
+  Put16(b, type);
+  for (char16_t c : key) Put16(b, c);
+  Put16(b, 0);
+  Align4(b);
+  b.insert(b.end(), value.begin(), value.end());
+  for (const auto& child : children) {
+    Align4(b);
+    b.insert(b.end(), child.begin(), child.end());
+  }
+  b[0] = static_cast<std::uint8_t>(b.size());
+  b[1] = static_cast<std::uint8_t>(b.size() >> 8);
+  return b;
+}
+
+std::vector<std::uint8_t> VersionInfo(unsigned language, unsigned codepage, const unsigned version[4],
+                                      const std::vector<std::pair<std::u16string, std::u16string>>& texts) {
+  std::vector<std::uint8_t> fixed;
+  Put32(fixed, 0xFEEF04BDu);  // the signature
+  Put32(fixed, 0x00010000u);  // the structure's version
+  for (int twice = 0; twice < 2; ++twice) {  // file and product version
+    Put32(fixed, version[0] << 16 | version[1]);
+    Put32(fixed, version[2] << 16 | version[3]);
+  }
+  Put32(fixed, 0x3F);  // flags mask
+  for (int i = 0; i < 6; ++i) Put32(fixed, 0);  // flags, system, type, subtype, date
+  std::vector<std::vector<std::uint8_t>> strings;
+  for (const auto& [k, v] : texts) {
+    std::vector<std::uint8_t> value;
+    for (char16_t c : v) Put16(value, c);
+    Put16(value, 0);
+    strings.push_back(VersionBlock(k, 1, value, static_cast<unsigned>(v.size() + 1), {}));
+  }
+  char table[16];
+  std::snprintf(table, sizeof table, "%04X%04X", language & 0xFFFF, codepage & 0xFFFF);
+  const std::string table_key(table);
+  std::vector<std::uint8_t> translation;
+  Put16(translation, language);
+  Put16(translation, codepage);
+  return VersionBlock(u"VS_VERSION_INFO", 0, fixed, static_cast<unsigned>(fixed.size()),
+                      {VersionBlock(u"StringFileInfo", 1, {}, 0,
+                                    {VersionBlock(std::u16string(table_key.begin(), table_key.end()), 1, {}, 0, strings)}),
+                       VersionBlock(u"VarFileInfo", 1, {}, 0,
+                                    {VersionBlock(u"Translation", 0, translation, 4, {})})});
+}
+
 std::string Key(const Resource& r) {
   return (r.type_name.empty() ? std::to_string(r.type) : r.type_name) + "/" + std::to_string(r.name);
 }
@@ -311,6 +375,20 @@ int main(int argc, char** argv) {
       const std::uint32_t fill = Colour(w[4], file, n);
       const std::uint32_t frame = w.size() == 6 ? Colour(w[5], file, n) : 0x000000;
       add(Resource{"", type, static_cast<unsigned>(Number(w[1], file, n)), Picture(width, height, fill, frame)}, n);
+    } else if (k == "VERSION" && w.size() >= 5 && w.size() % 2 == 1) {
+      unsigned version[4] = {};
+      std::stringstream parts(w[4]);
+      std::string part;
+      for (int i = 0; i < 4; ++i) {
+        if (!std::getline(parts, part, '.')) Die(file, n, "expected a version a.b.c.d, got '" + w[4] + "'");
+        version[i] = static_cast<unsigned>(Number(part, file, n)) & 0xFFFF;
+      }
+      std::vector<std::pair<std::u16string, std::u16string>> texts;
+      for (std::size_t i = 5; i + 1 < w.size(); i += 2) texts.emplace_back(Text(w[i], file, n), Text(w[i + 1], file, n));
+      add(Resource{"", 16, static_cast<unsigned>(Number(w[1], file, n)),
+                   VersionInfo(static_cast<unsigned>(Number(w[2], file, n)), static_cast<unsigned>(Number(w[3], file, n)),
+                               version, texts)},
+          n);
     } else if (k == "CUSTOM" && w.size() >= 3) {
       std::u16string type = Text(w[1], file, n);
       Resource r{std::string(type.begin(), type.end()), 0, static_cast<unsigned>(Number(w[2], file, n)), {}};

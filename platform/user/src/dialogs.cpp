@@ -187,6 +187,11 @@ int DialogTemplateId(HWND dialog) {
   return w && w->is_dialog ? w->template_id : 0;
 }
 
+bool DialogHasEnded(HWND dialog) {
+  auto w = Find(dialog);
+  return !w || (w->is_dialog && w->ended);
+}
+
 void ClearDialogScripts() {
   std::lock_guard guard(ScriptState().lock);
   ScriptState().by_template.clear();

@@ -7,6 +7,7 @@
 
 #include "commctrl/prsht.h"
 #include "constraints/constraint_engine.h"
+#include "controls/change_marks.h"
 #include "controls/controls.h"
 #include "kernel/global_memory.h"
 #include "model/defaults.h"
@@ -264,10 +265,31 @@ BOOL RestoreDefaults(CONTROLROW*, PAGECALL* call) {
   return NotifySettingsChanged(nullptr, changed, call);
 }
 
-LRESULT ButtonCtlProc(PAGECALL* call, UINT message, WPARAM wParam, LPARAM, CONTROLROW* row) {
-  if (call == nullptr || message != WM_COMMAND || HIWORD(wParam) != BN_CLICKED) return 0;
-  const auto* params = static_cast<const BUTTONPARAMS*>(row->entry->params);
-  const int action = params != nullptr ? params->action : BUTTON_PLAIN;
+namespace {
+
+// The markers of the buttons whose dialogs a page's defaults reset.
+void RefreshMarksAfterDefaults(PAGECALL* call) {
+  static const struct {
+    int dialog;
+    int controls[4];
+  } kMarked[] = {{0, {1001, 1004, 12428, 1003}}, {1, {1087, 1088, 1089}}, {2, {1002}}, {6, {1065}}, {7, {12150}}};
+  for (const auto& page : kMarked) {
+    if (page.dialog != call->dialog) continue;
+    for (int control : page.controls)
+      if (control != 0) InvalidateChangeMark(call->window, control);
+    InvalidateRect(call->window, nullptr, TRUE);
+  }
+}
+
+// What a button's dialog changed shows on its marker (the page layout's
+// on the image shift's too).
+void RefreshMarksAfterButton(PAGECALL* call, int id) {
+  if ((id >= 1001 && id <= 1004) || id == 1065 || (id >= 1087 && id <= 1089) || id == 12150 || id == 12428)
+    InvalidateChangeMark(call->window, id);
+  if (id == 1004) InvalidateChangeMark(call->window, 1002);
+}
+
+LRESULT RunButton(PAGECALL* call, CONTROLROW* row, const BUTTONPARAMS* params, int action) {
   switch (action) {
     case BUTTON_PLAIN: {
       // The job types' buttons open their dialogs.
@@ -282,9 +304,12 @@ LRESULT ButtonCtlProc(PAGECALL* call, UINT message, WPARAM wParam, LPARAM, CONTR
     }
     case BUTTON_OK:
     case BUTTON_CANCEL: return EndOfDialog(call, action) ? 0 : 1;
-    case BUTTON_DEFAULTS:
+    case BUTTON_DEFAULTS: {
       if (call->dialog == 0) call->pdm->dm.dmDefaultSource = 7;  // automatic selection
-      return RestoreDefaults(row, call) ? 0 : 1;
+      const BOOL restored = RestoreDefaults(row, call);
+      RefreshMarksAfterDefaults(call);
+      return restored ? 0 : 1;
+    }
     case BUTTON_SUBDIALOG:
     case BUTTON_NESTED: return OpenSubDialog(call, row) != 0 ? 0 : 1;
     case BUTTON_SHELL: return OpenShellString(call, params->count) ? 0 : 1;
@@ -294,4 +319,16 @@ LRESULT ButtonCtlProc(PAGECALL* call, UINT message, WPARAM wParam, LPARAM, CONTR
     }
     default: return 1;
   }
+}
+
+}  // namespace
+
+LRESULT ButtonCtlProc(PAGECALL* call, UINT message, WPARAM wParam, LPARAM, CONTROLROW* row) {
+  if (call == nullptr || message != WM_COMMAND || HIWORD(wParam) != BN_CLICKED) return 0;
+  const auto* params = static_cast<const BUTTONPARAMS*>(row->entry->params);
+  const int action = params != nullptr ? params->action : BUTTON_PLAIN;
+  const LRESULT answer = RunButton(call, row, params, action);
+  // An OK or Cancel has ended the dialog: there is nothing of it to mark.
+  if (action != BUTTON_OK && action != BUTTON_CANCEL) RefreshMarksAfterButton(call, row->entry->id);
+  return answer;
 }

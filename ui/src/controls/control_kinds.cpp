@@ -6,6 +6,7 @@
 
 #include "commctrl/prsht.h"
 #include "constraints/constraint_engine.h"
+#include "controls/change_marks.h"
 #include "controls/controls.h"
 #include "gdi/dc.h"
 #include "gdi/dc_bitmaps.h"
@@ -418,6 +419,10 @@ LRESULT OptionBoxProc(PAGECALL* call, UINT message, WPARAM wParam, LPARAM lParam
           ApplyLine(call, row, column, SelectedLine(box, col));
         }
       }
+      // The colour mode and the colour correction decide which of the
+      // colour buttons' settings count.
+      if (row->entry->id == 1079 || row->entry->id == 1093)
+        for (int marked : {1087, 1088, 1089}) InvalidateChangeMark(call->window, marked);
       return 0;
     }
     default: return 0;

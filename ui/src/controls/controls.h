@@ -450,8 +450,8 @@ INT_PTR ImageOptionsPageProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
 INT_PTR ColorBalancePageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR IcmPageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Sub-dialogs.
-INT_PTR SavedSettingsDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);   // 10
-INT_PTR SavedSettings2DlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);  // 11
+INT_PTR UserSetDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);         // 10
+INT_PTR UserSetEditDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);     // 11
 INT_PTR VersionDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);         // 12
 INT_PTR Version2DlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);        // 13
 INT_PTR OutputOptionsDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);   // 14
@@ -463,6 +463,13 @@ INT_PTR JobOption2DlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
 INT_PTR JobOption3DlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);      // 22
 INT_PTR CoverDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);           // 23
 INT_PTR PaperOptionsDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);    // 24
+// The debug-flags dialog (template 531) behind the hidden button 1653; its
+// button shown or hidden when a version dialog starts (ShowDebugButton, for
+// every message of theirs), or shown by its gesture (a double click with
+// both mouse buttons, Shift and Control on it).
+INT_PTR DebugFlagsDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+void ShowDebugButton(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+bool RevealDebugButton(HWND window, WPARAM wParam, LPARAM lParam);
 
 // Default handlers of the kinds. Own handlers of single rows usually do
 // their part and then call the kind's default handler.

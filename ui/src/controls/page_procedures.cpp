@@ -11,6 +11,7 @@
 #include "compstui/compstui.h"
 #include "constraints/conflict_messages.h"
 #include "constraints/constraint_engine.h"
+#include "controls/change_marks.h"
 #include "controls/controls.h"
 #include "kernel/global_memory.h"
 #include "model/custom_forms.h"
@@ -136,6 +137,7 @@ LRESULT StartTable(PAGECALL* call, WPARAM wParam, LPARAM lParam) {
   // The watermark page starts the machine's store of watermarks with the
   // default set when the printer's model has none yet.
   if (call->dialog == 3) WriteDefaultStamps(call->window);
+  CreateChangeMarks(call->window, call->dialog);
   if (call->dialog == 7) RebuildConfigurationLists(call);
   if (BindListsIfNeeded(call) < 0) return FALSE;
   if (call->dialog == 0) {
@@ -255,6 +257,9 @@ LRESULT Notify(PAGECALL* call, Flavour flavour, LPARAM lParam) {
     rows = DialogRows(context, call->dialog, &count);
   }
   switch (hdr->code) {
+    case TTN_GETDISPINFOW:
+      AnswerChangeTip(call->window, reinterpret_cast<NMTTDISPINFOW*>(lParam));
+      return TRUE;
     case PSN_HELP: ShowPageHelp(call->window, WM_NOTIFY, 0, lParam, call->dialog); return TRUE;
     case PSN_RESET: return Reset(call, flavour, lParam);
     case PSN_APPLY: return Apply(call, flavour, lParam);
@@ -289,6 +294,8 @@ INT_PTR OtherMessage(PAGECALL* call, UINT message, WPARAM wParam, LPARAM lParam)
       return FALSE;
     }
     case WM_DRAWITEM:
+      if (DrawChangeMark(call->window, reinterpret_cast<const DRAWITEMSTRUCT*>(lParam))) return TRUE;
+      return ToRow(call, static_cast<int>(wParam), message, wParam, lParam);
     case WM_MEASUREITEM: return ToRow(call, static_cast<int>(wParam), message, wParam, lParam);
     case WM_VKEYTOITEM: {
       const LRESULT r = ToRow(call, GetDlgCtrlID(reinterpret_cast<HWND>(lParam)), message, wParam, lParam);
@@ -372,7 +379,9 @@ INT_PTR CommonProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
   switch (message) {
     case WM_HELP:
     case WM_CONTEXTMENU: return ShowPageHelp(window, message, wParam, lParam, dialog);
-    case WM_DESTROY: return TRUE;
+    case WM_DESTROY:
+      if (flavour == Flavour::Page) DestroyChangeMarks(window);
+      return TRUE;
     case WM_ERASEBKGND:
       if (context->ui->warnings[0] != nullptr || context->ui->warnings[1] != nullptr)
         PostMessageW(window, UM_SHOWWARNINGS, 0, 0);
@@ -382,6 +391,7 @@ INT_PTR CommonProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
     case UM_SHOWWARNINGS: ShowPendingWarnings(window); return TRUE;
     case WM_INITDIALOG: {
       const LRESULT answer = StartTable(&call, wParam, lParam);
+      if (flavour == Flavour::Page) CreateChangeTips(window, dialog);
       if (flavour != Flavour::Dialog) return answer;
       NMHDR shown{window, 0, PSN_SETACTIVE};
       DispatchPageMessage(&call, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&shown), 1);
@@ -524,23 +534,23 @@ INT_PTR NestedPageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, 
 }
 
 INT_PTR PaperPageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  // Both buttons with Shift and Control on the hidden debug button show it.
-  constexpr WPARAM kBothButtonsShiftControl = 15;
-  if (message == WM_LBUTTONDBLCLK && wParam == kBothButtonsShiftControl) {
-    HWND hidden = GetDlgItem(window, 1653);
-    RECT r{};
-    if (hidden != nullptr && !IsWindowVisible(hidden) && GetWindowRect(hidden, &r)) {
-      RECT page{};
-      GetWindowRect(window, &page);
-      const POINT at{page.left + static_cast<SHORT>(LOWORD(lParam)), page.top + static_cast<SHORT>(HIWORD(lParam))};
-      if (at.x >= r.left && at.x < r.right && at.y >= r.top && at.y < r.bottom) {
-        ShowWindow(hidden, SW_SHOW);
-        InvalidateRect(hidden, nullptr, TRUE);
-        return TRUE;
-      }
-    }
-  }
+  // The hidden debug button shows for its gesture; it starts as its
+  // template has it.
+  if (message == WM_LBUTTONDBLCLK && RevealDebugButton(window, wParam, lParam)) return TRUE;
   return CommonPageProc(window, message, wParam, lParam, 0);
+}
+
+// The version dialogs decide at their start whether the debug button shows.
+INT_PTR VersionDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  const INT_PTR answer = CommonDlgProc(window, message, wParam, lParam, 12);
+  ShowDebugButton(window, message, wParam, lParam);
+  return answer;
+}
+
+INT_PTR Version2DlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  const INT_PTR answer = CommonDlgProc(window, message, wParam, lParam, 13);
+  ShowDebugButton(window, message, wParam, lParam);
+  return answer;
 }
 
 INT_PTR WatermarkPageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -565,10 +575,6 @@ DIALOG_INDEX_PROC(UserSettingsPageProc, CommonPageProc, 9)
 DIALOG_INDEX_PROC(AboutPageProc, CommonPageProc, 25)
 DIALOG_INDEX_PROC(ColorAdjustPageProc, NestedPageProc, 15)
 DIALOG_INDEX_PROC(ImageOptionsPageProc, NestedPageProc, 16)
-DIALOG_INDEX_PROC(SavedSettingsDlgProc, CommonDlgProc, 10)
-DIALOG_INDEX_PROC(SavedSettings2DlgProc, CommonDlgProc, 11)
-DIALOG_INDEX_PROC(VersionDlgProc, CommonDlgProc, 12)
-DIALOG_INDEX_PROC(Version2DlgProc, CommonDlgProc, 13)
 DIALOG_INDEX_PROC(OutputOptionsDlgProc, CommonDlgProc, 14)
 DIALOG_INDEX_PROC(ImageShiftDlgProc, CommonDlgProc, 17)
 DIALOG_INDEX_PROC(LayoutDlgProc, CommonDlgProc, 18)

@@ -10,6 +10,7 @@
 
 #include "commctrl/prsht.h"
 #include "constraints/constraint_engine.h"
+#include "controls/change_marks.h"
 #include "kernel/global_memory.h"
 #include "model/custom_forms.h"
 #include "model/defaults.h"
@@ -271,9 +272,8 @@ const SUBDIALOGDESC kPaperOptionsDlg{519, PaperOptionsDlgProc, 24, -1};
 const SUBDIALOGDESC kLayoutDlg{408, LayoutDlgProc, 18, -1};
 const SUBDIALOGDESC kSlipSheetsDlg{509, OutputOptionsDlgProc, 14, -1};
 const SUBDIALOGDESC kCoverDlg{12420, CoverDlgProc, 23, -1};
-// The debug-flags dialog brings its own procedure; until its template is in
-// the resource library the button opens nothing.
-const SUBDIALOGDESC kDebugDlg{531, nullptr, -1, -1};
+// The debug-flags dialog has its own procedure and no control table.
+const SUBDIALOGDESC kDebugDlg{531, DebugFlagsDlgProc, -1, -1};
 
 const BUTTONPARAMS kVersionButton{BUTTON_SUBDIALOG, &kVersionDlg, 1};
 const BUTTONPARAMS kVersionMonitorButton{BUTTON_SUBDIALOG, &kVersionMonitorDlg, 1};
@@ -326,6 +326,16 @@ LRESULT JobTypeEnable(PAGECALL* call, UINT message, WPARAM, LPARAM lParam, CONTR
 const CONTROLHOOK kJobTypeEnableHook{HOOK_REFRESH | HOOK_NOTIFY, 0, JobTypeEnable, 0};
 const HOOKRECORD kJobTypeEnable{0, &kJobTypeEnableHook};
 
+// The combos whose settings other buttons' markers count: the image shift
+// (1002) follows the orientation, the duplex and the pages per sheet, the
+// page layout (1004) the pages per sheet, the slip sheets (1001) the binding.
+const CONTROLHOOK kMarkShiftAndLayoutHook{HOOK_REFRESH | HOOK_NOTIFY, 0, RefreshChangeMarks, MarksOf(1002, 1004)};
+const CONTROLHOOK kMarkShiftHook{HOOK_REFRESH | HOOK_NOTIFY, 0, RefreshChangeMarks, MarksOf(1002)};
+const CONTROLHOOK kMarkSlipSheetsHook{HOOK_REFRESH | HOOK_NOTIFY, 0, RefreshChangeMarks, MarksOf(1001)};
+const HOOKRECORD kMarkShiftAndLayout{0, &kMarkShiftAndLayoutHook};
+const HOOKRECORD kMarkShift{0, &kMarkShiftHook};
+const HOOKRECORD kMarkSlipSheets{0, &kMarkSlipSheetsHook};
+
 // ---- The table ------------------------------------------------------------------
 
 const BINDINGDEF kZoomOn[] = {B(262)};
@@ -358,14 +368,14 @@ const CONTROLENTRY kPaperPage[] = {
     {1029, BIND(kCopies), CTL_SPIN, nullptr, nullptr, -1, -1, nullptr},
     {1006, BIND(kPaperSize), CTL_COMBO, CustomSizeComboProc, &kCustomSizeList, 1174, 425, nullptr},
     {1008, BIND(kOutputSize), CTL_COMBO, CustomSizeComboProc, &kCustomSizeList, 1175, 426, nullptr},
-    {1007, BIND(kPagesPerSheet), CTL_COMBO, nullptr, &kDefaultListParams, 1176, 427, nullptr},
+    {1007, BIND(kPagesPerSheet), CTL_COMBO, nullptr, &kDefaultListParams, 1176, 427, &kMarkShiftAndLayout},
     {1495, BIND(kFitToPage), CTL_CHECK, nullptr, nullptr, -1, -1, nullptr},
-    {1009, BIND(kOrientation), CTL_COMBO, nullptr, &kDefaultListParams, 1178, 428, nullptr},
-    {1012, BIND(kDuplex), CTL_COMBO, nullptr, &kDefaultListParams, 1179, 429, nullptr},
+    {1009, BIND(kOrientation), CTL_COMBO, nullptr, &kDefaultListParams, 1178, 428, &kMarkShift},
+    {1012, BIND(kDuplex), CTL_COMBO, nullptr, &kDefaultListParams, 1179, 429, &kMarkShift},
     {1013, BIND(kOutputBin), CTL_COMBO, nullptr, &kDefaultListParams, 1180, 430, nullptr},
     {1015, BIND(kPaperType), CTL_COMBO, nullptr, &kDefaultListParams, 1181, 431, nullptr},
     {1016, BIND(kInputTray), CTL_COMBO, nullptr, &kDefaultListParams, 1182, 432, nullptr},
-    {1017, BIND(kBinding), CTL_COMBO, nullptr, &kDefaultListParams, 1183, 433, nullptr},
+    {1017, BIND(kBinding), CTL_COMBO, nullptr, &kDefaultListParams, 1183, 433, &kMarkSlipSheets},
     {1000, 0, nullptr, CTL_BUTTON, VersionButtonProc, &kVersionButton, -1, -1, &kKeepEnabled},
     {1003, 0, nullptr, CTL_BUTTON, nullptr, &kPaperOptionsButton, 1003, -1, &kKeepEnabled},
     {kLayoutButton, 0, nullptr, CTL_BUTTON, nullptr, &kLayoutButtonParams, -1, -1, &kJobTypeEnable},

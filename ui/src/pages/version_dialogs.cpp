@@ -60,9 +60,8 @@ LRESULT AboutText(PAGECALL* call, UINT message, WPARAM, LPARAM lParam, CONTROLRO
 const CONTROLHOOK kAboutTextHook{HOOK_NOTIFY, HOOK_SETACTIVE, AboutText, 0};
 const HOOKRECORD kAboutTextKept{1, &kAboutTextHook};
 
-// The debug-flags dialog brings its own procedure; until its template is in
-// the resource library the button opens nothing.
-const SUBDIALOGDESC kDebugDlg{531, nullptr, -1, -1};
+// The debug-flags dialog has its own procedure and no control table.
+const SUBDIALOGDESC kDebugDlg{531, DebugFlagsDlgProc, -1, -1};
 const BUTTONPARAMS kDebugButton{BUTTON_SUBDIALOG, &kDebugDlg, 1};
 const BUTTONPARAMS kWebPageButton{BUTTON_SHELL, nullptr, IDS_WEB_PAGE};
 

@@ -19,6 +19,7 @@
 #include "ui/pxlui.h"
 #include "ui_internal.h"
 #include "watermarks/stamps.h"
+#include "user_settings/user_settings.h"
 #include "win/memory.h"
 #include "win/sheet_headers.h"
 #include "win/winspool.h"
@@ -129,6 +130,7 @@ void FreeSheetContext(SHEETCONTEXT* context) {
     if (ui->pages != nullptr) GlobalFree(ui->pages);
     SetPendingWarning(ui, 0, nullptr);
     SetPendingWarning(ui, 1, nullptr);
+    FreeUserSettings(&ui->savedSettings);
     for (auto& table : ui->customSizeLines)
       for (LPWSTR& line : table) {
         if (line != nullptr) GlobalFree(line);

@@ -10,6 +10,7 @@
 
 struct SHEETCONTROLS;
 struct WATERMARKSTATE;
+struct USERSETTING;
 
 struct SNAPSHOT {
   DRVDEVMODE* pdm;
@@ -17,6 +18,21 @@ struct SNAPSHOT {
   DRVDEVMODE devmode;
   PRINTERDATA printerData;
 };
+
+// The saved settings of a sheet (its page 9), in list order: a list of
+// GlobalAlloc records, at most 20, and the one the page shows.
+struct USERSETTINGLIST {
+  USERSETTING* first;
+  USERSETTING* last;
+  USERSETTING* current;
+  int count;
+  // Read from the store to its end: only such a list is written back, so
+  // a store that could not be read is never written over.
+  BOOL whole;
+};
+
+// The change markers of a sheet: one window per row of the marker table.
+inline constexpr int CHANGE_MARK_ROWS = 9;
 
 struct UISTATE {
   HANDLE printer;
@@ -48,6 +64,11 @@ struct UISTATE {
   // The watermark page's stored watermarks and preview, from its first
   // opening to the sheet's end.
   WATERMARKSTATE* watermarks;
+  // The marker windows, by row of the marker table (null while not made);
+  // each is a child of its page and goes with it.
+  HWND changeMarks[CHANGE_MARK_ROWS];
+  // The saved settings, loaded from their store when page 9 starts.
+  USERSETTINGLIST savedSettings;
 };
 // Sets pending warning n (0 or 1) to a copy of text (null clears it).
 void SetPendingWarning(UISTATE* ui, int n, LPCWSTR text);

@@ -32,6 +32,13 @@ int EndDoc(HDC hdc);
 inline int EndDocW(HDC hdc) { return EndDoc(hdc); }
 int AbortDoc(HDC hdc);
 
+// The colour profiles of a printer DC's printer, in order: the files its
+// printer-data value "Color Profiles" (a list of texts) names. The callback
+// answers 0 to stop. Answers the callback's last answer, -1 when the DC is
+// none of a printer or the printer has no profile.
+using ICMENUMPROCW = int (*)(LPWSTR profile, LPARAM data);
+int EnumICMProfilesW(HDC hdc, ICMENUMPROCW proc, LPARAM data);
+
 // The capabilities the driver gave in its GDIINFO; 0 for an unknown index.
 // A window, screen or memory DC answers for the stated screen (96 dpi,
 // 32 bits a pixel; see gdi/screen.h).

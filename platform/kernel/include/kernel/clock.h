@@ -10,6 +10,12 @@ void GetSystemTime(LPSYSTEMTIME time);
 DWORD GetTickCount();
 ULONGLONG GetTickCount64();
 
+// File times (100 ns since 1601, UTC) as calendar times, and in local time:
+// the offset of the clock now (a frozen clock's own), as Windows takes it.
+BOOL FileTimeToSystemTime(const FILETIME* file_time, LPSYSTEMTIME system_time);
+BOOL SystemTimeToFileTime(const SYSTEMTIME* system_time, FILETIME* file_time);
+BOOL FileTimeToLocalFileTime(const FILETIME* file_time, FILETIME* local_time);
+
 namespace pxl {
 // Freezes the clock at this local time and tick count; the system time is the
 // local time minus utcOffsetMinutes.

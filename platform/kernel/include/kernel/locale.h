@@ -14,6 +14,12 @@ LANGID GetUserDefaultLangID();
 // the characters needed, NUL included.
 int GetLocaleInfoW(LCID locale, LCTYPE type, LPWSTR data, int chars);
 int GetLocaleInfoA(LCID locale, LCTYPE type, LPSTR data, int chars);
+// A date or time as the locale writes it (the locale's short date, or its
+// time with seconds, unless a picture is given: d dd M MM yy yyyy, h hh H HH
+// m mm s ss t tt, 'quoted' text); a size of 0 asks for the characters
+// needed, NUL included. The time null: the clock's local time now.
+int GetDateFormatW(LCID locale, DWORD flags, const SYSTEMTIME* date, LPCWSTR format, LPWSTR out, int chars);
+int GetTimeFormatW(LCID locale, DWORD flags, const SYSTEMTIME* time, LPCWSTR format, LPWSTR out, int chars);
 
 namespace pxl {
 struct LocaleSetting {

@@ -70,6 +70,9 @@ void ClearShellRequests();
 
 // The template a dialog was made from (its numeric id), 0 when none.
 int DialogTemplateId(HWND dialog);
+// Whether a modal dialog has been ended (EndDialog), or is gone: its window
+// stays until its loop returns.
+bool DialogHasEnded(HWND dialog);
 // A script runs inside the modal loop of the next DialogBoxParamW of that
 // template id (any id with 0), after WM_INITDIALOG. When it returns without
 // the dialog having ended, the dialog gets IDCANCEL (as WM_COMMAND) and, if

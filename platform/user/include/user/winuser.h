@@ -640,7 +640,6 @@ inline constexpr DWORD ERROR_INVALID_INDEX = 1413;
 inline constexpr DWORD ERROR_TLW_WITH_WSCHILD = 1406;
 inline constexpr DWORD ERROR_CONTROL_ID_NOT_FOUND = 1421;
 inline constexpr DWORD ERROR_RESOURCE_DATA_NOT_FOUND = 1812;
-inline constexpr DWORD ERROR_RESOURCE_TYPE_NOT_FOUND = 1813;
 
 inline constexpr UINT CS_GLOBALCLASS = 0x4000;
 
@@ -813,6 +812,16 @@ inline constexpr UINT DI_IMAGE = 0x0002;
 inline constexpr UINT DI_NORMAL = 0x0003;
 inline constexpr UINT DI_DEFAULTSIZE = 0x0008;
 BOOL DrawIconEx(HDC hdc, int x, int y, HICON icon, int cx, int cy, UINT step, HBRUSH flickerFree, UINT flags);
+
+// Measures of the stated screen and of the system's pictures (icons are 32
+// pixels square, small icons 16); 0 for an index it does not know.
+inline constexpr int SM_CXSCREEN = 0;
+inline constexpr int SM_CYSCREEN = 1;
+inline constexpr int SM_CXICON = 11;
+inline constexpr int SM_CYICON = 12;
+inline constexpr int SM_CXSMICON = 49;
+inline constexpr int SM_CYSMICON = 50;
+int GetSystemMetrics(int index);
 BOOL DrawIcon(HDC hdc, int x, int y, HICON icon);
 struct ICONINFO {
   BOOL fIcon;
