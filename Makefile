@@ -7,12 +7,16 @@
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 15
 
-.PHONY: all deps test test-debug test-tsan test-fuzz print release bench clean
+.PHONY: all deps deps-bench test test-debug test-tsan test-fuzz print release bench clean
 
 all: test
 
 deps:
 	@bash .ci/deps.sh
+
+# The benchmarks also need what they compare against (Ghostscript).
+deps-bench:
+	@bash .ci/deps.sh bench
 
 test: deps test-fuzz test-tsan test-debug
 
@@ -38,7 +42,7 @@ release:
 print: deps release
 	@bash tools/print_sample.sh build/release out/sample.pxl
 
-bench: deps release
+bench: deps-bench release
 	@for b in build/release/bin/bench_*; do [ -x "$$b" ] && "$$b"; done
 
 clean:

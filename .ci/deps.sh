@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, only those that are missing.
+#   .ci/deps.sh        what the build and the tests need
+#   .ci/deps.sh bench  that and what the benchmarks compare against (Ghostscript)
 set -euo pipefail
 pkgs=(cmake ninja-build g++ clang pkg-config
       libgtest-dev libgmock-dev libbenchmark-dev
@@ -7,6 +9,11 @@ pkgs=(cmake ninja-build g++ clang pkg-config
       libsqlite3-dev libsodium-dev liblcms2-dev
       fonts-dejavu-core fonts-liberation fonts-urw-base35 icc-profiles-free
       snmp snmpd snmptrapd libsnmp-dev)
+# The print benchmark measures the print host beside Ghostscript's PCL XL
+# colour device; no test uses it.
+if [ "${1:-}" = "bench" ]; then
+  pkgs+=(ghostscript)
+fi
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -5,6 +5,7 @@
 //            [--copies N] [--collate on|off] [--colormatch M] [--whitepoint K]
 //            [--gamma G] [--profile PATH] [--imageprofile PATH|same]
 //            [--user NAME] [--truetype download|substitute] [--watermark W]
+//            [--jpeg off|1|2|3] [--rle on|off] [--fonts page|job]
 //   pxlprint --capabilities [--printer NAME]
 #include <unistd.h>
 
@@ -23,6 +24,7 @@ const char kUsage[] =
     "                [--paper P] [--orientation O] [--tray T] [--duplex D] [--copies N] [--collate on|off]\n"
     "                [--colormatch M] [--whitepoint K] [--gamma G] [--profile PATH] [--imageprofile PATH]\n"
     "                [--user NAME] [--truetype download|substitute] [--watermark W]\n"
+    "                [--jpeg off|1|2|3] [--rle on|off] [--fonts page|job]\n"
     "       pxlprint --capabilities [--printer NAME]\n"
     "Prints a document description (see data/samples/README.md) through the driver into FILE.\n"
     "  --printer      a printer of the spooler (default: the sample printer, set up on first use)\n"
@@ -42,6 +44,9 @@ const char kUsage[] =
     "                 (default: the user running pxlprint)\n"
     "  --truetype     download (send TrueType faces), substitute (print paired faces in printer fonts)\n"
     "  --watermark    a stored watermark of the printer by its text or number (1 to 20), or none\n"
+    "  --jpeg         JPEG compression of photographs: off, or the quality 1 (best picture) to 3 (smallest)\n"
+    "  --rle          on, off: run-length compression of pictures\n"
+    "  --fonts        page (fonts sent again on every page), job (sent once for the whole job)\n"
     "The settings given here override those of the document and its pages.\n"
     "  --capabilities prints what an application is told of the printer, one capability a line\n";
 

@@ -265,19 +265,19 @@ TEST_F(ColourPagesTest, TheModeAndTheCorrectionDecideWhatServes) {
 // The white point and gamma combos offer the model's choices and write the
 // one chosen; a model without them leaves both empty.
 TEST_F(ColourPagesTest, WhitePointAndGammaAreTheModelsChoices) {
-  InColourSheet(rules_, kRules, kMatchingButton, [&](HWND sheet, HWND page) {
+  InColourSheet(sample_, kSample, kMatchingButton, [&](HWND sheet, HWND page) {
     ASSERT_TRUE(pxl::user::Click(page, kBuiltIn));
     EXPECT_EQ(Lines(page, kWhitePoint), (std::vector<std::u16string>{u"5000 K", u"6500 K", u"9300 K"}));
     EXPECT_EQ(Lines(page, kGamma), (std::vector<std::u16string>{u"1.0", u"1.4", u"1.8", u"2.2", u"2.6"}));
-    EXPECT_EQ(Shown(page, kWhitePoint), u"9300 K");
-    EXPECT_EQ(Shown(page, kGamma), u"1.8");
-    ASSERT_TRUE(ChooseText(page, kWhitePoint, u"5000 K"));
-    ASSERT_TRUE(ChooseText(page, kGamma, u"2.6"));
-    EXPECT_EQ(Setting(page, 309), 0);
-    EXPECT_EQ(Setting(page, 310), 4);
+    EXPECT_EQ(Shown(page, kWhitePoint), u"6500 K");
+    EXPECT_EQ(Shown(page, kGamma), u"2.2");
+    ASSERT_TRUE(ChooseText(page, kWhitePoint, u"9300 K"));
+    ASSERT_TRUE(ChooseText(page, kGamma, u"1.8"));
+    EXPECT_EQ(Setting(page, 309), 2);
+    EXPECT_EQ(Setting(page, 310), 2);
     pxl::commctrl::PressButton(sheet, PSBTN_CANCEL);
   });
-  InColourSheet(sample_, kSample, kMatchingButton, [&](HWND sheet, HWND page) {
+  InColourSheet(rules_, kRules, kMatchingButton, [&](HWND sheet, HWND page) {
     ASSERT_TRUE(pxl::user::Click(page, kBuiltIn));
     EXPECT_TRUE(Lines(page, kWhitePoint).empty());
     EXPECT_TRUE(Lines(page, kGamma).empty());
@@ -445,15 +445,9 @@ TEST_F(ColourPagesTest, AProfilePathIsReadNoFurtherThanItsField) {
 // without them), no profiles, and images on the profile of text and
 // graphics.
 TEST_F(ColourPagesTest, DefaultsLeaveNoProfile) {
-  const struct {
-    HANDLE* printer;
-    const char16_t* name;
-    LONG whitePoint, gamma;
-  } cases[] = {{&sample_, kSample, 1, 3}, {&rules_, kRules, 2, 2}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name)));
+  for (HANDLE* printer : {&sample_, &rules_}) {
     AnswerFiles({kIccFolder + "sRGB.icc"});
-    InColourSheet(*c.printer, c.name, kMatchingButton, [&](HWND sheet, HWND page) {
+    InColourSheet(*printer, printer == &sample_ ? kSample : kRules, kMatchingButton, [&](HWND sheet, HWND page) {
       ASSERT_TRUE(pxl::user::Click(page, kProfiles));
       ASSERT_TRUE(pxl::user::Click(page, kProfileBrowse));
       Set(page, 309, 0);
@@ -462,7 +456,7 @@ TEST_F(ColourPagesTest, DefaultsLeaveNoProfile) {
       const struct {
         ITEMID item;
         LONG value;
-      } expected[] = {{308, 0}, {309, c.whitePoint}, {310, c.gamma}, {311, 0}, {312, 1}, {313, 1}};
+      } expected[] = {{308, 0}, {309, 1}, {310, 3}, {311, 0}, {312, 1}, {313, 1}};
       for (const auto& e : expected) EXPECT_EQ(Setting(page, e.item), e.value) << e.item;
       EXPECT_EQ(Text(page, 315), u"");
       EXPECT_EQ(Text(page, 314), u"");

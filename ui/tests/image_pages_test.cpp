@@ -318,7 +318,7 @@ TEST_F(ImagePagesTest, TheColourSheetsCancelGivesBackItsChanges) {
                 ASSERT_TRUE(pxl::commctrl::SelectPage(sheet, 3));
                 HWND options = CurrentPage(sheet);
                 ASSERT_TRUE(pxl::user::Click(options, 1044)) << pxl::user::LastRefusal();
-                ASSERT_TRUE(ChooseText(options, 1828, u"High"));
+                ASSERT_TRUE(ChooseText(options, 1828, u"High Compression"));
                 EXPECT_EQ(Setting(options, 327), 1);
                 pxl::commctrl::PressButton(sheet, c.button);
               });
@@ -486,7 +486,7 @@ TEST_F(ImagePagesTest, EachImageOptionWritesItsSetting) {
   } cases[] = {
       {1823, u"", 512, 1},  {1824, u"", 513, 1},   {1826, u"", 515, 1},    {1165, u"", 318, 1},
       {1033, u"", 321, 1},  {12725, u"", 433, 1},  {12726, u"", 434, 1},   {1034, u"", 323, 1},
-      {12730, u"", 437, 1}, {1041, u"", 427, 1},   {1044, u"", 327, 1},    {1828, u"Medium", 544, 2},
+      {12730, u"", 437, 1}, {1041, u"", 427, 1},   {1044, u"", 327, 1},    {1828, u"Normal", 544, 2},
       {12732, u"1200 dpi", 14, 0x04B004B0},
   };
   std::vector<BYTE> out;
@@ -494,6 +494,8 @@ TEST_F(ImagePagesTest, EachImageOptionWritesItsSetting) {
           [&](HWND frame, HWND page) {
             InColourSheet(page, kOptionsButton, [&](HWND sheet, HWND options) {
               EXPECT_EQ(Text(options, 1827), u"&JPEG Quality:");
+              EXPECT_EQ(Lines(options, 1828),
+                        (std::vector<std::u16string>{u"Off", u"High Quality", u"Normal", u"High Compression"}));
               EXPECT_EQ(Text(options, 12731), u"&Resolution:");
               for (const Case& c : cases) {
                 SCOPED_TRACE(c.control);

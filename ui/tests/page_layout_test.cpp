@@ -76,6 +76,13 @@ struct Shown {
   std::u16string cls;
   DWORD style;
   bool GroupBox() const { return cls == WC_BUTTON && (style & BS_TYPEMASK) == BS_GROUPBOX; }
+  // A change marker: the owner-drawn frame, without an id, a page puts
+  // around a control whose settings differ from the model's defaults.
+  bool Marker() const {
+    std::u16string lower = cls;
+    for (char16_t& ch : lower) ch = (ch >= u'A' && ch <= u'Z') ? static_cast<char16_t>(ch - u'A' + u'a') : ch;
+    return id == 0 && lower == u"static" && (style & SS_TYPEMASK) == SS_OWNERDRAW;
+  }
 };
 
 // The controls the dialog shows.
@@ -163,7 +170,9 @@ std::vector<TextRoom> PaintedTexts(const Shown& c, bool modelLines) {
 
 // Whether the text needs more room than its control gives it, measured with
 // the control's font as its painting measures it.
-bool Cut(const Shown& c, const TextRoom& t) {
+// `needs` is the size the text takes.
+bool Cut(const Shown& c, const TextRoom& t, SIZE* needs) {
+  *needs = {};
   if (t.text.empty()) return false;
   HDC dc = GetDC(c.window);
   const auto font = reinterpret_cast<HGDIOBJ>(SendMessageW(c.window, WM_GETFONT, 0, 0));
@@ -172,6 +181,7 @@ bool Cut(const Shown& c, const TextRoom& t) {
   DrawTextW(dc, t.text.c_str(), static_cast<int>(t.text.size()), &needed, t.format | DT_CALCRECT);
   SelectObject(dc, old);
   ReleaseDC(c.window, dc);
+  *needs = {needed.right - needed.left, needed.bottom - needed.top};
   return needed.right - needed.left > t.room.right - t.room.left || needed.bottom - needed.top > t.room.bottom - t.room.top;
 }
 
@@ -251,7 +261,9 @@ void CheckLayout(HWND dialog, int templateId, const std::string& where, Measured
     for (size_t j = i + 1; j < controls.size(); ++j) {
       const Shown& b = controls[j];
       if (!Meet(a.rect, b.rect) || sharePlace(a.id, b.id)) continue;
-      const bool held = (a.GroupBox() && Inside(b.rect, a.rect)) || (b.GroupBox() && Inside(a.rect, b.rect));
+      // A group box holds its controls, a marker frames the control it marks.
+      const bool held = ((a.GroupBox() || a.Marker()) && Inside(b.rect, a.rect)) ||
+                        ((b.GroupBox() || b.Marker()) && Inside(a.rect, b.rect));
       EXPECT_TRUE(held) << "controls " << a.id << " and " << b.id << " lie over each other";
     }
   }
@@ -299,8 +311,12 @@ void CheckLayout(HWND dialog, int templateId, const std::string& where, Measured
   }
 
   for (const Shown& c : controls) {
-    for (const TextRoom& t : PaintedTexts(c, measured.modelLines))
-      EXPECT_FALSE(Cut(c, t)) << "the text \"" << Narrow(t.text) << "\" of " << c.id << " is cut";
+    for (const TextRoom& t : PaintedTexts(c, measured.modelLines)) {
+      SIZE needs{};
+      EXPECT_FALSE(Cut(c, t, &needs)) << "the text \"" << Narrow(t.text) << "\" of " << c.id << " is cut: it needs "
+                                      << needs.cx << "x" << needs.cy << " pixels, it has "
+                                      << t.room.right - t.room.left << "x" << t.room.bottom - t.room.top;
+    }
   }
 }
 
@@ -439,6 +455,8 @@ class Walker {
         return {{"a job of its own name", [](HWND d) { pxl::user::Choose(d, 12408, 1); }}};
       case 506:
         return {{"colours adjusted together", click(1317)}, {"colours adjusted apart", click(1311)}};
+      case 520:
+        return {{"a set of the user's own shown", [](HWND page) { SaveOwnSet(page); }}};
       default:
         return {};
     }
@@ -460,6 +478,18 @@ class Walker {
       }
       if (first >= 0) pxl::user::Choose(page, 1061, first);
     }
+  }
+
+  // The saved settings page: a set saved under a name of the user's, then
+  // shown (only such a set can be edited).
+  static void SaveOwnSet(HWND page) {
+    pxl::user::ScriptDialog(521, [](HWND dialog) {
+      EXPECT_TRUE(pxl::user::Type(dialog, 1410, u"Walked")) << pxl::user::LastRefusal();
+      EXPECT_TRUE(pxl::user::Click(dialog, 1092)) << pxl::user::LastRefusal();
+    });
+    EXPECT_TRUE(pxl::user::Click(page, 1401)) << pxl::user::LastRefusal();
+    const int lines = static_cast<int>(pxl::user::ItemTexts(GetDlgItem(page, 1400)).size());
+    EXPECT_TRUE(pxl::user::Choose(page, 1400, lines - 1)) << pxl::user::LastRefusal();
   }
 
   std::string model_;

@@ -53,6 +53,8 @@ inline constexpr ITEMID kItemClipWideningThreshold = 454;
 inline constexpr ITEMID kItemLargePatterns = 455;
 inline constexpr ITEMID kItemSmallPatterns = 456;
 inline constexpr ITEMID kItemKeepDownloadedFonts = 459;  // fonts stay on the printer for the whole job
+inline constexpr ITEMID kItemRleCompress = 460;  // debug flag: image blocks RLE compressed
+inline constexpr ITEMID kItemYccCompress = 461;  // debug flag: direct RGB images as YCbCr with RLE
 inline constexpr ITEMID kItemBitmapRotation = 462;
 inline constexpr ITEMID kItemRotateAlways = 463;
 inline constexpr ITEMID kItemResolutionConversion = 464;
@@ -63,6 +65,7 @@ inline constexpr ITEMID kItemFixedRateConversion = 477;
 inline constexpr ITEMID kItemStampRop = 479;
 inline constexpr ITEMID kItemMonochrome = 513;
 inline constexpr ITEMID kItemNeutralTolerance = 516;
+inline constexpr ITEMID kItemJpegQuality = 544;  // 0 no JPEG, 1-3 the quality code
 
 // Printer settings.
 inline constexpr ITEMID kItemPrinterSorts = 771;

@@ -282,6 +282,7 @@ int EndDoc(HDC hdc) {
   BOOL closed = ok ? dc->port->EndDoc(dc->printer) : dc->port->Abort(dc->printer);
   dc->doc_started = false;
   dc->job = 0;
+  gdi::detail::ReleaseDocumentFaces(*dc);
   if (!ok) return gdi::Fail(error ? error : ERROR_WRITE_FAULT);
   gdi::Event(*dc, hdc, DOCUMENTEVENT_ENDDOCPOST);
   return closed ? 1 : SP_ERROR;
@@ -297,6 +298,7 @@ int AbortDoc(HDC hdc) {
   BOOL aborted = dc->port->Abort(dc->printer);
   dc->doc_started = false;
   dc->job = 0;
+  gdi::detail::ReleaseDocumentFaces(*dc);
   return aborted ? 1 : SP_ERROR;
 }
 

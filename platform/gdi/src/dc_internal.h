@@ -2,13 +2,18 @@
 // with its surface, the document state, and the drawing state.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "driver_loader.h"
+#include "gdi/dc_text.h"
 #include "gdi/engine_objects.h"
+#include "gdi/engine_text.h"
 #include "gdi/printer_port.h"
 #include "gdi/region.h"
 #include "gdi/screen.h"
@@ -82,6 +87,18 @@ struct DrawState {
 void ReleaseDrawState(DrawState& state);
 void ReleaseTextState(DrawState& state);
 
+// The faces a printer DC's document has used: each family and style looked
+// up once and each font file opened once, however often the document
+// selects them; let go when the document ends and with the DC.
+struct FaceCache {
+  std::map<std::tuple<std::u16string, bool, bool>, FaceFile> found;
+  std::map<std::pair<std::string, int>, FaceRef> opened;
+  void Clear() {
+    found.clear();
+    opened.clear();
+  }
+};
+
 struct Dc {
   PrinterPort* port = nullptr;
   HANDLE printer = nullptr;
@@ -94,7 +111,11 @@ struct Dc {
   bool page_open = false;
   DrawState draw;
   std::vector<DrawState> saved;  // SaveDC
+  FaceCache faces;
 };
+// Lets the document's faces go: the cache and the engine font made for the
+// selected font (made again at the next text).
+void ReleaseDocumentFaces(Dc& dc);
 
 // The DC of a handle, or null with ERROR_INVALID_HANDLE.
 Dc* FindDc(HDC hdc);

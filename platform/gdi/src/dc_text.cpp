@@ -100,11 +100,37 @@ void ReleaseTextState(DrawState& state) {
   state.fontSerial = 0;
 }
 
+void ReleaseDocumentFaces(Dc& dc) {
+  ReleaseTextState(dc.draw);
+  dc.faces.Clear();
+}
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
 double Scale(const Affine& a) { return std::hypot(a.m21, a.m22); }
+
+// The face of a family and style, through the DC's cache: found and opened
+// the first time the document asks for it.
+FaceRef CachedFace(FaceCache& cache, const std::u16string& family, bool bold, bool italic, FaceFile* file) {
+  const auto key = std::make_tuple(family, bold, italic);
+  auto found = cache.found.find(key);
+  if (found == cache.found.end()) {
+    FaceFile look;
+    if (!FindFace(family, bold, italic, &look)) return nullptr;
+    found = cache.found.emplace(key, look).first;
+  }
+  *file = found->second;
+  const auto at = std::make_pair(file->path, file->index);
+  auto opened = cache.opened.find(at);
+  if (opened == cache.opened.end()) {
+    FaceRef face = OpenFace(file->path, file->index);
+    if (!face) return nullptr;
+    opened = cache.opened.emplace(at, std::move(face)).first;
+  }
+  return opened->second;
+}
 
 // The engine font of the DC's logical font at its transform.
 FONTOBJ* TextFont(Dc& dc) {
@@ -129,7 +155,8 @@ FONTOBJ* TextFont(Dc& dc) {
   const std::u16string family = vertical ? face.substr(1) : face;
   const bool bold = lf.lfWeight >= 600, italic = lf.lfItalic != 0;
   FaceFile file;
-  if (!FindFace(family.empty() ? u"DejaVu Sans" : family, bold, italic, &file)) return nullptr;
+  const FaceRef shared = CachedFace(dc.faces, family.empty() ? u"DejaVu Sans" : family, bold, italic, &file);
+  if (!shared) return nullptr;
   FontSpec spec;
   spec.path = file.path;
   spec.faceIndex = file.index;
@@ -139,7 +166,7 @@ FONTOBJ* TextFont(Dc& dc) {
   const double dpi = dc.pdev.gdiinfo.ulLogPixelsY ? dc.pdev.gdiinfo.ulLogPixelsY : 600;
   double ppem = lf.lfHeight < 0 ? -lf.lfHeight * scale : lf.lfHeight > 0 ? lf.lfHeight * scale : 12 * dpi / 72;
   spec.ppem = ppem;
-  FONTOBJ* probe = CreateFontObject(spec);
+  FONTOBJ* probe = CreateFontObject(spec, shared);
   if (!probe) return nullptr;
   const FontMetrics m = FontObjectMetrics(probe);
   // Bold and italic the face lacks are simulated; the face's own metrics
@@ -152,7 +179,7 @@ FONTOBJ* TextFont(Dc& dc) {
   if (lf.lfHeight > 0 && m.height > 0) spec.ppem = ppem * ppem / m.height;  // cell height to em height
   if (lf.lfWidth > 0 && m.averageWidth > 0) spec.widthScale = lf.lfWidth * scale / (m.averageWidth * spec.ppem / ppem);
   DeleteFontObject(probe);
-  s.fontObject = CreateFontObject(spec);
+  s.fontObject = CreateFontObject(spec, shared);
   s.fontSerial = serial;
   s.fontScale = scale;
   return s.fontObject;

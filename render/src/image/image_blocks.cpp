@@ -11,13 +11,10 @@
 #include "image/image.h"
 #include "jpeg/buffer_compress.h"
 #include "job/outside_library.h"
+#include "model/item_ids.h"
 #include "pclxl/pclxl_operators.h"
 
 namespace {
-
-constexpr ITEMID kItemRleCompress = 460;
-constexpr ITEMID kItemYccCompress = 461;
-constexpr ITEMID kItemJpegQuality = 544;
 
 constexpr BYTE kModeRaw = 0;
 constexpr BYTE kModeRle = 1;

@@ -219,7 +219,14 @@ TEST_F(ColourJobTest, DrawingColoursGoThroughTheJobsMatching) {
   }
 }
 
-TEST_F(ColourJobTest, APresetOutOfRangeStopsTheJob) {
+// A model that offers no white points or gammas leaves the settings as
+// the application gave them: the renderer's own range check decides.
+class ColourJobOnAPlainModelTest : public ColourJobTest {
+ protected:
+  std::u16string ModelPath() override { return PlainModelPath(); }
+};
+
+TEST_F(ColourJobOnAPlainModelTest, APresetOutOfRangeStopsTheJob) {
   for (auto [white, gamma] : {std::pair{3, 0}, std::pair{0, 5}}) {
     EXPECT_FALSE(Start([&](DRVDEVMODE* dm) {
       Set(dm, kItemColorMatchMode, 1);

@@ -8,6 +8,7 @@
 #include "draw/draw_fixture.h"
 #include "fonts/truetype_file.h"
 #include "gdi/dc_text.h"
+#include "gdi/engine_text.h"
 
 namespace rendertest {
 namespace {
@@ -141,6 +142,34 @@ INSTANTIATE_TEST_SUITE_P(
                               "DejaVu Math TeX Gyre:OL"},
                       RunCase{"serif", u"Liberation Serif", 1800, 400, 0, 180, 0, 0, "Liberation Serif:OL"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A document that alternates two faces at two sizes over three pages opens
+// each face's file once (the font engine keeps it for the document), and
+// lets both go when the document ends.
+TEST_F(TextTest, EachFaceIsOpenedOncePerDocumentHoweverOftenItIsSelected) {
+  const size_t opened = gdi::FaceFilesOpened(), live = gdi::LiveFaceFiles();
+  Begin();
+  for (int page = 0; page < 3; ++page) {
+    if (page > 0) NextPage();
+    for (int line = 0; line < 4; ++line) {
+      Select(Font(line % 2 ? u"Liberation Serif" : u"DejaVu Sans", line < 2 ? 80 : 120));
+      Text(300, 400 + 200 * line, u"Line");
+    }
+  }
+  EXPECT_EQ(gdi::FaceFilesOpened() - opened, 2u);
+  EXPECT_EQ(gdi::LiveFaceFiles() - live, 2u);
+  EXPECT_GT(EndPage(hdc_), 0);
+  EXPECT_GT(EndDoc(hdc_), 0);
+  EXPECT_EQ(gdi::LiveFaceFiles(), live) << "released with the document";
+  // The next document opens them again.
+  DOCINFOW doc{sizeof(DOCINFOW), u"Second", nullptr, nullptr, 0};
+  ASSERT_GT(StartDocW(hdc_, &doc), 0);
+  ASSERT_GT(StartPage(hdc_), 0);
+  Text(300, 400, u"Again");
+  EXPECT_EQ(gdi::FaceFilesOpened() - opened, 3u);
+  EXPECT_EQ(AbortDoc(hdc_), 1);
+  EXPECT_EQ(gdi::LiveFaceFiles(), live);
+}
 
 TEST_F(TextTest, FaceOfTheOtherOutlineFlavourPrintsAsBitmaps) {
   Begin();

@@ -26,6 +26,9 @@ constexpr Name kOnOff[] = {{"off", 0}, {"on", 1}};
 constexpr Name kTrueType[] = {{"download", 1}, {"substitute", 3}};
 constexpr Name kColorMatch[] = {{"off", 0}, {"preset", 1}, {"profile", 2}};
 constexpr Name kWhitePoints[] = {{"5000", 0}, {"6500", 1}, {"9300", 2}};
+// JPEG quality codes: the printer's best picture (1) to its smallest job (3).
+constexpr Name kJpeg[] = {{"off", 0}, {"1", 1}, {"2", 2}, {"3", 3}};
+constexpr Name kFonts[] = {{"page", 0}, {"job", 1}};
 constexpr Name kGammas[] = {{"1.0", 0}, {"1.4", 1}, {"1.8", 2}, {"2.2", 3}, {"2.6", 4}};
 // The settings' profile fields hold 128 characters and a NUL.
 constexpr size_t kProfileChars = 128;
@@ -166,6 +169,9 @@ Settings Settings::With(const Settings& over) const {
   if (over.imageProfile) s.imageProfile = over.imageProfile;
   if (over.user) s.user = over.user;
   if (over.watermark) s.watermark = over.watermark;
+  if (over.jpeg) s.jpeg = over.jpeg;
+  if (over.rle) s.rle = over.rle;
+  if (over.fontsPerJob) s.fontsPerJob = over.fontsPerJob;
   for (const auto& item : over.layoutItems) {
     auto same = std::find_if(s.layoutItems.begin(), s.layoutItems.end(),
                              [&](const auto& i) { return i.first == item.first; });
@@ -203,6 +209,9 @@ bool ParseSetting(const std::string& item, Settings* s, std::string* error) {
   if (key == "gamma") return Lookup(kGammas, key, value, &s->gamma, error);
   if (key == "profile") return ParseProfile(key, value, &s->profile, error);
   if (key == "imageprofile") return ParseProfile(key, value, &s->imageProfile, error);
+  if (key == "jpeg") return Lookup(kJpeg, key, value, &s->jpeg, error);
+  if (key == "rle") return Lookup(kOnOff, key, value, &s->rle, error);
+  if (key == "fonts") return Lookup(kFonts, key, value, &s->fontsPerJob, error);
   if (key == "user") {
     s->user = value;
     return true;
@@ -231,7 +240,7 @@ bool ParseSetting(const std::string& item, Settings* s, std::string* error) {
   if (ParseLayoutSetting(key, value, s, &taken, error)) return taken;
   *error = "unknown setting '" + key +
            "' (paper, orientation, tray, duplex, copies, collate, truetype, colormatch, whitepoint, gamma, profile, "
-           "imageprofile, user, watermark, layout, pagespersheet, order, columns, rows, gridorder, sheet, repeat, poster, "
+           "imageprofile, user, watermark, jpeg, rle, fonts, layout, pagespersheet, order, columns, rows, gridorder, sheet, repeat, poster, "
            "cropmarks, binding, banner)";
   return false;
 }
@@ -272,6 +281,9 @@ bool ParseDocument(const std::string& text, Document* doc, std::string* error) {
         }
         if (page.settings.watermark) return fail("the watermark belongs to the whole document");
         if (page.settings.HasColorMatching()) return fail("colour matching belongs to the whole document");
+        if (page.settings.HasCompressionOrFonts()) {
+          return fail("jpeg, rle and fonts belong to the whole document");
+        }
         if (!page.settings.layoutItems.empty()) return fail("the page layout belongs to the whole document");
         // The driver keeps a job's TrueType handling across a reset.
         if (page.settings.trueType) return fail("the TrueType handling belongs to the whole document");

@@ -41,6 +41,16 @@ struct Settings {
   // by its text or its number (1-20), or "none".
   std::optional<std::string> watermark;
 
+  // Compression and fonts of the whole job, in the driver's own settings:
+  // the JPEG quality code of images (0 none, 1 the best picture to 3 the
+  // smallest), RLE compression of images (0 off, 1 on), and whether
+  // downloaded fonts stay on the printer for the whole job (1) or are sent
+  // again on every page (0).
+  std::optional<short> jpeg;
+  std::optional<short> rle;
+  std::optional<short> fontsPerJob;
+  bool HasCompressionOrFonts() const { return jpeg || rle || fontsPerJob; }
+
   // Page layout of the whole document (layout_settings.h): the driver's
   // items and their values, in the order given; pages per sheet and their
   // order, which make the N-up item together.
@@ -82,7 +92,7 @@ std::string Lower(std::string s);
 
 // Reads "key=value" (paper, orientation, tray, duplex, copies, collate,
 // truetype, colormatch, whitepoint, gamma, profile, imageprofile, user,
-// watermark) into
+// watermark, jpeg, rle, fonts, and the layout keys) into
 // `settings`;
 // false with a message for a key or value it does not know. A paper is a
 // name or "custom:WIDTHxLENGTH" in millimetres; a profile is a path of at

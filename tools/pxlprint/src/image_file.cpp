@@ -4,6 +4,7 @@
 // library's state on the way out.
 #include "image_file.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -35,16 +36,25 @@ void Start(DibImage* image, int width, int height, int bitCount) {
   image->bits.clear();
 }
 
-// The memory the rows are written into, zeroed (the pad bytes stay 0): the
-// placed memory or `bits`. Null when the placed memory cannot be had.
+// The memory the rows are written into, the placed memory or `bits`, with
+// its pad bytes 0. Rows of 8 and 24 bits a pixel are written whole, so only
+// the pads of placed memory are cleared; packed rows (1 and 4 bits) are
+// written a bit field at a time into zeros. Null when the placed memory
+// cannot be had.
 BYTE* RowMemory(DibImage* image) {
-  const size_t size = size_t(image->Stride()) * size_t(image->height);
+  const size_t stride = size_t(image->Stride()), height = size_t(image->height);
   if (!image->place) {
-    image->bits.assign(size, 0);
+    image->bits.assign(stride * height, 0);
     return image->bits.data();
   }
   BYTE* rows = image->place(*image);
-  if (rows != nullptr) std::memset(rows, 0, size);
+  if (rows == nullptr) return nullptr;
+  if (image->bitCount < 8) {
+    std::memset(rows, 0, stride * height);
+    return rows;
+  }
+  const size_t used = size_t(image->width) * size_t(image->bitCount / 8);
+  for (size_t y = 0; used < stride && y < height; ++y) std::memset(rows + y * stride + used, 0, stride - used);
   return rows;
 }
 
@@ -223,7 +233,6 @@ void JpegMessage(j_common_ptr cinfo) {
 bool ReadJpeg(const std::vector<BYTE>& bytes, DibImage* image, std::string* error) {
   jpeg_decompress_struct cinfo{};
   JpegErrors errors{};
-  std::vector<BYTE> row;
   cinfo.err = jpeg_std_error(&errors.manager);
   errors.manager.error_exit = JpegExit;
   errors.manager.output_message = JpegMessage;
@@ -250,7 +259,9 @@ bool ReadJpeg(const std::vector<BYTE>& bytes, DibImage* image, std::string* erro
     return false;
   }
   const bool gray = cinfo.jpeg_color_space == JCS_GRAYSCALE;
-  cinfo.out_color_space = gray ? JCS_GRAYSCALE : JCS_RGB;
+  // Colour comes out in the DIB's own order (blue, green, red), so the rows
+  // are decoded straight into the picture's memory.
+  cinfo.out_color_space = gray ? JCS_GRAYSCALE : JCS_EXT_BGR;
   jpeg_start_decompress(&cinfo);
   Start(image, int(cinfo.output_width), int(cinfo.output_height), gray ? 8 : 24);
   if (gray) GrayPalette(image, 256);
@@ -260,19 +271,14 @@ bool ReadJpeg(const std::vector<BYTE>& bytes, DibImage* image, std::string* erro
     *error = "out of memory";
     return false;
   }
-  row.resize(size_t(cinfo.output_width) * size_t(cinfo.output_components));
-  const int stride = image->Stride();
+  const size_t stride = size_t(image->Stride());
   while (cinfo.output_scanline < cinfo.output_height) {
-    BYTE* out = base + size_t(cinfo.output_scanline) * size_t(stride);
-    JSAMPROW in = row.data();
-    jpeg_read_scanlines(&cinfo, &in, 1);
-    if (gray) {
-      std::memcpy(out, row.data(), row.size());
-    } else {
-      for (size_t x = 0; x < cinfo.output_width; ++x) {
-        out[3 * x] = row[3 * x + 2], out[3 * x + 1] = row[3 * x + 1], out[3 * x + 2] = row[3 * x];
-      }
-    }
+    // As many rows a call as the decoder gives at once (its row group).
+    JSAMPROW rows[4];
+    const JDIMENSION at = cinfo.output_scanline;
+    const JDIMENSION count = std::min<JDIMENSION>(4, cinfo.output_height - at);
+    for (JDIMENSION i = 0; i < count; ++i) rows[i] = base + (size_t(at) + i) * stride;
+    if (jpeg_read_scanlines(&cinfo, rows, count) == 0) break;
   }
   jpeg_finish_decompress(&cinfo);
   const bool warned = errors.manager.num_warnings > 0;
@@ -315,7 +321,12 @@ bool ReadImageFile(const std::string& path, DibImage* image, std::string* error)
     return false;
   }
   in.seekg(0);
-  return ReadImageBytes(std::vector<BYTE>{std::istreambuf_iterator<char>(in), {}}, image, error);
+  std::vector<BYTE> bytes(size_t(std::max<std::streamoff>(size, 0)));
+  if (!in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()))) {
+    *error = "cannot read the file";
+    return false;
+  }
+  return ReadImageBytes(bytes, image, error);
 }
 
 bool ReadImageBytes(const std::vector<BYTE>& bytes, DibImage* image, std::string* error) {

@@ -175,6 +175,20 @@ bool SetColorMatching(const Settings& s, DRVDEVMODE* dm, std::string* error) {
   return ok;
 }
 
+// The job's image compression and font lifetime into the private part of
+// `dm`: the JPEG quality, the RLE compression flag and the flag that keeps
+// downloaded fonts on the printer for the whole job.
+bool SetCompressionAndFonts(const Settings& s, DRVDEVMODE* dm, std::string* error) {
+  bool ok = true;
+  if (s.jpeg) ok = ok && SetSettingItem(dm, kItemJpegQuality, ITEMTYPE_U16, ItemWord(WORD(*s.jpeg)));
+  if (s.rle) ok = ok && SetSettingItem(dm, kItemRleCompress, ITEMTYPE_BOOL, ItemDword(DWORD(*s.rle)));
+  if (s.fontsPerJob) {
+    ok = ok && SetSettingItem(dm, kItemKeepDownloadedFonts, ITEMTYPE_BOOL, ItemDword(DWORD(*s.fontsPerJob)));
+  }
+  if (!ok) *error = "the printer's settings do not take the compression and font settings";
+  return ok;
+}
+
 // The page-layout settings into the private part of `dm`.
 bool SetLayout(const Settings& s, DRVDEVMODE* dm, std::string* error) {
   for (const auto& [id, value] : s.layoutItems) {
@@ -396,9 +410,10 @@ bool PrintDocument(const std::u16string& printer, const Document& doc, const Set
   Settings current = pageSettings(doc.pages.front());
   DRVDEVMODE model{};
   const DRVDEVMODE* base = nullptr;
-  if (job.HasColorMatching() || !job.layoutItems.empty() || job.watermark) {
+  if (job.HasColorMatching() || !job.layoutItems.empty() || job.watermark || job.HasCompressionOrFonts()) {
     if (!ModelDefaults(printer, &job, &model, error)) return false;
     if (job.HasColorMatching() && !SetColorMatching(job, &model, error)) return false;
+    if (!SetCompressionAndFonts(job, &model, error)) return false;
     if (!SetLayout(job, &model, error)) return false;
     base = &model;
   }

@@ -5,6 +5,7 @@
 // a driver itself) makes the objects.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,18 @@ struct FontSpec {
 FONTOBJ* CreateFontObject(const FontSpec& spec);
 void DeleteFontObject(FONTOBJ* pfo);
 
+// A font file opened once: mapped into memory and parsed by FreeType. Every
+// font object made of it shares it (each at its own size); it is closed
+// when the last holder lets it go.
+struct FaceData;
+using FaceRef = std::shared_ptr<FaceData>;
+// The face at `faceIndex` of the file; null when the file cannot be read
+// as a scalable font.
+FaceRef OpenFace(const std::string& path, int faceIndex);
+// A font object of an opened face (spec.path and spec.faceIndex are
+// taken as the face's); NULL when `face` is null.
+FONTOBJ* CreateFontObject(const FontSpec& spec, FaceRef face);
+
 // Metrics of a font object in device pixels along its baseline.
 struct FontMetrics {
   double ascent, descent, height, averageWidth, maxWidth, ppem;
@@ -80,6 +93,9 @@ void DeleteStringObject(STROBJ* pstro);
 
 // Font and string objects alive.
 std::size_t LiveFontObjects();
+// Font files open now, and opened since the program started.
+std::size_t LiveFaceFiles();
+std::size_t FaceFilesOpened();
 std::size_t LiveStringObjects();
 
 }  // namespace gdi

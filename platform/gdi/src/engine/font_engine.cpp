@@ -1,6 +1,9 @@
 // Font objects over FreeType: the file is mapped read-only and served to
 // the driver as it is; FreeType gives the names, metrics, advances and the
-// one-bit glyph bitmaps at the font's transform.
+// one-bit glyph bitmaps at the font's transform. A file is opened once for
+// all the font objects made of it while any of them (or a holder of the
+// face, such as a printer DC's face cache) lives; each font object has its
+// own FreeType size on the shared face.
 #include <fcntl.h>
 #include <ft2build.h>
 #include <sys/mman.h>
@@ -10,6 +13,7 @@
 #include FT_ADVANCES_H
 #include FT_OUTLINE_H
 #include FT_SFNT_NAMES_H
+#include FT_SIZES_H
 #include FT_TRUETYPE_IDS_H
 #include FT_TRUETYPE_TABLES_H
 
@@ -30,6 +34,8 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kItalicSlant = 0.2;  // the engine's italic simulation
 
 std::atomic<std::size_t> g_live{0};
+std::atomic<std::size_t> g_liveFaces{0};
+std::atomic<std::size_t> g_facesOpened{0};
 
 FT_Library Library() {
   static FT_Library lib = [] {
@@ -73,11 +79,30 @@ std::u16string Widen(const char* s) {
 
 }  // namespace
 
+struct FaceData {
+  MappedFile file;
+  FT_Face face = nullptr;
+  FaceData() {
+    ++g_liveFaces;
+    ++g_facesOpened;
+  }
+  ~FaceData() {
+    if (face) {
+      std::lock_guard<std::mutex> lock(g_ftLock);
+      FT_Done_Face(face);
+    }
+    --g_liveFaces;
+  }
+  FaceData(const FaceData&) = delete;
+  FaceData& operator=(const FaceData&) = delete;
+};
+
 struct EngineFont {
   FONTOBJ fo{};
   FontSpec spec;
-  MappedFile file;
-  FT_Face face = nullptr;
+  FaceRef shared;          // the opened file, held while the font lives
+  FT_Face face = nullptr;  // shared->face
+  FT_Size size = nullptr;  // the font's own size on the face
   XFORMOBJ* xform = nullptr;
   std::vector<BYTE> ifi;
   std::vector<BYTE> bits;  // the last GLYPHBITS handed out
@@ -85,8 +110,13 @@ struct EngineFont {
   double scale = 1;  // pixels per font unit
   ~EngineFont() {
     if (xform) DeleteXform(xform);
-    if (face) FT_Done_Face(face);
+    if (size) {
+      std::lock_guard<std::mutex> lock(g_ftLock);
+      FT_Done_Size(size);
+    }
   }
+  // Makes the font's size the face's current one; under g_ftLock.
+  void Activate() const { FT_Activate_Size(size); }
 };
 
 namespace {
@@ -132,29 +162,44 @@ std::vector<BYTE> BuildIfi(FT_Face face, const std::u16string& faceName, const s
 
 }  // namespace
 
-FONTOBJ* CreateFontObject(const FontSpec& spec) {
-  auto font = std::make_unique<EngineFont>();
-  font->spec = spec;
-  const int fd = open(spec.path.c_str(), O_RDONLY | O_CLOEXEC);
+FaceRef OpenFace(const std::string& path, int faceIndex) {
+  auto opened = std::make_shared<FaceData>();
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return nullptr;
   struct stat st {};
   if (fstat(fd, &st) == 0 && st.st_size > 0) {
-    font->file.size = size_t(st.st_size);
-    font->file.data = mmap(nullptr, font->file.size, PROT_READ, MAP_PRIVATE, fd, 0);
+    opened->file.size = size_t(st.st_size);
+    opened->file.data = mmap(nullptr, opened->file.size, PROT_READ, MAP_PRIVATE, fd, 0);
   }
   close(fd);
-  if (font->file.data == MAP_FAILED) return nullptr;
+  if (opened->file.data == MAP_FAILED) return nullptr;
+  std::lock_guard<std::mutex> lock(g_ftLock);
+  if (FT_New_Memory_Face(Library(), static_cast<const FT_Byte*>(opened->file.data), FT_Long(opened->file.size),
+                         faceIndex, &opened->face) != 0) {
+    opened->face = nullptr;
+    return nullptr;
+  }
+  if (opened->face->units_per_EM == 0 || !FT_IS_SCALABLE(opened->face)) return nullptr;
+  return opened;
+}
+
+FONTOBJ* CreateFontObject(const FontSpec& spec) { return CreateFontObject(spec, OpenFace(spec.path, spec.faceIndex)); }
+
+FONTOBJ* CreateFontObject(const FontSpec& spec, FaceRef shared) {
+  if (!shared) return nullptr;
+  auto font = std::make_unique<EngineFont>();
+  font->spec = spec;
+  font->face = shared->face;
+  font->shared = std::move(shared);
+  FT_Face face = font->face;
   {
     std::lock_guard<std::mutex> lock(g_ftLock);
-    if (FT_New_Memory_Face(Library(), static_cast<const FT_Byte*>(font->file.data), FT_Long(font->file.size),
-                           spec.faceIndex, &font->face) != 0) {
-      font->face = nullptr;
+    if (FT_New_Size(face, &font->size) != 0) {
+      font->size = nullptr;
       return nullptr;
     }
   }
-  FT_Face face = font->face;
-  if (face->units_per_EM == 0 || !FT_IS_SCALABLE(face)) return nullptr;
-  const bool collection = face->num_faces > 1 || std::memcmp(font->file.data, "ttcf", 4) == 0;
+  const bool collection = face->num_faces > 1 || std::memcmp(font->shared->file.data, "ttcf", 4) == 0;
   std::u16string family = SfntName(face, TT_NAME_ID_FONT_FAMILY);
   if (family.empty()) family = Widen(face->family_name);
   std::u16string name = spec.faceName;
@@ -179,7 +224,11 @@ FONTOBJ* CreateFontObject(const FontSpec& spec) {
   fo.sizLogResPpi = {600, 600};
   fo.ulStyleSize = ULONG(std::lround(spec.ppem * 72 / 600));
   fo.pvProducer = font.get();
-  FT_Set_Char_Size(face, 0, FT_F26Dot6(std::lround(spec.ppem * 64)), 72, 72);
+  {
+    std::lock_guard<std::mutex> lock(g_ftLock);
+    font->Activate();
+    FT_Set_Char_Size(face, 0, FT_F26Dot6(std::lround(spec.ppem * 64)), 72, 72);
+  }
   ++g_live;
   return &font.release()->fo;
 }
@@ -187,8 +236,7 @@ FONTOBJ* CreateFontObject(const FontSpec& spec) {
 void DeleteFontObject(FONTOBJ* pfo) {
   EngineFont* font = Of(pfo);
   if (!font) return;
-  std::lock_guard<std::mutex> lock(g_ftLock);
-  delete font;
+  delete font;  // takes g_ftLock for its size, and for the face when it was the last holder
   --g_live;
 }
 
@@ -225,6 +273,8 @@ double GlyphAdvance(FONTOBJ* pfo, HGLYPH hg) {
 }
 
 std::size_t LiveFontObjects() { return g_live.load(); }
+std::size_t LiveFaceFiles() { return g_liveFaces.load(); }
+std::size_t FaceFilesOpened() { return g_facesOpened.load(); }
 
 
 namespace {
@@ -234,6 +284,7 @@ namespace {
 // g_ftLock; the face's transform is cleared again.
 FT_Error LoadTransformedGlyph(EngineFont* f, HGLYPH hg, FT_Int32 flags) {
   FT_Face face = f->face;
+  f->Activate();
   const double t = f->spec.angle * kPi / 180, w = f->spec.widthScale;
   const double slant = (f->fo.flFontType & FO_SIM_ITALIC) ? kItalicSlant : 0;
   const double c = std::cos(t), s = std::sin(t);
@@ -335,8 +386,8 @@ PVOID FONTOBJ_pvTrueTypeFontFile(FONTOBJ* pfo, ULONG* pcjFile) {
   EngineFont* f = gdi::Of(pfo);
   if (pcjFile) *pcjFile = 0;
   if (!f || !(f->fo.flFontType & FO_TYPE_TRUETYPE)) return nullptr;
-  if (pcjFile) *pcjFile = ULONG(f->file.size);
-  return f->file.data;
+  if (pcjFile) *pcjFile = ULONG(f->shared->file.size);
+  return f->shared->file.data;
 }
 
 ULONG FONTOBJ_cGetGlyphs(FONTOBJ* pfo, ULONG iMode, ULONG cGlyph, HGLYPH* phg, PVOID* ppvGlyph) {
