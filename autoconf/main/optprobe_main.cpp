@@ -1,9 +1,11 @@
 // optprobe: the printer's options or address for the property sheet, or
 // the identity values. The command line is taken whole, its words joined
-// by single blanks (a request path may hold blanks).
+// by single blanks (a request path may hold blanks). The exit code is 0
+// when an answer (or the identity values) was written, 1 otherwise.
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -23,5 +25,12 @@ int main(int argc, char** argv) {
   if (const char* t = std::getenv("OPTPROBE_STEP_TIMEOUT_MS")) settings.step_timeout_ms = std::atoi(t);
   if (const char* t = std::getenv("OPTPROBE_HANDSHAKE_TIMEOUT_MS")) settings.handshake_timeout_ms = std::atoi(t);
   if (const char* f = std::getenv("OPTPROBE_PLUGIN_FOLDER")) settings.own_folder = f;
-  return optprobe::RunProgram(line, settings);
+  bool stuck = false;
+  const int code = optprobe::RunProgram(line, settings, &stuck);
+  // A worker still inside the plug-in must not see the libraries' clean-up.
+  if (stuck) {
+    std::fflush(nullptr);
+    _exit(code);
+  }
+  return code;
 }

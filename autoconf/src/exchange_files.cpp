@@ -55,7 +55,9 @@ RequestError ParseRequest(std::string_view bytes, Request* out) {
 }
 
 RequestError ReadRequestFile(const std::string& path, Request* out) {
-  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  // Opened without waiting: a FIFO or a device at the name would block an
+  // ordinary open until someone else opened its other end.
+  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return RequestError::kUnreadable;
   struct stat st {};
   // A request is a small regular file; anything else is not read.

@@ -1,5 +1,6 @@
 // The program shell: the hidden main window, command 260 with the caption
 // handshake and the request, and identity mode.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -30,19 +31,27 @@ void Pause() {
   }
 }
 
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0;
+}
+
 // The sheet's waiting box: found by the request path as its caption, then
-// waited for until visible, then hidden; all within the handshake limit.
+// waited for until visible, then hidden; all within the handshake limit,
+// and only while the request is there (a sheet that gave up on it took its
+// request away).
 bool Handshake(const Tool& tool, const std::string& caption) {
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::milliseconds(tool.settings.handshake_timeout_ms);
   const std::u16string wide = pxl::Utf8ToUtf16(caption);
+  auto waits = [&] { return std::chrono::steady_clock::now() < deadline && Exists(caption); };
   std::optional<pxl::user::RemoteWindow> box;
   while (!(box = pxl::user::FindPublishedWindow(wide))) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
+    if (!waits()) return false;
     Pause();
   }
   while (!pxl::user::IsRemoteWindowVisible(*box)) {
-    if (std::chrono::steady_clock::now() >= deadline || !pxl::user::IsRemoteWindow(*box)) return false;
+    if (!waits() || !pxl::user::IsRemoteWindow(*box)) return false;
     Pause();
   }
   pxl::user::ShowRemoteWindow(*box, SW_HIDE);
@@ -84,8 +93,13 @@ LRESULT MainWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE: PostQuitMessage(0); return 0;
     case WM_COMMAND:
       if (LOWORD(wParam) == kJobCommand && g_running.tool) {
-        if (g_running.line->identity) RunIdentityMode(), CloseMain(*g_running.tool);
-        else RunJob(*g_running.tool, *g_running.line);
+        if (g_running.line->identity) {
+          RunIdentityMode();
+          g_running.tool->written = true;
+          CloseMain(*g_running.tool);
+        } else {
+          RunJob(*g_running.tool, *g_running.line);
+        }
       }
       return 0;
     default: return DefWindowProcW(hwnd, msg, wParam, lParam);
@@ -139,40 +153,44 @@ void RunJob(Tool& tool, const CommandLine& line) {
   // After an answer the request no longer exists under its name; the answer
   // has a name of its own and stays.
   unlink(line.path.c_str());
+  tool.written = !tool.answer_path.empty() && Exists(tool.answer_path);
   CloseMain(tool);
 }
 
-int RunProgram(const std::string& command_line, const Settings& settings) {
+int RunProgram(const std::string& command_line, const Settings& settings, bool* stuck) {
   WNDCLASSW wc{};
   wc.lpfnWndProc = MainWndProc;
   wc.cbWndExtra = 4;
   wc.lpszClassName = kMainClass;
-  if (!RegisterClassW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return 0;
+  if (!RegisterClassW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return 1;
   Tool tool;
   tool.settings = settings;
   tool.main_window = CreateWindowExW(0, kMainClass, kAppName, WS_OVERLAPPED, 0, 0, 320, 200, nullptr, nullptr,
                                      nullptr, nullptr);
-  if (!tool.main_window) return 0;
+  if (!tool.main_window) return 1;
   ShowWindow(tool.main_window, SW_HIDE);
   const CommandLine line = ParseCommandLine(command_line);
   g_running = Running{&tool, &line};
+  ForgetQuit();
   SendMessageW(tool.main_window, WM_COMMAND, kJobCommand, 0);
   MSG m;
-  int code = 0;
-  while (true) {
+  while (!QuitCame()) {
     const BOOL got = GetMessageW(&m, nullptr, 0, 0);
-    if (got == 0) {
-      code = static_cast<int>(m.wParam);
-      break;
-    }
-    if (got < 0) break;
+    if (got <= 0) break;
     TranslateMessage(&m);
     DispatchMessageW(&m);
   }
+  ForgetQuit();
   g_running = Running{};
-  // After an answer the plug-in stays open to the end of the program.
+  // After an answer the plug-in stays open to the end of the program. A
+  // worker still inside a plug-in call is waited for (its call ends with
+  // the plug-in's own time-out); one that never comes back is left.
+  if (!AwaitWorker(tool, tool.settings.stuck_worker_ms)) {
+    LeaveWorker(tool);
+    if (stuck) *stuck = true;
+  }
   DestroyWindow(tool.main_window);
-  return code;
+  return tool.written ? 0 : 1;
 }
 
 }  // namespace optprobe

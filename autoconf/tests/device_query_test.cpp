@@ -37,10 +37,6 @@ const std::string kQuestionIcon = "|36";
 
 class Job : public test::ToolTest {
  protected:
-  bool Called(const std::string& prefix) const {
-    const auto calls = Calls();
-    return std::any_of(calls.begin(), calls.end(), [&](const std::string& c) { return c.rfind(prefix, 0) == 0; });
-  }
   // Only the state's question was shown, answered No: no answer, plug-in closed.
   void ExpectRefused(const std::string& box) {
     ASSERT_EQ(Boxes(), std::vector<std::string>{box});
@@ -53,7 +49,7 @@ class Job : public test::ToolTest {
 
 TEST_F(Job, AnswersTheSheetsStandardRequest) {
   Plugin(kPrinter);
-  EXPECT_EQ(RunRequest(kStandardOptions), 0);
+  EXPECT_EQ(RunRequest(kStandardOptions), 0) << "the exit code says an answer was written";
   EXPECT_EQ(Read("REQ.DAT"), "127.0.0.2\n10");
   EXPECT_FALSE(Exists("REQ.TXT"));
   EXPECT_TRUE(Boxes().empty());
@@ -94,7 +90,8 @@ TEST_F(Job, ModelAcceptance) {
   } cases[] = {
       {"another member of the family", "device 127.0.0.2 1.3.6.1.4.1.32473.93.1.8.6.1 P\n", false, kSampleModel},
       {"a model of no family", "device 127.0.0.2 1.3.6.1.4.1.32473.42 P\n", false, nullptr},
-      {"any model with Shift and Ctrl", "device 127.0.0.2 1.3.6.1.4.1.32473.42 P\n", true, "1.3.6.1.4.1.32473.42"},
+      {"any model with Shift and Ctrl held", "device 127.0.0.2 1.3.6.1.4.1.32473.42 P\n", true,
+       "1.3.6.1.4.1.32473.42"},
       {"first acceptable of several",
        "device 127.0.0.2 1.3.6.1.4.1.32473.42 A\ndevice 127.0.0.2 1.3.6.1.4.1.32473.93.1.8.7.1 B\n", false,
        kSampleModel},
@@ -109,9 +106,10 @@ TEST_F(Job, ModelAcceptance) {
     unlink(path("REQ.DAT").c_str());
     pxl::user::ClearMessageBoxes();
     pxl::user::ScriptMessageBoxAnswers({IDNO});
-    const bool keys = c.keys;
-    settings.shift_and_ctrl_held = [keys] { return keys; };
+    // The keys as the window system's keyboard state has them.
+    HoldShiftAndCtrl(c.keys);
     RunRequest(kStandardOptions);
+    HoldShiftAndCtrl(false);
     if (c.selected) {
       EXPECT_TRUE(Called(std::string("InitDevice 127.0.0.2 ") + c.selected + " 1"));
       EXPECT_TRUE(Exists("REQ.DAT"));
@@ -147,8 +145,24 @@ TEST_F(Job, EveryFailedStateAsksTheQuestion) {
     Plugin(kPrinter + c.fixture);
     pxl::user::ClearMessageBoxes();
     pxl::user::ScriptMessageBoxAnswers({IDNO});
-    RunRequest(kStandardOptions, false, c.port);
+    EXPECT_EQ(RunRequest(kStandardOptions, false, c.port), 1);
     ExpectRefused(c.box);
+  }
+}
+
+// A setting of the plug-in that cannot be read fails its opening: the
+// error box, no answer, and the sheet's box is closed.
+TEST_F(Job, APluginSettingThatCannotBeReadFailsItsOpening) {
+  for (const char* bad : {"port=abc\n", "port=99999999999\n", "port=70000\n", "timeout_ms=soon\n",
+                          "mode=carrier-pigeon\n", "option 0xZZ\n", "call InitDevice 0 later\n"}) {
+    SCOPED_TRACE(bad);
+    Plugin(kPrinter + bad);
+    pxl::user::ClearMessageBoxes();
+    EXPECT_EQ(RunRequest(kStandardOptions), 1);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{kError});
+    EXPECT_FALSE(Exists("REQ.DAT"));
+    EXPECT_FALSE(Called("FindDeviceSNMP"));
+    EXPECT_TRUE(box_closed);
   }
 }
 
@@ -159,70 +173,93 @@ TEST_F(Job, FailedSystemOrNetworkRefreshStillAnswers) {
   EXPECT_TRUE(Boxes().empty());
 }
 
-TEST_F(Job, YesOffersTheSearchDialogs) {
+// Yes leads into the search by hand; cancelling it leaves no answer.
+TEST_F(Job, YesLeadsIntoTheSearchDialogs) {
   Plugin("mode=fixture\n");
   pxl::user::ScriptMessageBoxAnswers({IDYES});
   int offered = 0;
-  settings.search_dialogs = [&] {
+  pxl::user::ScriptDialog(kMethodDialog, [&](HWND dialog) {
     ++offered;
-    return int32_t{kCancelled};
-  };
-  RunRequest(kStandardOptions, false, "LPT1:");
+    EXPECT_EQ(pxl::user::WindowText(dialog), u"Printer Searching Method");
+    EXPECT_EQ(IsDlgButtonChecked(dialog, 1004), BST_CHECKED) << "broadcast, the first time";
+    EXPECT_TRUE(pxl::user::Click(dialog, IDCANCEL));
+  });
+  EXPECT_EQ(RunRequest(kStandardOptions, false, "LPT1:"), 1);
   EXPECT_EQ(offered, 1);
   EXPECT_FALSE(Exists("REQ.TXT"));
   EXPECT_FALSE(Exists("REQ.DAT"));
+  EXPECT_TRUE(Called("UnInit"));
 }
 
-TEST_F(Job, CancelAndTimeOutAtEachStep) {
+// Cancel and the time-out each end the step they come in, at once: the
+// plug-in call under way is not waited for (it is held here until the
+// step has ended). Cancel shows nothing; the time-out asks.
+TEST_F(Job, CancelAndTimeOutEndTheStepWithoutWaitingForThePlugin) {
   struct Case {
     const char* what;
-    std::string fixture;
-    int cancel_dialog;  // 0: no Cancel
-    bool asks;          // the time-out question
+    const char* op;
+    int dialog;
+    bool cancel;
   } cases[] = {
-      {"Cancel while searching", "call FindDeviceSNMP 0 400\n", kSearchingDialog, false},
-      {"Cancel while answering", "call HasOption 0 400\n", kAcquiringDialog, false},
-      {"time-out while searching", "call FindDeviceSNMP 0 400\n", 0, true},
-      {"time-out while answering", "call HasOption 0 400\n", 0, true},
+      {"Cancel while searching", "FindDeviceSNMP", kSearchingDialog, true},
+      {"Cancel while answering", "HasOption", kAcquiringDialog, true},
+      {"time-out while searching", "FindDeviceSNMP", kSearchingDialog, false},
+      {"time-out while answering", "HasOption", kAcquiringDialog, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Plugin(kPrinter + c.fixture);
+    const std::string op = c.op;
+    Plugin(kPrinter + "call " + op + " 0 hold\n");
+    unlink(path("release-" + op).c_str());
+    unlink(path("optplug-calls.log").c_str());
     pxl::user::ClearMessageBoxes();
-    pxl::user::ScriptMessageBoxAnswers({IDNO});
-    const int dialog = c.cancel_dialog;
-    // A Cancel case must not meet the time-out, however slow the machine.
-    settings.step_timeout_ms = dialog ? 10000 : 150;
-    settings.cancel_pressed = [dialog](int d) { return d == dialog; };
-    RunRequest(kStandardOptions);
+    bool asked_while_held = false;
+    pxl::user::SetMessageBoxHandler([&](const pxl::user::MessageBoxCall&) {
+      asked_while_held = Held(op) && !Returned(op);
+      Release(op);
+      return IDNO;
+    });
+    settings.while_waiting = [&](int dialog, HWND window) {
+      if (dialog != c.dialog || !Held(op)) return;
+      if (c.cancel) {
+        EXPECT_TRUE(pxl::user::Click(window, IDCANCEL));
+        Release(op);
+      } else {
+        TimeOut();
+      }
+    };
+    EXPECT_EQ(RunRequest(kStandardOptions), 1);
     EXPECT_FALSE(Exists("REQ.DAT"));
     EXPECT_FALSE(Exists("REQ.TXT"));
-    EXPECT_TRUE(Called("UnInit"));
-    if (c.asks) {
+    if (c.cancel) {
+      EXPECT_TRUE(Boxes().empty());
+    } else {
       EXPECT_EQ(Boxes(), std::vector<std::string>{"Searching for a Printer|Time out.\n\nDo you want to search for the "
                                                   "PXL Production 7100 (B) printer in another way?" + kQuestionIcon});
-    } else {
-      EXPECT_TRUE(Boxes().empty());
+      EXPECT_TRUE(asked_while_held) << "the question came while the plug-in call was still under way";
     }
+    EXPECT_TRUE(Returned(op)) << "the program ended after the plug-in call came back";
+    EXPECT_TRUE(box_closed);
   }
 }
 
 TEST_F(Job, WaitingDialogsShowWhileThePrinterIsAsked) {
-  Plugin(kPrinter + "call RefreshOptions 0 50\ncall HasOption 0 50\n");
+  Plugin(kPrinter + "call RefreshOptions 0 hold\ncall HasOption 0 hold\n");
   std::vector<std::string> seen;
-  settings.cancel_pressed = [&](int d) {
-    const char16_t* caption = d == kSearchingDialog ? u"Searching for a Printer" : u"Retrieving Printer Information";
-    HWND dialog = FindWindowW(nullptr, caption);
-    if (dialog && IsWindowVisible(dialog) && GetDlgItem(dialog, IDCANCEL) &&
-        (seen.empty() || seen.back() != std::to_string(d))) {
-      seen.push_back(std::to_string(d));
-      // A picture to look at, beside the build's other pictures.
-      std::string error;
-      EXPECT_TRUE(pxl::user::WriteWindowPng(dialog, std::string(PXL_BINARY_DIR) + "/optprobe-waiting-" +
-                                                        std::to_string(d) + ".png", &error))
-          << error;
-    }
-    return false;
+  settings.while_waiting = [&](int d, HWND dialog) {
+    const char* op = d == kSearchingDialog ? "RefreshOptions" : "HasOption";
+    if (!Held(op) || Exists(std::string("release-") + op)) return;
+    EXPECT_TRUE(IsWindowVisible(dialog));
+    EXPECT_NE(GetDlgItem(dialog, IDCANCEL), nullptr);
+    EXPECT_EQ(pxl::user::WindowText(dialog),
+              d == kSearchingDialog ? u"Searching for a Printer" : u"Retrieving Printer Information");
+    seen.push_back(std::to_string(d));
+    // A picture to look at, beside the build's other pictures.
+    std::string error;
+    EXPECT_TRUE(pxl::user::WriteWindowPng(
+        dialog, std::string(PXL_BINARY_DIR) + "/optprobe-waiting-" + std::to_string(d) + ".png", &error))
+        << error;
+    Release(op);
   };
   RunRequest(kStandardOptions);
   EXPECT_EQ(seen, (std::vector<std::string>{"3006", "1004"}));
@@ -234,7 +271,9 @@ TEST_F(Job, ALateCancelCannotUndoAWrittenAnswer) {
   Plugin(kPrinter);
   // Cancel is pressed the moment the answer exists: the worker had already
   // taken the step, so the answer stands and nothing asks.
-  settings.cancel_pressed = [this](int d) { return d == kAcquiringDialog && Exists("REQ.DAT"); };
+  settings.while_waiting = [this](int d, HWND dialog) {
+    if (d == kAcquiringDialog && Exists("REQ.DAT")) pxl::user::Click(dialog, IDCANCEL);
+  };
   RunRequest(kStandardOptions);
   EXPECT_EQ(Read("REQ.DAT"), "127.0.0.2\n10");
   EXPECT_TRUE(Boxes().empty());
@@ -242,16 +281,18 @@ TEST_F(Job, ALateCancelCannotUndoAWrittenAnswer) {
 }
 
 TEST_F(Job, RequestGoneWhileAnsweringWritesNoAnswer) {
-  Plugin(kPrinter + "call RefreshOptions 0 100\n");
-  settings.cancel_pressed = [this](int d) {
-    if (d == kSearchingDialog) unlink(path("REQ.TXT").c_str());
-    return false;
+  Plugin(kPrinter + "call RefreshOptions 0 hold\n");
+  settings.while_waiting = [this](int d, HWND) {
+    if (d != kSearchingDialog || !Held("RefreshOptions")) return;
+    unlink(path("REQ.TXT").c_str());
+    Release("RefreshOptions");
   };
-  RunRequest(kStandardOptions);
+  EXPECT_EQ(RunRequest(kStandardOptions), 1);
   EXPECT_FALSE(Exists("REQ.DAT"));
   EXPECT_EQ(Boxes().front(), kError);
   // An address request needs no option lines: the address alone is its answer.
-  RunRequest({}, true);
+  settings.while_waiting = nullptr;
+  EXPECT_EQ(RunRequest({}, true), 0);
   EXPECT_EQ(Read("REQ.DAT"), "127.0.0.2\n");
 }
 
@@ -282,7 +323,7 @@ TEST_F(Job, RefusesRequestsItMustNotFollow) {
 
 TEST_F(Job, TouchesNoFileOutsideARequest) {
   Write("notes", "keep");
-  RunCommandLine(path("notes"));
+  EXPECT_EQ(RunCommandLine(path("notes")), 1);
   EXPECT_EQ(Read("notes"), "keep");
   EXPECT_EQ(Boxes(), std::vector<std::string>{kError});
   EXPECT_TRUE(box_closed);
@@ -292,7 +333,7 @@ TEST_F(Job, NoSheetBoxEndsTheWait) {
   settings.handshake_timeout_ms = 100;
   Plugin(kPrinter);
   Write("REQ.TXT", test::RequestBytes("IP_127.0.0.2", dir(), kSampleModel, kStandardOptions));
-  RunCommandLine(path("REQ.TXT"), false);
+  EXPECT_EQ(RunCommandLine(path("REQ.TXT"), false), 1);
   EXPECT_EQ(Boxes(), std::vector<std::string>{kError});
   EXPECT_FALSE(Exists("REQ.DAT"));
   EXPECT_FALSE(Exists("optplug-calls.log"));
@@ -341,54 +382,63 @@ TEST_F(Job, IdentityModeWritesBothNames) {
 
 class Broadcast : public test::ToolTest {
  protected:
-  int32_t Search(int protocol, bool any_model, std::vector<std::string>* lines) {
+  int32_t Search(int protocol, std::vector<std::string>* lines) {
     Tool tool;
     tool.settings = settings;
     tool.search_address = "255.255.255.255";
     EXPECT_EQ(VmqPluginInit(dir().c_str(), "Vmq112", &tool.plugin), 0);
-    const int32_t state = RunWorkerStep(tool, kSearchingDialog, [&](StepControl& step) {
-      return BroadcastSearchThread(tool, step, protocol, any_model, lines);
+    auto found = std::make_shared<std::vector<std::string>>();
+    const Query q = QueryOf(tool);
+    const int32_t state = RunWorkerStep(tool, kSearchingDialog, [q, protocol, found](StepControl& step) {
+      return BroadcastSearchThread(q, step, protocol, found.get());
     });
+    EXPECT_TRUE(AwaitWorker(tool, 60000));
     VmqPluginUnInit(tool.plugin);
+    *lines = *found;
     return state;
   }
 };
 
+// Each protocol's list holds the well-formed addresses of its own kind.
 TEST_F(Broadcast, ListsWellFormedAddressesOfTheFilteredModels) {
   Plugin("mode=fixture\n"
          "device 127.0.0.2 1.3.6.1.4.1.32473.93.1.8.7.1.1 First printer\n"
          "device 127.0.0.3 1.3.6.1.4.1.32473.42 Other model\n"
          "device 1.2.3.4;x 1.3.6.1.4.1.32473.93.1.8.6.1.1 Bad address\n"
-         "device 0000000a:00001b2c3d4e 1.3.6.1.4.1.32473.93.1.8.6.1.1 " + std::string(300, 'n') + "\n");
+         "device 127.0.0.4 1.3.6.1.4.1.32473.93.1.8.6.1.1 " + std::string(300, 'n') + "\n"
+         "device 0000000a:00001b2c3d4e 1.3.6.1.4.1.32473.93.1.8.6.1.1 IPX printer\n");
   std::vector<std::string> lines;
-  EXPECT_EQ(Search(0, false, &lines), kOk);
+  EXPECT_EQ(Search(0, &lines), kOk);
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], "127.0.0.2      First printer");
   EXPECT_EQ(lines[1].size(), 255u);
   const auto calls = Calls();
   ASSERT_GE(calls.size(), 7u);
   for (int i = 0; i < 5; ++i) EXPECT_EQ(calls[1 + i], std::string("FindAddFilter ") + kDiscoveryFilters[i]);
-  EXPECT_EQ(calls[6], "FindDeviceSNMP 255.255.255.255 1 -> 0 3");
+  EXPECT_EQ(calls[6], "FindDeviceSNMP 255.255.255.255 1 -> 0 4");
 
+  // Shift and Ctrl held as the search starts: every model.
   unlink(path("optplug-calls.log").c_str());
-  EXPECT_EQ(Search(1, true, &lines), kOk);
-  EXPECT_EQ(lines.size(), 3u);
+  HoldShiftAndCtrl(true);
+  EXPECT_EQ(Search(1, &lines), kOk);
+  HoldShiftAndCtrl(false);
+  EXPECT_EQ(lines, std::vector<std::string>{"0000000a:00001b2c3d4e      IPX printer"});
   EXPECT_EQ(Calls()[1], "FindClearFilter");
-  EXPECT_EQ(Calls()[2], "FindDeviceSNMP 00000000:ffffffffffff 2 -> 0 4");
+  EXPECT_EQ(Calls()[2], "FindDeviceSNMP 00000000:ffffffffffff 2 -> 0 5");
 }
 
-TEST_F(Broadcast, NothingFoundFailureAndALateDiscovery) {
+TEST_F(Broadcast, NothingFoundAndFailure) {
   std::vector<std::string> lines;
   Plugin("mode=fixture\ndiscover 255.255.255.255 0 65536\n");
-  EXPECT_EQ(Search(0, true, &lines), kNoBroadcastAnswer);
-  Plugin("mode=fixture\ncall FindDeviceSNMP 7\n");
-  EXPECT_EQ(Search(0, true, &lines), kDiscoveryFailed);
-  // A discovery that returns after the time-out: the worker ends without
-  // touching any window and the step has timed out.
-  settings.step_timeout_ms = 50;
-  Plugin("mode=fixture\ndevice 127.0.0.2 1.3.6.1.4.1.32473.93.1.8.7.1.1 P\ncall FindDeviceSNMP 0 200\n");
-  EXPECT_EQ(Search(0, true, &lines), kTimedOut);
+  EXPECT_EQ(Search(0, &lines), kNoBroadcastAnswer);
+  // Devices that only the other protocol reaches, or with no usable
+  // address, are nothing found either.
+  Plugin("mode=fixture\ndevice 0000000a:00001b2c3d4e 1.3.6.1.4.1.32473.93.1.8.7.1.1 IPX printer\n"
+         "device 1.2.3.4;x 1.3.6.1.4.1.32473.93.1.8.7.1.1 Bad address\n");
+  EXPECT_EQ(Search(0, &lines), kNoBroadcastAnswer);
   EXPECT_TRUE(lines.empty());
+  Plugin("mode=fixture\ncall FindDeviceSNMP 7\n");
+  EXPECT_EQ(Search(0, &lines), kDiscoveryFailed);
 }
 
 }  // namespace

@@ -4,12 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
+#include "kernel/clock.h"
 #include "kernel/utf.h"
 #include "user/published_windows.h"
 
@@ -52,14 +52,17 @@ void ToolTest::SetUp() {
   setenv("PXL_RUNTIME_DIR", runtime_.c_str(), 1);
   setenv("PXL_STATE_DIR", state_.c_str(), 1);
   settings.own_folder = dir_;
-  settings.step_timeout_ms = 2000;
-  settings.handshake_timeout_ms = 2000;
   pxl::user::ClearMessageBoxes();
+  // Time-outs happen when a test says so, never because the machine is slow.
+  pxl::FreezeClock(SYSTEMTIME{2026, 3, 2, 9, 14, 30, 5, 0}, GetTickCount64());
 }
 
 void ToolTest::TearDown() {
+  HoldShiftAndCtrl(false);
+  pxl::UseRealClock();
   pxl::user::ClearMessageBoxes();
   pxl::user::SetMessageBoxHandler(nullptr);
+  pxl::user::ClearDialogScripts();
   for (const std::string& d : {dir_, runtime_, state_}) std::filesystem::remove_all(d);
 }
 
@@ -81,6 +84,18 @@ std::vector<std::string> ToolTest::Calls() const {
   std::istringstream in(Read("optplug-calls.log"));
   for (std::string line; std::getline(in, line);) calls.push_back(line);
   return calls;
+}
+
+bool ToolTest::Called(const std::string& prefix) const {
+  const auto calls = Calls();
+  return std::any_of(calls.begin(), calls.end(), [&](const std::string& c) { return c.rfind(prefix, 0) == 0; });
+}
+
+bool ToolTest::Returned(const std::string& op) const {
+  const auto calls = Calls();
+  return std::any_of(calls.begin(), calls.end(), [&](const std::string& c) {
+    return c.rfind(op + " ", 0) == 0 && c.find(" -> ") != std::string::npos;
+  });
 }
 
 int ToolTest::RunRequest(const std::vector<std::string>& options, bool address_mode, const std::string& port,
@@ -105,9 +120,10 @@ int ToolTest::RunCommandLine(const std::string& command_line, bool publish_box) 
     EXPECT_TRUE(pxl::user::PublishWindow(box));
   }
   const int code = RunProgram(command_line, settings);
-  // Let the box carry out the requests made at the end of the job.
-  for (int i = 0; i < 50 && box && !g_box_closed; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(pxl::user::kPublishedPollMs));
+  // Let the box carry out the requests made at the end of the job: its
+  // timer comes round each time the clock moves.
+  for (int i = 0; i < 10 && box && !g_box_closed; ++i) {
+    pxl::AdvanceClock(pxl::user::kPublishedPollMs);
     pxl::user::Pump();
   }
   box_closed = g_box_closed;
@@ -124,5 +140,12 @@ std::vector<std::string> ToolTest::Boxes() const {
     out.push_back(pxl::Utf16ToUtf8(b.caption) + "|" + pxl::Utf16ToUtf8(b.text) + "|" + std::to_string(b.type));
   return out;
 }
+
+void ToolTest::HoldShiftAndCtrl(bool held) {
+  pxl::user::HoldKey(VK_SHIFT, held);
+  pxl::user::HoldKey(VK_CONTROL, held);
+}
+
+void ToolTest::TimeOut() const { pxl::AdvanceClock(static_cast<ULONGLONG>(settings.step_timeout_ms)); }
 
 }  // namespace optprobe::test

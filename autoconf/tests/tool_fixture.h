@@ -1,7 +1,9 @@
 // What the tool's tests share: an owner-only folder holding the plug-in's
 // settings and the exchange files, requests written as the sheet writes
 // them, and a run of the program in this process with the sheet's box
-// played by a window of this thread.
+// played by a window of this thread. The clock stands still: a waiting
+// dialog's time-out comes only when a test moves the clock, and a plug-in
+// call a test holds ("call <Op> 0 hold") returns when the test releases it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -36,6 +38,11 @@ class ToolTest : public ::testing::Test {
   void Plugin(const std::string& ini) const { Write("optplug.ini", ini); }
   // The plug-in's call log, one call a line.
   std::vector<std::string> Calls() const;
+  bool Called(const std::string& prefix) const;
+  // A held call has begun, and whether it has returned (its result logged).
+  bool Held(const std::string& op) const { return Called(op + " held"); }
+  bool Returned(const std::string& op) const;
+  void Release(const std::string& op) const { Write("release-" + op, ""); }
   // Writes REQ.TXT for the sample model and runs the program on it with
   // the sheet's box published; the program's exit code.
   int RunRequest(const std::vector<std::string>& options, bool address_mode = false,
@@ -43,6 +50,10 @@ class ToolTest : public ::testing::Test {
   int RunCommandLine(const std::string& command_line, bool publish_box = true);
   // The message boxes shown, as "caption|text|type".
   std::vector<std::string> Boxes() const;
+  // Holds Shift and Ctrl down on this (the program's) thread, or lets them go.
+  static void HoldShiftAndCtrl(bool held);
+  // Moves the stopped clock by a waiting dialog's whole time-out.
+  void TimeOut() const;
 
   Settings settings;
   bool box_closed = false;

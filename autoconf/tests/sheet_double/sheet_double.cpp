@@ -17,10 +17,17 @@
 
 namespace {
 bool g_closed = false;
+bool g_hidden = false;
 LRESULT Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_CLOSE) {
     g_closed = true;
     return 0;
+  }
+  // Every hide is seen, however soon the window is shown again.
+  if (msg == WM_SHOWWINDOW && !wParam && !g_hidden) {
+    g_hidden = true;
+    std::printf("hidden\n");
+    std::fflush(stdout);
   }
   return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
@@ -40,16 +47,10 @@ int main(int argc, char** argv) {
   if (!pxl::user::PublishWindow(box)) return 2;
   std::printf("published\n");
   std::fflush(stdout);
-  bool was_hidden = false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
   while (!g_closed && std::chrono::steady_clock::now() < deadline) {
     MSG m;
     while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
-    if (!was_hidden && !IsWindowVisible(box)) {
-      was_hidden = true;
-      std::printf("hidden\n");
-      std::fflush(stdout);
-    }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   pxl::user::UnpublishWindow(box);

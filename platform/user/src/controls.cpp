@@ -151,6 +151,20 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 // ---- Edit --------------------------------------------------------------------
 
+// The clipboard holds one text.
+struct Clipboard {
+  std::mutex lock;
+  std::u16string text;
+};
+Clipboard& ClipboardState() {
+  static Clipboard* c = new Clipboard;
+  return *c;
+}
+std::u16string ClipboardText() {
+  std::lock_guard guard(ClipboardState().lock);
+  return ClipboardState().text;
+}
+
 void EditChanged(HWND hwnd) {
   NotifyParent(hwnd, EN_UPDATE);
   NotifyParent(hwnd, EN_CHANGE);
@@ -219,9 +233,14 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       Redraw(w);
       return TRUE;
     case EM_REPLACESEL: ReplaceSelection(w, TextOf(reinterpret_cast<LPCWSTR>(lParam))); return 0;
+    case WM_PASTE:
+      if (!(w->style & ES_READONLY)) ReplaceSelection(w, ClipboardText());
+      return 0;
     case WM_CHAR: {
       if (w->style & ES_READONLY) return 0;
       auto c = static_cast<char16_t>(wParam);
+      // Ctrl+V.
+      if (c == 0x16) return SendMessageW(hwnd, WM_PASTE, 0, 0);
       if (c == VK_BACK) {
         if (w->sel_start == w->sel_end && w->sel_start > 0) --w->sel_start;
         if (w->sel_start != w->sel_end) ReplaceSelection(w, u"");
@@ -713,6 +732,11 @@ void NotifyParent(HWND control, WORD code) {
   auto w = Find(control);
   if (!w || !w->parent) return;
   SendMessageW(w->parent, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(w->id), code), reinterpret_cast<LPARAM>(control));
+}
+
+void SetClipboardText(std::u16string text) {
+  std::lock_guard guard(ClipboardState().lock);
+  ClipboardState().text = std::move(text);
 }
 
 void RegisterBuiltinClasses() {

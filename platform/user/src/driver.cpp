@@ -215,8 +215,9 @@ bool PressKey(int virtual_key, bool shift, bool control) {
     SetRefusal("key: no window has the focus");
     return false;
   }
-  q->keys[VK_SHIFT] = shift;
-  q->keys[VK_CONTROL] = control;
+  const BYTE held_shift = q->keys[VK_SHIFT], held_control = q->keys[VK_CONTROL];
+  q->keys[VK_SHIFT] = shift || held_shift;
+  q->keys[VK_CONTROL] = control || held_control;
   SendKey(target, virtual_key);
   // The active dialog's manager handles Tab, Enter and Escape first.
   MSG m;
@@ -229,10 +230,14 @@ bool PressKey(int virtual_key, bool shift, bool control) {
     if (dialog && IsWindow(dialog) && IsDialogMessageW(dialog, &m)) continue;
     DispatchMessageW(&m);
   }
-  q->keys[VK_SHIFT] = 0;
-  q->keys[VK_CONTROL] = 0;
+  q->keys[VK_SHIFT] = held_shift;
+  q->keys[VK_CONTROL] = held_control;
   Pump();
   return true;
+}
+
+void HoldKey(int virtual_key, bool held) {
+  if (virtual_key >= 0 && virtual_key < 256) CurrentQueue()->keys[virtual_key] = held ? 1 : 0;
 }
 
 namespace {

@@ -1,8 +1,10 @@
 // Published windows: one record file per window in <runtime>/windows, named
-// <pid>-<window>. The record holds "visible 0|1" and the caption (UTF-8);
-// requests from other processes are appended to <record>.req and carried
-// out by the owner's timer. Records are replaced by rename, so a reader
-// never sees half of one.
+// <pid>-<window>. The record holds "visible 0|1" and the caption (UTF-8).
+// Each request from another process is a file of its own: written whole
+// under a unique hidden name, then renamed into the window's queue folder
+// <record>.q, where the owner's timer takes the requests in the order of
+// their names. Records are replaced by rename too, so a reader never sees
+// half of one, and a request is either in the queue whole or not at all.
 #include "user/published_windows.h"
 
 #include <dirent.h>
@@ -11,8 +13,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -86,6 +91,45 @@ bool OwnerAlive(const std::string& name) {
   return pid > 0 && (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
 }
 
+std::string QueueOf(const std::string& record_path) { return record_path + ".q"; }
+
+// Removes a window's queue with whatever requests are still in it.
+void RemoveQueue(const std::string& record_path) {
+  const std::string queue = QueueOf(record_path);
+  if (DIR* d = opendir(queue.c_str())) {
+    while (dirent* e = readdir(d)) {
+      const std::string name = e->d_name;
+      if (name != "." && name != "..") unlink((queue + "/" + name).c_str());
+    }
+    closedir(d);
+  }
+  rmdir(queue.c_str());
+}
+
+// The requests waiting in a window's queue, oldest first; each is taken
+// out of the queue as it is read.
+std::vector<std::string> TakeRequests(const std::string& record_path) {
+  const std::string queue = QueueOf(record_path);
+  std::vector<std::string> names;
+  if (DIR* d = opendir(queue.c_str())) {
+    while (dirent* e = readdir(d)) {
+      if (e->d_name[0] != '.') names.emplace_back(e->d_name);
+    }
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  std::vector<std::string> requests;
+  for (const std::string& name : names) {
+    const std::string file = queue + "/" + name;
+    {
+      std::ifstream in(file);
+      for (std::string line; std::getline(in, line);) requests.push_back(line);
+    }
+    unlink(file.c_str());
+  }
+  return requests;
+}
+
 // Applies the requests waiting for this window and refreshes its record.
 void Poll(HWND hwnd, UINT, UINT_PTR, DWORD) {
   std::string path;
@@ -95,14 +139,7 @@ void Poll(HWND hwnd, UINT, UINT_PTR, DWORD) {
     if (it == Table().end()) return;
     path = it->second.path;
   }
-  const std::string req = path + ".req", taking = path + ".req.taking";
-  std::vector<std::string> requests;
-  if (rename(req.c_str(), taking.c_str()) == 0) {
-    std::ifstream in(taking);
-    for (std::string line; std::getline(in, line);) requests.push_back(line);
-    unlink(taking.c_str());
-  }
-  for (const std::string& r : requests) {
+  for (const std::string& r : TakeRequests(path)) {
     if (r.rfind("show ", 0) == 0) ShowWindow(hwnd, std::atoi(r.c_str() + 5));
     else if (r == "top") SetActiveWindow(hwnd);
     else if (r == "close") PostMessageW(hwnd, WM_CLOSE, 0, 0);
@@ -121,21 +158,36 @@ void RemoveAll() {
   std::lock_guard<std::mutex> l(g_lock);
   for (auto& [hwnd, p] : Table()) {
     unlink(p.path.c_str());
-    unlink((p.path + ".req").c_str());
+    RemoveQueue(p.path);
   }
   Table().clear();
 }
 
+// Queues one request for the window: the whole request is written under a
+// hidden name no other sender uses, then renamed into the queue in one step.
+// Its name in the queue orders it after every request queued before it.
 bool AppendRequest(const RemoteWindow& w, const std::string& line) {
   const std::string dir = WindowsDir();
   if (dir.empty() || !IsRemoteWindow(w)) return false;
-  const int fd = open((dir + "/" + w.record + ".req").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC,
-                      0600);
+  static std::atomic<unsigned long> sequence{0};
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  char key[96];
+  std::snprintf(key, sizeof key, "%020llu-%010ld-%010lu",
+                static_cast<unsigned long long>(now.tv_sec) * 1000000000ULL + static_cast<unsigned long long>(now.tv_nsec),
+                static_cast<long>(getpid()), ++sequence);
+  const std::string temp = dir + "/." + w.record + "-" + key;
+  const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   const std::string text = line + "\n";
-  const bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-  close(fd);
-  return ok;
+  const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  const bool closed = close(fd) == 0;
+  // The queue is gone once the owner unpublished the window: nothing is queued.
+  if (!written || !closed || rename(temp.c_str(), (dir + "/" + w.record + ".q/" + key).c_str()) != 0) {
+    unlink(temp.c_str());
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -161,7 +213,11 @@ bool PublishWindow(HWND hwnd) {
   p.caption.resize(static_cast<size_t>(n) + 1);
   GetWindowTextW(hwnd, p.caption.data(), n + 1);
   p.caption.resize(static_cast<size_t>(n));
-  if (!WriteRecord(p)) return false;
+  if (mkdir(QueueOf(p.path).c_str(), 0700) != 0 && errno != EEXIST) return false;
+  if (!WriteRecord(p)) {
+    RemoveQueue(p.path);
+    return false;
+  }
   {
     std::lock_guard<std::mutex> l(g_lock);
     static const bool registered = (std::atexit(RemoveAll), true);
@@ -177,7 +233,7 @@ void UnpublishWindow(HWND hwnd) {
   auto it = Table().find(hwnd);
   if (it == Table().end()) return;
   unlink(it->second.path.c_str());
-  unlink((it->second.path + ".req").c_str());
+  RemoveQueue(it->second.path);
   Table().erase(it);
   if (IsWindow(hwnd)) KillTimer(hwnd, kPollTimer);
 }

@@ -11,7 +11,9 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <vector>
 
+#include "kernel/clock.h"
 #include "user/published_windows.h"
 #include "user/test_driver.h"
 
@@ -101,6 +103,45 @@ TEST_F(Published, RefusesARuntimeFolderOthersMayEnter) {
   EXPECT_FALSE(FindPublishedWindow(u"/tmp/AC120000.TXT"));
   chmod(dir_.c_str(), 0700);
   EXPECT_EQ(RuntimeDir(), dir_);
+}
+
+// Several processes ask at once while the owner takes the requests as fast
+// as it can: every request arrives, exactly once. (A request appended to a
+// file the owner was taking at that moment went into a deleted file.)
+TEST_F(Published, EveryRequestOfConcurrentSendersArrivesOnce) {
+  ASSERT_TRUE(PublishWindow(box_));
+  constexpr int kSenders = 6, kEach = 4000;
+  std::vector<pid_t> senders;
+  for (int s = 0; s < kSenders; ++s) {
+    const pid_t child = fork();
+    if (child == 0) {
+      auto remote = FindPublishedWindow(u"/tmp/AC120000.TXT");
+      bool sent = remote.has_value();
+      for (int i = 0; sent && i < kEach; ++i) sent = CloseRemoteWindow(*remote);
+      _exit(sent ? 0 : 1);
+    }
+    ASSERT_GT(child, 0);
+    senders.push_back(child);
+  }
+  // The owner's timer fires at every turn: the clock moves by its period.
+  pxl::FreezeClock(SYSTEMTIME{2026, 1, 4, 1, 12, 0, 0, 0}, GetTickCount64());
+  auto running = senders.size();
+  while (running > 0) {
+    pxl::AdvanceClock(kPublishedPollMs);
+    Pump();
+    for (pid_t& child : senders) {
+      int status = 0;
+      if (child > 0 && waitpid(child, &status, WNOHANG) == child) {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        child = 0;
+        --running;
+      }
+    }
+  }
+  pxl::AdvanceClock(kPublishedPollMs);
+  Pump();
+  pxl::UseRealClock();
+  EXPECT_EQ(g_closes, kSenders * kEach);
 }
 
 }  // namespace

@@ -8,28 +8,13 @@
 
 #include "pages/pages.h"
 #include "pictures/pictures.h"
+#include "printer_query/printer_query.h"
 
 namespace {
 
 constexpr ITEMID kReadFromPrinter = 1093, kPrinterAddress = 1094;
 
 // ---- Own handlers and hooks ------------------------------------------------
-
-// Button 12150: the options the printer reports become the installed ones
-// (the query itself is not there yet). The list then shows the options as
-// they are stored now: its lists are built again and the page refreshed.
-// Nothing is clicked in the list for it, so no option is flipped on the way.
-LRESULT ReadOptionsProc(PAGECALL* call, UINT message, WPARAM wParam, LPARAM, CONTROLROW* row) {
-  if (call == nullptr || message != WM_COMMAND || HIWORD(wParam) != BN_CLICKED) return 0;
-  SHEETCONTEXT* context = PageContext(call->window);
-  for (ITEMID item = 769; item <= 798; ++item) RebuildSheetOptionList(context, item);
-  RebuildSheetOptionList(context, 801);
-  RebuildSheetOptionList(context, 800);
-  RecheckPage(call);
-  NotifySettingsChanged(row, nullptr, call);
-  InvalidateRect(call->window, nullptr, TRUE);
-  return 0;
-}
 
 // Labels 12151 and 12152 are shown while the options are the printer's;
 // 12152 (user data 1) then shows the printer's address.
@@ -74,12 +59,12 @@ const CONTROLENTRY kOptionsPage[] = {
     {-1, 0, nullptr, CTL_NONE, nullptr, nullptr, 1050, -1, nullptr},
     {1310, 0, nullptr, CTL_NONE, PictureControlHandler, nullptr, -1, -1, nullptr},
     {12157, BIND(kOption1097), CTL_COMBO, nullptr, &kDefaultListParams, 12156, 12158, nullptr},
-    {12150, 0, nullptr, CTL_BUTTON, ReadOptionsProc, nullptr, -1, -1, nullptr},
+    {12150, 0, nullptr, CTL_BUTTON, PrinterQueryButtonProc, nullptr, -1, -1, nullptr},
     {12153, BIND(kReadFromPrinterItem), CTL_CHECK, nullptr, nullptr, -1, -1, nullptr},
     {12154, BIND(kPrinterAddressItem), CTL_EDIT, nullptr, &kAddressEdit, -1, -1, nullptr},
     {12151, 0, nullptr, CTL_LABEL, nullptr, nullptr, -1, -1, &kReadNoteRecord},
     {12152, 0, nullptr, CTL_LABEL, nullptr, nullptr, -1, -1, &kReadAddressRecord},
-    {12155, 0, nullptr, CTL_BUTTON, nullptr, nullptr, -1, -1, nullptr},
+    {12155, 0, nullptr, CTL_BUTTON, PrinterQueryButtonProc, nullptr, -1, -1, nullptr},
 };
 
 const DWORD kOptionsPageHelp[] = {

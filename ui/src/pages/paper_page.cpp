@@ -17,6 +17,7 @@
 #include "model/model_query.h"
 #include "pages/pages.h"
 #include "pictures/pictures.h"
+#include "printer_query/printer_query.h"
 #include "sheets/sheet_session.h"
 #include "ui_internal.h"
 #include "user/resources.h"
@@ -390,7 +391,7 @@ const CONTROLENTRY kPaperPage[] = {
     {12003, 0, nullptr, CTL_BUTTON, nullptr, &kPlainButton, -1, -1, &kJobType3},
     {12004, 0, nullptr, CTL_BUTTON, nullptr, &kPlainButton, -1, -1, &kJobType4},
     {12428, 0, nullptr, CTL_BUTTON, nullptr, &kCoverButton, -1, -1, &kKeepEnabled},
-    {12155, 0, nullptr, CTL_BUTTON, nullptr, &kPlainButton, -1, -1, nullptr},
+    {12155, 0, nullptr, CTL_BUTTON, PrinterQueryButtonProc, &kPlainButton, -1, -1, nullptr},
     {1653, 0, nullptr, CTL_BUTTON, nullptr, &kDebugButton, -1, -1, &kKeepEnabled},
 };
 

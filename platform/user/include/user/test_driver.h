@@ -24,6 +24,12 @@ struct MessageBoxCall {
 // unattended box answers: its default button (MB_DEFBUTTONn of the type's
 // button set; OK for MB_OK).
 int DefaultMessageBoxAnswer(UINT type);
+// The answer that leaves a box open: the box is a top-level window with its
+// text and buttons, published for other processes under its caption (see
+// published_windows.h), and MessageBoxW waits until one of its buttons is
+// pressed or it is closed (WM_CLOSE answers IDCANCEL, or IDOK for a box
+// with OK alone; a box without either cannot be closed).
+inline constexpr int kBoxStaysOpen = -1;
 // Queues answers for the next boxes of this process, in order.
 void ScriptMessageBoxAnswers(std::vector<int> answers);
 // Called for each box instead of the queue; its answer is the box's answer.
@@ -108,6 +114,11 @@ bool Scroll(HWND dialog, int id, WORD code, int pos = 0);
 bool Spin(HWND dialog, int id, int delta);
 // Presses a key on the focused window (modifiers held as given).
 bool PressKey(int virtual_key, bool shift = false, bool control = false);
+// Holds a key down on this thread, or lets it go: GetKeyState sees it held
+// until then (as a user holding Shift and Ctrl while a program starts).
+void HoldKey(int virtual_key, bool held);
+// The clipboard's text: what Ctrl+V or WM_PASTE pastes into an edit.
+void SetClipboardText(std::u16string text);
 bool Focus(HWND dialog, int id);
 // The mouse over a control, at points of its client area: a move without a
 // button, and a drag (the left button pressed at the first point, moved

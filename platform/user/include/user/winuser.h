@@ -172,6 +172,7 @@ inline constexpr UINT WM_LBUTTONDOWN = 0x0201;
 inline constexpr UINT WM_LBUTTONUP = 0x0202;
 inline constexpr UINT WM_LBUTTONDBLCLK = 0x0203;
 inline constexpr UINT WM_CAPTURECHANGED = 0x0215;
+inline constexpr UINT WM_PASTE = 0x0302;
 // The mouse messages' wParam: the buttons and keys held.
 inline constexpr WPARAM MK_LBUTTON = 0x0001;
 inline constexpr WPARAM MK_RBUTTON = 0x0002;
@@ -621,7 +622,9 @@ int SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* info, BOOL redraw);
 BOOL GetScrollInfo(HWND hwnd, int bar, LPSCROLLINFO info);
 
 // Message boxes: answered by the test's script or by the stated default
-// (see pxl::user::DefaultMessageBoxAnswer).
+// (see pxl::user::DefaultMessageBoxAnswer); a box nobody answers is written
+// to standard error. A box the script leaves open (kBoxStaysOpen) is a
+// window until one of its buttons is pressed or it is closed.
 int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
 BOOL MessageBeep(UINT type);
 
