@@ -111,14 +111,10 @@ class ChangeMarksTest : public ::testing::Test {
     uitest::AddDriverAndPrinter(kSample, u"Marks Sample Driver", pxltest::BinaryDir() + "/data/models/KVC4520.DDD",
                                 uitest::Wide(PXLUI_LIBRARY));
     sample_ = uitest::OpenPrinterFor(kSample, PRINTER_ALL_ACCESS, &opened_);
-    pxl::user::ClearMessageBoxes();
-    pxl::user::SetMessageBoxHandler(
-        [](const pxl::user::MessageBoxCall& box) { return pxl::user::DefaultMessageBoxAnswer(box.type); });
+    uitest::AnswerBoxesByDefault();
   }
   void TearDown() override {
-    for (HANDLE h : opened_) ClosePrinter(h);
-    pxl::user::ClearMessageBoxes();
-    pxl::user::ClearDialogScripts();
+    uitest::EndSheetTest(opened_);
   }
   LONG RunSheet(std::function<void(HWND frame, HWND page)> script) {
     std::vector<BYTE> out;

@@ -75,16 +75,10 @@ class DebugFlagsTest : public ::testing::Test {
     ASSERT_TRUE(AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&info)));
     pxltest::AddPrinterOnDriver(kSample, u"Debug Sample Driver");
     sample_ = uitest::OpenPrinterFor(kSample, PRINTER_ALL_ACCESS, &opened_);
-    pxl::user::ClearMessageBoxes();
-    pxl::user::SetMessageBoxHandler([this](const pxl::user::MessageBoxCall& box) {
-      boxes_.push_back(box);
-      return pxl::user::DefaultMessageBoxAnswer(box.type);
-    });
+    uitest::AnswerBoxesByDefault(&boxes_);
   }
   void TearDown() override {
-    for (HANDLE h : opened_) ClosePrinter(h);
-    pxl::user::ClearMessageBoxes();
-    pxl::user::ClearDialogScripts();
+    uitest::EndSheetTest(opened_);
     pxl::UseRealClock();
   }
   LONG RunSheet(std::function<void(HWND frame, HWND page)> script, std::vector<BYTE>* out = nullptr) {

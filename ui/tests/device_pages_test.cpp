@@ -98,16 +98,10 @@ class DevicePagesTest : public ::testing::Test {
     rules_ = Open(kRules, PRINTER_ALL_ACCESS);
     // With its stapler the rules printer starts as its model describes it.
     Store(rules_, [](PRINTERDATA* data) { data->dwOptions |= 1u; });
-    pxl::user::ClearMessageBoxes();
-    pxl::user::SetMessageBoxHandler([this](const pxl::user::MessageBoxCall& box) {
-      boxes_.push_back(box);
-      return pxl::user::DefaultMessageBoxAnswer(box.type);
-    });
+    uitest::AnswerBoxesByDefault(&boxes_);
   }
   void TearDown() override {
-    for (HANDLE h : opened_) ClosePrinter(h);
-    pxl::user::ClearMessageBoxes();
-    pxl::user::ClearDialogScripts();
+    uitest::EndSheetTest(opened_);
   }
   // A driver that prints through the renderer of this build.
   void AddPrinter(const char16_t* printer, const char16_t* driver, const std::string& model) {

@@ -85,9 +85,7 @@ class ImagePagesTest : public ::testing::Test {
     });
   }
   void TearDown() override {
-    for (HANDLE h : opened_) ClosePrinter(h);
-    pxl::user::ClearMessageBoxes();
-    pxl::user::ClearDialogScripts();
+    uitest::EndSheetTest(opened_);
   }
   // The printers print through the renderer into a file.
   void AddPrinter(const char16_t* printer, const char16_t* driver, const std::string& model) {

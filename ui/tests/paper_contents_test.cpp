@@ -104,9 +104,7 @@ class PaperContentsTest : public ::testing::Test {
     });
   }
   void TearDown() override {
-    for (HANDLE h : opened_) ClosePrinter(h);
-    pxl::user::ClearMessageBoxes();
-    pxl::user::ClearDialogScripts();
+    uitest::EndSheetTest(opened_);
   }
   // A driver of the renderer and this library on the model, and a printer on it.
   static void AddPrinter(const char16_t* printer, const char16_t* driver, const std::string& model) {

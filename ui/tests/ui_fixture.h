@@ -16,6 +16,7 @@
 #include "testing/printer.h"
 #include "testing/state_dir.h"
 #include "ui/pxlui.h"
+#include "user/test_driver.h"
 #include "win/winspool.h"
 
 namespace uitest {
@@ -48,6 +49,24 @@ inline HANDLE OpenPrinterFor(const char16_t* printer, ACCESS_MASK access, std::v
   EXPECT_TRUE(OpenPrinterW(const_cast<LPWSTR>(printer), &h, &defaults));
   opened->push_back(h);
   return h;
+}
+
+// Answers every message box as its default button would, keeping each box
+// in `seen` when one is given.
+inline void AnswerBoxesByDefault(std::vector<pxl::user::MessageBoxCall>* seen = nullptr) {
+  pxl::user::ClearMessageBoxes();
+  pxl::user::SetMessageBoxHandler([seen](const pxl::user::MessageBoxCall& box) {
+    if (seen != nullptr) seen->push_back(box);
+    return pxl::user::DefaultMessageBoxAnswer(box.type);
+  });
+}
+
+// Closes the printers a test opened and forgets its boxes and dialog
+// scripts.
+inline void EndSheetTest(const std::vector<HANDLE>& opened) {
+  for (HANDLE h : opened) ClosePrinter(h);
+  pxl::user::ClearMessageBoxes();
+  pxl::user::ClearDialogScripts();
 }
 
 // Runs a document sheet through `properties` (the spooler's
