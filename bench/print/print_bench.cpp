@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -129,8 +130,14 @@ std::string PostScript(int pages, bool photo, const std::string& photoPath) {
   return ps;
 }
 
+// What the operating system counted for a finished child process.
+struct Usage {
+  double cpuSeconds = 0;  // user and system time
+  long peakKib = 0;       // largest resident set
+};
+
 // Runs a program with its output on /dev/null; true when it exits with 0.
-bool Run(const std::vector<std::string>& args) {
+bool Run(const std::vector<std::string>& args, Usage* usage = nullptr) {
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -143,7 +150,13 @@ bool Run(const std::vector<std::string>& args) {
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return false;
   int status = 0;
-  if (::waitpid(pid, &status, 0) != pid) return false;
+  struct rusage ru {};
+  if (::wait4(pid, &status, 0, &ru) != pid) return false;
+  if (usage) {
+    usage->cpuSeconds = double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+                        double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+    usage->peakKib = ru.ru_maxrss;
+  }
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -159,18 +172,50 @@ std::string WriteText(const std::string& name, const std::string& text) {
 }
 
 std::map<std::string, std::uint64_t> g_bytes;  // of each benchmark's job
+std::map<std::string, std::vector<Usage>> g_usage;  // of each benchmark's runs
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return NAN;
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The median processor time of a benchmark's runs, in seconds.
+double MedianCpu(const std::string& name) {
+  std::vector<double> v;
+  for (const Usage& u : g_usage[name]) v.push_back(u.cpuSeconds);
+  return Median(v);
+}
+
+// The least processor time of a benchmark's runs, in seconds: the run
+// that others' load slowed least.
+double LeastCpu(const std::string& name) {
+  double least = NAN;
+  for (const Usage& u : g_usage[name]) least = std::isnan(least) ? u.cpuSeconds : std::min(least, u.cpuSeconds);
+  return least;
+}
+
+// The largest peak resident set of a benchmark's runs, in KiB.
+long PeakKib(const std::string& name) {
+  long peak = 0;
+  for (const Usage& u : g_usage[name]) peak = std::max(peak, u.peakKib);
+  return peak;
+}
 
 void Measure(benchmark::State& state, const std::string& name, const std::vector<std::string>& command,
              const std::string& output) {
   for (auto _ : state) {
+    Usage usage;
     const auto start = std::chrono::steady_clock::now();
-    const bool ok = Run(command);
+    const bool ok = Run(command, &usage);
     const auto end = std::chrono::steady_clock::now();
     if (!ok) {
       state.SkipWithError("the job failed");
       return;
     }
     state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    g_usage[name].push_back(usage);
   }
   g_bytes[name] = FileBytes(output);
   state.counters["bytes"] = double(g_bytes[name]);
@@ -193,7 +238,9 @@ std::vector<Row> Register(const std::string& photoPath) {
                                         HostDocument(pages, photo, photoPath));
       const std::string ps = WriteText(std::string(kind) + std::to_string(pages) + ".ps",
                                        PostScript(pages, photo, photoPath));
-      const int repetitions = pages == 100 ? 3 : 5;
+      // One page's cost is a small difference of the 1- and 10-page jobs'
+      // times: more runs of those steady it.
+      const int repetitions = pages == 100 ? 3 : 11;
       const std::string peer = "BM_Ghostscript/" + tag;
       if (!g_ghostscript.empty()) {
         const std::string out = g_folder + "/gs-" + std::string(kind) + std::to_string(pages) + ".pxl";
@@ -261,22 +308,61 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
-  std::printf("\n%-22s %12s %10s %12s %10s %8s %8s\n", "job (pages, settings)", "host bytes", "host ms",
-              "gs bytes", "gs ms", "bytes x", "time x");
+  std::printf("\n%-22s %12s %10s %10s %10s %12s %10s %8s %8s\n", "job (pages, settings)", "host bytes", "host ms",
+              "host cpu", "host KiB", "gs bytes", "gs ms", "bytes x", "time x");
   for (const Row& row : rows) {
     const std::string label = row.kind + " " + std::to_string(row.pages) + (row.settings.empty() ? "" : " " + row.settings);
     const auto ours = reporter.median(row.host, pxlbench::MedianReporter::kReal);
     const auto theirs = reporter.median(row.peer, pxlbench::MedianReporter::kReal);
     const double hostBytes = double(g_bytes[row.host]), gsBytes = double(g_bytes[row.peer]);
-    std::printf("%-22s %12.0f %10.1f", label.c_str(), hostBytes, ours ? *ours * 1000 : NAN);
+    std::printf("%-22s %12.0f %10.1f %10.1f %10ld", label.c_str(), hostBytes, ours ? *ours * 1000 : NAN,
+                MedianCpu(row.host) * 1000, PeakKib(row.host));
     if (theirs && gsBytes > 0 && ours) {
       std::printf(" %12.0f %10.1f %8.2f %8.2f\n", gsBytes, *theirs * 1000, hostBytes / gsBytes, *ours / *theirs);
     } else {
       std::printf(" %12s %10s %8s %8s\n", "-", "-", "-", "-");
     }
   }
+
+  // Per-page cost linearity and the driver's peak memory, for each kind of
+  // job and its settings. One page's cost is what a page adds from 1 to 10
+  // pages, (T10 - T1) / 9; the 100-page job's pages cost what it takes over
+  // the job's fixed cost, T100 - (T1 - one page). The multiple of the two is
+  // 100 for a cost exactly linear in pages. From the least processor time
+  // of the host's process over the runs (steadier on a loaded machine than
+  // wall time) and from the median wall times.
+  std::printf("\n%-22s %12s %12s %12s %12s %12s %12s %10s\n", "pages' cost (settings)", "cpu ms/page",
+              "cpu 100/1", "wall ms/page", "wall 100/1", "KiB 1 page", "KiB 100", "KiB 100/1");
+  for (const Row& row : rows) {
+    if (row.pages != 1) continue;
+    std::map<int, std::string> at;  // pages: benchmark name
+    for (const Row& other : rows) {
+      if (other.kind == row.kind && other.settings == row.settings) at[other.pages] = other.host;
+    }
+    auto wall = [&](int pages) {
+      const auto t = reporter.median(at[pages], pxlbench::MedianReporter::kReal);
+      return t ? *t : NAN;
+    };
+    auto multiple = [](double t1, double t10, double t100, double* page) {
+      *page = (t10 - t1) / 9;
+      return (t100 - t1) / *page + 1;
+    };
+    double cpuPage = 0, wallPage = 0;
+    const double cpuMultiple = multiple(LeastCpu(at[1]), LeastCpu(at[10]), LeastCpu(at[100]), &cpuPage);
+    const double wallMultiple = multiple(wall(1), wall(10), wall(100), &wallPage);
+    const std::string label = row.kind + (row.settings.empty() ? "" : " " + row.settings);
+    std::printf("%-22s %12.2f %12.0f %12.2f %12.0f %12ld %12ld %10.2f\n", label.c_str(), cpuPage * 1000, cpuMultiple,
+                wallPage * 1000, wallMultiple, PeakKib(at[1]), PeakKib(at[100]),
+                double(PeakKib(at[100])) / double(std::max(1L, PeakKib(at[1]))));
+  }
   if (g_ghostscript.empty()) std::printf("(Ghostscript is not installed: `make bench` installs it)\n");
-  std::error_code ignored;
-  std::filesystem::remove_all(g_folder, ignored);
+  // PXL_BENCH_KEEP=1 keeps the run's documents and jobs, to profile a job
+  // outside the benchmark.
+  if (const char* keep = std::getenv("PXL_BENCH_KEEP"); keep && *keep == '1') {
+    std::printf("(the run's files are kept in %s)\n", g_folder.c_str());
+  } else {
+    std::error_code ignored;
+    std::filesystem::remove_all(g_folder, ignored);
+  }
   return 0;
 }

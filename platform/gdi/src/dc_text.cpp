@@ -220,6 +220,10 @@ struct TextRun {
 TextRun Layout(Dc& dc, FONTOBJ* fo, UINT options, LPCWSTR str, UINT c, const INT* dx) {
   TextRun run;
   const double scale = std::hypot(DeviceTransformOf(dc.draw).m11, DeviceTransformOf(dc.draw).m12);
+  run.text.reserve(c);
+  run.glyphs.reserve(c);
+  run.advances.reserve(c);
+  run.rises.reserve(c);
   for (UINT i = 0; i < c; ++i) {
     const char16_t ch = char16_t(str[i]);
     run.text.push_back(ch);
@@ -280,6 +284,7 @@ BOOL DrawText(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCWSTR str
   }
 
   std::vector<POINTL> positions;
+  positions.reserve(c);
   double pen = 0, rise = 0;
   for (UINT i = 0; i < c; ++i) {
     positions.push_back({LONG(std::lround(ox + pen * ux + rise * vx)), LONG(std::lround(oy + pen * uy + rise * vy))});

@@ -309,6 +309,61 @@ std::vector<BYTE> DibImage::Info() const {
   return out;
 }
 
+namespace {
+
+// The pictures read last, as their files' bytes and what they decoded to: a
+// document that prints the same picture on every page (a letterhead, a
+// logo) decodes it once. A file whose bytes changed decodes afresh.
+struct DecodedPicture {
+  std::vector<BYTE> file;
+  int width = 0, height = 0, bitCount = 0;
+  std::vector<RGBQUAD> palette;
+  std::vector<BYTE> rows;  // Stride() x height
+};
+constexpr size_t kKeptPictures = 2;                // a picture and its mask
+constexpr size_t kMaxKeptPictureBytes = 64u << 20;  // larger ones decode each time
+std::vector<DecodedPicture>& KeptPictures() {
+  static std::vector<DecodedPicture> kept;
+  return kept;
+}
+
+bool FromKept(const std::vector<BYTE>& bytes, DibImage* image, std::string* error, bool* found) {
+  std::vector<DecodedPicture>& kept = KeptPictures();
+  auto it = std::find_if(kept.begin(), kept.end(), [&](const DecodedPicture& p) { return p.file == bytes; });
+  *found = it != kept.end();
+  if (!*found) return false;
+  image->width = it->width;
+  image->height = it->height;
+  image->bitCount = it->bitCount;
+  image->palette = it->palette;
+  BYTE* rows = nullptr;
+  if (image->place) {
+    rows = image->place(*image);
+    if (rows == nullptr) {
+      *error = "out of memory";
+      return false;
+    }
+  } else {
+    image->bits.resize(it->rows.size());
+    rows = image->bits.data();
+  }
+  std::memcpy(rows, it->rows.data(), it->rows.size());
+  std::rotate(kept.begin(), it, it + 1);  // the most recent first
+  return true;
+}
+
+void Keep(std::vector<BYTE>&& bytes, const DibImage& image, const BYTE* rows) {
+  const size_t size = size_t(image.Stride()) * size_t(image.height);
+  if (rows == nullptr || size + bytes.size() > kMaxKeptPictureBytes) return;
+  std::vector<DecodedPicture>& kept = KeptPictures();
+  if (kept.size() == kKeptPictures) kept.pop_back();
+  DecodedPicture p{std::move(bytes), image.width, image.height, image.bitCount, image.palette,
+                   std::vector<BYTE>(rows, rows + size)};
+  kept.insert(kept.begin(), std::move(p));
+}
+
+}  // namespace
+
 bool ReadImageFile(const std::string& path, DibImage* image, std::string* error) {
   std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) {
@@ -326,7 +381,17 @@ bool ReadImageFile(const std::string& path, DibImage* image, std::string* error)
     *error = "cannot read the file";
     return false;
   }
-  return ReadImageBytes(bytes, image, error);
+  bool found = false;
+  const bool kept = FromKept(bytes, image, error, &found);
+  if (found) return kept;
+  // The rows land in the placed memory, or in `bits`.
+  BYTE* placed = nullptr;
+  const std::function<BYTE*(const DibImage&)> place = image->place;
+  if (place) image->place = [&placed, &place](const DibImage& header) { return placed = place(header); };
+  const bool read = ReadImageBytes(bytes, image, error);
+  image->place = place;
+  if (read) Keep(std::move(bytes), *image, placed ? placed : image->bits.empty() ? nullptr : image->bits.data());
+  return read;
 }
 
 bool ReadImageBytes(const std::vector<BYTE>& bytes, DibImage* image, std::string* error) {

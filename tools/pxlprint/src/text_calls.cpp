@@ -39,6 +39,7 @@ bool Has(const Drawing& d, const char* word) {
 // byte that is not UTF-8.
 bool Utf16(const std::string& s, std::u16string* out, size_t* bad) {
   out->clear();
+  out->reserve(s.size());  // at most one unit a byte
   for (size_t i = 0; i < s.size();) {
     const unsigned char c = static_cast<unsigned char>(s[i]);
     const int length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;

@@ -210,6 +210,38 @@ TEST_F(ImageFileTest, RowsGoWhereTheCallerPlacesThem) {
   }
 }
 
+// A picture read again (a logo on every page) is decoded once and reads as
+// before, into plain or placed memory; a file rewritten under the same name
+// reads as its new pixels, and pictures read in turn each read as their own.
+TEST_F(ImageFileTest, PictureReadAgainReadsAsItsFileNow) {
+  auto write = [&](const std::string& name, uint8_t shade) {
+    return imagewriter::WritePng(Path(name), 3, 2, PNG_COLOR_TYPE_RGB, 8, Rows(2, std::vector<uint8_t>(9, shade)));
+  };
+  auto read = [&](const std::string& name, bool placed) {
+    DibImage dib;
+    std::vector<BYTE> memory;
+    if (placed) {
+      dib.place = [&](const DibImage& header) {
+        memory.assign(size_t(header.Stride()) * size_t(header.height), 0xEE);
+        return memory.data();
+      };
+    }
+    std::string error;
+    EXPECT_TRUE(ReadImageFile(Path(name), &dib, &error)) << error;
+    if (placed) dib.bits = memory;
+    return dib.bits.empty() ? 0xDEADu : Colour(dib, 2, 1);
+  };
+  ASSERT_TRUE(write("logo.png", 0x40));
+  ASSERT_TRUE(write("other.png", 0x80));
+  for (bool placed : {false, true, false}) {
+    EXPECT_EQ(read("logo.png", placed), Gray(0x40));
+    EXPECT_EQ(read("other.png", placed), Gray(0x80));
+  }
+  ASSERT_TRUE(write("logo.png", 0xC0));
+  EXPECT_EQ(read("logo.png", true), Gray(0xC0));
+  EXPECT_EQ(read("other.png", false), Gray(0x80));
+}
+
 // A PNG header of any size, with correct checksums, and an empty first
 // image data chunk: the decoder reads the size before it reads any data.
 std::string PngHeader(uint32_t width, uint32_t height) {

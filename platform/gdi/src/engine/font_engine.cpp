@@ -17,11 +17,14 @@
 #include FT_TRUETYPE_IDS_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <array>
 #include <atomic>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 
 #include "gdi/engine_objects.h"
 #include "gdi/engine_text.h"
@@ -82,6 +85,33 @@ std::u16string Widen(const char* s) {
 struct FaceData {
   MappedFile file;
   FT_Face face = nullptr;
+  // What text layout asks of the face for every character, kept as it is
+  // first read: the glyph of a character and a glyph's advance in font
+  // units. Neither depends on a font's size, so every font on the face
+  // shares them. Under g_ftLock.
+  static constexpr std::uint32_t kUnknown = 0xFFFFFFFFu;
+  std::array<std::unique_ptr<std::array<std::uint32_t, 256>>, 256> glyphOf;
+  std::unordered_map<FT_UInt, FT_Fixed> advanceOf;
+  FT_UInt GlyphOfChar(char16_t c) {
+    auto& block = glyphOf[c >> 8];
+    if (!block) {
+      block = std::make_unique<std::array<std::uint32_t, 256>>();
+      block->fill(kUnknown);
+    }
+    std::uint32_t& g = (*block)[c & 0xFF];
+    if (g == kUnknown) g = FT_Get_Char_Index(face, FT_ULong(c));
+    return FT_UInt(g);
+  }
+  // False when FreeType cannot tell the advance (not kept: asked again).
+  bool Advance(FT_UInt glyph, FT_Fixed* advance) {
+    if (auto it = advanceOf.find(glyph); it != advanceOf.end()) {
+      *advance = it->second;
+      return true;
+    }
+    if (FT_Get_Advance(face, glyph, FT_LOAD_NO_SCALE, advance) != 0) return false;
+    advanceOf.emplace(glyph, *advance);
+    return true;
+  }
   FaceData() {
     ++g_liveFaces;
     ++g_facesOpened;
@@ -260,7 +290,7 @@ HGLYPH GlyphOf(FONTOBJ* pfo, char16_t c) {
   EngineFont* f = Of(pfo);
   if (!f) return 0;
   std::lock_guard<std::mutex> lock(g_ftLock);
-  return FT_Get_Char_Index(f->face, FT_ULong(c));
+  return f->shared->GlyphOfChar(c);
 }
 
 double GlyphAdvance(FONTOBJ* pfo, HGLYPH hg) {
@@ -268,7 +298,7 @@ double GlyphAdvance(FONTOBJ* pfo, HGLYPH hg) {
   if (!f) return 0;
   std::lock_guard<std::mutex> lock(g_ftLock);
   FT_Fixed advance = 0;
-  if (FT_Get_Advance(f->face, FT_UInt(hg), FT_LOAD_NO_SCALE, &advance) != 0) return 0;
+  if (!f->shared->Advance(FT_UInt(hg), &advance)) return 0;
   return double(advance) * f->scale * f->spec.widthScale;
 }
 
