@@ -58,6 +58,15 @@ struct DLFONTLIST {
   DWORD cbTotal;
 };
 
+// The TrueType faces the text code has read in this document: what was read
+// of each file and each glyph's outline check, so that a face is read and
+// a glyph checked once a document (global memory, carried over a reset as
+// it stands), and the number of glyph checks made.
+struct FACECHECKLIST {
+  void* pHead;
+  DWORD cGlyphChecks;
+};
+
 // Where the current logical page sits on the sheet (imposition code): the
 // page origin in points, its scale and its rotation (0, 90, 180 or 270).
 struct PLACEMENT {
@@ -92,6 +101,7 @@ struct DOCUMENTSTATE {
   DEVFONTSELECT devFontSelect;
   // The fonts the printer holds for this job.
   DLFONTLIST dlFonts;
+  FACECHECKLIST faceChecks;
   PAPERINFO separatorPaper;
   PAGELAYOUT* pPageLayouts;  // heap
   DWORD cPageLayouts;

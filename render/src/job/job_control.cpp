@@ -65,6 +65,8 @@ int OpenJobStream(PDEV* pdev) {
 }
 
 int CloseJobStream(PDEV* pdev) {
+  // No text is drawn after the pages: the faces read for them may go.
+  ResetFaceChecks(pdev);
   // Fonts kept for the job are removed after the replayed pages, which may
   // use any of them.
   if (!ReplayReorderedPages(pdev)) return 0;

@@ -30,6 +30,10 @@ LONG BookletPairColorMode(LONG a, LONG b);
 // sheet's end (unless kept) and at the job's end.
 void ResetDownloadedFonts(PDEV* pdev);
 int RemoveDownloadedFonts(PDEV* pdev);
+// The faces read and glyphs checked in the document forgotten: at the
+// first page (with the downloaded fonts), at the job's end and when the
+// PDEV goes.
+void ResetFaceChecks(PDEV* pdev);
 
 // The document monitor's session of the job: run and released (the job
 // identity code, job/job_monitor.cpp).

@@ -2,6 +2,7 @@
 // used first, each with the table of glyphs in the order they were given
 // character codes. The entries outlive a PDEV (a reset carries the list
 // over), so they are zero-filled global memory, not the PDEV's heap.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -20,6 +21,7 @@ WORD* Codes(DLFONT* f) { return f->bExternal ? f->pawGlyph : f->awGlyph; }
 
 void FreeEntry(DLFONT* f) {
   if (f->pawGlyph) GlobalFree(f->pawGlyph);
+  if (f->pIndex) GlobalFree(f->pIndex);
   if (f->pComponents) GlobalFree(f->pComponents);
   GlobalFree(f);
 }
@@ -38,9 +40,50 @@ DLFONT* Unlink(PDEV* pdev, const char* name) {
   return nullptr;
 }
 
+// The index slot of a glyph: the one holding its code, or the empty one
+// where its code goes.
+WORD* IndexSlot(DLFONT* f, WORD glyph) {
+  const WORD* codes = Codes(f);
+  const DWORD mask = f->cIndexSlots - 1;
+  for (DWORD s = (DWORD(glyph) * 40503u) & mask;; s = (s + 1) & mask) {
+    WORD& slot = f->pIndex[s];
+    if (slot == 0 || codes[slot - 1] == glyph) return &slot;
+  }
+}
+
+// An index with room for `used` codes, at most half of its slots full;
+// false without memory for it (the table is then searched in order).
+bool EnsureIndex(DLFONT* f, DWORD used) {
+  if (f->pIndex && used * 2 <= f->cIndexSlots) return true;
+  DWORD slots = 64;
+  while (slots < used * 2) slots *= 2;
+  auto* index = static_cast<WORD*>(GlobalAlloc(GPTR, slots * sizeof(WORD)));
+  if (!index) return false;
+  if (f->pIndex) GlobalFree(f->pIndex);
+  f->pIndex = index;
+  f->cIndexSlots = slots;
+  const WORD* codes = Codes(f);
+  for (WORD i = 0; i < f->wUsed; ++i) *IndexSlot(f, codes[i]) = WORD(i + 1);
+  return true;
+}
+
+// The code of a glyph in the font's table; -1 when it has none.
+LONG FindCode(DLFONT* f, WORD glyph) {
+  if (EnsureIndex(f, DWORD(f->wUsed) + 1)) {
+    const WORD slot = *IndexSlot(f, glyph);
+    return slot ? LONG(slot - 1) : -1;
+  }
+  const WORD* codes = Codes(f);
+  for (WORD i = 0; i < f->wUsed; ++i) {
+    if (codes[i] == glyph) return i;
+  }
+  return -1;
+}
+
 }  // namespace
 
 void ResetDownloadedFonts(PDEV* pdev) {
+  ResetFaceChecks(pdev);
   while (DLFONT* f = Head(pdev)) {
     Head(pdev) = f->pNext;
     FreeEntry(f);
@@ -97,18 +140,25 @@ int AddDownloadedFont(PDEV* pdev, BYTE kind, BOOL external, WORD capacity, const
 int MapGlyphToCode(PDEV* pdev, WORD glyph, const char* name, WORD* code) {
   DLFONT* f = FindFontEntry(pdev, name);
   if (!f) return -1;
-  WORD* codes = Codes(f);
-  for (WORD i = 0; i < f->wUsed; ++i) {
-    if (codes[i] == glyph) {
-      *code = i;
-      return 1;
-    }
+  if (const LONG known = FindCode(f, glyph); known >= 0) {
+    *code = WORD(known);
+    return 1;
   }
   // A full table takes no more codes: the caller downloads the font afresh.
   if (f->wUsed >= f->wCapacity) return -1;
-  codes[f->wUsed] = glyph;
+  Codes(f)[f->wUsed] = glyph;
   *code = f->wUsed++;
+  // FindCode left room in the index for this code.
+  if (f->pIndex && f->wUsed * 2 <= f->cIndexSlots) *IndexSlot(f, glyph) = f->wUsed;
+  else ForgetCodesFrom(f, f->wUsed);
   return 0;
+}
+
+void ForgetCodesFrom(DLFONT* font, WORD used) {
+  font->wUsed = used;
+  if (font->pIndex) GlobalFree(font->pIndex);
+  font->pIndex = nullptr;
+  font->cIndexSlots = 0;
 }
 
 int MarkComponentSent(DLFONT* font, WORD glyph) {
@@ -128,17 +178,12 @@ void ForgetComponentSent(DLFONT* font, WORD glyph) {
 DWORD CountNewGlyphs(PDEV* pdev, const char* name, DWORD count, const WORD* glyphs) {
   DLFONT* f = FindFontEntry(pdev, name);
   if (!f) return count;
-  std::vector<bool> known(65536);
-  const WORD* codes = Codes(f);
-  for (WORD i = 0; i < f->wUsed; ++i) known[codes[i]] = true;
-  DWORD fresh = 0;
+  std::vector<WORD> fresh;
   for (DWORD i = 0; i < count; ++i) {
-    if (!known[glyphs[i]]) {
-      known[glyphs[i]] = true;
-      ++fresh;
-    }
+    if (FindCode(f, glyphs[i]) < 0) fresh.push_back(glyphs[i]);
   }
-  return fresh;
+  std::sort(fresh.begin(), fresh.end());
+  return DWORD(std::unique(fresh.begin(), fresh.end()) - fresh.begin());
 }
 
 bool FontsGoAhead(PDEV* pdev) {

@@ -4,6 +4,8 @@
 // the downloaded-font list gives it.
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "job/doc_control.h"
 #include "kernel/last_error.h"
 #include "kernel/os_version.h"
+#include "layout/imposition_hooks.h"
 #include "pclxl/pclxl_operators.h"
 #include "text/text.h"
 
@@ -172,6 +175,63 @@ class OutlineCheck {
   std::unordered_map<WORD, Seen> seen_;
 };
 
+// A face read in this document: what was read of its file, and each
+// glyph's outline check. A glyph's check depends on the file's bytes
+// alone, so it holds for every batch of the document. The file is known
+// again by its mapping, its size, the face name asked for and its table
+// directory (each table's checksum, offset and length), so that another
+// file mapped where a released one was is read afresh.
+constexpr BYTE kUnchecked = 0, kDrawn = 1, kNotDrawn = 2;
+
+struct CheckedFace {
+  CheckedFace* next = nullptr;
+  std::u16string name;
+  TTFILE tt{};
+  std::vector<BYTE> directory;
+  std::vector<BYTE> verdicts;  // per glyph id below the glyph count
+};
+
+CheckedFace*& Faces(PDEV* pdev) { return reinterpret_cast<CheckedFace*&>(pdev->faceChecks.pHead); }
+
+// The bytes of a face's table directory (the file's read checked they are
+// within it).
+DWORD DirectoryBytes(const TTFILE& tt) { return 12 + 16 * DWORD(ReadU16(tt.pDirectory + 4)); }
+
+const CheckedFace* FindCheckedFace(PDEV* pdev, const BYTE* file, DWORD size, const WCHAR* faceName) {
+  for (const CheckedFace* face = Faces(pdev); face; face = face->next) {
+    if (face->tt.pFile == file && face->tt.cbFile == size && face->name == faceName &&
+        std::memcmp(face->tt.pDirectory, face->directory.data(), face->directory.size()) == 0) {
+      return face;
+    }
+  }
+  return nullptr;
+}
+
+// The face a view was read as; null when none was kept. The rest of a
+// view follows from its file, its directory and whether it is vertical.
+CheckedFace* FindCheckedFace(PDEV* pdev, const TTFILE& tt) {
+  for (CheckedFace* face = Faces(pdev); face; face = face->next) {
+    if (face->tt.pFile == tt.pFile && face->tt.cbFile == tt.cbFile && face->tt.pDirectory == tt.pDirectory &&
+        face->tt.bVertical == tt.bVertical) {
+      return face;
+    }
+  }
+  return nullptr;
+}
+
+// Keeps a face read for the document; without memory for it, its glyphs
+// are checked batch by batch.
+void RememberFace(PDEV* pdev, const TTFILE& tt, const WCHAR* faceName) {
+  auto* face = new (std::nothrow) CheckedFace;
+  if (!face) return;
+  face->name = faceName;
+  face->tt = tt;
+  face->directory.assign(tt.pDirectory, tt.pDirectory + DirectoryBytes(tt));
+  face->verdicts.assign(tt.wNumGlyphs, kUnchecked);
+  face->next = Faces(pdev);
+  Faces(pdev) = face;
+}
+
 // A glyph the engine cannot draw leaves the face nothing to print it with:
 // the caller is told the face is damaged.
 int GlyphNotDrawn() {
@@ -225,11 +285,17 @@ int DownloadBitmapGlyph(PDEV* pdev, FONTOBJ* pfo, const TEXTFONT* tf, GLYPHPOS* 
 
 }  // namespace
 
-int OpenTrueTypeFile(PDEV*, FONTOBJ* pfo, const WCHAR* faceName, TTFILE* tt) {
+int OpenTrueTypeFile(PDEV* pdev, FONTOBJ* pfo, const WCHAR* faceName, TTFILE* tt) {
   ULONG size = 0;
   const auto* file = static_cast<const BYTE*>(FONTOBJ_pvTrueTypeFontFile(pfo, &size));
-  if (!file) return -1;
-  return ReadTrueTypeFile(file, size, faceName, tt);
+  if (!file || !faceName) return -1;
+  if (const CheckedFace* face = FindCheckedFace(pdev, file, size, faceName)) {
+    *tt = face->tt;
+    return 0;
+  }
+  if (ReadTrueTypeFile(file, size, faceName, tt) != 0) return -1;
+  RememberFace(pdev, *tt, faceName);
+  return 0;
 }
 
 bool BatchReadable(const TTFILE* tt, DWORD count, const WORD* glyphs) {
@@ -238,6 +304,32 @@ bool BatchReadable(const TTFILE* tt, DWORD count, const WORD* glyphs) {
     if (!check.Fits(glyphs[i])) return false;
   }
   return true;
+}
+
+bool BatchReadable(PDEV* pdev, const TTFILE* tt, DWORD count, const WORD* glyphs) {
+  CheckedFace* face = FindCheckedFace(pdev, *tt);
+  OutlineCheck check(tt);
+  for (DWORD i = 0; i < count; ++i) {
+    const WORD glyph = glyphs[i];
+    BYTE* verdict = face && glyph < face->verdicts.size() ? &face->verdicts[glyph] : nullptr;
+    if (verdict && *verdict != kUnchecked) {
+      if (*verdict == kNotDrawn) return false;
+      continue;
+    }
+    ++pdev->faceChecks.cGlyphChecks;
+    const bool fits = check.Fits(glyph);
+    if (verdict) *verdict = fits ? kDrawn : kNotDrawn;
+    if (!fits) return false;
+  }
+  return true;
+}
+
+void ResetFaceChecks(PDEV* pdev) {
+  while (CheckedFace* face = Faces(pdev)) {
+    Faces(pdev) = face->next;
+    delete face;
+  }
+  pdev->faceChecks = FACECHECKLIST{};
 }
 
 int DownloadFontHeader(PDEV* pdev, FONTOBJ*, DWORD count, const WORD* glyphs, BYTE kind, const TEXTFONT* tf,
@@ -307,7 +399,7 @@ int DownloadGlyphs(PDEV* pdev, FONTOBJ* pfo, DWORD count, GLYPHPOS* pgp, BYTE ki
   if (rc != 0) {
     // Codes and components handed out in a failed batch name glyphs the
     // printer may lack.
-    font->wUsed = usedBefore;
+    ForgetCodesFrom(font, usedBefore);
     for (WORD part : components) ForgetComponentSent(font, part);
   }
   return rc;

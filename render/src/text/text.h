@@ -44,6 +44,11 @@ struct DLFONT {
   // component code): the printer holds it by its id from then on. Null
   // until the font's first composite.
   BYTE* pComponents;
+  // Index of the code table by glyph id: open addressing, each slot a
+  // code + 1 (0: empty), at most half of the slots used. Null until the
+  // first look-up, and after codes are taken back.
+  WORD* pIndex;
+  DWORD cIndexSlots;
 };
 
 // Arithmetic of the font transform (single precision, the driver's own
@@ -79,6 +84,9 @@ int MarkComponentSent(DLFONT* font, WORD glyph);
 void ForgetComponentSent(DLFONT* font, WORD glyph);
 // Glyphs of a batch the named font has no code for yet (each counted once).
 DWORD CountNewGlyphs(PDEV* pdev, const char* name, DWORD count, const WORD* glyphs);
+// Takes back the codes from `used` on (a batch that failed): the printer
+// may lack their glyphs.
+void ForgetCodesFrom(DLFONT* font, WORD used);
 
 // Whether the font operators written now go to the printer ahead of the
 // pages being recorded: the job keeps its fonts, and its pages come back
@@ -103,12 +111,17 @@ class FontOperatorsAhead {
 };
 
 // The download (text/font_download.cpp).
+// The view of a face's file, read once a document: a face read before in
+// the document comes back as it was read.
 int OpenTrueTypeFile(PDEV* pdev, FONTOBJ* pfo, const WCHAR* faceName, TTFILE* tt);
 // Whether every glyph of a batch (glyph ids as they are to be sent) can be
 // read from the file and drawn: its components too, nested at most
 // TT_MAX_COMPOSITE_DEPTH deep, without cycles, and within the bounds of
 // points and component references a rasteriser expands.
 bool BatchReadable(const TTFILE* tt, DWORD count, const WORD* glyphs);
+// The same for a view OpenTrueTypeFile gave: each glyph checked once a
+// document (faceChecks.cGlyphChecks counts the checks made).
+bool BatchReadable(PDEV* pdev, const TTFILE* tt, DWORD count, const WORD* glyphs);
 int DownloadFontHeader(PDEV* pdev, FONTOBJ* pfo, DWORD count, const WORD* glyphs, BYTE kind,
                        const TEXTFONT* tf, const TTFILE* tt);
 int DownloadGlyphs(PDEV* pdev, FONTOBJ* pfo, DWORD count, GLYPHPOS* pgp, BYTE kind, const TEXTFONT* tf,

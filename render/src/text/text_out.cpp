@@ -222,7 +222,7 @@ int RealizeTextFont(PDEV* pdev, FONTOBJ* pfo, DWORD count, const GLYPHPOS* pgp, 
       *kind = FONTKIND_BITMAP;
     } else {
       OutlineGlyphs(tt, count, pgp, vertical, glyphs);
-      if (!BatchReadable(tt, count, glyphs)) *kind = FONTKIND_BITMAP;
+      if (!BatchReadable(pdev, tt, count, glyphs)) *kind = FONTKIND_BITMAP;
     }
   }
   if (*kind == FONTKIND_BITMAP) {

@@ -8,6 +8,7 @@
 
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "testing/truetype_builder.h"
@@ -150,6 +151,49 @@ TEST_F(DamagedFaceTest, ABatchLongerThanOneTextOperatorIsSplit) {
   const xl::Operator& cursor = ops.Get("SetCursor", 1);
   EXPECT_EQ(cursor.Attr("Point").Int(0), GlyphAt(65535).x);
   EXPECT_EQ(cursor.Attr("Point").Int(1), GlyphAt(65535).y);
+}
+
+// A glyph's outline is checked once a document: a batch of glyphs checked
+// before takes no check, whether they passed or print as bitmaps, over a
+// reset of the device context too, and another file of the same face is
+// checked on its own. The document's end forgets the checks; the next
+// document checks afresh and prints the same.
+TEST_F(DamagedFaceTest, EachGlyphIsCheckedOnceADocument) {
+  FONTOBJ* font = Font(NestedComposites());
+  FONTOBJ* copy = Font(NestedComposites());
+  ASSERT_NE(font, nullptr);
+  ASSERT_NE(copy, nullptr);
+  const auto printDocument = [&] {
+    std::vector<DWORD> checks;
+    const auto draw = [&](FONTOBJ* f, const std::vector<HGLYPH>& glyphs) {
+      EXPECT_TRUE(Draw(f, glyphs));
+      checks.push_back(pdev_->faceChecks.cGlyphChecks);
+    };
+    draw(font, {2, 5});
+    draw(font, {5, 2, 1});
+    draw(font, {7});  // five thousand references: bitmaps
+    draw(font, {7, 1});
+    EXPECT_TRUE(DrvSendPage(&so_));
+    pdev_ = ResetPdev(pdev_, &so_, nullptr, [](PDEV*) {});
+    EXPECT_TRUE(DrvStartPage(&so_));
+    draw(font, {1, 2, 5});
+    draw(copy, {2});
+    EXPECT_EQ(checks, (std::vector<DWORD>{2, 3, 4, 4, 4, 5}));
+    Finish();
+    EXPECT_EQ(pdev_->faceChecks.pHead, nullptr);
+    EXPECT_EQ(pdev_->faceChecks.cGlyphChecks, 0u);
+    std::vector<std::string> fonts;
+    for (const xl::Operator* op : job_.xl.ops().FindAll("SetFont")) fonts.push_back(op->Text("FontName"));
+    return std::make_pair(SentGlyphs(job_.xl.ops()), fonts);
+  };
+  const auto first = printDocument();
+  EXPECT_FALSE(first.first.empty());
+  ASSERT_EQ(first.second.size(), 3u) << job_.xl.Dump();
+  EXPECT_EQ(first.second[0], "Test Face:OL");
+  EXPECT_NE(first.second[2].find(":BM"), std::string::npos);
+  so_ = StartJob(pdev_);
+  ASSERT_TRUE(DrvStartPage(&so_));
+  EXPECT_EQ(printDocument(), first);
 }
 
 }  // namespace
