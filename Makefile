@@ -39,7 +39,11 @@ release:
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS)
 
-print: deps release
+# The print host and what it loads (the driver, the user-interface and outside
+# libraries, the compiled models); the benchmarks are left to `make bench`.
+print: deps
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS) --target pxlprint
 	@bash tools/print_sample.sh build/release out/sample.pxl
 
 bench: deps-bench release
