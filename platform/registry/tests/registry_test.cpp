@@ -9,6 +9,7 @@
 #include "child_process.h"
 #include "kernel/code_page.h"
 #include "registry/platform_control.h"
+#include "registry/system_db.h"
 #include "testing/state_dir.h"
 #include "win/winreg.h"
 
@@ -385,6 +386,59 @@ PXL_CHILD_STEP(RewriteForever) {
     if (RegSetValueExW(key, u"Blob", 0, REG_BINARY, data.data(), kBigValueSize) != ERROR_SUCCESS) return 2;
     if (round == 1) std::printf("started\n"), std::fflush(stdout);
   }
+}
+
+// Compiled statements are kept for the next one of the same text: a text
+// rebuilt at the same address, two of one text at once, bindings of an
+// earlier use, and a statement of another state folder's database must all
+// give what a freshly compiled one gives.
+TEST_F(RegistryTest, KeptStatementsAnswerAsFreshOnes) {
+  using pxl::sysdb::Statement;
+  using pxl::sysdb::Transaction;
+  {
+    Transaction txn(Transaction::Kind::kRead);
+    ASSERT_TRUE(txn.Ok());
+    char sql[] = "SELECT 1";
+    {
+      Statement one(txn, sql);
+      ASSERT_TRUE(one.Step());
+      EXPECT_EQ(one.Int(0), 1);
+    }
+    sql[7] = '2';
+    Statement two(txn, sql);
+    ASSERT_TRUE(two.Step());
+    EXPECT_EQ(two.Int(0), 2);
+    Statement same(txn, sql);  // while the first of the text is in use
+    ASSERT_TRUE(same.Step());
+    EXPECT_EQ(same.Int(0), 2);
+    {
+      Statement bound(txn, "SELECT ?");
+      bound.Bind(1, 7);
+      ASSERT_TRUE(bound.Step());
+      EXPECT_EQ(bound.Int(0), 7);
+    }
+    Statement unbound(txn, "SELECT ?");
+    ASSERT_TRUE(unbound.Step());
+    EXPECT_TRUE(unbound.IsNull(0));
+  }
+  HKEY key = Create(HKEY_CURRENT_USER, u"Software\\Kept");
+  const DWORD value = 5;
+  ASSERT_EQ(RegSetValueExW(key, u"Here", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4), ERROR_SUCCESS);
+  RegCloseKey(key);
+  auto found = [] {
+    HKEY k = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Kept", 0, KEY_READ, &k) != ERROR_SUCCESS) return false;
+    DWORD v = 0, cb = sizeof v;
+    const bool ok = RegQueryValueExW(k, u"Here", nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &cb) == ERROR_SUCCESS;
+    RegCloseKey(k);
+    return ok && v == 5;
+  };
+  EXPECT_TRUE(found());
+  {
+    pxltest::ScopedStateDir other;
+    EXPECT_FALSE(found());  // the other folder's database has no such key
+  }
+  EXPECT_TRUE(found());
 }
 
 TEST_F(RegistryTest, ASecondProcessSeesTheSameValues) {
