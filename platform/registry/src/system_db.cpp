@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <functional>
+#include <mutex>
 #include <string_view>
 #include <unordered_map>
 
@@ -124,8 +126,27 @@ bool EnsureSchema(sqlite3* db) {
   return ok;
 }
 
+// Closes the process's connection as it exits. SQLite keeps written pages
+// in the write-ahead log until the last connection closes, which moves them
+// into the database and removes the log; a connection left open at exit
+// leaves the log behind, and the next process to open the database reads
+// every page of it again to rebuild its index (for a log of up to a thousand
+// pages, the runs before it). Another thread still in the database at exit
+// keeps it open.
+void CloseConnectionAtExit() {
+  std::unique_lock<std::recursive_mutex> hold(ProcessLock(), std::try_to_lock);
+  if (!hold.owns_lock()) return;
+  Connection& c = TheConnection();
+  if (c.db == nullptr || c.pid != ::getpid()) return;
+  DropIdleStatements(c);
+  sqlite3_close_v2(c.db);
+  c.db = nullptr;
+}
+
 sqlite3* OpenConnection(DWORD* error) {
   Connection& c = TheConnection();
+  static const bool closesAtExit = std::atexit(CloseConnectionAtExit) == 0;
+  (void)closesAtExit;
   std::string path = DatabasePath();
   if (c.db && c.pid != ::getpid()) {
     // A connection inherited through fork must not be touched in the child,

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstring>
@@ -363,6 +364,13 @@ PXL_CHILD_STEP(WriteIdentity) {
   return rc == ERROR_SUCCESS ? 0 : 2;
 }
 
+// The same, ended as a program ends (through exit, with its exit handlers).
+PXL_CHILD_STEP(WriteIdentityAndExit) {
+  const int code = WriteIdentity({});
+  std::fflush(stdout);
+  std::exit(code);
+}
+
 PXL_CHILD_STEP(ReadMachineValue) {
   HKEY key = nullptr;
   if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Shared", 0, KEY_READ, &key) != ERROR_SUCCESS) return 1;
@@ -462,6 +470,25 @@ TEST_F(RegistryTest, ASecondProcessSeesTheSameValues) {
     EXPECT_EQ(child.output, std::to_string(value));
   }
   RegCloseKey(shared);
+}
+
+// A program that wrote values leaves no write-ahead log behind when it ends:
+// its pages are in the database, and the next program need not read the log
+// again to open it.
+TEST_F(RegistryTest, AProgramsWritesAreInTheDatabaseWhenItEnds) {
+  pxltest::ScopedStateDir fresh;  // a database no connection of this process has open
+  ASSERT_EQ(pxltest::RunChild("WriteIdentityAndExit").exit_code, 0);
+  struct stat log {};
+  const std::string wal = pxl::sysdb::DatabasePath() + "-wal";
+  EXPECT_TRUE(::stat(wal.c_str(), &log) != 0 || log.st_size == 0) << wal << " holds " << log.st_size << " bytes";
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Printers\\Office\\USERNAME", 0, KEY_READ, &key), ERROR_SUCCESS);
+  WCHAR buf[16] = {};
+  DWORD cb = sizeof buf;
+  EXPECT_EQ(RegQueryValueExW(key, u"Printers\\Office\\USERNAME", nullptr, nullptr, reinterpret_cast<BYTE*>(buf), &cb),
+            ERROR_SUCCESS);
+  EXPECT_EQ(std::u16string(buf), u"alice");
+  RegCloseKey(key);
 }
 
 TEST_F(RegistryTest, NoReaderEverSeesHalfAValueEvenWhenTheWriterIsKilled) {
