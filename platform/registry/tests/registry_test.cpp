@@ -449,17 +449,21 @@ TEST_F(RegistryTest, KeptStatementsAnswerAsFreshOnes) {
   EXPECT_TRUE(found());
 }
 
+// The name WriteIdentity stores, read back whole ("" when it is not there).
+std::u16string StoredIdentity() {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, u"Printers\\Office\\USERNAME", 0, KEY_READ, &key) != ERROR_SUCCESS) return u"";
+  WCHAR buf[16] = {};
+  DWORD cb = sizeof buf - sizeof(WCHAR);
+  const LSTATUS rc =
+      RegQueryValueExW(key, u"Printers\\Office\\USERNAME", nullptr, nullptr, reinterpret_cast<BYTE*>(buf), &cb);
+  RegCloseKey(key);
+  return rc == ERROR_SUCCESS && cb == 10 ? std::u16string(buf) : u"";
+}
+
 TEST_F(RegistryTest, ASecondProcessSeesTheSameValues) {
   ASSERT_EQ(pxltest::RunChild("WriteIdentity").exit_code, 0);
-  HKEY key = nullptr;
-  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Printers\\Office\\USERNAME", 0, KEY_READ, &key), ERROR_SUCCESS);
-  WCHAR buf[16] = {};
-  DWORD cb = sizeof buf;
-  ASSERT_EQ(RegQueryValueExW(key, u"Printers\\Office\\USERNAME", nullptr, nullptr, reinterpret_cast<BYTE*>(buf), &cb),
-            ERROR_SUCCESS);
-  EXPECT_EQ(cb, 10u);
-  EXPECT_EQ(std::u16string(buf), u"alice");
-  RegCloseKey(key);
+  EXPECT_EQ(StoredIdentity(), u"alice");
 
   HKEY shared = Create(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Shared");
   for (DWORD value : {7u, 8u}) {
@@ -481,14 +485,7 @@ TEST_F(RegistryTest, AProgramsWritesAreInTheDatabaseWhenItEnds) {
   struct stat log {};
   const std::string wal = pxl::sysdb::DatabasePath() + "-wal";
   EXPECT_TRUE(::stat(wal.c_str(), &log) != 0 || log.st_size == 0) << wal << " holds " << log.st_size << " bytes";
-  HKEY key = nullptr;
-  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Printers\\Office\\USERNAME", 0, KEY_READ, &key), ERROR_SUCCESS);
-  WCHAR buf[16] = {};
-  DWORD cb = sizeof buf;
-  EXPECT_EQ(RegQueryValueExW(key, u"Printers\\Office\\USERNAME", nullptr, nullptr, reinterpret_cast<BYTE*>(buf), &cb),
-            ERROR_SUCCESS);
-  EXPECT_EQ(std::u16string(buf), u"alice");
-  RegCloseKey(key);
+  EXPECT_EQ(StoredIdentity(), u"alice");
 }
 
 TEST_F(RegistryTest, NoReaderEverSeesHalfAValueEvenWhenTheWriterIsKilled) {
