@@ -212,6 +212,16 @@ bool FillBand(PFN_DrvFillPath fill, SURFOBJ* so, CLIPOBJ* pco, BRUSHOBJ* brush, 
   return ok;
 }
 
+// std::lround for the device position of every glyph, without a call for
+// each: the same result (halves away from zero) for any value a surface can
+// hold, and lround itself for any other.
+LONG RoundPixel(double v) {
+  if (!(std::fabs(v) < 1e15)) return LONG(std::lround(v));
+  const long whole = long(v);  // towards zero, exact in this range
+  const double rest = v - double(whole);
+  return LONG(rest >= 0.5 ? whole + 1 : rest <= -0.5 ? whole - 1 : whole);
+}
+
 struct TextRun {
   std::u16string text;
   std::vector<HGLYPH> glyphs;
@@ -288,7 +298,7 @@ BOOL DrawText(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCWSTR str
   positions.reserve(c);
   double pen = 0, rise = 0;
   for (UINT i = 0; i < c; ++i) {
-    positions.push_back({LONG(std::lround(ox + pen * ux + rise * vx)), LONG(std::lround(oy + pen * uy + rise * vy))});
+    positions.push_back({RoundPixel(ox + pen * ux + rise * vx), RoundPixel(oy + pen * uy + rise * vy)});
     pen += run.advances[i];
     rise += run.rises[i];
   }
