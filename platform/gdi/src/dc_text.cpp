@@ -14,6 +14,7 @@
 
 #include "dc_internal.h"
 #include "dc_objects.h"
+#include "font_config.h"
 #include "gdi/dc_draw.h"
 #include "gdi/dc_text.h"
 #include "gdi/engine_draw.h"
@@ -26,7 +27,6 @@
 namespace gdi {
 namespace {
 
-std::mutex g_fcLock;
 std::vector<std::string> g_folders;
 
 std::string Utf8(const std::u16string& s) {
@@ -46,9 +46,14 @@ std::string Utf8(const std::u16string& s) {
   return out;
 }
 
-// The library's own configuration, released at exit so that nothing of it
-// outlives the program.
-FcConfig* Config() {
+}  // namespace
+
+std::mutex& FontConfigLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+FcConfig* FontConfig() {
   static const bool ready = [] {
     FcInit();
     std::atexit(FcFini);
@@ -58,26 +63,24 @@ FcConfig* Config() {
   return FcConfigGetCurrent();
 }
 
-}  // namespace
-
 void AddFontFolder(const std::string& folder) {
-  std::lock_guard<std::mutex> lock(g_fcLock);
+  std::lock_guard<std::mutex> lock(FontConfigLock());
   g_folders.push_back(folder);
-  FcConfigAppFontAddDir(Config(), reinterpret_cast<const FcChar8*>(folder.c_str()));
+  FcConfigAppFontAddDir(FontConfig(), reinterpret_cast<const FcChar8*>(folder.c_str()));
 }
 
 bool FindFace(const std::u16string& family, bool bold, bool italic, FaceFile* out) {
-  std::lock_guard<std::mutex> lock(g_fcLock);
+  std::lock_guard<std::mutex> lock(FontConfigLock());
   FcPattern* p = FcPatternCreate();
   const std::string name = Utf8(family);
   FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
   FcPatternAddInteger(p, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
   FcPatternAddInteger(p, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
   FcPatternAddBool(p, FC_SCALABLE, FcTrue);
-  FcConfigSubstitute(Config(), p, FcMatchPattern);
+  FcConfigSubstitute(FontConfig(), p, FcMatchPattern);
   FcDefaultSubstitute(p);
   FcResult result;
-  FcPattern* match = FcFontMatch(Config(), p, &result);
+  FcPattern* match = FcFontMatch(FontConfig(), p, &result);
   FcPatternDestroy(p);
   if (!match) return false;
   FcChar8* file = nullptr;
@@ -209,6 +212,16 @@ bool FillBand(PFN_DrvFillPath fill, SURFOBJ* so, CLIPOBJ* pco, BRUSHOBJ* brush, 
   return ok;
 }
 
+// std::lround for the device position of every glyph, without a call for
+// each: the same result (halves away from zero) for any value a surface can
+// hold, and lround itself for any other.
+LONG RoundPixel(double v) {
+  if (!(std::fabs(v) < 1e15)) return LONG(std::lround(v));
+  const long whole = long(v);  // towards zero, exact in this range
+  const double rest = v - double(whole);
+  return LONG(rest >= 0.5 ? whole + 1 : rest <= -0.5 ? whole - 1 : whole);
+}
+
 struct TextRun {
   std::u16string text;
   std::vector<HGLYPH> glyphs;
@@ -220,19 +233,17 @@ struct TextRun {
 TextRun Layout(Dc& dc, FONTOBJ* fo, UINT options, LPCWSTR str, UINT c, const INT* dx) {
   TextRun run;
   const double scale = std::hypot(DeviceTransformOf(dc.draw).m11, DeviceTransformOf(dc.draw).m12);
-  run.text.reserve(c);
-  run.glyphs.reserve(c);
-  run.advances.reserve(c);
-  run.rises.reserve(c);
+  run.text.assign(reinterpret_cast<const char16_t*>(str), c);
+  run.glyphs.resize(c);
+  run.advances.resize(c);
+  run.rises.assign(c, 0);
+  LayOutGlyphs(fo, run.text.data(), c, (options & ETO_GLYPH_INDEX) != 0, run.glyphs.data(),
+               dx ? nullptr : run.advances.data());
+  const int step = (options & ETO_PDY) ? 2 : 1;
   for (UINT i = 0; i < c; ++i) {
-    const char16_t ch = char16_t(str[i]);
-    run.text.push_back(ch);
-    const HGLYPH hg = (options & ETO_GLYPH_INDEX) ? HGLYPH(ch) : GlyphOf(fo, ch);
-    run.glyphs.push_back(hg);
-    const int step = (options & ETO_PDY) ? 2 : 1;
-    run.advances.push_back(dx ? dx[i * step] * scale : GlyphAdvance(fo, hg));
-    run.rises.push_back(dx && (options & ETO_PDY) ? dx[i * 2 + 1] * scale : 0);
-    run.width += run.advances.back();
+    if (dx) run.advances[i] = dx[i * step] * scale;
+    if (dx && (options & ETO_PDY)) run.rises[i] = dx[i * 2 + 1] * scale;
+    run.width += run.advances[i];
   }
   return run;
 }
@@ -287,7 +298,7 @@ BOOL DrawText(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCWSTR str
   positions.reserve(c);
   double pen = 0, rise = 0;
   for (UINT i = 0; i < c; ++i) {
-    positions.push_back({LONG(std::lround(ox + pen * ux + rise * vx)), LONG(std::lround(oy + pen * uy + rise * vy))});
+    positions.push_back({RoundPixel(ox + pen * ux + rise * vx), RoundPixel(oy + pen * uy + rise * vy)});
     pen += run.advances[i];
     rise += run.rises[i];
   }
@@ -344,9 +355,9 @@ BOOL DrawText(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCWSTR str
   STROBJ* pstro = nullptr;
   if (c > 0) {
     StringSpec spec;
-    spec.text = run.text;
-    spec.glyphs = run.glyphs;
-    spec.positions = positions;
+    spec.text = std::move(run.text);
+    spec.glyphs = std::move(run.glyphs);
+    spec.positions = std::move(positions);
     spec.accel = (options & ETO_GLYPH_INDEX) ? SO_GLYPHINDEX_TEXTOUT : 0;
     if (angle == 0) spec.accel |= SO_HORIZONTAL;
     pstro = CreateStringObject(fo, spec);

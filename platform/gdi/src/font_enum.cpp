@@ -8,6 +8,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "font_config.h"
 #include "kernel/utf.h"
 
 namespace {
@@ -21,13 +22,16 @@ std::u16string Text(FcPattern* pattern, const char* object) {
   return pxl::Utf8ToUtf16(reinterpret_cast<const char*>(value));
 }
 
+// The host's installed faces (not the folders a program added for itself).
 std::vector<pxl::InstalledFace> HostFaces() {
   std::vector<pxl::InstalledFace> faces;
-  FcConfig* config = FcInitLoadConfigAndFonts();
-  if (!config) return faces;
+  std::lock_guard<std::mutex> hold(gdi::FontConfigLock());
+  FcConfig* config = gdi::FontConfig();
+  FcFontSet* system = config ? FcConfigGetFonts(config, FcSetSystem) : nullptr;
+  if (!system) return faces;
   FcPattern* all = FcPatternCreate();
   FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_FULLNAME, FC_STYLE, FC_FONTFORMAT, nullptr);
-  if (FcFontSet* set = all && objects ? FcFontList(config, all, objects) : nullptr) {
+  if (FcFontSet* set = all && objects ? FcFontSetList(config, &system, 1, all, objects) : nullptr) {
     for (int i = 0; i < set->nfont; ++i) {
       pxl::InstalledFace face;
       face.family = Text(set->fonts[i], FC_FAMILY);
@@ -46,7 +50,6 @@ std::vector<pxl::InstalledFace> HostFaces() {
   }
   if (objects) FcObjectSetDestroy(objects);
   if (all) FcPatternDestroy(all);
-  FcConfigDestroy(config);
   return faces;
 }
 

@@ -30,7 +30,9 @@ std::string StateDir() {
     dir = "/tmp/pxldriver-state";
   }
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-  MakeDirs(dir);
+  // Asked for by every registry and spooler call: made only when missing.
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) MakeDirs(dir);
   return dir;
 }
 }  // namespace pxl

@@ -3,6 +3,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <string_view>
+#include <unordered_map>
+
 #include "kernel/state_dir.h"
 #include "schema.h"
 #include "win/errors.h"
@@ -12,10 +18,19 @@ namespace {
 
 constexpr int kBusyTimeoutMs = 15000;
 
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+
 struct Connection {
   sqlite3* db = nullptr;
   std::string path;
   pid_t pid = 0;
+  // The connection's compiled statements not in use, by their text: a
+  // platform call runs a few short statements, and compiling each one
+  // again for every call cost more than running it.
+  std::unordered_map<std::string, sqlite3_stmt*, TextHash, std::equal_to<>> idle;
 };
 
 std::recursive_mutex& ProcessLock() {
@@ -29,6 +44,54 @@ Connection& TheConnection() {
 }
 
 bool Exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+// A compiled statement of the database for the text: an idle one taken out
+// of the cache, or a new one; null when it does not compile.
+sqlite3_stmt* TakeStatement(sqlite3* db, const char* sql) {
+  Connection& c = TheConnection();
+  if (db == c.db) {
+    if (auto it = c.idle.find(std::string_view(sql)); it != c.idle.end()) {
+      sqlite3_stmt* st = it->second;
+      c.idle.erase(it);
+      return st;
+    }
+  }
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(st);
+    return nullptr;
+  }
+  return st;
+}
+
+// Puts a statement back, reset and unbound, for the next one of its text;
+// one of a connection since closed, or a second of the same text, goes.
+void GiveBackStatement(sqlite3_stmt* st) {
+  if (st == nullptr) return;
+  Connection& c = TheConnection();
+  sqlite3_reset(st);
+  sqlite3_clear_bindings(st);
+  if (c.db != nullptr && sqlite3_db_handle(st) == c.db && c.pid == ::getpid() &&
+      c.idle.try_emplace(sqlite3_sql(st), st).second)
+    return;
+  sqlite3_finalize(st);
+}
+
+// Runs a statement without rows (BEGIN, COMMIT, ROLLBACK) through the
+// cache: SQLITE_OK, or the error it ended with.
+int RunCached(sqlite3* db, const char* sql) {
+  sqlite3_stmt* st = TakeStatement(db, sql);
+  if (st == nullptr) return sqlite3_errcode(db) != SQLITE_OK ? sqlite3_errcode(db) : SQLITE_ERROR;
+  int rc = sqlite3_step(st);
+  if (rc == SQLITE_DONE || rc == SQLITE_ROW) rc = SQLITE_OK;
+  GiveBackStatement(st);
+  return rc;
+}
+
+void DropIdleStatements(Connection& c) {
+  for (auto& [text, st] : c.idle) sqlite3_finalize(st);
+  c.idle.clear();
+}
 
 DWORD ErrorFor(int code, bool writing) {
   switch (code & 0xFF) {
@@ -63,15 +126,37 @@ bool EnsureSchema(sqlite3* db) {
   return ok;
 }
 
+// Closes the process's connection as it exits. SQLite keeps written pages
+// in the write-ahead log until the last connection closes, which moves them
+// into the database and removes the log; a connection left open at exit
+// leaves the log behind, and the next process to open the database reads
+// every page of it again to rebuild its index (for a log of up to a thousand
+// pages, the runs before it). Another thread still in the database at exit
+// keeps it open.
+void CloseConnectionAtExit() {
+  std::unique_lock<std::recursive_mutex> hold(ProcessLock(), std::try_to_lock);
+  if (!hold.owns_lock()) return;
+  Connection& c = TheConnection();
+  if (c.db == nullptr || c.pid != ::getpid()) return;
+  DropIdleStatements(c);
+  sqlite3_close_v2(c.db);
+  c.db = nullptr;
+}
+
 sqlite3* OpenConnection(DWORD* error) {
   Connection& c = TheConnection();
+  static const bool closesAtExit = std::atexit(CloseConnectionAtExit) == 0;
+  (void)closesAtExit;
   std::string path = DatabasePath();
   if (c.db && c.pid != ::getpid()) {
-    // A connection inherited through fork must not be touched in the child.
+    // A connection inherited through fork must not be touched in the child,
+    // nor its statements.
     c.db = nullptr;
+    c.idle.clear();
   }
   if (c.db && c.path == path) return c.db;
   if (c.db) {
+    DropIdleStatements(c);
     sqlite3_close_v2(c.db);
     c.db = nullptr;
   }
@@ -109,7 +194,7 @@ std::string DatabasePath() { return pxl::StateDir() + "/system.db"; }
 Transaction::Transaction(Kind kind) : lock_(ProcessLock()) {
   sqlite3* db = OpenConnection(&error_);
   if (!db) return;
-  int rc = sqlite3_exec(db, kind == Kind::kWrite ? "BEGIN IMMEDIATE" : "BEGIN", nullptr, nullptr, nullptr);
+  int rc = RunCached(db, kind == Kind::kWrite ? "BEGIN IMMEDIATE" : "BEGIN");
   if (rc != SQLITE_OK) {
     error_ = ErrorFor(rc, kind == Kind::kWrite);
     return;
@@ -119,12 +204,12 @@ Transaction::Transaction(Kind kind) : lock_(ProcessLock()) {
 }
 
 Transaction::~Transaction() {
-  if (open_) Exec(db_, "ROLLBACK");
+  if (open_) RunCached(db_, "ROLLBACK");
 }
 
 bool Transaction::Commit() {
   if (!open_) return false;
-  int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+  int rc = RunCached(db_, "COMMIT");
   if (rc != SQLITE_OK) {
     error_ = ErrorFor(rc, true);
     return false;  // the destructor rolls back
@@ -134,10 +219,11 @@ bool Transaction::Commit() {
 }
 
 Statement::Statement(const Transaction& txn, const char* sql) {
-  if (!txn.Ok() || sqlite3_prepare_v2(txn.Db(), sql, -1, &stmt_, nullptr) != SQLITE_OK) failed_ = true;
+  if (txn.Ok()) stmt_ = TakeStatement(txn.Db(), sql);
+  if (stmt_ == nullptr) failed_ = true;
 }
 
-Statement::~Statement() { sqlite3_finalize(stmt_); }
+Statement::~Statement() { GiveBackStatement(stmt_); }
 
 Statement& Statement::Bind(int index, std::int64_t value) {
   if (!failed_ && sqlite3_bind_int64(stmt_, index, value) != SQLITE_OK) failed_ = true;

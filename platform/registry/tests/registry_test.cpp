@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "child_process.h"
 #include "kernel/code_page.h"
 #include "registry/platform_control.h"
+#include "registry/system_db.h"
 #include "testing/state_dir.h"
 #include "win/winreg.h"
 
@@ -362,6 +364,13 @@ PXL_CHILD_STEP(WriteIdentity) {
   return rc == ERROR_SUCCESS ? 0 : 2;
 }
 
+// The same, ended as a program ends (through exit, with its exit handlers).
+PXL_CHILD_STEP(WriteIdentityAndExit) {
+  const int code = WriteIdentity({});
+  std::fflush(stdout);
+  std::exit(code);
+}
+
 PXL_CHILD_STEP(ReadMachineValue) {
   HKEY key = nullptr;
   if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Shared", 0, KEY_READ, &key) != ERROR_SUCCESS) return 1;
@@ -387,17 +396,74 @@ PXL_CHILD_STEP(RewriteForever) {
   }
 }
 
+// Compiled statements are kept for the next one of the same text: a text
+// rebuilt at the same address, two of one text at once, bindings of an
+// earlier use, and a statement of another state folder's database must all
+// give what a freshly compiled one gives.
+TEST_F(RegistryTest, KeptStatementsAnswerAsFreshOnes) {
+  using pxl::sysdb::Statement;
+  using pxl::sysdb::Transaction;
+  {
+    Transaction txn(Transaction::Kind::kRead);
+    ASSERT_TRUE(txn.Ok());
+    char sql[] = "SELECT 1";
+    {
+      Statement one(txn, sql);
+      ASSERT_TRUE(one.Step());
+      EXPECT_EQ(one.Int(0), 1);
+    }
+    sql[7] = '2';
+    Statement two(txn, sql);
+    ASSERT_TRUE(two.Step());
+    EXPECT_EQ(two.Int(0), 2);
+    Statement same(txn, sql);  // while the first of the text is in use
+    ASSERT_TRUE(same.Step());
+    EXPECT_EQ(same.Int(0), 2);
+    {
+      Statement bound(txn, "SELECT ?");
+      bound.Bind(1, 7);
+      ASSERT_TRUE(bound.Step());
+      EXPECT_EQ(bound.Int(0), 7);
+    }
+    Statement unbound(txn, "SELECT ?");
+    ASSERT_TRUE(unbound.Step());
+    EXPECT_TRUE(unbound.IsNull(0));
+  }
+  HKEY key = Create(HKEY_CURRENT_USER, u"Software\\Kept");
+  const DWORD value = 5;
+  ASSERT_EQ(RegSetValueExW(key, u"Here", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4), ERROR_SUCCESS);
+  RegCloseKey(key);
+  auto found = [] {
+    HKEY k = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Kept", 0, KEY_READ, &k) != ERROR_SUCCESS) return false;
+    DWORD v = 0, cb = sizeof v;
+    const bool ok = RegQueryValueExW(k, u"Here", nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &cb) == ERROR_SUCCESS;
+    RegCloseKey(k);
+    return ok && v == 5;
+  };
+  EXPECT_TRUE(found());
+  {
+    pxltest::ScopedStateDir other;
+    EXPECT_FALSE(found());  // the other folder's database has no such key
+  }
+  EXPECT_TRUE(found());
+}
+
+// The name WriteIdentity stores, read back whole ("" when it is not there).
+std::u16string StoredIdentity() {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, u"Printers\\Office\\USERNAME", 0, KEY_READ, &key) != ERROR_SUCCESS) return u"";
+  WCHAR buf[16] = {};
+  DWORD cb = sizeof buf - sizeof(WCHAR);
+  const LSTATUS rc =
+      RegQueryValueExW(key, u"Printers\\Office\\USERNAME", nullptr, nullptr, reinterpret_cast<BYTE*>(buf), &cb);
+  RegCloseKey(key);
+  return rc == ERROR_SUCCESS && cb == 10 ? std::u16string(buf) : u"";
+}
+
 TEST_F(RegistryTest, ASecondProcessSeesTheSameValues) {
   ASSERT_EQ(pxltest::RunChild("WriteIdentity").exit_code, 0);
-  HKEY key = nullptr;
-  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Printers\\Office\\USERNAME", 0, KEY_READ, &key), ERROR_SUCCESS);
-  WCHAR buf[16] = {};
-  DWORD cb = sizeof buf;
-  ASSERT_EQ(RegQueryValueExW(key, u"Printers\\Office\\USERNAME", nullptr, nullptr, reinterpret_cast<BYTE*>(buf), &cb),
-            ERROR_SUCCESS);
-  EXPECT_EQ(cb, 10u);
-  EXPECT_EQ(std::u16string(buf), u"alice");
-  RegCloseKey(key);
+  EXPECT_EQ(StoredIdentity(), u"alice");
 
   HKEY shared = Create(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Shared");
   for (DWORD value : {7u, 8u}) {
@@ -408,6 +474,18 @@ TEST_F(RegistryTest, ASecondProcessSeesTheSameValues) {
     EXPECT_EQ(child.output, std::to_string(value));
   }
   RegCloseKey(shared);
+}
+
+// A program that wrote values leaves no write-ahead log behind when it ends:
+// its pages are in the database, and the next program need not read the log
+// again to open it.
+TEST_F(RegistryTest, AProgramsWritesAreInTheDatabaseWhenItEnds) {
+  pxltest::ScopedStateDir fresh;  // a database no connection of this process has open
+  ASSERT_EQ(pxltest::RunChild("WriteIdentityAndExit").exit_code, 0);
+  struct stat log {};
+  const std::string wal = pxl::sysdb::DatabasePath() + "-wal";
+  EXPECT_TRUE(::stat(wal.c_str(), &log) != 0 || log.st_size == 0) << wal << " holds " << log.st_size << " bytes";
+  EXPECT_EQ(StoredIdentity(), u"alice");
 }
 
 TEST_F(RegistryTest, NoReaderEverSeesHalfAValueEvenWhenTheWriterIsKilled) {

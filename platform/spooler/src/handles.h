@@ -28,6 +28,10 @@ struct PrinterHandle {
   bool page_open = false;
   DWORD pages = 0;
   std::uint64_t written = 0;
+  // Written bytes not yet in the file: the driver writes a few kilobytes a
+  // call, and they go to the file in larger blocks, at the latest when the
+  // page or the document ends.
+  std::vector<BYTE> pending;
   // The driver's user-interface library for the document events of a
   // device context on the handle: loaded at the first event, kept until the
   // handle closes, as the events come at every page.

@@ -88,6 +88,17 @@ bool WriteAll(int fd, const BYTE* p, std::size_t n) {
   return true;
 }
 
+// Bytes a job collects before they go to its file.
+constexpr std::size_t kWriteBlock = 64 * 1024;
+
+// Puts a job's collected bytes into its file; false when they cannot all go
+// (the file system's error in errno).
+bool FlushPending(PrinterHandle* handle) {
+  const bool ok = WriteAll(handle->fd, handle->pending.data(), handle->pending.size());
+  handle->pending.clear();
+  return ok;
+}
+
 bool UpdateJob(DWORD job, DWORD status, DWORD pages, std::uint64_t bytes) {
   Transaction txn(Transaction::Kind::kWrite);
   Statement st(txn, "UPDATE spl_jobs SET status = ?, pages = ?, bytes = ? WHERE id = ?");
@@ -108,6 +119,7 @@ PrinterHandle* DocumentHandle(HANDLE h) {
 void CloseDocument(PrinterHandle* handle) {
   if (handle->fd >= 0) ::close(handle->fd);
   handle->fd = -1;
+  handle->pending = {};
   {
     JobControl& c = Control();
     std::lock_guard<std::mutex> guard(c.lock);
@@ -174,6 +186,11 @@ std::string JobWorkingPath(DWORD job_id) {
     if (auto it = c.working.find(job_id); it != c.working.end()) return it->second;
   }
   return JobOutputPath(job_id);
+}
+
+std::size_t JobBytesCollected(HANDLE printer) {
+  const PrinterHandle* handle = Lookup(printer);
+  return handle && handle->job ? handle->pending.size() : 0;
 }
 
 std::string LastJobOutputPath() { return OutputQuery("SELECT output FROM spl_jobs ORDER BY id DESC LIMIT 1", 0, false); }
@@ -288,6 +305,7 @@ BOOL EndPagePrinter(HANDLE hPrinter) {
   PrinterHandle* handle = DocumentHandle(hPrinter);
   if (!handle) return FALSE;
   handle->page_open = false;
+  if (!FlushPending(handle)) return FailWith(errno == ENOSPC ? ERROR_DISK_FULL : ERROR_WRITE_FAULT);
   return UpdateJob(handle->job, JOB_STATUS_SPOOLING, handle->pages, handle->written) ? TRUE : FailWith(ERROR_CANTWRITE);
 }
 
@@ -299,8 +317,15 @@ BOOL WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten) 
   if (DWORD e = Injected(PlatformCall::kWritePrinter)) return FailWith(e);
   DWORD allowed = 0;
   if (!AllowedBytes(cbBuf, &allowed)) return FailWith(ERROR_WRITE_FAULT);
-  if (!WriteAll(handle->fd, static_cast<const BYTE*>(pBuf), allowed))
-    return FailWith(errno == ENOSPC ? ERROR_DISK_FULL : ERROR_WRITE_FAULT);
+  const BYTE* bytes = static_cast<const BYTE*>(pBuf);
+  // A block of its own goes straight to the file.
+  const bool ok = (handle->pending.size() + allowed <= kWriteBlock || FlushPending(handle)) &&
+                  (allowed < kWriteBlock || WriteAll(handle->fd, bytes, allowed));
+  if (!ok) return FailWith(errno == ENOSPC ? ERROR_DISK_FULL : ERROR_WRITE_FAULT);
+  if (allowed < kWriteBlock) {
+    if (handle->pending.capacity() < kWriteBlock) handle->pending.reserve(kWriteBlock);
+    handle->pending.insert(handle->pending.end(), bytes, bytes + allowed);
+  }
   handle->written += allowed;
   *pcWritten = allowed;
   return TRUE;
@@ -316,7 +341,8 @@ BOOL EndDocPrinter(HANDLE hPrinter) {
   }
   // The job's bytes take the output's name only when all of them are on
   // disk: a reader of that name sees the whole job or none of it.
-  bool closed = ::close(handle->fd) == 0;
+  const bool flushed = FlushPending(handle);
+  bool closed = ::close(handle->fd) == 0 && flushed;
   handle->fd = -1;
   bool placed = closed && (handle->working_output.empty() ||
                            ::rename(handle->working_output.c_str(), handle->output.c_str()) == 0);

@@ -137,6 +137,49 @@ TEST_F(SpoolerTest, WritesCanBeMadeToFailOrStopShort) {
   ClosePrinter(h);
 }
 
+// Small writes are collected and put into the job's file in blocks, each
+// page's bytes at the latest when the page ends; a block of 64 KiB goes
+// straight in. Nothing is lost or reordered, and a file system that takes
+// no more bytes fails the page that wrote them.
+TEST_F(SpoolerTest, SmallWritesReachTheFileInBlocksByThePagesEnd) {
+  HANDLE h = Open(PRINTER_ACCESS_USE);
+  const DWORD job = StartDoc(h, u"doc");
+  ASSERT_NE(job, 0u) << GetLastError();
+  const std::string working = pxl::spooler::JobWorkingPath(job);
+  std::string all;
+  DWORD written = 0;
+  for (int page = 0; page < 2; ++page) {
+    ASSERT_TRUE(StartPagePrinter(h));
+    for (int i = 0; i < 100; ++i) {
+      const std::string piece(4096, char('a' + (page * 100 + i) % 26));
+      ASSERT_TRUE(Write(h, piece, &written));
+      EXPECT_EQ(written, 4096u);
+      all += piece;
+      EXPECT_EQ(ReadFile(working).size() + pxl::spooler::JobBytesCollected(h), all.size());
+    }
+    EXPECT_GT(pxl::spooler::JobBytesCollected(h), 0u);
+    ASSERT_TRUE(EndPagePrinter(h));
+    EXPECT_EQ(pxl::spooler::JobBytesCollected(h), 0u);
+    EXPECT_EQ(ReadFile(working), all) << "page " << page;
+  }
+  ASSERT_TRUE(Write(h, "tail", &written));
+  const std::string block(64 * 1024, 'z');
+  ASSERT_TRUE(Write(h, block, &written));
+  EXPECT_EQ(ReadFile(working), all + "tail" + block);
+  ASSERT_TRUE(Write(h, "end", &written));
+  ASSERT_TRUE(EndDocPrinter(h));
+  EXPECT_EQ(ReadFile(pxl::spooler::JobOutputPath(job)), all + "tail" + block + "end");
+
+  ASSERT_NE(StartDoc(h, u"full", u"/dev/full"), 0u);
+  ASSERT_TRUE(StartPagePrinter(h));
+  EXPECT_TRUE(Write(h, "page", &written));
+  EXPECT_FALSE(EndPagePrinter(h));
+  EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
+  EXPECT_TRUE(Write(h, "more", &written));
+  EXPECT_FALSE(EndDocPrinter(h));
+  ClosePrinter(h);
+}
+
 // A job's output appears at its name only when the job ends well: until
 // then, and for good when it is aborted or its end fails, the name holds
 // what it held before, and no file of the job is left behind.

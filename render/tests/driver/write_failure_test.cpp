@@ -13,9 +13,11 @@ namespace {
 
 class OutputBuffer : public JobOutputTest {
  protected:
+  // What the spooler took: in the job's file or collected for it.
   size_t Delivered() {
     struct stat st {};
-    return ::stat(pxl::spooler::JobWorkingPath(job_).c_str(), &st) == 0 ? st.st_size : 0;
+    const size_t inFile = ::stat(pxl::spooler::JobWorkingPath(job_).c_str(), &st) == 0 ? st.st_size : 0;
+    return inFile + pxl::spooler::JobBytesCollected(pdev_->hPrinter);
   }
 };
 

@@ -70,6 +70,11 @@ FontMetrics FontObjectMetrics(FONTOBJ* pfo);
 // in pixels along the baseline.
 HGLYPH GlyphOf(FONTOBJ* pfo, char16_t c);
 double GlyphAdvance(FONTOBJ* pfo, HGLYPH hg);
+// Both for a run of `count` characters at once: glyphs[i] is text[i]'s
+// glyph (text[i] itself when `glyphIndexes`), and advances[i], when
+// `advances` is given, its advance as GlyphAdvance gives it.
+void LayOutGlyphs(FONTOBJ* pfo, const char16_t* text, std::size_t count, bool glyphIndexes, HGLYPH* glyphs,
+                  double* advances);
 // The outline of a glyph at the font's size, angle and simulations, its
 // origin at (x, y) in device pixels, added to `path` as closed figures (a
 // path bracket's text); false when the glyph has no outline.

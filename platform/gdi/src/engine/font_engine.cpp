@@ -24,7 +24,8 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <unordered_map>
+#include <limits>
+#include <vector>
 
 #include "gdi/engine_objects.h"
 #include "gdi/engine_text.h"
@@ -91,7 +92,8 @@ struct FaceData {
   // shares them. Under g_ftLock.
   static constexpr std::uint32_t kUnknown = 0xFFFFFFFFu;
   std::array<std::unique_ptr<std::array<std::uint32_t, 256>>, 256> glyphOf;
-  std::unordered_map<FT_UInt, FT_Fixed> advanceOf;
+  std::vector<FT_Fixed> advanceOf;  // by glyph; kNoAdvance: not read yet
+  static constexpr FT_Fixed kNoAdvance = std::numeric_limits<FT_Fixed>::min();
   FT_UInt GlyphOfChar(char16_t c) {
     auto& block = glyphOf[c >> 8];
     if (!block) {
@@ -104,12 +106,15 @@ struct FaceData {
   }
   // False when FreeType cannot tell the advance (not kept: asked again).
   bool Advance(FT_UInt glyph, FT_Fixed* advance) {
-    if (auto it = advanceOf.find(glyph); it != advanceOf.end()) {
-      *advance = it->second;
+    if (glyph < advanceOf.size() && advanceOf[glyph] != kNoAdvance) {
+      *advance = advanceOf[glyph];
       return true;
     }
     if (FT_Get_Advance(face, glyph, FT_LOAD_NO_SCALE, advance) != 0) return false;
-    advanceOf.emplace(glyph, *advance);
+    if (glyph < FT_UInt(face->num_glyphs)) {
+      if (advanceOf.empty()) advanceOf.assign(size_t(face->num_glyphs), kNoAdvance);
+      advanceOf[glyph] = *advance;
+    }
     return true;
   }
   FaceData() {
@@ -300,6 +305,25 @@ double GlyphAdvance(FONTOBJ* pfo, HGLYPH hg) {
   FT_Fixed advance = 0;
   if (!f->shared->Advance(FT_UInt(hg), &advance)) return 0;
   return double(advance) * f->scale * f->spec.widthScale;
+}
+
+void LayOutGlyphs(FONTOBJ* pfo, const char16_t* text, std::size_t count, bool glyphIndexes, HGLYPH* glyphs,
+                  double* advances) {
+  EngineFont* f = Of(pfo);
+  if (!f) {
+    for (std::size_t i = 0; i < count; ++i) {
+      glyphs[i] = glyphIndexes ? HGLYPH(text[i]) : 0;
+      if (advances) advances[i] = 0;
+    }
+    return;
+  }
+  std::lock_guard<std::mutex> lock(g_ftLock);
+  for (std::size_t i = 0; i < count; ++i) {
+    glyphs[i] = glyphIndexes ? HGLYPH(text[i]) : f->shared->GlyphOfChar(text[i]);
+    if (!advances) continue;
+    FT_Fixed advance = 0;
+    advances[i] = f->shared->Advance(FT_UInt(glyphs[i]), &advance) ? double(advance) * f->scale * f->spec.widthScale : 0;
+  }
 }
 
 std::size_t LiveFontObjects() { return g_live.load(); }

@@ -22,6 +22,11 @@ std::string JobOutputPath(DWORD job_id);
 // Where a job of this process writes its bytes while it runs; once it has
 // ended, its output file.
 std::string JobWorkingPath(DWORD job_id);
+// Bytes WritePrinter took for the document of a printer handle that are
+// not in its working file yet: a job collects small writes and puts them
+// into the file in larger blocks, at the latest when a page or the document
+// ends. 0 for a handle without a document.
+std::size_t JobBytesCollected(HANDLE printer);
 // The output file of the newest job of the state folder (any process).
 std::string LastJobOutputPath();
 
