@@ -1,8 +1,11 @@
 #include "document.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string_view>
 #include <utility>
@@ -61,12 +64,18 @@ bool Lookup(const Name (&table)[N], const std::string& key, const std::string& v
   return false;
 }
 
-// A space as the C locale's isspace has it.
-bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+// A space as the C locale's isspace has it: ' ', '\t', '\n', '\v', '\f', '\r'.
+constexpr auto kSpaces = [] {
+  std::array<bool, 256> spaces{};
+  for (unsigned char c : {' ', '\t', '\n', '\v', '\f', '\r'}) spaces[c] = true;
+  return spaces;
+}();
+bool IsSpace(char c) { return kSpaces[static_cast<unsigned char>(c)]; }
 
 // Where a comment starts: a '#' outside quotes that stands alone as a word
 // start (followed by a space or the end), so that #rrggbb stays a colour.
 size_t CommentStart(std::string_view line) {
+  if (line.find('#') == std::string_view::npos) return std::string_view::npos;
   bool quoted = false;
   for (size_t i = 0; i < line.size(); ++i) {
     if (line[i] == '"') quoted = !quoted;
@@ -157,9 +166,25 @@ bool ParseCustomPaper(const std::string& value, Settings* s, std::string* error)
 }  // namespace
 
 std::string Lower(std::string s) {
-  for (char& c : s) {
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  char* p = s.data();
+  if (s.size() < 8) {
+    for (char& c : s) c = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+    return s;
   }
+  // Eight bytes at a time: a byte of 'A' to 'Z' has its high bit set after
+  // adding 0x3F to its low seven bits but not after adding 0x25, and is not
+  // above 0x7F; its lower case has bit 5 set too. The last eight bytes may
+  // overlap the ones before, which are lower case already.
+  auto lower8 = [p](size_t at) {
+    uint64_t eight;
+    std::memcpy(&eight, p + at, 8);
+    const uint64_t low = eight & 0x7F7F7F7F7F7F7F7Fu;
+    const uint64_t upper = (low + 0x3F3F3F3F3F3F3F3Fu) & ~(low + 0x2525252525252525u) & ~eight & 0x8080808080808080u;
+    eight |= upper >> 2;
+    std::memcpy(p + at, &eight, 8);
+  };
+  for (size_t i = 0; i + 8 <= s.size(); i += 8) lower8(i);
+  if (s.size() % 8 != 0) lower8(s.size() - 8);
   return s;
 }
 
@@ -289,6 +314,8 @@ bool ParseDocument(const std::string& text, Document* doc, std::string* error) {
     } else if (IsKeyword(words[0].text, "page")) {
       Page page;
       page.line = number;
+      // Pages of a document are much alike: room for as many calls as the last.
+      if (!doc->pages.empty()) page.drawings.reserve(doc->pages.back().drawings.size());
       for (size_t i = 1; i < words.size(); ++i) {
         if (!ParseSetting(std::string(words[i].text), &page.settings, &why)) return fail(why);
         if (page.settings.duplex || page.settings.copies || page.settings.collate || page.settings.user) {
@@ -328,6 +355,9 @@ bool ReadDocumentFile(const std::string& path, Document* doc, std::string* error
     return false;
   }
   std::string text;
+  in.seekg(0, std::ios::end);
+  if (const std::streamoff size = in.tellg(); size > 0) text.reserve(size_t(size));
+  in.seekg(0, std::ios::beg);
   char block[65536];
   while (in.read(block, sizeof block) || in.gcount() > 0) text.append(block, size_t(in.gcount()));
   if (!ParseDocument(text, doc, error)) {

@@ -38,24 +38,21 @@ bool ParseColour(std::string_view word, unsigned* colour) {
 bool PlainDecimal(std::string_view word, double* value) {
   static constexpr double kTens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                      1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-  size_t i = word[0] == '-' ? 1 : 0;
-  uint64_t digits = 0;
-  int count = 0, decimals = 0;
-  bool point = false;
-  for (; i < word.size(); ++i) {
-    if (IsDigit(word[i])) {
-      digits = digits * 10 + uint64_t(word[i] - '0');
-      ++count;
-      decimals += point ? 1 : 0;
-    } else if (word[i] == '.' && !point) {
-      point = true;
-    } else {
-      return false;
-    }
+  const bool negative = word[0] == '-';
+  size_t i = negative ? 1 : 0;
+  uint64_t digits = 0;  // wraps past 20 digits, which are refused below
+  const size_t whole = i;
+  for (; i < word.size() && IsDigit(word[i]); ++i) digits = digits * 10 + uint64_t(word[i] - '0');
+  size_t count = i - whole, decimals = 0;
+  if (i < word.size() && word[i] == '.') {
+    const size_t fraction = ++i;
+    for (; i < word.size() && IsDigit(word[i]); ++i) digits = digits * 10 + uint64_t(word[i] - '0');
+    decimals = i - fraction;
+    count += decimals;
   }
-  if (count == 0 || count > 15) return false;
+  if (i != word.size() || count == 0 || count > 15) return false;
   const double magnitude = double(digits) / kTens[decimals];
-  *value = word[0] == '-' ? -magnitude : magnitude;
+  *value = negative ? -magnitude : magnitude;
   return true;
 }
 
@@ -191,13 +188,13 @@ constexpr Call kCalls[] = {
 
 bool ParseDrawing(std::span<const LineWord> words, Drawing* d, std::string* error) {
   *d = Drawing{};
-  d->call = Lower(std::string(words[0].text));
+  d->call = words[0].text;
+  for (char& c : d->call) c = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
   const Call* call = nullptr;
-  for (const Call& c : kCalls) {
-    if (d->call == c.name) {
-      call = &c;
-      break;
-    }
+  // From the end: the text and font calls most lines are come last.
+  for (const Call* c = std::end(kCalls); c != std::begin(kCalls) && call == nullptr;) {
+    --c;
+    if (d->call == c->name) call = c;
   }
   if (call == nullptr) {
     std::string names;
@@ -205,11 +202,16 @@ bool ParseDrawing(std::span<const LineWord> words, Drawing* d, std::string* erro
     *error = "unknown drawing call '" + std::string(words[0].text) + "' (" + names + ")";
     return false;
   }
-  size_t lengths = 0;
+  // Room for what the words may be, as a length or as text.
+  size_t lengths = 0, texts = 0;
   for (const LineWord& w : words.subspan(1)) {
-    lengths += !w.quoted && (IsDigit(w.text[0]) || w.text[0] == '-' || w.text[0] == '.') ? 1 : 0;
+    const bool length = !w.quoted && (IsDigit(w.text[0]) || w.text[0] == '-' || w.text[0] == '.');
+    lengths += length ? 1 : 0;
+    texts += w.quoted || (w.text[0] != '#' && !IsDigit(w.text[0]) && w.text[0] != '-') ? 1 : 0;
   }
   d->numbers.reserve(lengths);
+  d->words.reserve(texts);
+  d->raw.reserve(texts);
   for (size_t i = 1; i < words.size(); ++i) {
     const std::string_view w = words[i].text;
     double number = 0;

@@ -141,21 +141,32 @@ bool DrawText(HDC hdc, const Drawing& d, double angle) {
   const std::string_view align = Value(d, "align"), valign = Value(d, "valign");
   const UINT vertical = valign == "top" ? TA_TOP : valign == "bottom" ? TA_BOTTOM : TA_BASELINE;
   SetTextColor(hdc, d.colours.empty() ? 0 : d.colours[0]);
-  const std::u16string text = Utf16(d.raw[0]);
+  // The string in UTF-16: most fit a buffer on the stack.
+  const std::string& string = d.raw[0];
+  char16_t local[512];
+  std::u16string large;
+  char16_t* units = local;
+  if (string.size() > std::size(local)) {
+    large.resize(string.size());
+    units = large.data();
+  }
+  size_t count = 0, bad = 0;
+  Utf8ToUtf16(string, units, &count, &bad);
+  const std::u16string_view text(units, count);
   auto call = [&](int x, int y, std::u16string_view piece) {
     return TextOutW(hdc, x, y, reinterpret_cast<LPCWSTR>(piece.data()), int(piece.size()));
   };
   const int x = int(std::lround(d.numbers[0] * kUnitsPerPoint)), y = int(std::lround(d.numbers[1] * kUnitsPerPoint));
   if (text.size() <= kPieceChars) {  // one call takes it
     SetTextAlign(hdc, (align == "center" ? TA_CENTER : align == "right" ? TA_RIGHT : TA_LEFT) | vertical);
-    return call(x, y, text.empty() ? std::u16string_view() : std::u16string_view(text));
+    return call(x, y, text.empty() ? std::u16string_view() : text);
   }
   // The pieces of a long string, none splitting a surrogate pair.
   std::vector<std::u16string_view> pieces;
   for (size_t at = 0; at < text.size();) {
     size_t n = std::min(kPieceChars, text.size() - at);
     if (at + n < text.size() && text[at + n - 1] >= 0xD800 && text[at + n - 1] <= 0xDBFF) --n;
-    pieces.push_back(std::u16string_view(text).substr(at, n));
+    pieces.push_back(text.substr(at, n));
     at += n;
   }
   // Each piece starts where the one before ends, along the turned baseline;

@@ -1,10 +1,14 @@
-// UTF-8 to UTF-16 in one pass over the string: runs of ASCII are found eight
-// bytes at a time and widened in a loop the compiler vectorises; every other
-// sequence is decoded and checked on its own.
+// UTF-8 to UTF-16 in one pass over the string: runs of ASCII are checked
+// and widened sixteen bytes at a time; every other sequence is decoded and
+// checked on its own.
 #include "utf8_text.h"
 
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace pxlprint {
 namespace {
@@ -12,6 +16,12 @@ namespace {
 // How many bytes from `from` on are ASCII.
 size_t AsciiRun(const unsigned char* p, size_t from, size_t size) {
   size_t i = from;
+#if defined(__SSE2__)
+  for (; i + 16 <= size; i += 16) {
+    const int high = _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
+    if (high != 0) return i + size_t(__builtin_ctz(unsigned(high))) - from;
+  }
+#endif
   for (; i + 8 <= size; i += 8) {
     uint64_t eight;
     std::memcpy(&eight, p + i, 8);
@@ -67,18 +77,21 @@ bool IsUtf8(std::string_view s, size_t* bad) {
   return true;
 }
 
-bool Utf8ToUtf16(std::string_view s, std::u16string* out, size_t* bad) {
-  // At most one unit a byte: a four-byte sequence makes two.
-  out->resize(s.size());
+bool Utf8ToUtf16(std::string_view s, char16_t* out, size_t* units, size_t* bad) {
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-  char16_t* const begin = out->data();
-  char16_t* w = begin;
+  char16_t* w = out;
   bool ok = true;
   for (size_t i = 0; i < s.size();) {
-    const size_t ascii = AsciiRun(p, i, s.size());
-    for (size_t k = 0; k < ascii; ++k) w[k] = char16_t(p[i + k]);
-    w += ascii;
-    i += ascii;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= s.size(); i += 16, w += 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      if (_mm_movemask_epi8(bytes) != 0) break;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(w), _mm_unpacklo_epi8(bytes, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(w + 8), _mm_unpackhi_epi8(bytes, zero));
+    }
+#endif
+    for (; i < s.size() && p[i] < 0x80; ++i) *w++ = char16_t(p[i]);
     if (i == s.size()) break;
     char32_t code = 0;
     const int length = DecodeSequence(p + i, s.size() - i, &code);
@@ -95,7 +108,15 @@ bool Utf8ToUtf16(std::string_view s, std::u16string* out, size_t* bad) {
     }
     i += size_t(length);
   }
-  out->resize(size_t(w - begin));
+  *units = size_t(w - out);
+  return ok;
+}
+
+bool Utf8ToUtf16(std::string_view s, std::u16string* out, size_t* bad) {
+  out->resize(s.size());
+  size_t units = 0;
+  const bool ok = Utf8ToUtf16(s, out->data(), &units, bad);
+  out->resize(units);
   return ok;
 }
 

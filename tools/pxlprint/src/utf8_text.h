@@ -13,9 +13,12 @@ namespace pxlprint {
 // sequence that is not.
 bool IsUtf8(std::string_view s, size_t* bad);
 
-// `s` in UTF-16 (a character above U+FFFF as a surrogate pair); false with
-// the offset of the first byte that is not UTF-8, `out` then holding the
-// characters before it.
+// `s` in UTF-16 (a character above U+FFFF as a surrogate pair) into `out`,
+// which has room for s.size() units (the most it can take), and how many
+// units that made; false with the offset of the first byte that is not
+// UTF-8, `out` then holding the characters before it.
+bool Utf8ToUtf16(std::string_view s, char16_t* out, size_t* units, size_t* bad);
+// The same into a string.
 bool Utf8ToUtf16(std::string_view s, std::u16string* out, size_t* bad);
 
 }  // namespace pxlprint
