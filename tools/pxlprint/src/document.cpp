@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -87,6 +88,29 @@ size_t CommentStart(std::string_view line) {
   return std::string_view::npos;
 }
 
+// Where the unquoted word at `i` ends: at the first space after it, found
+// eight bytes at a time where it can be. Every space is 0x20 or below, and
+// the lowest byte of 0x20 or below is the lowest that subtracting 0x21 from
+// each byte turns negative (a borrow only runs up from such a byte).
+size_t WordEnd(std::string_view line, size_t i) {
+  if constexpr (std::endian::native == std::endian::little) {
+    while (i + 8 <= line.size()) {
+      uint64_t eight;
+      std::memcpy(&eight, line.data() + i, 8);
+      const uint64_t low = (eight - 0x2121212121212121u) & ~eight & 0x8080808080808080u;
+      if (low == 0) {
+        i += 8;
+        continue;
+      }
+      i += size_t(std::countr_zero(low)) / 8;
+      if (IsSpace(line[i])) return i;
+      ++i;  // a control character, which is part of the word
+    }
+  }
+  while (i < line.size() && !IsSpace(line[i])) ++i;
+  return i;
+}
+
 // The words of a line, in the line's text; a double-quoted word may hold
 // spaces, and is always text.
 bool SplitWords(std::string_view line, std::vector<LineWord>* words, std::string* error) {
@@ -107,7 +131,7 @@ bool SplitWords(std::string_view line, std::vector<LineWord>* words, std::string
       i = end + 1;
     } else {
       const size_t start = i;
-      while (i < line.size() && !IsSpace(line[i])) ++i;
+      i = WordEnd(line, i);
       words->push_back({line.substr(start, i - start), false});
     }
   }

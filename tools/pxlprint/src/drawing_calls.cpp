@@ -38,19 +38,23 @@ bool ParseColour(std::string_view word, unsigned* colour) {
 bool PlainDecimal(std::string_view word, double* value) {
   static constexpr double kTens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                      1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-  const bool negative = word[0] == '-';
-  size_t i = negative ? 1 : 0;
+  const char* p = word.data();
+  const char* const end = p + word.size();
+  const bool negative = *p == '-';
+  p += negative ? 1 : 0;
   uint64_t digits = 0;  // wraps past 20 digits, which are refused below
-  const size_t whole = i;
-  for (; i < word.size() && IsDigit(word[i]); ++i) digits = digits * 10 + uint64_t(word[i] - '0');
-  size_t count = i - whole, decimals = 0;
-  if (i < word.size() && word[i] == '.') {
-    const size_t fraction = ++i;
-    for (; i < word.size() && IsDigit(word[i]); ++i) digits = digits * 10 + uint64_t(word[i] - '0');
-    decimals = i - fraction;
+  auto run = [&] {
+    const char* const from = p;
+    for (; p != end && IsDigit(*p); ++p) digits = digits * 10 + uint64_t(*p - '0');
+    return size_t(p - from);
+  };
+  size_t count = run(), decimals = 0;
+  if (p != end && *p == '.') {
+    ++p;
+    decimals = run();
     count += decimals;
   }
-  if (i != word.size() || count == 0 || count > 15) return false;
+  if (p != end || count == 0 || count > 15) return false;
   const double magnitude = double(digits) / kTens[decimals];
   *value = negative ? -magnitude : magnitude;
   return true;
@@ -188,7 +192,7 @@ constexpr Call kCalls[] = {
 
 bool ParseDrawing(std::span<const LineWord> words, Drawing* d, std::string* error) {
   *d = Drawing{};
-  d->call = words[0].text;
+  d->call = std::string(words[0].text);
   for (char& c : d->call) c = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
   const Call* call = nullptr;
   // From the end: the text and font calls most lines are come last.

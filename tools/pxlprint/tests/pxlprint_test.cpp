@@ -126,6 +126,13 @@ TEST(DocumentFormat, ReadsLengthsAsStrtodDoes) {
     const double read = doc.pages[0].drawings[0].numbers.at(0), expected = std::strtod(length, nullptr);
     EXPECT_EQ(std::memcmp(&read, &expected, sizeof read), 0) << length << " read as " << read;
   }
+  // Words end at any space; a control character is part of its word.
+  Document spaced;
+  std::string error;
+  ASSERT_TRUE(ParseDocument("page\nrect\t57.000000\v1.0000000\f2.00000000\r3.000000000 \n", &spaced, &error)) << error;
+  EXPECT_THAT(spaced.pages[0].drawings[0].numbers, ElementsAre(57, 1, 2, 3));
+  EXPECT_FALSE(ParseDocument("page\nrect 12345678\x01" "9 0 0 0\n", &spaced, &error));
+  EXPECT_THAT(error, HasSubstr("line 2: '12345678\x01" "9' is not a length in points"));
   for (const char* word : {"1.2.3", "-", "--5", "5-", "1e999", "100000", "-100000", "-inf", "1e"}) {
     Document doc;
     std::string error;
