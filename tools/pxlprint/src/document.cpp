@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string_view>
 #include <utility>
@@ -378,10 +379,11 @@ bool ReadDocumentFile(const std::string& path, Document* doc, std::string* error
     *error = "cannot read '" + path + "'";
     return false;
   }
+  // Read as it comes, with room for the whole of a regular file; the file
+  // may be a pipe, which has no size, or a folder, which reads as nothing.
   std::string text;
-  in.seekg(0, std::ios::end);
-  if (const std::streamoff size = in.tellg(); size > 0) text.reserve(size_t(size));
-  in.seekg(0, std::ios::beg);
+  std::error_code unsized;
+  if (const std::uintmax_t size = std::filesystem::file_size(path, unsized); !unsized) text.reserve(size);
   char block[65536];
   while (in.read(block, sizeof block) || in.gcount() > 0) text.append(block, size_t(in.gcount()));
   if (!ParseDocument(text, doc, error)) {

@@ -386,6 +386,8 @@ TEST(PrintHost, ReportsWhatKeepsItFromPrinting) {
   const std::pair<std::string, std::string> cases[] = {
       {"--document " + sample, "--document and --output are needed"},
       {"--document /nonexistent.doc --output " + state.path() + "/x.pxl", "cannot read '/nonexistent.doc'"},
+      // A folder reads as an empty document.
+      {"--document " + state.path() + " --output " + state.path() + "/x.pxl", state.path() + ": the document has no page"},
       {"--document " + sample + " --output " + state.path() + "/x.pxl --printer Nobody",
        "cannot open printer 'Nobody'"},
       {"--document " + sample + " --output " + state.path() + "/x.pxl --paper huge", "unknown paper 'huge'"},
