@@ -195,7 +195,7 @@ bool ParseDrawing(std::span<const LineWord> words, Drawing* d, std::string* erro
   d->call = std::string(words[0].text);
   for (char& c : d->call) c = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
   const Call* call = nullptr;
-  // From the end: the text and font calls most lines are come last.
+  // From the end, where the text and font calls that most lines hold are.
   for (const Call* c = std::end(kCalls); c != std::begin(kCalls) && call == nullptr;) {
     --c;
     if (d->call == c->name) call = c;
