@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 #include <vector>
 
 #include <jpeglib.h>
@@ -134,8 +135,9 @@ std::string DirectJpegRule(const Drawing& d) {
 void ResolveDocumentFiles(Document* doc, const std::string& folder) {
   for (Page& page : doc->pages) {
     for (Drawing& d : page.drawings) {
-      if (d.call == "image") ResolveImageFiles(&d, folder);
-      if (d.call != "directjpeg") continue;
+      const std::string_view call = d.call;
+      if (call == "image") ResolveImageFiles(&d, folder);
+      if (call != "directjpeg") continue;
       const std::string file = FileOf(d);
       if (file.empty() || file[0] == '/') continue;
       // Both forms of the word change, so the file is still found by them.

@@ -1,11 +1,17 @@
 #include "document.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "layout_settings.h"
 
@@ -60,45 +66,85 @@ bool Lookup(const Name (&table)[N], const std::string& key, const std::string& v
   return false;
 }
 
+// A space as the C locale's isspace has it: ' ', '\t', '\n', '\v', '\f', '\r'.
+constexpr auto kSpaces = [] {
+  std::array<bool, 256> spaces{};
+  for (unsigned char c : {' ', '\t', '\n', '\v', '\f', '\r'}) spaces[c] = true;
+  return spaces;
+}();
+bool IsSpace(char c) { return kSpaces[static_cast<unsigned char>(c)]; }
+
 // Where a comment starts: a '#' outside quotes that stands alone as a word
 // start (followed by a space or the end), so that #rrggbb stays a colour.
-size_t CommentStart(const std::string& line) {
+size_t CommentStart(std::string_view line) {
+  if (line.find('#') == std::string_view::npos) return std::string_view::npos;
   bool quoted = false;
   for (size_t i = 0; i < line.size(); ++i) {
     if (line[i] == '"') quoted = !quoted;
     if (quoted || line[i] != '#') continue;
-    const bool starts = i == 0 || std::isspace(static_cast<unsigned char>(line[i - 1]));
-    const bool alone = i + 1 == line.size() || std::isspace(static_cast<unsigned char>(line[i + 1]));
+    const bool starts = i == 0 || IsSpace(line[i - 1]);
+    const bool alone = i + 1 == line.size() || IsSpace(line[i + 1]);
     if (starts && alone) return i;
   }
-  return std::string::npos;
+  return std::string_view::npos;
 }
 
-// The words of a line; a double-quoted word may hold spaces, and is always
-// text (`quoted` tells which were).
-bool SplitWords(const std::string& line, std::vector<std::string>* words, std::vector<bool>* quoted,
-                std::string* error) {
+// Where the unquoted word at `i` ends: at the first space after it, found
+// eight bytes at a time where it can be. Every space is 0x20 or below, and
+// the lowest byte of 0x20 or below is the lowest that subtracting 0x21 from
+// each byte turns negative (a borrow only runs up from such a byte).
+size_t WordEnd(std::string_view line, size_t i) {
+  if constexpr (std::endian::native == std::endian::little) {
+    while (i + 8 <= line.size()) {
+      uint64_t eight;
+      std::memcpy(&eight, line.data() + i, 8);
+      const uint64_t low = (eight - 0x2121212121212121u) & ~eight & 0x8080808080808080u;
+      if (low == 0) {
+        i += 8;
+        continue;
+      }
+      i += size_t(std::countr_zero(low)) / 8;
+      if (IsSpace(line[i])) return i;
+      ++i;  // a control character, which is part of the word
+    }
+  }
+  while (i < line.size() && !IsSpace(line[i])) ++i;
+  return i;
+}
+
+// The words of a line, in the line's text; a double-quoted word may hold
+// spaces, and is always text.
+bool SplitWords(std::string_view line, std::vector<LineWord>* words, std::string* error) {
+  words->clear();
   size_t i = 0;
   while (i < line.size()) {
-    if (std::isspace(static_cast<unsigned char>(line[i]))) {
+    if (IsSpace(line[i])) {
       ++i;
       continue;
     }
-    std::string word;
     if (line[i] == '"') {
-      size_t end = line.find('"', i + 1);
-      if (end == std::string::npos) {
+      const size_t end = line.find('"', i + 1);
+      if (end == std::string_view::npos) {
         *error = "a quote is not closed";
         return false;
       }
-      word = line.substr(i + 1, end - i - 1);
+      words->push_back({line.substr(i + 1, end - i - 1), true});
       i = end + 1;
-      quoted->push_back(true);
     } else {
-      while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i]))) word += line[i++];
-      quoted->push_back(false);
+      const size_t start = i;
+      i = WordEnd(line, i);
+      words->push_back({line.substr(start, i - start), false});
     }
-    words->push_back(std::move(word));
+  }
+  return true;
+}
+
+// Whether the word is `lower` in any case of its ASCII letters.
+bool IsKeyword(std::string_view word, std::string_view lower) {
+  if (word.size() != lower.size()) return false;
+  for (size_t i = 0; i < word.size(); ++i) {
+    const char c = word[i] >= 'A' && word[i] <= 'Z' ? char(word[i] - 'A' + 'a') : word[i];
+    if (c != lower[i]) return false;
   }
   return true;
 }
@@ -145,7 +191,25 @@ bool ParseCustomPaper(const std::string& value, Settings* s, std::string* error)
 }  // namespace
 
 std::string Lower(std::string s) {
-  for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+  char* p = s.data();
+  if (s.size() < 8) {
+    for (char& c : s) c = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+    return s;
+  }
+  // Eight bytes at a time: a byte of 'A' to 'Z' has its high bit set after
+  // adding 0x3F to its low seven bits but not after adding 0x25, and is not
+  // above 0x7F; its lower case has bit 5 set too. The last eight bytes may
+  // overlap the ones before, which are lower case already.
+  auto lower8 = [p](size_t at) {
+    uint64_t eight;
+    std::memcpy(&eight, p + at, 8);
+    const uint64_t low = eight & 0x7F7F7F7F7F7F7F7Fu;
+    const uint64_t upper = (low + 0x3F3F3F3F3F3F3F3Fu) & ~(low + 0x2525252525252525u) & ~eight & 0x8080808080808080u;
+    eight |= upper >> 2;
+    std::memcpy(p + at, &eight, 8);
+  };
+  for (size_t i = 0; i + 8 <= s.size(); i += 8) lower8(i);
+  if (s.size() % 8 != 0) lower8(s.size() - 8);
   return s;
 }
 
@@ -247,35 +311,38 @@ bool ParseSetting(const std::string& item, Settings* s, std::string* error) {
 
 bool ParseDocument(const std::string& text, Document* doc, std::string* error) {
   *doc = Document{};
-  std::istringstream in(text);
-  std::string line;
+  std::string_view rest(text);
+  std::vector<LineWord> words;
+  std::string why;
   bool seenDocument = false;
-  for (int number = 1; std::getline(in, line); ++number) {
+  // Lines end at '\n'; a last line without one still counts.
+  for (int number = 1; !rest.empty(); ++number) {
+    const size_t newline = rest.find('\n');
+    std::string_view line = rest.substr(0, newline);
+    rest.remove_prefix(newline == std::string_view::npos ? rest.size() : newline + 1);
     auto fail = [&](const std::string& what) {
       *error = "line " + std::to_string(number) + ": " + what;
       return false;
     };
-    if (size_t hash = CommentStart(line); hash != std::string::npos) line.erase(hash);
-    std::vector<std::string> words;
-    std::vector<bool> quoted;
-    std::string why;
-    if (!SplitWords(line, &words, &quoted, &why)) return fail(why);
+    if (size_t hash = CommentStart(line); hash != std::string_view::npos) line = line.substr(0, hash);
+    if (!SplitWords(line, &words, &why)) return fail(why);
     if (words.empty()) continue;
-    const std::string keyword = Lower(words[0]);
-    if (keyword == "document") {
+    if (IsKeyword(words[0].text, "document")) {
       if (seenDocument) return fail("a second 'document' line");
       if (!doc->pages.empty()) return fail("'document' must come before the pages");
       if (words.size() < 2) return fail("'document' needs the document's name");
       seenDocument = true;
-      doc->name = words[1];
+      doc->name = words[1].text;
       for (size_t i = 2; i < words.size(); ++i) {
-        if (!ParseSetting(words[i], &doc->settings, &why)) return fail(why);
+        if (!ParseSetting(std::string(words[i].text), &doc->settings, &why)) return fail(why);
       }
-    } else if (keyword == "page") {
+    } else if (IsKeyword(words[0].text, "page")) {
       Page page;
       page.line = number;
+      // Pages of a document are much alike: room for as many calls as the last.
+      if (!doc->pages.empty()) page.drawings.reserve(doc->pages.back().drawings.size());
       for (size_t i = 1; i < words.size(); ++i) {
-        if (!ParseSetting(words[i], &page.settings, &why)) return fail(why);
+        if (!ParseSetting(std::string(words[i].text), &page.settings, &why)) return fail(why);
         if (page.settings.duplex || page.settings.copies || page.settings.collate || page.settings.user) {
           return fail("duplex, copies, collate and user belong to the whole document");
         }
@@ -288,13 +355,15 @@ bool ParseDocument(const std::string& text, Document* doc, std::string* error) {
         // The driver keeps a job's TrueType handling across a reset.
         if (page.settings.trueType) return fail("the TrueType handling belongs to the whole document");
       }
-      doc->pages.push_back(page);
+      doc->pages.push_back(std::move(page));
     } else {
-      if (doc->pages.empty()) return fail("'" + words[0] + "' before the first page");
-      Drawing drawing;
-      if (!ParseDrawing(words, quoted, &drawing, &why)) return fail(why);
+      if (doc->pages.empty()) return fail("'" + std::string(words[0].text) + "' before the first page");
+      Drawing& drawing = doc->pages.back().drawings.emplace_back();
+      if (!ParseDrawing(words, &drawing, &why)) {
+        doc->pages.back().drawings.pop_back();
+        return fail(why);
+      }
       drawing.line = number;
-      doc->pages.back().drawings.push_back(std::move(drawing));
     }
   }
   if (doc->pages.empty()) {
@@ -305,14 +374,19 @@ bool ParseDocument(const std::string& text, Document* doc, std::string* error) {
 }
 
 bool ReadDocumentFile(const std::string& path, Document* doc, std::string* error) {
-  std::ifstream in(path);
+  std::ifstream in(path, std::ios::binary);
   if (!in) {
     *error = "cannot read '" + path + "'";
     return false;
   }
-  std::stringstream text;
-  text << in.rdbuf();
-  if (!ParseDocument(text.str(), doc, error)) {
+  // Read as it comes, with room for the whole of a regular file; the file
+  // may be a pipe, which has no size, or a folder, which reads as nothing.
+  std::string text;
+  std::error_code unsized;
+  if (const std::uintmax_t size = std::filesystem::file_size(path, unsized); !unsized) text.reserve(size);
+  char block[65536];
+  while (in.read(block, sizeof block) || in.gcount() > 0) text.append(block, size_t(in.gcount()));
+  if (!ParseDocument(text, doc, error)) {
     *error = path + ": " + *error;
     return false;
   }

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -99,11 +101,16 @@ std::string Lower(std::string s);
 // most 128 characters.
 bool ParseSetting(const std::string& item, Settings* settings, std::string* error);
 
+// A word of a line, in the line's text; a quoted word without its quotes.
+struct LineWord {
+  std::string_view text;
+  bool quoted = false;
+};
+
 // Reads the words of a drawing call (its name first) into `drawing`; false
 // with a message naming the call, the rule and the value it breaks. A word
 // that was quoted is text, whatever it begins with.
-bool ParseDrawing(const std::vector<std::string>& words, const std::vector<bool>& quoted, Drawing* drawing,
-                  std::string* error);
+bool ParseDrawing(std::span<const LineWord> words, Drawing* drawing, std::string* error);
 
 // Reads a description; false with "line N: what" in `error`.
 bool ParseDocument(const std::string& text, Document* doc, std::string* error);

@@ -2,8 +2,9 @@
 // into lengths, colours and options, and checked against the call's rule,
 // so that a document is refused at its line before anything is printed.
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
-#include <functional>
+#include <string_view>
 
 #include "direct_jpeg.h"
 #include "document.h"
@@ -13,12 +14,14 @@
 namespace pxlprint {
 namespace {
 
-bool ParseColour(const std::string& word, unsigned* colour) {
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool ParseColour(std::string_view word, unsigned* colour) {
   if (word.size() != 7 || word[0] != '#') return false;
   unsigned rgb = 0;
   for (size_t i = 1; i < 7; ++i) {
-    const char c = char(std::tolower(static_cast<unsigned char>(word[i])));
-    const int digit = std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    const char c = word[i] >= 'A' && word[i] <= 'Z' ? char(word[i] - 'A' + 'a') : word[i];
+    const int digit = IsDigit(c) ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
     if (digit < 0) return false;
     rgb = rgb * 16 + unsigned(digit);
   }
@@ -27,14 +30,46 @@ bool ParseColour(const std::string& word, unsigned* colour) {
   return true;
 }
 
-bool ParseNumber(const std::string& word, double* value) {
-  if (word.empty() || !(std::isdigit(static_cast<unsigned char>(word[0])) || word[0] == '-' || word[0] == '.')) {
-    return false;
+// A plain decimal, [-]digits[.digits] of at most 15 digits, read exactly as
+// strtod reads it: the digits as a whole number, which a double holds
+// exactly, divided by a power of ten that it holds exactly too, so the one
+// rounding is the division's, to the nearest double. False for any other
+// form, which strtod reads.
+bool PlainDecimal(std::string_view word, double* value) {
+  static constexpr double kTens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                     1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const char* p = word.data();
+  const char* const end = p + word.size();
+  const bool negative = *p == '-';
+  p += negative ? 1 : 0;
+  uint64_t digits = 0;  // wraps past 20 digits, which are refused below
+  auto run = [&] {
+    const char* const from = p;
+    for (; p != end && IsDigit(*p); ++p) digits = digits * 10 + uint64_t(*p - '0');
+    return size_t(p - from);
+  };
+  size_t count = run(), decimals = 0;
+  if (p != end && *p == '.') {
+    ++p;
+    decimals = run();
+    count += decimals;
   }
-  char* end = nullptr;
-  errno = 0;
-  *value = std::strtod(word.c_str(), &end);
-  return *end == '\0' && errno == 0 && *value > -100000 && *value < 100000;
+  if (p != end || count == 0 || count > 15) return false;
+  const double magnitude = double(digits) / kTens[decimals];
+  *value = negative ? -magnitude : magnitude;
+  return true;
+}
+
+bool ParseNumber(std::string_view word, double* value) {
+  if (word.empty() || !(IsDigit(word[0]) || word[0] == '-' || word[0] == '.')) return false;
+  if (!PlainDecimal(word, value)) {
+    const std::string text(word);
+    char* end = nullptr;
+    errno = 0;
+    *value = std::strtod(text.c_str(), &end);
+    if (*end != '\0' || errno != 0) return false;
+  }
+  return *value > -100000 && *value < 100000;
 }
 
 bool OneOf(const std::string& word, std::initializer_list<const char*> names) {
@@ -50,7 +85,7 @@ std::string List(std::initializer_list<const char*> names) {
   return out;
 }
 
-using Rule = std::function<std::string(const Drawing&)>;
+using Rule = std::string (*)(const Drawing&);
 
 std::string Lengths(const Drawing& d, size_t count, const char* what) {
   if (d.numbers.size() == count && d.colours.empty() && d.words.empty()) return {};
@@ -126,74 +161,83 @@ std::string ClipRule(const Drawing& d) {
 }
 
 struct Call {
-  const char* name;
+  std::string_view name;
   Rule rule;
 };
 
-const std::vector<Call>& Calls() {
-  static const std::vector<Call> calls = {
-      {"line", [](const Drawing& d) { return Points(d, 2, false); }},
-      {"bezier", [](const Drawing& d) { return Points(d, 4, true); }},
-      {"polygon", [](const Drawing& d) { return Points(d, 3, false); }},
-      {"rect", [](const Drawing& d) { return Lengths(d, 4, "left top right bottom"); }},
-      {"ellipse", [](const Drawing& d) { return Lengths(d, 4, "left top right bottom"); }},
-      {"roundrect", [](const Drawing& d) { return Lengths(d, 6, "left top right bottom, corner width and height"); }},
-      {"arc", [](const Drawing& d) { return Lengths(d, 8, "the box, then the start and end points"); }},
-      {"pie", [](const Drawing& d) { return Lengths(d, 8, "the box, then the start and end points"); }},
-      {"chord", [](const Drawing& d) { return Lengths(d, 8, "the box, then the start and end points"); }},
-      {"pen", PenRule},
-      {"brush", BrushRule},
-      {"background", [](const Drawing& d) { return WordRule(d, {"opaque", "transparent"}, 1); }},
-      {"fill", [](const Drawing& d) { return WordRule(d, {"alternate", "winding"}); }},
-      {"rop", [](const Drawing& d) { return WordRule(d, kRops); }},
-      {"path", [](const Drawing& d) { return WordRule(d, {"begin", "end", "fill", "stroke", "strokefill", "clip"}); }},
-      {"clip", ClipRule},
-      {"directjpeg", DirectJpegRule},
-      {"image", ImageRule},
-      {"font", FontRule},
-      {"text", TextRule},
-  };
-  return calls;
-}
+constexpr Call kCalls[] = {
+    {"line", [](const Drawing& d) { return Points(d, 2, false); }},
+    {"bezier", [](const Drawing& d) { return Points(d, 4, true); }},
+    {"polygon", [](const Drawing& d) { return Points(d, 3, false); }},
+    {"rect", [](const Drawing& d) { return Lengths(d, 4, "left top right bottom"); }},
+    {"ellipse", [](const Drawing& d) { return Lengths(d, 4, "left top right bottom"); }},
+    {"roundrect", [](const Drawing& d) { return Lengths(d, 6, "left top right bottom, corner width and height"); }},
+    {"arc", [](const Drawing& d) { return Lengths(d, 8, "the box, then the start and end points"); }},
+    {"pie", [](const Drawing& d) { return Lengths(d, 8, "the box, then the start and end points"); }},
+    {"chord", [](const Drawing& d) { return Lengths(d, 8, "the box, then the start and end points"); }},
+    {"pen", PenRule},
+    {"brush", BrushRule},
+    {"background", [](const Drawing& d) { return WordRule(d, {"opaque", "transparent"}, 1); }},
+    {"fill", [](const Drawing& d) { return WordRule(d, {"alternate", "winding"}); }},
+    {"rop", [](const Drawing& d) { return WordRule(d, kRops); }},
+    {"path", [](const Drawing& d) { return WordRule(d, {"begin", "end", "fill", "stroke", "strokefill", "clip"}); }},
+    {"clip", ClipRule},
+    {"directjpeg", DirectJpegRule},
+    {"image", ImageRule},
+    {"font", FontRule},
+    {"text", TextRule},
+};
 
 }  // namespace
 
-bool ParseDrawing(const std::vector<std::string>& words, const std::vector<bool>& quoted, Drawing* d,
-                  std::string* error) {
+bool ParseDrawing(std::span<const LineWord> words, Drawing* d, std::string* error) {
   *d = Drawing{};
-  for (char c : words[0]) d->call += char(std::tolower(static_cast<unsigned char>(c)));
+  d->call = std::string(words[0].text);
+  for (char& c : d->call) c = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
   const Call* call = nullptr;
-  std::string names;
-  for (const Call& c : Calls()) {
-    if (d->call == c.name) call = &c;
-    names += std::string(names.empty() ? "" : ", ") + c.name;
+  // From the end, where the text and font calls that most lines hold are.
+  for (const Call* c = std::end(kCalls); c != std::begin(kCalls) && call == nullptr;) {
+    --c;
+    if (d->call == c->name) call = c;
   }
   if (call == nullptr) {
-    *error = "unknown drawing call '" + words[0] + "' (" + names + ")";
+    std::string names;
+    for (const Call& c : kCalls) names.append(names.empty() ? "" : ", ").append(c.name);
+    *error = "unknown drawing call '" + std::string(words[0].text) + "' (" + names + ")";
     return false;
   }
+  // Room for what the words may be, as a length or as text.
+  size_t lengths = 0, texts = 0;
+  for (const LineWord& w : words.subspan(1)) {
+    const bool length = !w.quoted && (IsDigit(w.text[0]) || w.text[0] == '-' || w.text[0] == '.');
+    lengths += length ? 1 : 0;
+    texts += w.quoted || (w.text[0] != '#' && !IsDigit(w.text[0]) && w.text[0] != '-') ? 1 : 0;
+  }
+  d->numbers.reserve(lengths);
+  d->words.reserve(texts);
+  d->raw.reserve(texts);
   for (size_t i = 1; i < words.size(); ++i) {
-    const std::string& w = words[i];
+    const std::string_view w = words[i].text;
     double number = 0;
     unsigned colour = 0;
-    if (i < quoted.size() && quoted[i]) {
+    if (words[i].quoted) {
       // Text as written: a string, a face or a file name.
-      d->words.push_back(Lower(w));
-      d->raw.push_back(w);
+      d->raw.emplace_back(w);
+      d->words.push_back(Lower(d->raw.back()));
     } else if (w[0] == '#') {
       if (!ParseColour(w, &colour)) {
-        *error = "a colour is #rrggbb, not '" + w + "'";
+        *error = "a colour is #rrggbb, not '" + std::string(w) + "'";
         return false;
       }
       d->colours.push_back(colour);
     } else if (ParseNumber(w, &number)) {
       d->numbers.push_back(number);
-    } else if (std::isdigit(static_cast<unsigned char>(w[0])) || w[0] == '-') {
-      *error = "'" + w + "' is not a length in points";
+    } else if (IsDigit(w[0]) || w[0] == '-') {
+      *error = "'" + std::string(w) + "' is not a length in points";
       return false;
     } else {
-      d->words.push_back(Lower(w));
-      d->raw.push_back(w);
+      d->raw.emplace_back(w);
+      d->words.push_back(Lower(d->raw.back()));
     }
   }
   std::string why = call->rule(*d);

@@ -161,6 +161,8 @@ bool Clip(HDC hdc, PageObjects& objects, const Drawing& d) {
 bool Run(HDC hdc, PageObjects& objects, const Drawing& d) {
   const std::string& c = d.call;
   auto n = [&](size_t i) { return Units(d.numbers[i]); };
+  // Text first: a page of text is mostly text calls.
+  if (c == "text") return DrawText(hdc, d, objects.textAngle);
   if (c == "directjpeg") return SendDirectJpeg(hdc, d);
   if (c == "image") return DrawImage(hdc, d);
   if (c == "line") {
@@ -213,7 +215,6 @@ bool Run(HDC hdc, PageObjects& objects, const Drawing& d) {
     }
     return true;
   }
-  if (c == "text") return DrawText(hdc, d, objects.textAngle);
   return Clip(hdc, objects, d);
 }
 

@@ -12,6 +12,7 @@
 #include "gdi/dc_draw.h"
 #include "gdi/dc_text.h"
 #include "kernel/last_error.h"
+#include "utf8_text.h"
 #include "win/errors.h"
 
 namespace pxlprint {
@@ -19,10 +20,12 @@ namespace {
 
 constexpr int kUnitsPerPoint = 100;
 
-// The value of a key=value word, or empty.
-std::string Value(const Drawing& d, const std::string& key) {
+// The value of the first key=value word, or empty.
+std::string_view Value(const Drawing& d, std::string_view key) {
   for (const std::string& w : d.words) {
-    if (w.rfind(key + "=", 0) == 0) return w.substr(key.size() + 1);
+    if (w.size() > key.size() && w[key.size()] == '=' && w.compare(0, key.size(), key) == 0) {
+      return std::string_view(w).substr(key.size() + 1);
+    }
   }
   return {};
 }
@@ -34,52 +37,19 @@ bool Has(const Drawing& d, const char* word) {
   return false;
 }
 
-// Strict UTF-8 to UTF-16: continuation bytes checked, no overlong forms,
-// no surrogates, nothing above U+10FFFF. False with the offset of the first
-// byte that is not UTF-8.
-bool Utf16(const std::string& s, std::u16string* out, size_t* bad) {
-  out->clear();
-  out->reserve(s.size());  // at most one unit a byte
-  for (size_t i = 0; i < s.size();) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    const int length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    char32_t code = length == 1 ? c : length == 2 ? c & 0x1F : length == 3 ? c & 0x0F : c & 0x07;
-    bool ok = length > 0 && i + size_t(length) <= s.size();
-    for (int k = 1; ok && k < length; ++k) {
-      const unsigned char next = static_cast<unsigned char>(s[i + size_t(k)]);
-      ok = (next & 0xC0) == 0x80;
-      code = code << 6 | (next & 0x3F);
-    }
-    static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-    ok = ok && code >= kLeast[length] && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF);
-    if (!ok) {
-      *bad = i;
-      return false;
-    }
-    if (code >= 0x10000) {
-      out->push_back(char16_t(0xD800 + ((code - 0x10000) >> 10)));
-      out->push_back(char16_t(0xDC00 + ((code - 0x10000) & 0x3FF)));
-    } else {
-      out->push_back(char16_t(code));
-    }
-    i += size_t(length);
-  }
-  return true;
-}
-
+// The UTF-16 of a word its call's rule found to be UTF-8.
 std::u16string Utf16(const std::string& s) {
   std::u16string out;
   size_t bad = 0;
-  Utf16(s, &out, &bad);
+  Utf8ToUtf16(s, &out, &bad);
   return out;
 }
 
 // Empty when the word is UTF-8, else what is wrong with it.
-std::string Utf8Rule(const std::string& call, const std::string& what, const std::string& word) {
-  std::u16string wide;
+std::string Utf8Rule(const char* call, const char* what, const std::string& word) {
   size_t bad = 0;
-  if (Utf16(word, &wide, &bad)) return {};
-  return call + "'s " + what + " is not UTF-8 (byte " + std::to_string(bad + 1) + ")";
+  if (IsUtf8(word, &bad)) return {};
+  return std::string(call) + "'s " + what + " is not UTF-8 (byte " + std::to_string(bad + 1) + ")";
 }
 
 // The most characters the device context takes in one text call; a longer
@@ -162,31 +132,42 @@ std::string FaceInUse(HDC hdc) {
 }
 
 double FontAngle(const Drawing& d) {
-  const std::string angle = Value(d, "angle");
+  const std::string angle(Value(d, "angle"));
   return angle.empty() ? 0 : std::lround(std::strtod(angle.c_str(), nullptr) * 10) / 10.0;
 }
 
 bool DrawText(HDC hdc, const Drawing& d, double angle) {
   SetLastError(ERROR_SUCCESS);
-  const std::string align = Value(d, "align"), valign = Value(d, "valign");
+  const std::string_view align = Value(d, "align"), valign = Value(d, "valign");
   const UINT vertical = valign == "top" ? TA_TOP : valign == "bottom" ? TA_BOTTOM : TA_BASELINE;
   SetTextColor(hdc, d.colours.empty() ? 0 : d.colours[0]);
-  const std::u16string text = Utf16(d.raw[0]);
+  // The string in UTF-16: most fit a buffer on the stack.
+  const std::string& string = d.raw[0];
+  char16_t local[512];
+  std::u16string large;
+  char16_t* units = local;
+  if (string.size() > std::size(local)) {
+    large.resize(string.size());
+    units = large.data();
+  }
+  size_t count = 0, bad = 0;
+  Utf8ToUtf16(string, units, &count, &bad);
+  const std::u16string_view text(units, count);
+  auto call = [&](int x, int y, std::u16string_view piece) {
+    return TextOutW(hdc, x, y, reinterpret_cast<LPCWSTR>(piece.data()), int(piece.size()));
+  };
+  const int x = int(std::lround(d.numbers[0] * kUnitsPerPoint)), y = int(std::lround(d.numbers[1] * kUnitsPerPoint));
+  if (text.size() <= kPieceChars) {  // one call takes it
+    SetTextAlign(hdc, (align == "center" ? TA_CENTER : align == "right" ? TA_RIGHT : TA_LEFT) | vertical);
+    return call(x, y, text.empty() ? std::u16string_view() : text);
+  }
   // The pieces of a long string, none splitting a surrogate pair.
   std::vector<std::u16string_view> pieces;
   for (size_t at = 0; at < text.size();) {
     size_t n = std::min(kPieceChars, text.size() - at);
     if (at + n < text.size() && text[at + n - 1] >= 0xD800 && text[at + n - 1] <= 0xDBFF) --n;
-    pieces.push_back(std::u16string_view(text).substr(at, n));
+    pieces.push_back(text.substr(at, n));
     at += n;
-  }
-  auto call = [&](int x, int y, std::u16string_view piece) {
-    return TextOutW(hdc, x, y, reinterpret_cast<LPCWSTR>(piece.data()), int(piece.size()));
-  };
-  const int x = int(std::lround(d.numbers[0] * kUnitsPerPoint)), y = int(std::lround(d.numbers[1] * kUnitsPerPoint));
-  if (pieces.size() <= 1) {
-    SetTextAlign(hdc, (align == "center" ? TA_CENTER : align == "right" ? TA_RIGHT : TA_LEFT) | vertical);
-    return call(x, y, pieces.empty() ? std::u16string_view() : pieces[0]);
   }
   // Each piece starts where the one before ends, along the turned baseline;
   // the alignment moves the start by the whole string's width.

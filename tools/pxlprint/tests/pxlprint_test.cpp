@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -111,12 +113,41 @@ TEST(DocumentFormat, ReadsDrawingCallsIntoLengthsColoursAndOptions) {
   EXPECT_THAT(doc.pages[0].drawings[2].numbers, ElementsAre(10, 20.25, 110, 220));
 }
 
+// A length is read as strtod reads the whole word, to the last bit, in the
+// plain decimal form of most documents as in any other form it takes.
+TEST(DocumentFormat, ReadsLengthsAsStrtodDoes) {
+  const char* const lengths[] = {"57.000000", "0.1", "2.675", "-0", ".5", "5.", "-.5", "0.000000000000001",
+                                 "9.99999999999999", "-99999.9999999999", "12345.12345678901", "99999.99999999999",
+                                 "00000000000000000001.25", "1e3", "-2.5E-2", "0x10"};
+  for (const char* length : lengths) {
+    Document doc;
+    std::string error;
+    ASSERT_TRUE(ParseDocument(std::string("page\nrect ") + length + " 0 0 0\n", &doc, &error)) << length << ": " << error;
+    const double read = doc.pages[0].drawings[0].numbers.at(0), expected = std::strtod(length, nullptr);
+    EXPECT_EQ(std::memcmp(&read, &expected, sizeof read), 0) << length << " read as " << read;
+  }
+  // Words end at any space; a control character is part of its word.
+  Document spaced;
+  std::string error;
+  ASSERT_TRUE(ParseDocument("page\nrect\t57.000000\v1.0000000\f2.00000000\r3.000000000 \n", &spaced, &error)) << error;
+  EXPECT_THAT(spaced.pages[0].drawings[0].numbers, ElementsAre(57, 1, 2, 3));
+  EXPECT_FALSE(ParseDocument("page\nrect 12345678\x01" "9 0 0 0\n", &spaced, &error));
+  EXPECT_THAT(error, HasSubstr("line 2: '12345678\x01" "9' is not a length in points"));
+  for (const char* word : {"1.2.3", "-", "--5", "5-", "1e999", "100000", "-100000", "-inf", "1e"}) {
+    Document doc;
+    std::string error;
+    EXPECT_FALSE(ParseDocument(std::string("page\nrect ") + word + " 0 0 0\n", &doc, &error)) << word;
+    EXPECT_THAT(error, HasSubstr(std::string("line 2: '") + word + "' is not a length in points")) << word;
+  }
+}
+
 TEST(DocumentFormat, RefusesWhatItDoesNotKnowWithTheLine) {
   const std::pair<const char*, const char*> cases[] = {
       {"page paper=tabloid\n", "line 1: unknown paper 'tabloid'"},
       {"page\npage copies=2\n", "line 2: duplex, copies, collate and user belong to the whole document"},
       {"page\npage user=bob\n", "line 2: duplex, copies, collate and user belong to the whole document"},
       {"page\nrectangle 0 0 10 10\n", "line 2: unknown drawing call 'rectangle' (line, bezier"},
+      {"page\r\nrect 1 2 3 4\r\n\r\n  # a comment\r\nrect 1 2 3", "line 5: rect needs 4 lengths (left top right bottom), not 3"},
       {"document \"x\" copies=0\npage\n", "line 1: copies must be a number from 1 to 999"},
       {"document \"open\npage\n", "line 1: a quote is not closed"},
       {"page\ndocument \"late\"\n", "line 2: 'document' must come before the pages"},
@@ -355,6 +386,8 @@ TEST(PrintHost, ReportsWhatKeepsItFromPrinting) {
   const std::pair<std::string, std::string> cases[] = {
       {"--document " + sample, "--document and --output are needed"},
       {"--document /nonexistent.doc --output " + state.path() + "/x.pxl", "cannot read '/nonexistent.doc'"},
+      // A folder reads as an empty document.
+      {"--document " + state.path() + " --output " + state.path() + "/x.pxl", state.path() + ": the document has no page"},
       {"--document " + sample + " --output " + state.path() + "/x.pxl --printer Nobody",
        "cannot open printer 'Nobody'"},
       {"--document " + sample + " --output " + state.path() + "/x.pxl --paper huge", "unknown paper 'huge'"},
