@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -20,9 +21,16 @@ namespace {
 
 constexpr int kUnitsPerPoint = 100;
 
-// The value of the first key=value word, or empty.
+// The words after a text call's string or a font call's face: its
+// options. The string or face is text whatever it says ("align=right",
+// "bold").
+std::span<const std::string> Options(const Drawing& d) {
+  return d.words.empty() ? std::span<const std::string>() : std::span<const std::string>(d.words).subspan(1);
+}
+
+// The value of the first key=value option, or empty.
 std::string_view Value(const Drawing& d, std::string_view key) {
-  for (const std::string& w : d.words) {
+  for (const std::string& w : Options(d)) {
     if (w.size() > key.size() && w[key.size()] == '=' && w.compare(0, key.size(), key) == 0) {
       return std::string_view(w).substr(key.size() + 1);
     }
@@ -31,7 +39,7 @@ std::string_view Value(const Drawing& d, std::string_view key) {
 }
 
 bool Has(const Drawing& d, const char* word) {
-  for (const std::string& w : d.words) {
+  for (const std::string& w : Options(d)) {
     if (w == word) return true;
   }
   return false;

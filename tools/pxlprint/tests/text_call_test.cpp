@@ -84,6 +84,27 @@ class TextOnThePage : public ::testing::Test {
   pxltest::ScopedStateDir state_;
 };
 
+// A string or face that reads like an option is text: it neither aligns
+// the line nor styles the font.
+TEST_F(TextOnThePage, AStringOrFaceLikeAnOptionIsText) {
+  auto firstCursor = [](const xl::Job& job) {
+    const xl::Operator* at = job.xl.ops().Find("SetCursor");
+    return at ? at->points.empty() ? at->Ints("Point") : std::vector<int64_t>{at->points[0].x, at->points[0].y}
+              : std::vector<int64_t>{};
+  };
+  const auto plain = firstCursor(Print("font \"DejaVu Sans\" 12\ntext 100 100 \"align=rights\"\n"));
+  ASSERT_FALSE(plain.empty());
+  EXPECT_EQ(firstCursor(Print("font \"DejaVu Sans\" 12\ntext 100 100 \"align=right\"\n")), plain);
+  EXPECT_NE(firstCursor(Print("font \"DejaVu Sans\" 12\ntext 100 100 \"align=rights\" align=right\n")), plain);
+  // The downloaded font's name ends in ":B" when the engine makes it bold.
+  auto fontName = [](const xl::Job& job) {
+    const xl::Operator* set = job.xl.ops().Find("SetFont");
+    return set ? set->Text("FontName") : std::string();
+  };
+  EXPECT_THAT(fontName(Print("font \"bold\" 12\ntext 100 100 \"x\"\n")), Not(HasSubstr(":B")));
+  EXPECT_THAT(fontName(Print("font \"bold\" 12 bold\ntext 100 100 \"x\"\n")), HasSubstr(":B"));
+}
+
 // Strings of any length print whole, every character once, in order.
 TEST_F(TextOnThePage, LongStringsPrintWhole) {
   for (size_t length : {8192u, 8193u, 20000u}) {
