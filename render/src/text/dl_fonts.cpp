@@ -40,15 +40,17 @@ DLFONT* Unlink(PDEV* pdev, const char* name) {
   return nullptr;
 }
 
-// The index slot of a glyph: the one holding its code, or the empty one
-// where its code goes. Inline: it runs for every glyph of every batch.
-inline WORD* IndexSlot(DLFONT* f, WORD glyph) {
-  const WORD* codes = Codes(f);
-  const DWORD mask = f->cIndexSlots - 1;
+// The slot of a glyph in an index of a code table (mask: its slot count
+// less one): the one holding its code, or the empty one where its code
+// goes. Inline: it runs for every glyph of every batch.
+inline DWORD SlotOf(const WORD* codes, const WORD* index, DWORD mask, WORD glyph) {
   for (DWORD s = (DWORD(glyph) * 40503u) & mask;; s = (s + 1) & mask) {
-    WORD& slot = f->pIndex[s];
-    if (slot == 0 || codes[slot - 1] == glyph) return &slot;
+    if (index[s] == 0 || codes[index[s] - 1] == glyph) return s;
   }
+}
+
+inline WORD* IndexSlot(DLFONT* f, WORD glyph) {
+  return &f->pIndex[SlotOf(Codes(f), f->pIndex, f->cIndexSlots - 1, glyph)];
 }
 
 // An index with room for `used` codes, at most half of its slots full;
@@ -166,6 +168,29 @@ int MapGlyphToCode(DLFONT* f, WORD glyph, WORD* code) {
   if (f->pIndex && f->wUsed * 2 <= f->cIndexSlots) *IndexSlot(f, glyph) = f->wUsed;
   else ForgetCodesFrom(f, f->wUsed);
   return 0;
+}
+
+DWORD CodesOfKnownGlyphs(DLFONT* font, DWORD count, WORD* glyphs, DWORD glyphLimit) {
+  DWORD i = 0;
+  if (count == 0) return 0;
+  if (!EnsureIndex(font, DWORD(font->wUsed) + 1)) {
+    for (; i < count; ++i) {
+      const LONG known = FindCode(font, glyphs[i] < glyphLimit ? glyphs[i] : 0);
+      if (known < 0) break;
+      glyphs[i] = WORD(known);
+    }
+    return i;
+  }
+  // Nothing changes the table or its index on the way: they are read once.
+  const WORD* codes = Codes(font);
+  const WORD* index = font->pIndex;
+  const DWORD mask = font->cIndexSlots - 1;
+  for (; i < count; ++i) {
+    const WORD slot = index[SlotOf(codes, index, mask, glyphs[i] < glyphLimit ? glyphs[i] : 0)];
+    if (slot == 0) break;
+    glyphs[i] = WORD(slot - 1);
+  }
+  return i;
 }
 
 void ForgetCodesFrom(DLFONT* font, WORD used) {

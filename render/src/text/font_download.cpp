@@ -370,14 +370,19 @@ int DownloadGlyphs(PDEV* pdev, FONTOBJ* pfo, DWORD count, GLYPHPOS* pgp, BYTE ki
                    const TTFILE* tt, WORD* buffer) {
   DLFONT* font = FindFontEntry(pdev, tf->szName);
   if (!font) return -1;
+  // Outline glyph ids past the face's glyph count are sent as glyph 0.
+  const DWORD glyphLimit = kind == FONTKIND_BITMAP ? 0x10000 : tt->wNumGlyphs;
+  // The glyphs the font has codes for already, up to the first new one,
+  // take their codes and need nothing else.
+  const DWORD known = CodesOfKnownGlyphs(font, count, buffer, glyphLimit);
+  if (known == count) return 0;
   FontOperatorsAhead ahead(pdev);
   const WORD usedBefore = font->wUsed;
   std::vector<WORD> components;
   bool open = false;
   int rc = 0;
-  for (DWORD i = 0; i < count && rc == 0; ++i) {
-    WORD glyph = buffer[i];
-    if (kind != FONTKIND_BITMAP && glyph >= tt->wNumGlyphs) glyph = 0;
+  for (DWORD i = known; i < count && rc == 0; ++i) {
+    const WORD glyph = buffer[i] < glyphLimit ? buffer[i] : 0;
     WORD code = 0;
     const int sent = MapGlyphToCode(font, glyph, &code);
     if (sent < 0) {

@@ -77,6 +77,11 @@ void BringFontToFront(PDEV* pdev, DLFONT* font);
 // The code of a glyph and whether it was sent before (1) or is new (0);
 // -1 when the font's code table is full.
 int MapGlyphToCode(DLFONT* font, WORD glyph, WORD* code);
+// Replaces the glyphs of a batch by their codes from the first on, for as
+// long as the font has a code for each (glyph ids from glyphLimit on stand
+// for glyph 0); the number of glyphs replaced. Nothing is sent or given a
+// code: a batch the printer has every glyph of needs nothing more.
+DWORD CodesOfKnownGlyphs(DLFONT* font, DWORD count, WORD* glyphs, DWORD glyphLimit);
 int RemoveDownloadedFont(PDEV* pdev, const char* name);
 // Takes an entry out of the list without telling the printer (a font whose
 // header never reached it).

@@ -329,17 +329,17 @@ int EmitTextRun(PDEV* pdev, STROBJ* pstro, DWORD count, const GLYPHPOS* pgp, con
     const SHORT step = Clamp16((pstro->flAccel & SO_REVERSED) ? -LONG(pstro->ulCharInc) : LONG(pstro->ulCharInc));
     for (DWORD i = 0; i + 1 < count; ++i) (horizontal ? xs : ys)[i] = step;
   } else {
-    bool sameY = true, sameX = true;
-    for (DWORD i = 1; i < count; ++i) {
-      sameY = sameY && pgp[i].ptl.y == pgp[0].ptl.y;
-      sameX = sameX && pgp[i].ptl.x == pgp[0].ptl.x;
-    }
-    wantX = !sameX;
-    wantY = !sameY;
+    // An axis is sent when the glyphs move along it: when one of their
+    // steps along it is not 0.
+    SHORT movedX = 0, movedY = 0;
     for (DWORD i = 0; i + 1 < count; ++i) {
       xs[i] = Clamp16(pgp[i + 1].ptl.x - pgp[i].ptl.x);
       ys[i] = Clamp16(pgp[i + 1].ptl.y - pgp[i].ptl.y);
+      movedX |= xs[i];
+      movedY |= ys[i];
     }
+    wantX = movedX != 0;
+    wantY = movedY != 0;
   }
   const BYTE subMode = tf->jSubMode;
   if (xl_SetCharBoldValue(pdev, tf->eBold) != 0 || xl_SetCharShear(pdev, tf->eShearX, tf->eShearY) != 0 ||
