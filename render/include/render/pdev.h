@@ -84,7 +84,7 @@ struct TEXTNAMECACHE {
   DWORD widthBits;
   WORD wAngle;
   WCHAR wszFace[TEXTNAME_FACE_CHARS];
-  CHAR szName[98];
+  CHAR szName[GS_FONTNAME_MAX];
   WORD wSymbolSet;
 };
 

@@ -92,7 +92,7 @@ int RemoveAllDownloadedFonts(PDEV* pdev);
 // the font has it already, -1 when there is no memory to note it.
 int MarkComponentSent(DLFONT* font, WORD glyph);
 void ForgetComponentSent(DLFONT* font, WORD glyph);
-// Glyphs of a batch the named font has no code for yet (each counted once).
+// Glyphs of a batch the font has no code for yet (each counted once).
 DWORD CountNewGlyphs(DLFONT* font, DWORD count, const WORD* glyphs);
 // Takes back the codes from `used` on (a batch that failed): the printer
 // may lack their glyphs.

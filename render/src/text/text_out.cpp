@@ -122,6 +122,7 @@ void HexBits(char* out, FLOAT v, int digits) {
   std::snprintf(out, 9, "%0*X", digits, digits == 8 ? bits : bits & 0xFFFF);
 }
 
+static_assert(sizeof(TEXTNAMECACHE::szName) == sizeof(TEXTFONT::szName));
 constexpr USHORT kNameSelection = FM_SEL_BOLD | FM_SEL_ITALIC;
 constexpr FLONG kNameSimulations = FO_SIM_BOLD | FO_SIM_ITALIC;
 
