@@ -67,6 +67,27 @@ struct FACECHECKLIST {
   DWORD cGlyphChecks;
 };
 
+// The name the text code last gave a downloaded font, with all it was made
+// from: the code page, the font kind, the face name, the face's bold and
+// italic selection and the engine's simulations and, for glyph bitmaps,
+// size, angle and width. A batch with the same inputs takes the name and
+// symbol set as they stand instead of converting the face name again.
+// Face names of TEXTNAME_FACE_CHARS or more characters are not kept.
+inline constexpr int TEXTNAME_FACE_CHARS = 96;
+struct TEXTNAMECACHE {
+  BOOL bValid;
+  UINT codePage;
+  BYTE jKind;
+  WORD fsSelection;
+  FLONG flSimulations;
+  DWORD sizeBits;
+  DWORD widthBits;
+  WORD wAngle;
+  WCHAR wszFace[TEXTNAME_FACE_CHARS];
+  CHAR szName[GS_FONTNAME_MAX];
+  WORD wSymbolSet;
+};
+
 // Where the current logical page sits on the sheet (imposition code): the
 // page origin in points, its scale and its rotation (0, 90, 180 or 270).
 struct PLACEMENT {
@@ -163,6 +184,9 @@ struct PDEV : PDEVSIGNATURE, DOCUMENTSTATE {
   // Set while font operators are written that must reach the printer ahead
   // of the pages being recorded (fonts kept for the whole job).
   BOOL bFontsAhead;
+  // Dropped with the text state (ResetFontState) and with the downloaded
+  // fonts.
+  TEXTNAMECACHE textName;
   PLACEMENT placement;
   // Colour objects (colour-matching code).
   void* pColorMatch;

@@ -102,7 +102,10 @@ int StartStoredPage(PDEV* pdev, DWORD index) {
 
 }  // namespace
 
-void ResetFontState(PDEV* pdev) { ResetGsTextState(&pdev->gs); }
+void ResetFontState(PDEV* pdev) {
+  ResetGsTextState(&pdev->gs);
+  pdev->textName.bValid = FALSE;
+}
 
 void ResetPageGState(PDEV* pdev) {
   PdevFree(pdev, pdev->gs.clip.pSavedPath);

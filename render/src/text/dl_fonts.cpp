@@ -40,15 +40,17 @@ DLFONT* Unlink(PDEV* pdev, const char* name) {
   return nullptr;
 }
 
-// The index slot of a glyph: the one holding its code, or the empty one
-// where its code goes.
-WORD* IndexSlot(DLFONT* f, WORD glyph) {
-  const WORD* codes = Codes(f);
-  const DWORD mask = f->cIndexSlots - 1;
+// The slot of a glyph in an index of a code table (mask: its slot count
+// less one): the one holding its code, or the empty one where its code
+// goes. Inline: it runs for every glyph of every batch.
+inline DWORD SlotOf(const WORD* codes, const WORD* index, DWORD mask, WORD glyph) {
   for (DWORD s = (DWORD(glyph) * 40503u) & mask;; s = (s + 1) & mask) {
-    WORD& slot = f->pIndex[s];
-    if (slot == 0 || codes[slot - 1] == glyph) return &slot;
+    if (index[s] == 0 || codes[index[s] - 1] == glyph) return s;
   }
+}
+
+inline WORD* IndexSlot(DLFONT* f, WORD glyph) {
+  return &f->pIndex[SlotOf(Codes(f), f->pIndex, f->cIndexSlots - 1, glyph)];
 }
 
 // An index with room for `used` codes, at most half of its slots full;
@@ -68,8 +70,8 @@ bool EnsureIndex(DLFONT* f, DWORD used) {
 }
 
 // The code of a glyph in the font's table; -1 when it has none.
-LONG FindCode(DLFONT* f, WORD glyph) {
-  if (EnsureIndex(f, DWORD(f->wUsed) + 1)) {
+inline LONG FindCode(DLFONT* f, WORD glyph) {
+  if ((f->pIndex && (DWORD(f->wUsed) + 1) * 2 <= f->cIndexSlots) || EnsureIndex(f, DWORD(f->wUsed) + 1)) {
     const WORD slot = *IndexSlot(f, glyph);
     return slot ? LONG(slot - 1) : -1;
   }
@@ -84,6 +86,7 @@ LONG FindCode(DLFONT* f, WORD glyph) {
 
 void ResetDownloadedFonts(PDEV* pdev) {
   ResetFaceChecks(pdev);
+  pdev->textName.bValid = FALSE;
   while (DLFONT* f = Head(pdev)) {
     Head(pdev) = f->pNext;
     FreeEntry(f);
@@ -104,9 +107,24 @@ DLFONT* FindFontEntry(PDEV* pdev, const char* name) {
   return nullptr;
 }
 
-int FindDownloadedFont(PDEV* pdev, const char* name, DWORD count) {
-  const DLFONT* f = FindFontEntry(pdev, name);
-  return f && !f->bExternal && f->wUsed + count >= DL_INLINE_CODES ? 1 : 0;
+bool CodesWouldOverflow(DLFONT* font, DWORD count, const WORD* glyphs) {
+  // A table of its own within the inline room is sent afresh before it
+  // reaches the end of that room.
+  if (!font->bExternal && font->wUsed + count >= DL_INLINE_CODES) return true;
+  // A batch that fits even if all of its glyphs are new needs no count.
+  return font->wUsed + count > font->wCapacity && font->wUsed + CountNewGlyphs(font, count, glyphs) > font->wCapacity;
+}
+
+void BringFontToFront(PDEV* pdev, DLFONT* font) {
+  if (Head(pdev) == font) return;
+  for (DLFONT** link = &Head(pdev); *link; link = &(*link)->pNext) {
+    if (*link == font) {
+      *link = font->pNext;
+      font->pNext = Head(pdev);
+      Head(pdev) = font;
+      return;
+    }
+  }
 }
 
 int AddDownloadedFont(PDEV* pdev, BYTE kind, BOOL external, WORD capacity, const char* name) {
@@ -137,9 +155,7 @@ int AddDownloadedFont(PDEV* pdev, BYTE kind, BOOL external, WORD capacity, const
   return 0;
 }
 
-int MapGlyphToCode(PDEV* pdev, WORD glyph, const char* name, WORD* code) {
-  DLFONT* f = FindFontEntry(pdev, name);
-  if (!f) return -1;
+int MapGlyphToCode(DLFONT* f, WORD glyph, WORD* code) {
   if (const LONG known = FindCode(f, glyph); known >= 0) {
     *code = WORD(known);
     return 1;
@@ -152,6 +168,29 @@ int MapGlyphToCode(PDEV* pdev, WORD glyph, const char* name, WORD* code) {
   if (f->pIndex && f->wUsed * 2 <= f->cIndexSlots) *IndexSlot(f, glyph) = f->wUsed;
   else ForgetCodesFrom(f, f->wUsed);
   return 0;
+}
+
+DWORD CodesOfKnownGlyphs(DLFONT* font, DWORD count, WORD* glyphs, DWORD glyphLimit) {
+  DWORD i = 0;
+  if (count == 0) return 0;
+  if (!EnsureIndex(font, DWORD(font->wUsed) + 1)) {
+    for (; i < count; ++i) {
+      const LONG known = FindCode(font, glyphs[i] < glyphLimit ? glyphs[i] : 0);
+      if (known < 0) break;
+      glyphs[i] = WORD(known);
+    }
+    return i;
+  }
+  // Nothing changes the table or its index on the way: they are read once.
+  const WORD* codes = Codes(font);
+  const WORD* index = font->pIndex;
+  const DWORD mask = font->cIndexSlots - 1;
+  for (; i < count; ++i) {
+    const WORD slot = index[SlotOf(codes, index, mask, glyphs[i] < glyphLimit ? glyphs[i] : 0)];
+    if (slot == 0) break;
+    glyphs[i] = WORD(slot - 1);
+  }
+  return i;
 }
 
 void ForgetCodesFrom(DLFONT* font, WORD used) {
@@ -175,9 +214,7 @@ void ForgetComponentSent(DLFONT* font, WORD glyph) {
   if (font->pComponents) font->pComponents[glyph / 8] &= BYTE(~(1u << (glyph % 8)));
 }
 
-DWORD CountNewGlyphs(PDEV* pdev, const char* name, DWORD count, const WORD* glyphs) {
-  DLFONT* f = FindFontEntry(pdev, name);
-  if (!f) return count;
+DWORD CountNewGlyphs(DLFONT* f, DWORD count, const WORD* glyphs) {
   std::vector<WORD> fresh;
   for (DWORD i = 0; i < count; ++i) {
     if (FindCode(f, glyphs[i]) < 0) fresh.push_back(glyphs[i]);

@@ -334,24 +334,26 @@ void ResetFaceChecks(PDEV* pdev) {
 
 int DownloadFontHeader(PDEV* pdev, FONTOBJ*, DWORD count, const WORD* glyphs, BYTE kind, const TEXTFONT* tf,
                        const TTFILE* tt) {
-  FontOperatorsAhead ahead(pdev);
+  const bool goesAhead = FontsGoAhead(pdev);
+  FontOperatorsAhead ahead(pdev, goesAhead);
   // A code table the new glyphs would overflow: the font is sent afresh
   // under the same name with codes from 0.
-  const DLFONT* known = FindFontEntry(pdev, tf->szName);
-  const bool overflow = FindDownloadedFont(pdev, tf->szName, count) == 1 ||
-                        (known && known->wUsed + CountNewGlyphs(pdev, tf->szName, count, glyphs) > known->wCapacity);
-  if (overflow) {
+  if (DLFONT* known = FindFontEntry(pdev, tf->szName)) {
+    if (!CodesWouldOverflow(known, count, glyphs)) {
+      BringFontToFront(pdev, known);
+      return 0;
+    }
     if (RemoveDownloadedFont(pdev, tf->szName) != 0) return -1;
     ResetFontState(pdev);
   }
   // A font sent ahead of the pages takes a table for the whole face.
-  const BOOL external = count >= DL_INLINE_CODES || FontsGoAhead(pdev);
+  const BOOL external = count >= DL_INLINE_CODES || goesAhead;
   WORD capacity = DL_INLINE_CODES;
   if (external) {
     // Outline glyph ids past the glyph count are sent as glyph 0, so the
     // glyph count bounds the distinct glyphs of an outline font; a bitmap
     // font's glyphs are the engine's 16-bit handles.
-    const DWORD bitmapGlyphs = FontsGoAhead(pdev) ? 0xFFFF : std::min<DWORD>(count, 0xFFFF);
+    const DWORD bitmapGlyphs = goesAhead ? 0xFFFF : std::min<DWORD>(count, 0xFFFF);
     capacity = kind == FONTKIND_BITMAP ? WORD(bitmapGlyphs) : std::max<WORD>(tt->wNumGlyphs, 1);
   }
   const int found = AddDownloadedFont(pdev, kind, external, capacity, tf->szName);
@@ -368,16 +370,21 @@ int DownloadGlyphs(PDEV* pdev, FONTOBJ* pfo, DWORD count, GLYPHPOS* pgp, BYTE ki
                    const TTFILE* tt, WORD* buffer) {
   DLFONT* font = FindFontEntry(pdev, tf->szName);
   if (!font) return -1;
+  // Outline glyph ids past the face's glyph count are sent as glyph 0.
+  const DWORD glyphLimit = kind == FONTKIND_BITMAP ? 0x10000 : tt->wNumGlyphs;
+  // The glyphs the font has codes for already, up to the first new one,
+  // take their codes and need nothing else.
+  const DWORD known = CodesOfKnownGlyphs(font, count, buffer, glyphLimit);
+  if (known == count) return 0;
   FontOperatorsAhead ahead(pdev);
   const WORD usedBefore = font->wUsed;
   std::vector<WORD> components;
   bool open = false;
   int rc = 0;
-  for (DWORD i = 0; i < count && rc == 0; ++i) {
-    WORD glyph = buffer[i];
-    if (kind != FONTKIND_BITMAP && glyph >= tt->wNumGlyphs) glyph = 0;
+  for (DWORD i = known; i < count && rc == 0; ++i) {
+    const WORD glyph = buffer[i] < glyphLimit ? buffer[i] : 0;
     WORD code = 0;
-    const int sent = MapGlyphToCode(pdev, glyph, tf->szName, &code);
+    const int sent = MapGlyphToCode(font, glyph, &code);
     if (sent < 0) {
       rc = -1;
       break;

@@ -66,12 +66,22 @@ void DecomposeFontTransform(FLOAT m11, FLOAT m12, FLOAT m21, FLOAT m22, TEXTFONT
 
 // The downloaded-font list (text/dl_fonts.cpp).
 DLFONT* FindFontEntry(PDEV* pdev, const char* name);
-int FindDownloadedFont(PDEV* pdev, const char* name, DWORD count);
+// Whether a batch's glyphs would overflow the font's code table: the font
+// is then sent afresh.
+bool CodesWouldOverflow(DLFONT* font, DWORD count, const WORD* glyphs);
 // 1: found (moved to the head), 0: new entry, -1: no memory.
 int AddDownloadedFont(PDEV* pdev, BYTE kind, BOOL external, WORD capacity, const char* name);
+// Moves an entry of the list to its head, as AddDownloadedFont does with
+// an entry it finds.
+void BringFontToFront(PDEV* pdev, DLFONT* font);
 // The code of a glyph and whether it was sent before (1) or is new (0);
-// -1 when there is no such font or its code table is full.
-int MapGlyphToCode(PDEV* pdev, WORD glyph, const char* name, WORD* code);
+// -1 when the font's code table is full.
+int MapGlyphToCode(DLFONT* font, WORD glyph, WORD* code);
+// Replaces the glyphs of a batch by their codes from the first on, for as
+// long as the font has a code for each (glyph ids from glyphLimit on stand
+// for glyph 0); the number of glyphs replaced. Nothing is sent or given a
+// code: a batch the printer has every glyph of needs nothing more.
+DWORD CodesOfKnownGlyphs(DLFONT* font, DWORD count, WORD* glyphs, DWORD glyphLimit);
 int RemoveDownloadedFont(PDEV* pdev, const char* name);
 // Takes an entry out of the list without telling the printer (a font whose
 // header never reached it).
@@ -82,8 +92,8 @@ int RemoveAllDownloadedFonts(PDEV* pdev);
 // the font has it already, -1 when there is no memory to note it.
 int MarkComponentSent(DLFONT* font, WORD glyph);
 void ForgetComponentSent(DLFONT* font, WORD glyph);
-// Glyphs of a batch the named font has no code for yet (each counted once).
-DWORD CountNewGlyphs(PDEV* pdev, const char* name, DWORD count, const WORD* glyphs);
+// Glyphs of a batch the font has no code for yet (each counted once).
+DWORD CountNewGlyphs(DLFONT* font, DWORD count, const WORD* glyphs);
 // Takes back the codes from `used` on (a batch that failed): the printer
 // may lack their glyphs.
 void ForgetCodesFrom(DLFONT* font, WORD used);
@@ -98,8 +108,10 @@ bool FontsGoAhead(PDEV* pdev);
 // Routes the font operators written while it lives.
 class FontOperatorsAhead {
  public:
-  explicit FontOperatorsAhead(PDEV* pdev) : pdev_(pdev), was_(pdev->bFontsAhead) {
-    if (FontsGoAhead(pdev)) pdev->bFontsAhead = TRUE;
+  explicit FontOperatorsAhead(PDEV* pdev) : FontOperatorsAhead(pdev, FontsGoAhead(pdev)) {}
+  // With FontsGoAhead's answer the caller has already.
+  FontOperatorsAhead(PDEV* pdev, bool goesAhead) : pdev_(pdev), was_(pdev->bFontsAhead) {
+    if (goesAhead) pdev->bFontsAhead = TRUE;
   }
   ~FontOperatorsAhead() { pdev_->bFontsAhead = was_; }
   FontOperatorsAhead(const FontOperatorsAhead&) = delete;

@@ -110,16 +110,69 @@ int ChooseFontKind(PDEV* pdev, FONTOBJ* pfo, STROBJ* pstro, BYTE* kind, WORD* de
   return 0;
 }
 
-// Hexadecimal of a float's bits.
-void HexBits(char* out, FLOAT v, int digits) {
+DWORD FloatBits(FLOAT v) {
   DWORD bits;
   std::memcpy(&bits, &v, sizeof(bits));
+  return bits;
+}
+
+// Hexadecimal of a float's bits.
+void HexBits(char* out, FLOAT v, int digits) {
+  const DWORD bits = FloatBits(v);
   std::snprintf(out, 9, "%0*X", digits, digits == 8 ? bits : bits & 0xFFFF);
 }
 
-}  // namespace
+static_assert(sizeof(TEXTNAMECACHE::szName) == sizeof(TEXTFONT::szName));
+constexpr USHORT kNameSelection = FM_SEL_BOLD | FM_SEL_ITALIC;
+constexpr FLONG kNameSimulations = FO_SIM_BOLD | FO_SIM_ITALIC;
 
-void NameTextFont(PDEV*, FONTOBJ* pfo, BYTE kind, const IFIMETRICS* ifi, TEXTFONT* tf) {
+// Whether the kept name was made from these inputs (see TEXTNAMECACHE).
+bool SameNameInputs(const TEXTNAMECACHE& kept, const FONTOBJ* pfo, BYTE kind, const IFIMETRICS* ifi,
+                    const TEXTFONT* tf) {
+  if (!kept.bValid || kept.codePage != GetACP() || kept.jKind != kind ||
+      kept.fsSelection != (ifi->fsSelection & kNameSelection) ||
+      kept.flSimulations != (pfo->flFontType & kNameSimulations)) {
+    return false;
+  }
+  if (kind == FONTKIND_BITMAP && (kept.sizeBits != FloatBits(tf->eSize) || kept.wAngle != tf->wAngle ||
+                                  kept.widthBits != FloatBits(tf->eScaleX))) {
+    return false;
+  }
+  // The kept face ends in its NUL within its room: a longer face differs
+  // from it before its end.
+  const WCHAR* face = FaceName(ifi);
+  for (DWORD i = 0;; ++i) {
+    if (kept.wszFace[i] != face[i]) return false;
+    if (face[i] == 0) return true;
+  }
+}
+
+// Keeps the name just made with its inputs; a face name too long for the
+// room is not kept.
+void KeepName(TEXTNAMECACHE* kept, const FONTOBJ* pfo, BYTE kind, const IFIMETRICS* ifi, const TEXTFONT& tf) {
+  kept->bValid = FALSE;
+  const WCHAR* face = FaceName(ifi);
+  DWORD chars = 0;
+  while (face[chars]) {
+    if (chars + 1 >= DWORD(TEXTNAME_FACE_CHARS)) return;
+    ++chars;
+  }
+  std::memcpy(kept->wszFace, face, (chars + 1) * sizeof(WCHAR));
+  kept->codePage = GetACP();
+  kept->jKind = kind;
+  kept->fsSelection = ifi->fsSelection & kNameSelection;
+  kept->flSimulations = pfo->flFontType & kNameSimulations;
+  kept->sizeBits = FloatBits(tf.eSize);
+  kept->wAngle = tf.wAngle;
+  kept->widthBits = FloatBits(tf.eScaleX);
+  std::memcpy(kept->szName, tf.szName, sizeof(kept->szName));
+  kept->wSymbolSet = tf.wSymbolSet;
+  kept->bValid = TRUE;
+}
+
+// The name of a downloaded font: the face name in the ANSI code page (or
+// cut and ended in a hash of the face's own name), then the kind and style.
+void MakeTextFontName(const FONTOBJ* pfo, BYTE kind, const IFIMETRICS* ifi, TEXTFONT* tf) {
   const WCHAR* face = FaceName(ifi);
   DWORD faceChars = 0;
   while (face[faceChars]) ++faceChars;
@@ -144,8 +197,6 @@ void NameTextFont(PDEV*, FONTOBJ* pfo, BYTE kind, const IFIMETRICS* ifi, TEXTFON
     std::snprintf(suffix, sizeof(suffix), ":%s:%s:%s:BM%s%s", size, angle, width,
                   (pfo->flFontType & FO_SIM_BOLD) ? ":B" : "", (pfo->flFontType & FO_SIM_ITALIC) ? ":I" : "");
     tf->wSymbolSet = SYMSET_BITMAP;
-    tf->wAngle = 0;
-    tf->eScaleX = 1.0f;
   } else {
     std::snprintf(suffix, sizeof(suffix), ":OL%s%s", (ifi->fsSelection & FM_SEL_BOLD) ? ":B" : "",
                   (ifi->fsSelection & FM_SEL_ITALIC) ? ":I" : "");
@@ -174,6 +225,23 @@ void NameTextFont(PDEV*, FONTOBJ* pfo, BYTE kind, const IFIMETRICS* ifi, TEXTFON
   std::memcpy(tf->szName, converted, head);
   std::memcpy(tf->szName + head, suffix, std::min(suffixLen, sizeof(tf->szName) - 1 - head));
   tf->szName[std::min(head + suffixLen, sizeof(tf->szName) - 1)] = 0;
+}
+
+}  // namespace
+
+void NameTextFont(PDEV* pdev, FONTOBJ* pfo, BYTE kind, const IFIMETRICS* ifi, TEXTFONT* tf) {
+  if (!pdev || !SameNameInputs(pdev->textName, pfo, kind, ifi, tf)) {
+    MakeTextFontName(pfo, kind, ifi, tf);
+    if (pdev) KeepName(&pdev->textName, pfo, kind, ifi, *tf);
+  } else {
+    std::memcpy(tf->szName, pdev->textName.szName, sizeof(tf->szName));
+    tf->wSymbolSet = pdev->textName.wSymbolSet;
+  }
+  // Glyph bitmaps are drawn at their angle and width already.
+  if (kind == FONTKIND_BITMAP) {
+    tf->wAngle = 0;
+    tf->eScaleX = 1.0f;
+  }
 }
 
 namespace {
@@ -262,17 +330,17 @@ int EmitTextRun(PDEV* pdev, STROBJ* pstro, DWORD count, const GLYPHPOS* pgp, con
     const SHORT step = Clamp16((pstro->flAccel & SO_REVERSED) ? -LONG(pstro->ulCharInc) : LONG(pstro->ulCharInc));
     for (DWORD i = 0; i + 1 < count; ++i) (horizontal ? xs : ys)[i] = step;
   } else {
-    bool sameY = true, sameX = true;
-    for (DWORD i = 1; i < count; ++i) {
-      sameY = sameY && pgp[i].ptl.y == pgp[0].ptl.y;
-      sameX = sameX && pgp[i].ptl.x == pgp[0].ptl.x;
-    }
-    wantX = !sameX;
-    wantY = !sameY;
+    // An axis is sent when the glyphs move along it: when one of their
+    // steps along it is not 0.
+    SHORT movedX = 0, movedY = 0;
     for (DWORD i = 0; i + 1 < count; ++i) {
       xs[i] = Clamp16(pgp[i + 1].ptl.x - pgp[i].ptl.x);
       ys[i] = Clamp16(pgp[i + 1].ptl.y - pgp[i].ptl.y);
+      movedX |= xs[i];
+      movedY |= ys[i];
     }
+    wantX = movedX != 0;
+    wantY = movedY != 0;
   }
   const BYTE subMode = tf->jSubMode;
   if (xl_SetCharBoldValue(pdev, tf->eBold) != 0 || xl_SetCharShear(pdev, tf->eShearX, tf->eShearY) != 0 ||

@@ -54,6 +54,31 @@ TEST_F(FontCacheTest, FullSeparateTableSendsTheFontAfresh) {
   EXPECT_EQ(ops.Get("Text", 1).Ints("TextData"), (std::vector<int64_t>{0, 1, 2, 3, 4}));
 }
 
+// A full separate table still prints the glyphs it has codes for: a batch
+// of those alone needs no new font.
+TEST_F(FontCacheTest, KnownGlyphsOfAFullSeparateTableKeepTheFont) {
+  font_->flFontType &= ~FO_TYPE_TRUETYPE;
+  ASSERT_TRUE(Draw(Range(1, 1100)));
+  ASSERT_TRUE(Draw({5, 1, 1100, 5}));
+  ASSERT_NE(Entry(), nullptr);
+  EXPECT_EQ(Entry()->wUsed, 1100);
+  const xl::Operators ops = Finish();
+  EXPECT_EQ(ops.Count("BeginFontHeader"), 1u);
+  EXPECT_EQ(ops.Count("ReadChar"), 1100u);
+  EXPECT_EQ(ops.Get("Text", 1).Ints("TextData"), (std::vector<int64_t>{4, 0, 1099, 4}));
+}
+
+// Known and new glyphs mixed in a batch: the known keep their codes, each
+// new one is sent once under the next code.
+TEST_F(FontCacheTest, ABatchOfKnownAndNewGlyphsSendsOnlyTheNew) {
+  ASSERT_TRUE(Draw({36, 37}));
+  ASSERT_TRUE(Draw({36, 40, 37, 41, 40, 36}));
+  const xl::Operators ops = Finish();
+  EXPECT_EQ(ops.Count("ReadChar"), 4u);
+  EXPECT_EQ(ops.Count("BeginChar"), 2u);
+  EXPECT_EQ(ops.Get("Text", 1).Ints("TextData"), (std::vector<int64_t>{0, 2, 1, 3, 2, 0}));
+}
+
 // An outline batch of 1024 glyphs or more takes a table of the face's glyph
 // count and keeps adding to it.
 TEST_F(FontCacheTest, LargeOutlineBatchTakesATableOfTheGlyphCount) {
