@@ -226,7 +226,7 @@ struct TextRun {
   std::u16string text;
   std::vector<HGLYPH> glyphs;
   std::vector<double> advances;  // device pixels along the baseline
-  std::vector<double> rises;     // ETO_PDY: device pixels across it
+  std::vector<double> rises;     // ETO_PDY: device pixels across it; empty without
   double width = 0;
 };
 
@@ -236,13 +236,14 @@ TextRun Layout(Dc& dc, FONTOBJ* fo, UINT options, LPCWSTR str, UINT c, const INT
   run.text.assign(reinterpret_cast<const char16_t*>(str), c);
   run.glyphs.resize(c);
   run.advances.resize(c);
-  run.rises.assign(c, 0);
+  const bool rising = dx && (options & ETO_PDY);
+  if (rising) run.rises.resize(c);
   LayOutGlyphs(fo, run.text.data(), c, (options & ETO_GLYPH_INDEX) != 0, run.glyphs.data(),
                dx ? nullptr : run.advances.data());
   const int step = (options & ETO_PDY) ? 2 : 1;
   for (UINT i = 0; i < c; ++i) {
     if (dx) run.advances[i] = dx[i * step] * scale;
-    if (dx && (options & ETO_PDY)) run.rises[i] = dx[i * 2 + 1] * scale;
+    if (rising) run.rises[i] = dx[i * 2 + 1] * scale;
     run.width += run.advances[i];
   }
   return run;
@@ -289,18 +290,27 @@ BOOL DrawText(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCWSTR str
     for (UINT i = 0; i < c; ++i) {
       AppendGlyphOutline(fo, run.glyphs[i], ox + pen * ux + rise * vx, oy + pen * uy + rise * vy, &s.path);
       pen += run.advances[i];
-      rise += run.rises[i];
+      if (!run.rises.empty()) rise += run.rises[i];
     }
     return TRUE;
   }
 
-  std::vector<POINTL> positions;
-  positions.reserve(c);
+  std::vector<POINTL> positions(c);
   double pen = 0, rise = 0;
-  for (UINT i = 0; i < c; ++i) {
-    positions.push_back({RoundPixel(ox + pen * ux + rise * vx), RoundPixel(oy + pen * uy + rise * vy)});
-    pen += run.advances[i];
-    rise += run.rises[i];
+  if (run.rises.empty() && uy == 0) {
+    // An upright line: every glyph on one row (the terms left out add a
+    // zero).
+    const LONG row = RoundPixel(oy);
+    for (UINT i = 0; i < c; ++i) {
+      positions[i] = {RoundPixel(ox + pen * ux), row};
+      pen += run.advances[i];
+    }
+  } else {
+    for (UINT i = 0; i < c; ++i) {
+      positions[i] = {RoundPixel(ox + pen * ux + rise * vx), RoundPixel(oy + pen * uy + rise * vy)};
+      pen += run.advances[i];
+      if (!run.rises.empty()) rise += run.rises[i];
+    }
   }
 
   Region clip = ClipOf(*dc);
@@ -360,7 +370,7 @@ BOOL DrawText(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCWSTR str
     spec.positions = std::move(positions);
     spec.accel = (options & ETO_GLYPH_INDEX) ? SO_GLYPHINDEX_TEXTOUT : 0;
     if (angle == 0) spec.accel |= SO_HORIZONTAL;
-    pstro = CreateStringObject(fo, spec);
+    pstro = CreateStringObject(fo, std::move(spec));
   } else {
     // An opaque rectangle alone: an empty string.
     StringSpec spec;

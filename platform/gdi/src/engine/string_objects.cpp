@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "gdi/engine_text.h"
 
@@ -29,16 +30,16 @@ static_assert(offsetof(EngineString, so) == 0);
 
 }  // namespace
 
-STROBJ* CreateStringObject(FONTOBJ* pfo, const StringSpec& spec) {
+STROBJ* CreateStringObject(FONTOBJ* pfo, StringSpec spec) {
   const size_t n = spec.text.size();
   if (n == 0 || spec.positions.size() != n || (!spec.glyphs.empty() && spec.glyphs.size() != n)) return nullptr;
   auto* s = new EngineString;
-  s->text = spec.text;
+  s->text = std::move(spec.text);
   s->positions.resize(n);
-  s->defs.resize(n);
+  if (spec.withBits) s->defs.resize(n);
   for (size_t i = 0; i < n; ++i) {
     GLYPHPOS& gp = s->positions[i];
-    gp.hg = spec.glyphs.empty() ? GlyphOf(pfo, spec.text[i]) : spec.glyphs[i];
+    gp.hg = spec.glyphs.empty() ? GlyphOf(pfo, s->text[i]) : spec.glyphs[i];
     gp.ptl = spec.positions[i];
     gp.pgdf = nullptr;
     if (spec.withBits) {
