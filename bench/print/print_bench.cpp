@@ -239,8 +239,9 @@ std::vector<Row> Register(const std::string& photoPath) {
       const std::string ps = WriteText(std::string(kind) + std::to_string(pages) + ".ps",
                                        PostScript(pages, photo, photoPath));
       // One page's cost is a small difference of the 1- and 10-page jobs'
-      // times: more runs of those steady it.
-      const int repetitions = pages == 100 ? 3 : 11;
+      // times, and a text job's time is near the machine's noise: more runs
+      // of those steady them. A hundred photographs take seconds a run.
+      const int repetitions = photo && pages == 100 ? 3 : 11;
       const std::string peer = "BM_Ghostscript/" + tag;
       if (!g_ghostscript.empty()) {
         const std::string out = g_folder + "/gs-" + std::string(kind) + std::to_string(pages) + ".pxl";
@@ -303,7 +304,14 @@ int main(int argc, char** argv) {
        g_folder + "/warm.pxl"});
 
   const std::vector<Row> rows = Register(photo);
-  benchmark::Initialize(&argc, argv);
+  // The runs of every job are interleaved, so that a change of the
+  // machine's load during the run weighs on the print host's jobs and
+  // Ghostscript's alike (a flag given on the command line still decides).
+  std::vector<char*> args(argv, argv + argc);
+  char interleave[] = "--benchmark_enable_random_interleaving=true";
+  args.insert(args.begin() + 1, interleave);
+  int count = int(args.size());
+  benchmark::Initialize(&count, args.data());
   pxlbench::MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
