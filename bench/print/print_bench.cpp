@@ -206,6 +206,10 @@ long PeakKib(const std::string& name) {
 void Measure(benchmark::State& state, const std::string& name, const std::vector<std::string>& command,
              const std::string& output) {
   for (auto _ : state) {
+    // Each job writes a new file, as a first print to a name does: neither
+    // program pays for replacing the last run's file, and no run shares the
+    // disk with the writing back of an earlier run's hundreds of megabytes.
+    ::unlink(output.c_str());
     Usage usage;
     const auto start = std::chrono::steady_clock::now();
     const bool ok = Run(command, &usage);
@@ -219,6 +223,7 @@ void Measure(benchmark::State& state, const std::string& name, const std::vector
   }
   g_bytes[name] = FileBytes(output);
   state.counters["bytes"] = double(g_bytes[name]);
+  ::unlink(output.c_str());
 }
 
 struct Row {

@@ -317,12 +317,16 @@ void LayOutGlyphs(FONTOBJ* pfo, const char16_t* text, std::size_t count, bool gl
     }
     return;
   }
+  // Read once: the stores below could otherwise alias them.
+  FaceData& face = *f->shared;
+  const double scale = f->scale, widthScale = f->spec.widthScale;
   std::lock_guard<std::mutex> lock(g_ftLock);
   for (std::size_t i = 0; i < count; ++i) {
-    glyphs[i] = glyphIndexes ? HGLYPH(text[i]) : f->shared->GlyphOfChar(text[i]);
+    const HGLYPH glyph = glyphIndexes ? HGLYPH(text[i]) : face.GlyphOfChar(text[i]);
+    glyphs[i] = glyph;
     if (!advances) continue;
     FT_Fixed advance = 0;
-    advances[i] = f->shared->Advance(FT_UInt(glyphs[i]), &advance) ? double(advance) * f->scale * f->spec.widthScale : 0;
+    advances[i] = face.Advance(FT_UInt(glyph), &advance) ? double(advance) * scale * widthScale : 0;
   }
 }
 
