@@ -3,9 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <functional>
-#include <mutex>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 
@@ -17,6 +16,10 @@ namespace pxl::sysdb {
 namespace {
 
 constexpr int kBusyTimeoutMs = 15000;
+// The most pages the write-ahead log holds before a checkpoint, and the
+// bytes of each in the log (a database page and its frame header).
+constexpr int kLogPages = 256;
+constexpr int kLogPageBytes = 4096 + 24;
 
 struct TextHash {
   using is_transparent = void;
@@ -126,27 +129,8 @@ bool EnsureSchema(sqlite3* db) {
   return ok;
 }
 
-// Closes the process's connection as it exits. SQLite keeps written pages
-// in the write-ahead log until the last connection closes, which moves them
-// into the database and removes the log; a connection left open at exit
-// leaves the log behind, and the next process to open the database reads
-// every page of it again to rebuild its index (for a log of up to a thousand
-// pages, the runs before it). Another thread still in the database at exit
-// keeps it open.
-void CloseConnectionAtExit() {
-  std::unique_lock<std::recursive_mutex> hold(ProcessLock(), std::try_to_lock);
-  if (!hold.owns_lock()) return;
-  Connection& c = TheConnection();
-  if (c.db == nullptr || c.pid != ::getpid()) return;
-  DropIdleStatements(c);
-  sqlite3_close_v2(c.db);
-  c.db = nullptr;
-}
-
 sqlite3* OpenConnection(DWORD* error) {
   Connection& c = TheConnection();
-  static const bool closesAtExit = std::atexit(CloseConnectionAtExit) == 0;
-  (void)closesAtExit;
   std::string path = DatabasePath();
   if (c.db && c.pid != ::getpid()) {
     // A connection inherited through fork must not be touched in the child,
@@ -176,7 +160,16 @@ sqlite3* OpenConnection(DWORD* error) {
     return nullptr;
   }
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
-  if (!Exec(db, "PRAGMA journal_mode=WAL") || !Exec(db, "PRAGMA synchronous=NORMAL") || !EnsureSchema(db)) {
+  // Written pages wait in the write-ahead log until a checkpoint moves them
+  // into the database. The first program to open the database reads the
+  // whole log again to rebuild its index, so the log is kept short: a
+  // checkpoint once it holds kLogPages pages (each checkpoint waits for the
+  // disk twice, so not at every program's end), and its file cut back to
+  // that size after one.
+  if (!Exec(db, "PRAGMA journal_mode=WAL") || !Exec(db, "PRAGMA synchronous=NORMAL") ||
+      !Exec(db, ("PRAGMA wal_autocheckpoint=" + std::to_string(kLogPages)).c_str()) ||
+      !Exec(db, ("PRAGMA journal_size_limit=" + std::to_string(kLogPages * kLogPageBytes)).c_str()) ||
+      !EnsureSchema(db)) {
     sqlite3_close_v2(db);
     *error = ERROR_CANTOPEN;
     return nullptr;

@@ -2,7 +2,9 @@
 // working file beside the job's output file, renamed to it when the job
 // ends well and removed when it is aborted or its end fails; the job's
 // record (owner, document, pages, status) is in the database for GetJobW
-// and for other processes.
+// and for other processes. The pages a job has spooled are counted in its
+// own process as each page ends and recorded when the job ends: a write
+// to the database for every page cost more than the page's own spooling.
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -35,6 +37,7 @@ struct JobControl {
   bool short_write = false;
   std::uint64_t remaining = 0;
   std::map<DWORD, std::string> working;  // the jobs of this process under way
+  std::map<DWORD, DWORD> pages;           // and the pages each has spooled
   std::u16string refusal;                 // the driver's message of the last job it refused
 };
 
@@ -124,6 +127,7 @@ void CloseDocument(PrinterHandle* handle) {
     JobControl& c = Control();
     std::lock_guard<std::mutex> guard(c.lock);
     c.working.erase(handle->job);
+    c.pages.erase(handle->job);
   }
   handle->job = 0;
   handle->page_open = false;
@@ -306,7 +310,10 @@ BOOL EndPagePrinter(HANDLE hPrinter) {
   if (!handle) return FALSE;
   handle->page_open = false;
   if (!FlushPending(handle)) return FailWith(errno == ENOSPC ? ERROR_DISK_FULL : ERROR_WRITE_FAULT);
-  return UpdateJob(handle->job, JOB_STATUS_SPOOLING, handle->pages, handle->written) ? TRUE : FailWith(ERROR_CANTWRITE);
+  JobControl& c = Control();
+  std::lock_guard<std::mutex> guard(c.lock);
+  c.pages[handle->job] = handle->pages;
+  return TRUE;
 }
 
 BOOL WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten) {
@@ -393,6 +400,12 @@ BOOL GetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD cbBuf
   info.Priority = 1;
   info.Position = static_cast<DWORD>(st.Int(8));
   info.TotalPages = static_cast<DWORD>(st.Int(6));
+  {
+    // A job of this process under way: the pages it has spooled so far.
+    JobControl& c = Control();
+    std::lock_guard<std::mutex> guard(c.lock);
+    if (auto it = c.pages.find(JobId); it != c.pages.end()) info.TotalPages = it->second;
+  }
   info.PagesPrinted = (info.Status & JOB_STATUS_PRINTED) ? info.TotalPages : 0;
   info.Submitted = ToSystemTime(st.Int(7));
   Packer packer;
