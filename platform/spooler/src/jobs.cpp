@@ -36,8 +36,13 @@ struct JobControl {
   bool limited = false;
   bool short_write = false;
   std::uint64_t remaining = 0;
-  std::map<DWORD, std::string> working;  // the jobs of this process under way
-  std::map<DWORD, DWORD> pages;           // and the pages each has spooled
+  // The jobs of this process under way: where each writes, and the pages
+  // it has spooled.
+  struct Underway {
+    std::string working;
+    DWORD pages = 0;
+  };
+  std::map<DWORD, Underway> underway;
   std::u16string refusal;                 // the driver's message of the last job it refused
 };
 
@@ -126,8 +131,7 @@ void CloseDocument(PrinterHandle* handle) {
   {
     JobControl& c = Control();
     std::lock_guard<std::mutex> guard(c.lock);
-    c.working.erase(handle->job);
-    c.pages.erase(handle->job);
+    c.underway.erase(handle->job);
   }
   handle->job = 0;
   handle->page_open = false;
@@ -187,7 +191,7 @@ std::string JobWorkingPath(DWORD job_id) {
   {
     JobControl& c = Control();
     std::lock_guard<std::mutex> guard(c.lock);
-    if (auto it = c.working.find(job_id); it != c.working.end()) return it->second;
+    if (auto it = c.underway.find(job_id); it != c.underway.end()) return it->second.working;
   }
   return JobOutputPath(job_id);
 }
@@ -286,7 +290,7 @@ DWORD StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo) {
   {
     JobControl& c = Control();
     std::lock_guard<std::mutex> guard(c.lock);
-    c.working[job] = stream ? output : working;
+    c.underway[job].working = stream ? output : working;
   }
   handle->job = job;
   handle->fd = fd;
@@ -312,7 +316,7 @@ BOOL EndPagePrinter(HANDLE hPrinter) {
   if (!FlushPending(handle)) return FailWith(errno == ENOSPC ? ERROR_DISK_FULL : ERROR_WRITE_FAULT);
   JobControl& c = Control();
   std::lock_guard<std::mutex> guard(c.lock);
-  c.pages[handle->job] = handle->pages;
+  c.underway[handle->job].pages = handle->pages;
   return TRUE;
 }
 
@@ -404,7 +408,7 @@ BOOL GetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD cbBuf
     // A job of this process under way: the pages it has spooled so far.
     JobControl& c = Control();
     std::lock_guard<std::mutex> guard(c.lock);
-    if (auto it = c.pages.find(JobId); it != c.pages.end()) info.TotalPages = it->second;
+    if (auto it = c.underway.find(JobId); it != c.underway.end()) info.TotalPages = it->second.pages;
   }
   info.PagesPrinted = (info.Status & JOB_STATUS_PRINTED) ? info.TotalPages : 0;
   info.Submitted = ToSystemTime(st.Int(7));

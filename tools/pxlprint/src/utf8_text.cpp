@@ -1,10 +1,12 @@
 // UTF-8 to UTF-16 in one pass over the string: runs of ASCII are checked
 // and widened sixteen bytes at a time; every other sequence is decoded and
-// checked on its own.
+// checked on its own, by the kernel's reader.
 #include "utf8_text.h"
 
 #include <cstdint>
 #include <cstring>
+
+#include "kernel/utf.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -31,32 +33,12 @@ size_t AsciiRun(const unsigned char* p, size_t from, size_t size) {
   return i - from;
 }
 
-// The character of the sequence of two to four bytes at p[0] (whose first
-// byte is not ASCII), and the sequence's length; 0 when it is not UTF-8.
-int DecodeSequence(const unsigned char* p, size_t left, char32_t* code) {
-  const unsigned char c = p[0];
-  // The sequence's length, the bits its first byte holds and the least
-  // character it may hold (anything below is an overlong form).
-  struct Form {
-    int length;
-    unsigned char bits;
-    char32_t least;
-  };
-  const Form form = (c >> 5) == 6 ? Form{2, 0x1F, 0x80}
-                    : (c >> 4) == 14 ? Form{3, 0x0F, 0x800}
-                    : (c >> 3) == 30 ? Form{4, 0x07, 0x10000}
-                                     : Form{0, 0, 0};
-  const int length = form.length;
-  if (length == 0) return 0;
-  *code = c & form.bits;
-  const char32_t least = form.least;
-  if (size_t(length) > left) return 0;
-  for (int k = 1; k < length; ++k) {
-    if ((p[k] & 0xC0) != 0x80) return 0;
-    *code = *code << 6 | (p[k] & 0x3F);
-  }
-  if (*code < least || *code > 0x10FFFF || (*code >= 0xD800 && *code <= 0xDFFF)) return 0;
-  return length;
+// The character of the sequence at s[i] (whose first byte is not ASCII),
+// read strictly as the kernel reads UTF-8, and the sequence's length; 0
+// when it is not UTF-8.
+int DecodeSequence(std::string_view s, size_t i, char32_t* code) {
+  size_t next = i;
+  return pxl::NextUtf8(s, next, *code) ? int(next - i) : 0;
 }
 
 }  // namespace
@@ -67,7 +49,7 @@ bool IsUtf8(std::string_view s, size_t* bad) {
     i += AsciiRun(p, i, s.size());
     if (i == s.size()) break;
     char32_t code = 0;
-    const int length = DecodeSequence(p + i, s.size() - i, &code);
+    const int length = DecodeSequence(s, i, &code);
     if (length == 0) {
       *bad = i;
       return false;
@@ -94,7 +76,7 @@ bool Utf8ToUtf16(std::string_view s, char16_t* out, size_t* units, size_t* bad) 
     for (; i < s.size() && p[i] < 0x80; ++i) *w++ = char16_t(p[i]);
     if (i == s.size()) break;
     char32_t code = 0;
-    const int length = DecodeSequence(p + i, s.size() - i, &code);
+    const int length = DecodeSequence(s, i, &code);
     if (length == 0) {
       *bad = i;
       ok = false;

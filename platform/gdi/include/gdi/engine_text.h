@@ -66,13 +66,12 @@ struct FontMetrics {
   int upem;
 };
 FontMetrics FontObjectMetrics(FONTOBJ* pfo);
-// The glyph of a character (0 when the face lacks it) and a glyph's advance
-// in pixels along the baseline.
+// The glyph of a character (0 when the face lacks it).
 HGLYPH GlyphOf(FONTOBJ* pfo, char16_t c);
-double GlyphAdvance(FONTOBJ* pfo, HGLYPH hg);
-// Both for a run of `count` characters at once: glyphs[i] is text[i]'s
-// glyph (text[i] itself when `glyphIndexes`), and advances[i], when
-// `advances` is given, its advance as GlyphAdvance gives it.
+// The glyphs of a run of `count` characters: glyphs[i] is text[i]'s glyph
+// (text[i] itself when `glyphIndexes`), and advances[i], when `advances` is
+// given, its advance in pixels along the baseline (0 when the face cannot
+// tell it).
 void LayOutGlyphs(FONTOBJ* pfo, const char16_t* text, std::size_t count, bool glyphIndexes, HGLYPH* glyphs,
                   double* advances);
 // The outline of a glyph at the font's size, angle and simulations, its

@@ -298,15 +298,6 @@ HGLYPH GlyphOf(FONTOBJ* pfo, char16_t c) {
   return f->shared->GlyphOfChar(c);
 }
 
-double GlyphAdvance(FONTOBJ* pfo, HGLYPH hg) {
-  EngineFont* f = Of(pfo);
-  if (!f) return 0;
-  std::lock_guard<std::mutex> lock(g_ftLock);
-  FT_Fixed advance = 0;
-  if (!f->shared->Advance(FT_UInt(hg), &advance)) return 0;
-  return double(advance) * f->scale * f->spec.widthScale;
-}
-
 void LayOutGlyphs(FONTOBJ* pfo, const char16_t* text, std::size_t count, bool glyphIndexes, HGLYPH* glyphs,
                   double* advances) {
   EngineFont* f = Of(pfo);
