@@ -229,15 +229,11 @@ bool ModelChoicesAllow(MODELDB* model, ITEMID item, const ITEMVALUE& value, WORD
   WORD count = 0;
   if (!PeekFeatureRecord(model, item, &kind, &count)) return false;
   if (kind == 4) {  // a range: the first option the minimum, the second the maximum
-    LPWSTR text = nullptr;
     ITEMVALUE low{}, high{};
     WORD low_type = 0, high_type = 0;
     int error = 0;
-    bool have_low = ReadFeatureOptionValue(model, item, 1, &text, &low, &low_type, &error);
-    if (have_low) FreeOptionPair(text, ItemDword(0), 0);
-    text = nullptr;
-    bool have_high = ReadFeatureOptionValue(model, item, 2, &text, &high, &high_type, &error);
-    if (have_high) FreeOptionPair(text, ItemDword(0), 0);
+    bool have_low = ReadFeatureOptionValue(model, item, 1, nullptr, &low, &low_type, &error);
+    bool have_high = ReadFeatureOptionValue(model, item, 2, nullptr, &high, &high_type, &error);
     if (low_type == ITEMTYPE_WTEXT) FreeItemModelDefault(low, low_type);
     if (high_type == ITEMTYPE_WTEXT) FreeItemModelDefault(high, high_type);
     if (!have_low || !have_high || low_type != type || high_type != type) {

@@ -651,7 +651,7 @@ TEST(SavedSettingsSummary, EachRowFormatsItsValue) {
   delete dm;
   delete pd;
   FreeLibrary(resources);
-  FreeModelData(model);
+  ClosePrinterModelData(model);
 }
 
 TEST(SavedSettingsList, TheLineHeightScalesTheAscentAndNeverDividesByNothing) {
