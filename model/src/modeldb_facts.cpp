@@ -1,8 +1,9 @@
 // The facts of a model, kept by its bytes: a MODELDB opened on a file that
 // holds the same bytes as one opened before finds the answers worked out
 // for that one. The few models last asked about are kept; a model is given
-// facts when it is loaded a second time, so that models opened once (a
-// damaged file checked, a sweep over damaged copies) pay nothing for them.
+// facts when it is loaded a second time or a load of it has been asked
+// many questions, so that a model opened once for a few questions (a
+// damaged file checked, a sweep over damaged copies) pays nothing for them.
 #include "modeldb_facts.h"
 
 #include <algorithm>
@@ -33,6 +34,8 @@ std::vector<BYTE> BytesOf(const MODELFILE* file) {
 // models last seen once.
 constexpr std::size_t kModelsKept = 4;
 constexpr std::size_t kSeenKept = 8;
+// The questions a load of a model seen once is asked before it has facts.
+constexpr unsigned kAskedBeforeFacts = 4096;
 struct Kept {
   std::mutex lock;
   std::vector<std::shared_ptr<Facts>> models;
@@ -48,7 +51,9 @@ Kept& KeptModels() {
   return kept;
 }
 
-std::shared_ptr<Facts> FindOrMake(const MODELFILE* named, const MODELFILE* linked) {
+// The facts of the model kept; else new ones when the model was seen
+// before or `make` says so, else none (the model is then seen once).
+std::shared_ptr<Facts> FindOrMake(const MODELFILE* named, const MODELFILE* linked, bool make) {
   Kept& kept = KeptModels();
   std::lock_guard guard(kept.lock);
   for (std::size_t i = 0; i < kept.models.size(); ++i) {
@@ -60,12 +65,13 @@ std::shared_ptr<Facts> FindOrMake(const MODELFILE* named, const MODELFILE* linke
   }
   const unsigned long long key = KeyOf(named) * 31 + KeyOf(linked);
   auto seen = std::find(kept.seen.begin(), kept.seen.end(), key);
-  if (seen == kept.seen.end()) {
+  if (seen != kept.seen.end()) {
+    kept.seen.erase(seen);
+  } else if (!make) {
     kept.seen.insert(kept.seen.begin(), key);
     if (kept.seen.size() > kSeenKept) kept.seen.pop_back();
     return nullptr;
   }
-  kept.seen.erase(seen);
   auto made = std::make_shared<Facts>(BytesOf(named), BytesOf(linked));
   kept.models.insert(kept.models.begin(), made);
   if (kept.models.size() > kModelsKept) kept.models.pop_back();
@@ -87,10 +93,12 @@ std::shared_ptr<Facts> FactsOf(MODELFILE* named, MODELFILE* linked) {
   if (linked->loaded && linked->index == nullptr) return nullptr;  // a linked file filled by hand
   const unsigned long long linked_load = linked->loaded ? linked->index->serial : 0;
   std::lock_guard guard(index->lock);
-  if (!index->factsChecked || index->factsLinked != linked_load) {
+  const bool fresh = !index->factsChecked || index->factsLinked != linked_load;
+  if (fresh) index->factsAsked = 0;
+  if (fresh || (index->facts == nullptr && ++index->factsAsked == kAskedBeforeFacts)) {
     index->facts = nullptr;
     try {
-      index->facts = FindOrMake(named, linked);
+      index->facts = FindOrMake(named, linked, !fresh);
     } catch (const std::bad_alloc&) {
       return nullptr;
     }

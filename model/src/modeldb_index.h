@@ -38,6 +38,7 @@ struct MODELINDEX {
   // model loaded once).
   bool factsChecked = false;
   unsigned long long factsLinked = 0;
+  unsigned factsAsked = 0;  // questions since, while it has none
   std::shared_ptr<modeldb::Facts> facts;
 };
 
