@@ -262,7 +262,9 @@ bool DecimalIPv4(std::string_view s, std::string* out) {
     int value = 0;
     for (char c : digits) value = value * 10 + (c - '0');
     if (value > 255) return false;
-    decimal += (part ? "." : "") + std::to_string(value);
+    char number[16];
+    std::snprintf(number, sizeof number, "%s%d", part ? "." : "", value);
+    decimal += number;
     s.remove_prefix(dot == s.size() ? dot : dot + 1);
   }
   *out = decimal;
