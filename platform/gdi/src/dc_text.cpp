@@ -53,14 +53,45 @@ std::mutex& FontConfigLock() {
   return lock;
 }
 
+namespace {
+
+// The host's configuration as FcInit reads it, but for the descriptions of
+// the configuration files the system has on offer, which FcInit gathers by
+// reading each of them too (a third of all it reads) and which nothing that
+// matches or lists faces asks for. A configuration that does not read
+// whole, or names no cache folder, is left to fontconfig's own loading,
+// which has a fallback for it.
+FcConfig* LoadHostConfig() {
+  FcConfig* config = FcConfigCreate();
+  bool ok = config != nullptr && FcConfigParseAndLoad(config, nullptr, FcTrue);
+  if (ok) {
+    FcStrList* caches = FcConfigGetCacheDirs(config);
+    ok = caches != nullptr && FcStrListNext(caches) != nullptr;
+    if (caches) FcStrListDone(caches);
+  }
+  ok = ok && FcConfigBuildFonts(config);
+  if (ok) return config;
+  if (config) FcConfigDestroy(config);
+  return FcInitLoadConfigAndFonts();
+}
+
+FcConfig* g_config = nullptr;
+
+}  // namespace
+
+// The process's own configuration: every call here names it, so nothing
+// else in the process depends on it (or pays for it) unless it asks.
 FcConfig* FontConfig() {
   static const bool ready = [] {
-    FcInit();
-    std::atexit(FcFini);
+    g_config = LoadHostConfig();
+    std::atexit([] {
+      if (g_config) FcConfigDestroy(g_config);
+      FcFini();
+    });
     return true;
   }();
   (void)ready;
-  return FcConfigGetCurrent();
+  return g_config;
 }
 
 void AddFontFolder(const std::string& folder) {
