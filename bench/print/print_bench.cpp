@@ -4,7 +4,7 @@
 //   text  40 lines of 11 pt text (about 2,000 characters) in a
 //         Helvetica-like face (Liberation Sans; Ghostscript's Helvetica)
 //   photo the same lines over a 1200 x 900 photograph at 480 x 360 pt
-// each as 1, 10 and 100 pages, and for the print host with the printer's
+// each as 1, 10 and 100 pages (text also as 300), and for the print host with the printer's
 // defaults and with the job settings that make it small (fonts=job for
 // text, jpeg=1 for photographs). At the end a table gives each job's bytes
 // and median wall time, and both as a ratio to Ghostscript's.
@@ -237,7 +237,9 @@ std::vector<Row> Register(const std::string& photoPath) {
   std::vector<Row> rows;
   for (const char* kind : {"text", "photo"}) {
     const bool photo = std::string(kind) == "photo";
-    for (int pages : {1, 10, 100}) {
+    // A long report as well: what a page costs when the job's fixed cost
+    // weighs little.
+    for (int pages : photo ? std::vector<int>{1, 10, 100} : std::vector<int>{1, 10, 100, 300}) {
       const std::string tag = std::string(kind) + "/" + std::to_string(pages);
       const std::string doc = WriteText(std::string(kind) + std::to_string(pages) + ".doc",
                                         HostDocument(pages, photo, photoPath));
