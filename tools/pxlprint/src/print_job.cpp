@@ -126,7 +126,8 @@ bool OfferedNupOrder(MODELDB* db, Settings* job, std::string* error) {
 // The printer model's whole settings record, private part included: an
 // application asks for a driver's own settings (colour matching) in it. The
 // job's pages per sheet are made one the model offers.
-bool ModelDefaults(const std::u16string& printer, Settings* job, DRVDEVMODE* dm, std::string* error) {
+bool ModelDefaults(const std::u16string& printer, Settings* job, DRVDEVMODE* dm, STAMPRECORD* watermark,
+                   std::string* error) {
   HANDLE handle = nullptr;
   PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
   if (!OpenPrinterW(const_cast<LPWSTR>(printer.c_str()), &handle, &defaults)) {
@@ -143,7 +144,7 @@ bool ModelDefaults(const std::u16string& printer, Settings* job, DRVDEVMODE* dm,
   ok = ok && BuildDefaultSettings(&db, dm, &pd, printer.c_str());
   if (!ok) *error = "cannot read the model of printer '" + Narrow(printer) + "'";
   ok = ok && OfferedNupOrder(&db, job, error);
-  if (ok && job->watermark) ok = SetWatermark(&db, uiLibrary, *job->watermark, dm, error);
+  if (ok && job->watermark) ok = SetWatermark(&db, uiLibrary, *job->watermark, dm, watermark, error);
   CloseModelFiles(&db.named, &db.linked);
   return ok;
 }
@@ -410,8 +411,9 @@ bool PrintDocument(const std::u16string& printer, const Document& doc, const Set
   Settings current = pageSettings(doc.pages.front());
   DRVDEVMODE model{};
   const DRVDEVMODE* base = nullptr;
+  STAMPRECORD watermark{};
   if (job.HasColorMatching() || !job.layoutItems.empty() || job.watermark || job.HasCompressionOrFonts()) {
-    if (!ModelDefaults(printer, &job, &model, error)) return false;
+    if (!ModelDefaults(printer, &job, &model, &watermark, error)) return false;
     if (job.HasColorMatching() && !SetColorMatching(job, &model, error)) return false;
     if (!SetCompressionAndFonts(job, &model, error)) return false;
     if (!SetLayout(job, &model, error)) return false;
@@ -425,6 +427,14 @@ bool PrintDocument(const std::u16string& printer, const Document& doc, const Set
     return false;
   }
   std::unique_ptr<std::remove_pointer_t<HDC>, BOOL (*)(HDC)> dc(hdc, DeleteDC);
+  // A watermark that would draw nothing is the user's to know of; the job
+  // prints without it.
+  if (watermark.number != 0) {
+    if (const std::string why = WhyWatermarkDrawsNothing(hdc); !why.empty()) {
+      std::fprintf(stderr, "pxlprint: %s draws nothing: %s; the job prints without it\n",
+                   WatermarkName(watermark).c_str(), why.c_str());
+    }
+  }
   std::u16string name = pxl::Utf8ToUtf16(doc.name);
   std::u16string out = pxl::Utf8ToUtf16(output, pxl::LoneSurrogate::kKeep);
   DOCINFOW info{sizeof(DOCINFOW), name.c_str(), out.c_str(), nullptr, 0};
