@@ -208,7 +208,7 @@ TEST(DocumentFormat, ReadsAFileAPageAtATime) {
   const std::string longText(200000, 'w');  // over three blocks
   std::string text = "document \"Long\"\r\npage paper=a4\r\n";
   for (int i = 0; i < 3000; ++i) text += "text 10 " + std::to_string(i % 700) + " \"line " + std::to_string(i) + "\"\n";
-  text += "page\ntext 1 2 \"" + longText + "\"\npage paper=letter\nrect 1 2 3 4";  // lines 3004 to 3007
+  text += "page\ntext 1 2 \"" + longText + "\"\npage paper=letter\nrect 1 2 3 4";  // lines 3003 to 3006
   std::ofstream(path, std::ios::binary) << text;
 
   DocumentReader reader;
@@ -225,10 +225,10 @@ TEST(DocumentFormat, ReadsAFileAPageAtATime) {
   ASSERT_NE(page, nullptr) << error;
   ASSERT_EQ(page->drawings.size(), 1u);
   EXPECT_EQ(page->drawings[0].raw.at(0), longText);
-  EXPECT_EQ(page->drawings[0].line, 3005);
+  EXPECT_EQ(page->drawings[0].line, 3004);
   page = reader.Next(&error);
   ASSERT_NE(page, nullptr) << error;
-  EXPECT_EQ(page->line, 3006);
+  EXPECT_EQ(page->line, 3005);
   EXPECT_EQ(page->settings.paper, 1);
   EXPECT_THAT(page->drawings.at(0).numbers, ElementsAre(1, 2, 3, 4));
   EXPECT_EQ(reader.Next(&error), nullptr);
@@ -241,8 +241,9 @@ TEST(DocumentFormat, ReadsAFileAPageAtATime) {
   DocumentReader refusing;
   ASSERT_TRUE(refusing.Open(path, &error)) << error;
   EXPECT_NE(refusing.Next(&error), nullptr) << error;
+  EXPECT_NE(refusing.Next(&error), nullptr) << error;
   EXPECT_EQ(refusing.Next(&error), nullptr);
-  EXPECT_EQ(error, path + ": line 6: rect needs 4 lengths (left top right bottom), not 3");
+  EXPECT_EQ(error, path + ": line 7: rect needs 4 lengths (left top right bottom), not 3");
 }
 
 // The photograph page: the JPEG file's bytes twice, as they stand.
@@ -445,7 +446,8 @@ TEST(PrintHost, ALateLineItRefusesFailsTheWholeJob) {
     const char* message;
   } cases[] = {
       {"rect 1 2 3\n", "line 92: rect needs 4 lengths (left top right bottom), not 3"},
-      {"page paper=tabloid\n", "line 92: unknown paper 'tabloid'"},
+      {"page paper=tabloid\n",
+       "line 92: unknown paper 'tabloid' (one of letter, legal, executive, a3, a4, a5, b5, envelope10, dl, c5)"},
       {"text 1 2 \"\xC3\"\n", "line 92: text's string is not UTF-8 (byte 1)"},
   };
   for (const auto& c : cases) {
