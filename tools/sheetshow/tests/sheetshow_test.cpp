@@ -314,36 +314,31 @@ TEST_F(SheetShowTest, EachActionLeavesWhatAPersonDoingItWouldSee) {
 }
 
 // The options button through sheetshow against a real agent (snmpd, started
-// here on a free port of this process's own loopback network): the waiting
-// box stays open (`answer wait`) while optprobe, started from the driver's
-// folder, asks the agent and closes it; the page then shows what the agent
-// served, OK keeps it with the printer and a reopened sheet shows it again.
-// A printer of another model is taken only with Shift and Ctrl held in the
+// here on a free port of this process's own loopback network), with the
+// driver's folder as the build lays it out (only the agent's port is this
+// test's own): the waiting box stays open (`answer wait`) while optprobe
+// asks the agent and closes it; the page then shows what the agent served,
+// OK keeps it with the printer and a reopened sheet shows it again. A
+// printer of another model is taken only with Shift and Ctrl held in the
 // script (optprobe, another process, finds them down); on a port that is
-// not a network port optprobe's own dialogs take the script OPTPROBE_SCRIPT
+// no network port optprobe's own dialogs take the script OPTPROBE_SCRIPT
 // names, and a search by the agent's address finds it.
 TEST_F(SheetShowTest, TheOptionsButtonReadsWhatTheAgentServes) {
-  // The driver's folder: the user-interface library with its resource
-  // library, optprobe and the plug-in's settings beside them.
-  const std::string folder = state_.path() + "/driver";
-  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
-  std::filesystem::copy_file(PXLUI_LIBRARY, folder + "/libpxlui.so");
-  std::filesystem::copy_file(PXLRES_LIBRARY, folder + "/libpxlres.so");
-  std::filesystem::copy_file(OPTPROBE_PATH, folder + "/optprobe");
+  for (const char* file : {"libpxlui.so", "libpxlres.so", "optprobe", "optplug.ini"})
+    ASSERT_TRUE(std::filesystem::exists(bin_ + "/lib/" + file)) << file << " is not in the driver's folder";
   const uint16_t port = snmptest::free_udp_port();
-  std::ofstream(folder + "/optplug.ini") << "mode=snmp\nport=" << port << "\ntimeout_ms=60000\n";
   const std::string sample = snmptest::own_loopback(2), other = snmptest::own_loopback(3);
   const std::string served = "sysname Sample printer\noverride 1.3.6.1.4.1.32473.500.1.0 integer 67108864\n";
   snmptest::LoopbackAgent agent(sample, port, "sysobjectid 1.3.6.1.4.1.32473.93.1.8.7.1.1\n" + served);
   snmptest::LoopbackAgent other_model(other, port, "sysobjectid 1.3.6.1.4.1.32473.42\n" + served);
   ASSERT_TRUE(agent.ready()) << snmptest::kNeedsNetSnmp;
   ASSERT_TRUE(other_model.ready()) << snmptest::kNeedsNetSnmp;
-  const std::string driver = " --ui " + folder + "/libpxlui.so --driver-name Networked";
-  AddPrinter("Networked", "/data/models/KVC4520.DDD", driver + " --port IP_" + sample);
-  AddPrinter("Other", "/data/models/KVC4520.DDD", driver + " --port IP_" + other);
-  AddPrinter("Local", "/data/models/KVC4520.DDD", driver + " --port LPT1:");
+  AddPrinter("Networked", "/data/models/KVC4520.DDD", " --port IP_" + sample);
+  AddPrinter("Other", "/data/models/KVC4520.DDD", " --port IP_" + other);
+  AddPrinter("Local", "/data/models/KVC4520.DDD", " --port LPT1:");
   // The program's steps wait as long as the agent takes.
-  const std::string limits = "OPTPROBE_STEP_TIMEOUT_MS=600000 OPTPROBE_HANDSHAKE_TIMEOUT_MS=600000 ";
+  const std::string limits =
+      "OPTPLUG_PORT=" + std::to_string(port) + " OPTPROBE_STEP_TIMEOUT_MS=600000 OPTPROBE_HANDSHAKE_TIMEOUT_MS=600000 ";
   auto stored = [](const char* name) {
     std::u16string printer = pxl::Utf8ToUtf16(name);
     HANDLE h = nullptr;
