@@ -244,16 +244,19 @@ void Player::Error(const std::string& what) { errors_.push_back("line " + std::t
 
 void Player::TakeLeadingAnswers() {
   if (playing_ || std::this_thread::get_id() != owner_) return;
+  std::size_t first = 0;  // the first answer line taken: what the box is told with
   while (next_ < lines_.size()) {
     std::istringstream in(lines_[next_]);
     std::string verb, args;
     if ((in >> verb) && verb[0] != '#' && verb != "answer" && verb != "file" && verb != "colour" && verb != "color")
-      return;
+      break;
     line_ = ++next_;
     if (verb.empty() || verb[0] == '#') continue;
+    if (first == 0) first = next_;
     std::getline(in >> std::ws, args);
     Do(Level{nullptr, false, 0, 0}, verb, args);
   }
+  if (first != 0) line_ = first;
 }
 
 int Player::AnswerBox(const std::u16string& caption, const std::u16string& text, UINT type) {

@@ -192,6 +192,32 @@ class ScriptPlayerTest : public ::testing::Test {
   std::size_t windows_ = 0;
 };
 
+// A program that asks before it opens any sheet or dialog (as optprobe
+// does): its first box takes the answer lines the script starts with, for
+// the boxes to come; a box of another thread takes no line; a line no
+// sheet or dialog came for is told.
+TEST_F(ScriptPlayerTest, BoxesBeforeTheFirstDialogTakeTheAnswersTheScriptStartsWith) {
+  std::ostringstream printed;
+  std::vector<std::string> errors;
+  {
+    pxl::script::Player player(Lines("# the questions\nanswer no\n\nanswer cancel\nclick 331\n"), {}, printed);
+    int worker = 0;
+    std::thread([&] { worker = MessageBoxW(nullptr, u"From a worker", u"Note", MB_OKCANCEL); }).join();
+    EXPECT_EQ(worker, IDOK) << "its default";
+    EXPECT_EQ(MessageBoxW(nullptr, u"Search again?", u"Question", MB_YESNO), IDNO);
+    EXPECT_EQ(MessageBoxW(nullptr, u"Go on?", u"Question", MB_OKCANCEL), IDCANCEL);
+    EXPECT_EQ(MessageBoxW(nullptr, u"Sure?", u"Question", MB_OKCANCEL), IDOK) << "no answer left: its default";
+    player.Finish();
+    errors = player.errors();
+  }
+  EXPECT_EQ(printed.str(),
+            "at the start: message box \"Note\": \"From a worker\" answered ok (its default)\n"
+            "line 2: message box \"Question\": \"Search again?\" answered no\n"
+            "line 2: message box \"Question\": \"Go on?\" answered cancel\n"
+            "line 2: message box \"Question\": \"Sure?\" answered ok (its default)\n");
+  EXPECT_THAT(errors, ElementsAre("line 5: not played: no sheet or dialog was open for it any more"));
+}
+
 TEST_F(ScriptPlayerTest, PlaysOnInsideTheDialogAButtonOpensAndBackOnThePage) {
   const Played p = Play(
       "click 331\n"     // 1: opens dialog 200
