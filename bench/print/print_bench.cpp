@@ -111,46 +111,52 @@ std::vector<std::vector<uint8_t>> Scene(int scene, int width, int height) {
 }
 
 // A picture file as each program is given it: the host reads the file, the
-// PostScript reads its compressed pixels through a filter.
+// PostScript reads its compressed pixels through a filter. A JPEG is at
+// quality 90; a PNG is 8-bit RGB as libpng writes it by default, and beside
+// it, for Ghostscript, the file's image data (its IDAT chunks joined: one
+// zlib stream of rows that each begin with their PNG filter byte).
 struct Picture {
   std::string path;
   std::string dataSource;  // PostScript giving the image's samples
   int width = 0, height = 0;
+  int scene = 0;
+  bool png = false;
 };
 
 std::string Ps(const std::string& path) { return "(" + path + ") (r) file"; }
 
-// A JPEG at quality 90.
-Picture WriteJpegPicture(const std::string& name, int scene, int width, int height) {
+Picture JpegPicture(const std::string& name, int scene, int width, int height) {
   const std::string path = g_folder + "/" + name + ".jpg";
-  if (!imagewriter::WriteJpeg(path, width, height, 3, Scene(scene, width, height), 90)) return {};
-  return {path, Ps(path) + " /DCTDecode filter", width, height};
+  return {path, Ps(path) + " /DCTDecode filter", width, height, scene, false};
+}
+
+std::string ImageDataPath(const Picture& pic) { return pic.path.substr(0, pic.path.size() - 4) + ".zlib"; }
+
+Picture PngPicture(const std::string& name, int scene, int width, int height) {
+  Picture pic{g_folder + "/" + name + ".png", "", width, height, scene, true};
+  pic.dataSource = Ps(ImageDataPath(pic)) + " << /Predictor 15 /Colors 3 /BitsPerComponent 8 /Columns " +
+                   std::to_string(width) + " >> /FlateDecode filter";
+  return pic;
 }
 
 uint32_t BigEndian32(const unsigned char* p) {
   return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
 }
 
-// An 8-bit RGB PNG as libpng writes it by default; beside it, for
-// Ghostscript, the file's image data (its IDAT chunks joined: one zlib
-// stream of rows that each begin with their PNG filter byte).
-Picture WritePngPicture(const std::string& name, int scene, int width, int height) {
-  const std::string path = g_folder + "/" + name + ".png", data = g_folder + "/" + name + ".zlib";
-  if (!imagewriter::WritePng(path, width, height, PNG_COLOR_TYPE_RGB, 8, Scene(scene, width, height))) return {};
-  std::ifstream in(path, std::ios::binary);
+bool WritePicture(const Picture& pic) {
+  const auto rows = Scene(pic.scene, pic.width, pic.height);
+  if (!pic.png) return imagewriter::WriteJpeg(pic.path, pic.width, pic.height, 3, rows, 90);
+  if (!imagewriter::WritePng(pic.path, pic.width, pic.height, PNG_COLOR_TYPE_RGB, 8, rows)) return false;
+  std::ifstream in(pic.path, std::ios::binary);
   const std::vector<unsigned char> file{std::istreambuf_iterator<char>(in), {}};
-  std::ofstream out(data, std::ios::binary);
+  std::ofstream out(ImageDataPath(pic), std::ios::binary);
   for (size_t at = 8; at + 12 <= file.size();) {
     const uint32_t length = BigEndian32(&file[at]);
-    if (at + 12 + length > file.size()) return {};
+    if (at + 12 + length > file.size()) return false;
     if (std::memcmp(&file[at + 4], "IDAT", 4) == 0) out.write(reinterpret_cast<const char*>(&file[at + 8]), length);
     at += 12 + length;
   }
-  if (!out) return {};
-  const std::string columns = std::to_string(width);
-  return {path,
-          Ps(data) + " << /Predictor 15 /Colors 3 /BitsPerComponent 8 /Columns " + columns + " >> /FlateDecode filter",
-          width, height};
+  return bool(out);
 }
 
 // The print host's document of `pages` pages, page p showing picture p of
@@ -503,21 +509,32 @@ int main(int argc, char** argv) {
 
   std::vector<Kind> kinds(6);
   kinds[0] = {"text", {}, {1, 10, 100}, "fonts=job"};
-  kinds[1] = {"photo", {WriteJpegPicture("photo", 0, kPhotoWidth, kPhotoHeight)}, {1, 10, 100}, "jpeg=1"};
+  kinds[1] = {"photo", {JpegPicture("photo", 0, kPhotoWidth, kPhotoHeight)}, {1, 10, 100}, "jpeg=1"};
   kinds[2] = {"photos-jpeg", {}, {1, 10, 100}, "jpeg=1", 0.7};
   kinds[3] = {"photos-png", {}, {1, 10, 100}, "jpeg=1", 0.7};
   for (int i = 0; i < kDifferentPhotos; ++i) {
     const std::string name = "photo-" + std::to_string(i);
-    kinds[2].pictures.push_back(WriteJpegPicture(name, i, kPhotoWidth, kPhotoHeight));
-    kinds[3].pictures.push_back(WritePngPicture(name, i, kPhotoWidth, kPhotoHeight));
+    kinds[2].pictures.push_back(JpegPicture(name, i, kPhotoWidth, kPhotoHeight));
+    kinds[3].pictures.push_back(PngPicture(name, i, kPhotoWidth, kPhotoHeight));
   }
-  kinds[4] = {"camera-jpeg", {WriteJpegPicture("camera", 3, kCameraWidth, kCameraHeight)}, {1}, "jpeg=1", 1.0, 1.5};
-  kinds[5] = {"camera-png", {WritePngPicture("camera", 3, kCameraWidth, kCameraHeight)}, {1}, "jpeg=1", 1.0, 1.5};
-  for (const Kind& kind : kinds) {
-    for (const Picture& pic : kind.pictures) {
-      if (pic.path.empty()) return 1;
+  kinds[4] = {"camera-jpeg", {JpegPicture("camera", 3, kCameraWidth, kCameraHeight)}, {1}, "jpeg=1", 1.0, 1.5};
+  kinds[5] = {"camera-png", {PngPicture("camera", 3, kCameraWidth, kCameraHeight)}, {1}, "jpeg=1", 1.0, 1.5};
+  // The pictures are made in a process of their own: a job started from
+  // this one begins with this process's resident high-water mark as its
+  // own (posix_spawn shares the memory until the program is loaded), which
+  // the camera picture's rows would otherwise raise above a whole job's.
+  const pid_t writer = ::fork();
+  if (writer < 0) return 1;
+  if (writer == 0) {
+    for (const Kind& kind : kinds) {
+      for (const Picture& pic : kind.pictures) {
+        if (!WritePicture(pic)) ::_exit(1);
+      }
     }
+    ::_exit(0);
   }
+  int written = 0;
+  if (::waitpid(writer, &written, 0) != writer || !WIFEXITED(written) || WEXITSTATUS(written) != 0) return 1;
   // One job beforehand, so that no measured job sets the printer up.
   Run({PXLPRINT_PATH, "--document", WriteText("warm.doc", HostDocument(1, {})), "--output", g_folder + "/warm.pxl"});
 
