@@ -19,6 +19,7 @@
 
 #include "document.h"
 #include "host_run.h"
+#include "image_writer.h"
 #include "testing/pclxl_decoder.h"
 #include "testing/state_dir.h"
 #include "win/winreg.h"
@@ -403,6 +404,133 @@ TEST(PrintHost, TheJobsUserIsItsOwner) {
     EXPECT_EQ(decoded.header.Comment("UNAME"), owner) << args;
     EXPECT_EQ(decoded.header.Comment("UID"), owner) << args;
   }
+}
+
+// The pictures' data of each page of a job, in the order the pages are
+// printed (the sample printer's side tray takes the sheets face up: the
+// job holds them last first).
+std::vector<std::vector<std::vector<uint8_t>>> PicturesByPage(const std::string& job) {
+  pxltest::pclxl::Job decoded = pxltest::pclxl::DecodeJob(job);
+  std::vector<std::vector<std::vector<uint8_t>>> pages;
+  for (const auto& page : decoded.xl.Pages()) {
+    pages.emplace_back();
+    for (const auto* image : page.body.FindAll("ReadImage")) {
+      pages.back().push_back(image->data ? *image->data : std::vector<uint8_t>{});
+    }
+  }
+  std::reverse(pages.begin(), pages.end());
+  return pages;
+}
+
+// Pictures drawn again (the same file on a later page, with and without a
+// mask), pictures of the same size and colours in turn, and other kinds
+// between them: each page shows what its files hold, as the page printed
+// alone does.
+TEST(PrintHost, EveryPagePrintsThePicturesItsFilesHold) {
+  pxltest::ScopedStateDir state;
+  auto pattern = [](int seed) {
+    std::vector<std::vector<uint8_t>> rows(30, std::vector<uint8_t>(120));
+    for (size_t y = 0; y < rows.size(); ++y) {
+      for (size_t x = 0; x < 120; ++x) rows[y][x] = uint8_t(x * 7 + y * 13 + size_t(seed) * (x ^ y));
+    }
+    return rows;
+  };
+  const std::string dir = state.path();
+  ASSERT_TRUE(imagewriter::WritePng(dir + "/a.png", 40, 30, PNG_COLOR_TYPE_RGB, 8, pattern(1)));
+  ASSERT_TRUE(imagewriter::WritePng(dir + "/b.png", 40, 30, PNG_COLOR_TYPE_RGB, 8, pattern(2)));
+  ASSERT_TRUE(imagewriter::WriteJpeg(dir + "/c.jpg", 40, 30, 3, pattern(3), 90));
+  std::vector<std::vector<uint8_t>> star(30, std::vector<uint8_t>(5));
+  for (size_t y = 0; y < star.size(); ++y) {
+    for (size_t x = 0; x < 5; ++x) star[y][x] = uint8_t(0xF0 >> (y % 4));
+  }
+  ASSERT_TRUE(imagewriter::WritePng(dir + "/m.png", 40, 30, PNG_COLOR_TYPE_GRAY, 1, star));
+  const std::vector<std::string> calls = {"image a.png 50 50 200 150",
+                                          "image b.png 50 50 200 150",
+                                          "image a.png 50 50 200 150",
+                                          "image a.png 50 50 200 150 mask=m.png",
+                                          "image a.png 50 50 200 150 mask=m.png",
+                                          "image c.jpg 50 50 200 150",
+                                          "image b.png 50 50 200 150 mask=m.png",
+                                          "image b.png 50 50 200 150"};
+  std::string all = "document \"Pictures\"\n";
+  for (const std::string& call : calls) all += "page\n" + call + "\n";
+  std::ofstream(dir + "/all.doc") << all;
+  HostRun run = RunHost("--document " + dir + "/all.doc --output " + dir + "/all.pxl");
+  ASSERT_EQ(run.status, 0) << run.out;
+  const auto pages = PicturesByPage(ReadFile(dir + "/all.pxl"));
+  ASSERT_EQ(pages.size(), calls.size());
+  for (size_t i = 0; i < calls.size(); ++i) {
+    SCOPED_TRACE(calls[i]);
+    std::ofstream(dir + "/one.doc") << "document \"Pictures\"\npage\n" << calls[i] << "\n";
+    HostRun one = RunHost("--document " + dir + "/one.doc --output " + dir + "/one.pxl");
+    ASSERT_EQ(one.status, 0) << one.out;
+    const auto alone = PicturesByPage(ReadFile(dir + "/one.pxl"));
+    ASSERT_EQ(alone.size(), 1u);
+    EXPECT_FALSE(alone[0].empty());
+    EXPECT_TRUE(pages[i] == alone[0]);
+  }
+}
+
+// A picture too large to hold whole goes to the page a band of rows at a
+// time: bands of at most a mebibyte of the picture's bits, each an image of
+// its own (turned a quarter on the sample printer's A4 portrait) where its
+// rows fall in the box, together the picture's every pixel.
+TEST(PrintHost, PrintsAPictureTooLargeToHoldABandAtATime) {
+  pxltest::ScopedStateDir state;
+  constexpr int kWidth = 2200, kHeight = 2600;  // 17 MB at 24 bits
+  std::vector<std::vector<uint8_t>> rows(kHeight, std::vector<uint8_t>(size_t(kWidth) * 3));
+  auto pixel = [](int x, int y) { return std::array<uint8_t, 3>{uint8_t(x), uint8_t(y), uint8_t(x ^ y)}; };
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) std::memcpy(&rows[size_t(y)][size_t(x) * 3], pixel(x, y).data(), 3);
+  }
+  const std::string dir = state.path();
+  ASSERT_TRUE(imagewriter::WritePng(dir + "/large.png", kWidth, kHeight, PNG_COLOR_TYPE_RGB, 8, rows));
+  // A box of the picture's size at 600 dpi: 264 x 312 points.
+  std::ofstream(dir + "/large.doc") << "document \"Large\"\npage paper=a4\nimage large.png 40 40 264 312\n";
+  HostRun run = RunHost("--document " + dir + "/large.doc --output " + dir + "/large.pxl --rle off");
+  ASSERT_EQ(run.status, 0) << run.out;
+  pxltest::pclxl::Job decoded = pxltest::pclxl::DecodeJob(ReadFile(dir + "/large.pxl"));
+  const auto pages = decoded.xl.Pages();
+  ASSERT_EQ(pages.size(), 1u);
+  const auto& body = pages[0].body;
+  const auto begins = body.FindAll("BeginImage");
+  const auto cursors = body.FindAll("SetCursor");
+  ASSERT_GT(begins.size(), 1u);
+  ASSERT_EQ(cursors.size(), begins.size());
+  int first = 0;
+  size_t block = 0;
+  const auto blocks = body.FindAll("ReadImage");
+  for (size_t b = 0; b < begins.size(); ++b) {
+    SCOPED_TRACE("band " + std::to_string(b));
+    const int n = int(begins[b]->Int("SourceWidth"));  // the band's rows, turned
+    EXPECT_LE(size_t(n) * kWidth * 3, size_t(1) << 20);
+    EXPECT_EQ(begins[b]->Int("SourceHeight"), kWidth);
+    EXPECT_EQ(begins[b]->Ints("DestinationSize"), (std::vector<int64_t>{n, kWidth}));
+    if (b > 0) {
+      // Each band begins where the one before it ends.
+      EXPECT_EQ(cursors[b]->Attr("Point").Int(0), cursors[b - 1]->Attr("Point").Int(0) - n);
+      EXPECT_EQ(cursors[b]->Attr("Point").Int(1), cursors[b - 1]->Attr("Point").Int(1));
+    }
+    // Turned: the band's row k is the picture's column k, its pixel j the
+    // band's row n - 1 - j.
+    std::vector<uint8_t> data;
+    const size_t end = b + 1 < begins.size() ? begins[b + 1]->offset : SIZE_MAX;
+    while (block < blocks.size() && blocks[block]->offset < end) {
+      data.insert(data.end(), blocks[block]->data->begin(), blocks[block]->data->end());
+      ++block;
+    }
+    const size_t rowBytes = (size_t(n) * 3 + 3) / 4 * 4;
+    ASSERT_EQ(data.size(), rowBytes * kWidth);
+    size_t wrong = 0;
+    for (int k = 0; k < kWidth; ++k) {
+      for (int j = 0; j < n; ++j) {
+        wrong += std::memcmp(&data[size_t(k) * rowBytes + size_t(j) * 3], pixel(k, first + n - 1 - j).data(), 3) != 0;
+      }
+    }
+    EXPECT_EQ(wrong, 0u);
+    first += n;
+  }
+  EXPECT_EQ(first, kHeight);
 }
 
 // An image the host cannot read or use fails the job at its line, naming
