@@ -44,6 +44,8 @@ std::string ErrorText(DWORD code) {
     case ERROR_INVALID_PRINTER_NAME: return "no such printer";
     case ERROR_WRITE_FAULT: return "the job's output could not be written";
     case ERROR_MOD_NOT_FOUND: return "the driver library could not be loaded";
+    // The driver has said which settings another program is saving.
+    case ERROR_BUSY: return "the printer is busy";
     default: return "error " + std::to_string(code);
   }
 }
