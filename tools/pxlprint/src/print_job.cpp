@@ -47,6 +47,8 @@ std::string ErrorText(DWORD code) {
     case ERROR_WRITE_FAULT: return "the job's output could not be written";
     case ERROR_DISK_FULL: return "the disk is full";
     case ERROR_MOD_NOT_FOUND: return "the driver library could not be loaded";
+    // The driver has said which settings another program is saving.
+    case ERROR_BUSY: return "the printer is busy";
     default: return "error " + std::to_string(code);
   }
 }

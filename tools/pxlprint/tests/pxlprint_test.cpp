@@ -20,9 +20,14 @@
 #include "document.h"
 #include "host_run.h"
 #include "image_writer.h"
+#include "model/items.h"
+#include "model/printer_record.h"
+#include "model/settings_store.h"
+#include "print_job.h"
 #include "testing/pclxl_decoder.h"
 #include "testing/state_dir.h"
 #include "win/winreg.h"
+#include "win/winspool.h"
 
 namespace pxlprint {
 namespace {
@@ -617,6 +622,57 @@ TEST(PrintHost, ReportsWhatKeepsItFromPrinting) {
     EXPECT_EQ(run.status, 1) << args;
     EXPECT_THAT(run.out, HasSubstr(message)) << args;
   }
+}
+
+// A job behind a saver stopped inside its save of the printer's settings:
+// the host waits for them once, then names the reason once, with the busy
+// text, and ends with a status that is not 0. When the saver has gone on,
+// the job prints.
+TEST(PrintHost, AJobBehindAStoppedSaverSaysThePrinterIsBusy) {
+  pxltest::ScopedStateDir state;
+  const std::string sample = pxltest::SourceDir() + "/data/samples/sample.doc", output = state.path() + "/busy.pxl";
+  const HostRun first = RunHost("--document " + sample + " --output " + output);
+  ASSERT_EQ(first.status, 0) << first.out;
+  int stopped[2], go_on[2];
+  ASSERT_EQ(::pipe(stopped), 0);
+  ASSERT_EQ(::pipe(go_on), 0);
+  const pid_t saver = ::fork();
+  ASSERT_GE(saver, 0);
+  if (saver == 0) {
+    static int s_stopped = stopped[1], s_go_on = go_on[0];
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    HANDLE printer = nullptr;
+    PRINTERDATA record{};
+    if (!OpenPrinterW(const_cast<LPWSTR>(kSamplePrinter), &printer, &defaults) ||
+        !LoadPrinterData(printer, &record, nullptr))
+      ::_exit(3);
+    const ITEMVALUE user = ItemText(u"Saving");
+    if (!SetItemValueChecked(1027, nullptr, &record, -1, ITEMTYPE_WTEXT, &user)) ::_exit(4);
+    // Stops after its first write and waits until the test lets it go on.
+    SetStoreSaveStepHook([](unsigned step) {
+      char c = 's';
+      if (step == 1 && (::write(s_stopped, &c, 1) != 1 || ::read(s_go_on, &c, 1) != 1)) ::_exit(5);
+    });
+    ::_exit(SavePrinterData(printer, &record) ? 0 : 6);
+  }
+  char c = 0;
+  ASSERT_EQ(::read(stopped[0], &c, 1), 1) << "the saver never stopped";
+  ::setenv("PXL_STORE_LOCK_WAIT_MS", "0", 1);
+  const HostRun busy = RunHost("--document " + sample + " --output " + output);
+  ::unsetenv("PXL_STORE_LOCK_WAIT_MS");
+  ASSERT_EQ(::write(go_on[1], &c, 1), 1);
+  int status = 0;
+  ASSERT_EQ(::waitpid(saver, &status, 0), saver);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_NE(busy.status, 0) << busy.out;
+  const std::string text = "are being saved by another program; try again when it has finished.";
+  const size_t at = busy.out.find(text);
+  EXPECT_NE(at, std::string::npos) << busy.out;
+  EXPECT_EQ(busy.out.find(text, at + 1), std::string::npos) << "said once: " << busy.out;
+  EXPECT_THAT(busy.out, Not(HasSubstr("error 87")));
+  EXPECT_THAT(busy.out, HasSubstr("pxlprint: cannot open printer 'PXL Sample Printer': the printer is busy\n"));
+  const HostRun after = RunHost("--document " + sample + " --output " + output);
+  EXPECT_EQ(after.status, 0) << after.out;
 }
 
 // Pages per sheet in an order the printer's model has: the order left to
