@@ -79,10 +79,15 @@ TEST_F(WatermarkStoreTest, TheDefaultSetIsWrittenOnceAndAnExistingStoreLeftAlone
   EXPECT_EQ(V(first.offsetX), 0);
 
   // A store that exists is not written again.
-  const STAMPRECORD mine = Stamp(u"Mine");
-  WriteStoredStamp(kKey, 2, mine);
+  STAMPRECORD mine = Stamp(u"Mine");
+  mine.number = 2;
+  STAMPLIST* own = CreateStampList();
+  ASSERT_GE(InsertStampSorted(own, &mine), 0);
+  ASSERT_EQ(SaveStampListTo(store_, own), 1);
+  FreeStampList(own);
   ASSERT_TRUE(WriteDefaultStampsTo(store_));
-  EXPECT_EQ(TextOf(StoredStamps(kKey)[1].second), u"Mine");
+  ASSERT_EQ(StoredStamps(kKey).size(), 1u);
+  EXPECT_EQ(TextOf(StoredStamps(kKey)[0].second), u"Mine");
   // Nor is one that a user emptied.
   STAMPLIST* none = CreateStampList();
   ASSERT_EQ(SaveStampListTo(store_, none), 0);
@@ -261,6 +266,31 @@ TEST_F(WatermarkStoreTest, SaverKilledAtEveryStepLeavesTheOldOrTheNewStore) {
         });
     EXPECT_GT(steps, 4u);
   }
+}
+
+// The first seeding of the default set, killed at every step: the store
+// was not there before, so the next sheet seeds it whole, and the print
+// host still takes the defaults meanwhile; never a part of the set.
+TEST_F(WatermarkStoreTest, ASeedingKilledAtEveryStepIsSeededWholeNextTime) {
+  const unsigned steps = pxltest::KillASaveAtEveryStep(
+      [&] { RegDeleteTreeW(HKEY_LOCAL_MACHINE, kKey); }, [&] { return WriteDefaultStampsTo(store_) != FALSE; },
+      [&](unsigned, bool ran_whole) {
+        STAMPLIST* seen = LoadStampListFrom(store_);
+        ASSERT_NE(seen, nullptr);
+        const int count = StampCount(seen);
+        FreeStampList(seen);
+        EXPECT_TRUE(count == 0 || count == 20) << count << " watermarks of the default set";
+        EXPECT_EQ(StampStoreExists(store_), count == 20);
+        if (ran_whole) {
+          EXPECT_EQ(count, 20);
+        }
+        ASSERT_TRUE(WriteDefaultStampsTo(store_));
+        STAMPLIST* after = LoadStampListFrom(store_);
+        ASSERT_NE(after, nullptr);
+        EXPECT_EQ(StampCount(after), 20) << "the next sheet seeds the whole set";
+        FreeStampList(after);
+      });
+  EXPECT_GT(steps, 20u);
 }
 
 // A full disk (a small file system of its own as the state folder): the

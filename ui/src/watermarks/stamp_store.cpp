@@ -80,13 +80,6 @@ bool LoadDefaultSet(HMODULE resources, STAMPLIST* list) {
   return true;
 }
 
-bool StoreKeyExists(const STAMPSTORE& store) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, store.key.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-  RegCloseKey(key);
-  return true;
-}
-
 }  // namespace
 
 bool StampStorePath(LPCWSTR base, LPCWSTR model, std::u16string* key) {
@@ -133,11 +126,19 @@ BOOL LoadDefaultStamp(HMODULE resources, STAMPRECORD* record, int index, BOOL* m
 BOOL WriteDefaultStampsTo(const STAMPSTORE& store) {
   // Only a store that does not exist gets the defaults: one a user emptied,
   // or one with a damaged value, is the user's.
-  if (StoreKeyExists(store)) return TRUE;
+  if (StampStoreExists(store)) return TRUE;
   STAMPLIST* defaults = CreateStampList();
   const bool ok = defaults != nullptr && LoadDefaultSet(store.resources, defaults) && SaveStampListTo(store, defaults) >= 0;
   FreeStampList(defaults);
   return ok ? TRUE : FALSE;
+}
+
+bool StampStoreExists(const STAMPSTORE& store) {
+  STOREIMAGE image;
+  StoreLock lock = LockStore(store);
+  // A store that cannot be read now is not taken for a missing one.
+  if (!lock.held() || !LoadImage(store, &image)) return true;
+  return !image.empty();
 }
 
 STAMPLIST* LoadStampListFrom(const STAMPSTORE& store) {

@@ -28,7 +28,13 @@ bool OpenStampStore(MODELDB* model, HMODULE resources, STAMPSTORE* store);
 // set when there is no such resource, FALSE also when it cannot be read.
 BOOL LoadDefaultStamp(HMODULE resources, STAMPRECORD* record, int index, BOOL* missing);
 
-// The default set, written when the store's key is missing (an existing
+// Whether the store has been written: a generation of it holds any value
+// (every save writes at least the count, so a store a user emptied still
+// exists). A key with nothing in it, or one whose first save was cut short
+// before it committed, is no store. A store that cannot be read counts as
+// existing, so that nothing is seeded over it.
+bool StampStoreExists(const STAMPSTORE& store);
+// The default set, written when the store does not exist (an existing
 // store is left alone): TRUE when the store exists afterwards.
 BOOL WriteDefaultStampsTo(const STAMPSTORE& store);
 // The stored watermarks, sorted. Damaged values (another size or type)
