@@ -439,11 +439,12 @@ bool EnsureSamplePrinter(const std::string& programDir, std::string* error) {
   return true;
 }
 
-bool PrintDocument(const std::u16string& printer, const Document& doc, const Settings& overrides,
+bool PrintDocument(const std::u16string& printer, DocumentReader& reader, const Settings& overrides,
                    const std::string& output, PrintResult* result, std::string* error) {
+  const Document& doc = reader.document();
   Settings job = doc.settings.With(overrides);
-  auto pageSettings = [&](const Page& page) { return job.With(page.settings).With(overrides); };
-  Settings current = pageSettings(doc.pages.front());
+  auto pageSettings = [&](const Settings& page) { return job.With(page).With(overrides); };
+  Settings current = pageSettings(reader.NextSettings());
   DRVDEVMODE model{};
   const DRVDEVMODE* base = nullptr;
   STAMPRECORD watermark{};
@@ -484,8 +485,10 @@ bool PrintDocument(const std::u16string& printer, const Document& doc, const Set
   }
   folder.HoldWorkingFile(pxl::spooler::JobWorkingPath(DWORD(jobId)));
   int printed = 0;
-  for (const Page& page : doc.pages) {
-    Settings wanted = pageSettings(page);
+  std::string refused;
+  while (const Page* next = reader.Next(&refused)) {
+    const Page& page = *next;
+    Settings wanted = pageSettings(page.settings);
     if (!(wanted == current)) {
       dm = DevmodeFor(wanted, base);
       if (ResetDCW(hdc, &dm.dm) == nullptr) {
@@ -514,6 +517,11 @@ bool PrintDocument(const std::u16string& printer, const Document& doc, const Set
       return false;
     }
     ++printed;
+  }
+  if (!refused.empty()) {
+    *error = refused;
+    AbortDoc(hdc);
+    return false;
   }
   if (EndDocW(hdc) <= 0) {
     *error = "the job failed: " + ErrorText(GetLastError());

@@ -2,6 +2,7 @@
 // through the driver, read back as a printer reads the job.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -200,6 +201,55 @@ TEST(DocumentFormat, RefusesWhatItDoesNotKnowWithTheLine) {
     EXPECT_FALSE(ParseDocument(text, &doc, &error)) << text;
     EXPECT_THAT(error, HasSubstr(message)) << text;
   }
+}
+
+// A file is read a block at a time and its pages given one by one: lines
+// that cross the blocks, a line longer than several of them, Windows line
+// ends and a last line without one all read as in a text held whole, and a
+// line the reader refuses comes only after the pages before it, with its
+// number after the file's path.
+TEST(DocumentFormat, ReadsAFileAPageAtATime) {
+  pxltest::ScopedStateDir state;
+  const std::string path = state.path() + "/long.doc";
+  const std::string longText(200000, 'w');  // over three blocks
+  std::string text = "document \"Long\"\r\npage paper=a4\r\n";
+  for (int i = 0; i < 3000; ++i) text += "text 10 " + std::to_string(i % 700) + " \"line " + std::to_string(i) + "\"\n";
+  text += "page\ntext 1 2 \"" + longText + "\"\npage paper=letter\nrect 1 2 3 4";  // lines 3003 to 3006
+  std::ofstream(path, std::ios::binary) << text;
+
+  DocumentReader reader;
+  std::string error;
+  ASSERT_TRUE(reader.Open(path, &error)) << error;
+  EXPECT_EQ(reader.document().name, "Long");
+  EXPECT_EQ(reader.NextSettings().paper, 9);
+  const Page* page = reader.Next(&error);
+  ASSERT_NE(page, nullptr) << error;
+  ASSERT_EQ(page->drawings.size(), 3000u);
+  EXPECT_EQ(page->drawings[2999].raw.at(0), "line 2999");
+  EXPECT_EQ(page->drawings[2999].line, 3002);
+  page = reader.Next(&error);
+  ASSERT_NE(page, nullptr) << error;
+  ASSERT_EQ(page->drawings.size(), 1u);
+  EXPECT_EQ(page->drawings[0].raw.at(0), longText);
+  EXPECT_EQ(page->drawings[0].line, 3004);
+  page = reader.Next(&error);
+  ASSERT_NE(page, nullptr) << error;
+  EXPECT_EQ(page->line, 3005);
+  EXPECT_EQ(page->settings.paper, 1);
+  EXPECT_THAT(page->drawings.at(0).numbers, ElementsAre(1, 2, 3, 4));
+  EXPECT_EQ(reader.Next(&error), nullptr);
+  EXPECT_EQ(error, "");
+  Document whole;
+  ASSERT_TRUE(ParseDocument(text, &whole, &error)) << error;
+  EXPECT_EQ(whole.pages.size(), 3u);
+
+  std::ofstream(path, std::ios::binary) << "page\nrect 1 2 3 4\npage\nrect 1 2 3 4\n\npage\nrect 1 2 3\n";
+  DocumentReader refusing;
+  ASSERT_TRUE(refusing.Open(path, &error)) << error;
+  EXPECT_NE(refusing.Next(&error), nullptr) << error;
+  EXPECT_NE(refusing.Next(&error), nullptr) << error;
+  EXPECT_EQ(refusing.Next(&error), nullptr);
+  EXPECT_EQ(error, path + ": line 7: rect needs 4 lengths (left top right bottom), not 3");
 }
 
 // The photograph page: the JPEG file's bytes twice, as they stand.
@@ -510,6 +560,47 @@ TEST(PrintHost, NamesTheImageFileAndLineItCannotPrint) {
     EXPECT_EQ(run.status, 1) << call;
     EXPECT_THAT(run.out, HasSubstr(message)) << call;
     EXPECT_FALSE(std::ifstream(output).good()) << call;
+  }
+}
+
+// The host prints each page as it reads it: a line it refuses on a late
+// page fails the job with the line's message, and nothing of the job
+// reaches its output: no file where there was none, the last job's bytes
+// where there was one, and no working file left beside it.
+TEST(PrintHost, ALateLineItRefusesFailsTheWholeJob) {
+  pxltest::ScopedStateDir state;
+  const std::string dir = state.path() + "/out";
+  ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+  const std::string doc = state.path() + "/late.doc", output = dir + "/late.pxl";
+  std::string text = "document \"Late\"\n";
+  for (int i = 0; i < 30; ++i) text += "page\nfont \"Liberation Sans\" 11\ntext 50 50 \"page " + std::to_string(i) + "\"\n";
+  const struct {
+    const char* last;  // the last page's line, 92
+    const char* message;
+  } cases[] = {
+      {"rect 1 2 3\n", "line 92: rect needs 4 lengths (left top right bottom), not 3"},
+      {"page paper=tabloid\n",
+       "line 92: unknown paper 'tabloid' (one of letter, legal, executive, a3, a4, a5, b5, envelope10, dl, c5)"},
+      {"text 1 2 \"\xC3\"\n", "line 92: text's string is not UTF-8 (byte 1)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.last);
+    std::ofstream(doc) << text << c.last << "rect 1 2 3 4\n";
+    for (bool before : {false, true}) {
+      std::remove(output.c_str());
+      if (before) std::ofstream(output) << "the last job";
+      HostRun run = RunHost("--document " + doc + " --output " + output);
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.out, "pxlprint: " + doc + ": " + c.message + "\n");
+      EXPECT_EQ(ReadFile(output), before ? "the last job" : "");
+      EXPECT_EQ(std::ifstream(output).good(), before);
+      std::vector<std::string> left;
+      if (DIR* d = ::opendir(dir.c_str())) {
+        while (const dirent* e = ::readdir(d)) left.push_back(e->d_name);
+        ::closedir(d);
+      }
+      EXPECT_EQ(left.size(), before ? 3u : 2u) << "only . and .. and the last job";
+    }
   }
 }
 
