@@ -17,13 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "commctrl/prsht.h"
-#include "driver_calls.h"
-#include "kernel/module.h"
+#include "document_sheet.h"
 #include "model/defaults.h"
 #include "model/model_query.h"
 #include "model/printer_record.h"
-#include "sample_printer.h"
+#include "ui_printer.h"
 #include "ui/pxlui.h"
 #include "user/resources.h"
 #include "user/test_driver.h"
@@ -34,22 +32,13 @@ namespace {
 constexpr char16_t kPrinter[] = u"Fuzz Stamps Printer";
 constexpr int kWatermarkPage = 3;  // the page's place in the document sheet
 constexpr int kDefaultsButton = 1090;
-constexpr UINT kResourceLibraryString = 7000;  // the resource library's file, in the driver's own resources
 constexpr UINT kStoreBaseString = 5016;        // the key the stores of the models are under
 constexpr unsigned kFirstDefault = 256;
 constexpr int kMostDefaults = 20;
 
 struct Setup {
-  fuzzprinter::SamplePrinter* sample = nullptr;
-  HMODULE real = nullptr;  // the resource library whose entries the directory takes
-  HMODULE resources = nullptr;
-  PxlResourceEntry* directory = nullptr;
-  std::size_t capacity = 0;
-  std::size_t fixed = 0;  // the entries every input keeps
-  std::u16string own_name;
+  fuzzcommon::UiPrinter printer;
   std::u16string store_base;
-  MODELDB* model = nullptr;
-  PRINTERDATA stored{};
 };
 Setup* g_setup = nullptr;
 
@@ -57,65 +46,31 @@ void Check(bool ok) {
   if (!ok) std::abort();
 }
 
-std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
-
 bool IsDefaultStamp(const PxlResourceEntry& e) { return e.type_name != nullptr && std::u16string(e.type_name) == u"RCWM"; }
 
 void MakeSetup() {
   auto* s = new Setup;
-  s->sample = fuzzprinter::MakeSamplePrinter(kPrinter);
-  s->model = OpenPrinterModelData(s->sample->handle);
-  Check(s->model != nullptr && LoadPrinterData(s->sample->handle, &s->stored, s->model));
-  s->real = LoadLibraryW(Wide(PXLRES_LIBRARY).c_str());
-  s->resources = LoadLibraryW(Wide(STAMP_RESOURCES_LIBRARY).c_str());
-  Check(s->real != nullptr && s->resources != nullptr);
-  const auto* real = reinterpret_cast<const PxlResourceEntry*>(GetProcAddress(s->real, kResourceDirectorySymbol));
-  s->directory = reinterpret_cast<PxlResourceEntry*>(GetProcAddress(s->resources, kResourceDirectorySymbol));
-  Check(real != nullptr && s->directory != nullptr);
-  s->capacity = 8192;
-  // The real entries but the defaults, and the library's own name as the
-  // resource library (DllInitialize loads the library that string names).
-  const std::string path = STAMP_RESOURCES_LIBRARY;
-  s->own_name = Wide(path.substr(path.rfind('/') + 1));
-  for (const PxlResourceEntry* e = real; e->data != nullptr; ++e) {
-    if (IsDefaultStamp(*e) || (e->type_name == nullptr && e->type == 6 && e->name == kResourceLibraryString)) continue;
-    Check(s->fixed + kMostDefaults + 2 < s->capacity);
-    s->directory[s->fixed++] = *e;
-  }
-  s->directory[s->fixed++] = PxlResourceEntry{nullptr, 6, kResourceLibraryString,
-                                              reinterpret_cast<const unsigned char*>(s->own_name.data()),
-                                              static_cast<unsigned>(s->own_name.size() * 2)};
-  s->directory[s->fixed] = PxlResourceEntry{};
-  Check(DllInitialize(s->resources, DLL_PROCESS_ATTACH, nullptr) != FALSE);
+  // The real entries but the defaults; no page is printed.
+  s->printer = fuzzcommon::MakeUiPrinter(kPrinter, nullptr, IsDefaultStamp);
+  const fuzzcommon::UiResources* resources = s->printer.resources;
+  Check(resources->fixed + kMostDefaults < resources->capacity);
   WCHAR base[260] = {};
-  Check(LoadStringW(s->resources, kStoreBaseString, base, 260) > 0);
+  Check(LoadStringW(resources->module, kStoreBaseString, base, 260) > 0);
   s->store_base = base;
-  pxl::user::SetMessageBoxHandler(
-      [](const pxl::user::MessageBoxCall& box) { return pxl::user::DefaultMessageBoxAnswer(box.type); });
   g_setup = s;
 }
 
 // The document sheet with its watermark page shown; OK hands its settings
 // back.
 void RunSheet(bool press_defaults) {
-  std::vector<BYTE> out(DRVDEVMODE_SIZE, 0);
-  pxl::commctrl::ScriptPropertySheet([&](HWND frame) {
-    Check(pxl::commctrl::SelectPage(frame, kWatermarkPage));
-    HWND page = reinterpret_cast<HWND>(SendMessageW(frame, PSM_GETCURRENTPAGEHWND, 0, 0));
-    Check(page != nullptr);
-    if (press_defaults) pxl::user::Click(page, kDefaultsButton);
-    pxl::commctrl::PressButton(frame, PSBTN_OK);
-  });
-  const LONG answer = DrvDocumentProperties(nullptr, g_setup->sample->handle, const_cast<LPWSTR>(kPrinter),
-                                            reinterpret_cast<DEVMODEW*>(out.data()), nullptr,
-                                            DM_IN_PROMPT | DM_OUT_BUFFER);
-  if (answer == IDOK) {
-    PRINTERDATA pd = g_setup->stored;
-    fuzzcommon::CheckSettings(g_setup->model, reinterpret_cast<DRVDEVMODE*>(out.data()), &pd);
-  }
-  pxl::commctrl::ClearPropertySheetScripts();
+  std::vector<BYTE> out;
+  const fuzzcommon::UiPrinter& printer = g_setup->printer;
+  fuzzcommon::RunCheckedSheet(printer.sample->handle, kPrinter, kWatermarkPage, printer.model, printer.stored,
+                              [&](HWND page) {
+                                if (press_defaults) pxl::user::Click(page, kDefaultsButton);
+                              },
+                              &out);
 }
-
 
 }  // namespace
 
@@ -138,14 +93,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     stamps.emplace_back(data + at, data + at + n);
     at += n;
   }
-  std::size_t entries = g_setup->fixed;
+  PxlResourceEntry* directory = g_setup->printer.resources->directory;
+  std::size_t entries = g_setup->printer.resources->fixed;
   for (std::size_t i = 0; i < stamps.size(); ++i) {
     // An empty resource is a null pointer, which would end the directory.
     if (stamps[i].empty()) stamps[i].reserve(1);
-    g_setup->directory[entries++] = PxlResourceEntry{u"RCWM", 0, static_cast<unsigned>(kFirstDefault + i),
-                                                     stamps[i].data(), static_cast<unsigned>(stamps[i].size())};
+    directory[entries++] = PxlResourceEntry{u"RCWM", 0, static_cast<unsigned>(kFirstDefault + i), stamps[i].data(),
+                                            static_cast<unsigned>(stamps[i].size())};
   }
-  g_setup->directory[entries] = PxlResourceEntry{};
+  directory[entries] = PxlResourceEntry{};
   RegDeleteTreeW(HKEY_LOCAL_MACHINE, g_setup->store_base.c_str());
 
   RunSheet(press_defaults);

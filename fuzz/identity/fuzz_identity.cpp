@@ -90,14 +90,14 @@ std::u16string Wide(const char* ascii) { return std::u16string(ascii, ascii + st
 void SetMonitorValue(const char* name, DWORD type, std::string bytes) {
   if (bytes.rfind(kStatePrefix, 0) == 0) bytes = g_setup->state + "/" + bytes.substr(sizeof kStatePrefix - 1);
   const std::u16string wide_name = Wide(name);  // "": the key's default value
-  fuzzcommon::SetRegistryValue(HKEY_LOCAL_MACHINE, Wide(WENDLE_KEY).c_str(), wide_name.c_str(), type, bytes);
+  Check(fuzzcommon::SetRegistryValue(HKEY_LOCAL_MACHINE, Wide(WENDLE_KEY).c_str(), wide_name.c_str(), type, bytes));
 }
 
 void SetValue(std::uint8_t which, DWORD type, const std::string& bytes) {
   if (type == REG_NONE) return;
   switch (which % 4) {
-    case 0: fuzzcommon::SetRegistryValue(HKEY_CURRENT_USER, g_setup->user_key.c_str(), g_setup->user_key.c_str(), type, bytes); break;
-    case 1: fuzzcommon::SetRegistryValue(HKEY_LOCAL_MACHINE, kWinlogonKey, kDefaultUserValue, type, bytes); break;
+    case 0: Check(fuzzcommon::SetRegistryValue(HKEY_CURRENT_USER, g_setup->user_key.c_str(), g_setup->user_key.c_str(), type, bytes)); break;
+    case 1: Check(fuzzcommon::SetRegistryValue(HKEY_LOCAL_MACHINE, kWinlogonKey, kDefaultUserValue, type, bytes)); break;
     case 2: SetMonitorValue("", type, bytes); break;
     default: SetMonitorValue(WENDLE_LIBRARY_VALUE, type, bytes); break;
   }

@@ -106,7 +106,7 @@ void SetBlob(int which, const std::string& blob) {
   }
   // The value is named as its key's own path, as the driver stores it.
   const std::u16string& path = g_setup->keys[which];
-  fuzzcommon::SetRegistryValue(HKEY_CURRENT_USER, path.c_str(), path.c_str(), REG_BINARY, blob);
+  Check(fuzzcommon::SetRegistryValue(HKEY_CURRENT_USER, path.c_str(), path.c_str(), REG_BINARY, blob));
 }
 
 }  // namespace
