@@ -61,6 +61,14 @@ inline void WriteStoreValues(const std::u16string& key, const std::vector<StoreV
   }
 }
 
+// The key under HKEY_LOCAL_MACHINE emptied, then the input's values in it.
+inline void ReplaceStoreValues(const std::u16string& key, InputReader& in, const std::vector<std::u16string>& subkeys,
+                               const std::vector<std::u16string>& names, std::size_t most) {
+  const std::vector<StoreValue> values = ReadStoreValues(in, subkeys, names, most);
+  RegDeleteTreeW(HKEY_LOCAL_MACHINE, key.c_str());
+  WriteStoreValues(key, values);
+}
+
 // In the printer's data (no subkeys there).
 inline void WritePrinterValues(HANDLE printer, const std::vector<StoreValue>& values) {
   for (const StoreValue& v : values) {

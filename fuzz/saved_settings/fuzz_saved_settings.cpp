@@ -106,10 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzzcommon::InputReader in{data, size};
   const std::uint8_t actions = in.U8();
   const int line = in.U8();
-  const std::vector<fuzzcommon::StoreValue> values =
-      fuzzcommon::ReadStoreValues(in, g_setup->subkeys, g_setup->names, kMostValues);
-  RegDeleteTreeW(HKEY_LOCAL_MACHINE, g_setup->key.c_str());
-  fuzzcommon::WriteStoreValues(g_setup->key, values);
+  fuzzcommon::ReplaceStoreValues(g_setup->key, in, g_setup->subkeys, g_setup->names, kMostValues);
   Run(actions, line);
   return 0;
 }
