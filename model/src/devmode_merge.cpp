@@ -14,6 +14,7 @@
 #include "model/conversions.h"
 #include "model/defaults.h"
 #include "model/model_query.h"
+#include "modeldb_facts.h"
 
 namespace {
 
@@ -290,6 +291,26 @@ bool ProviderChoicesAllow(const ITEMENTRY& row, MODELDB* model, ITEMID item, con
   return true;
 }
 
+// An item with no provider: the model's choices, else the bounds its codes
+// have; an item the model does not describe has no choices to hold it to
+// (the renderer and the other settings give it its meaning). The answer
+// depends on nothing but the model's bytes and the value, so it is kept
+// with the model's facts: every merge and check asks it for every item.
+bool ModelDescribedItemAllows(MODELDB* model, ITEMID item, const ITEMVALUE& value, WORD type) {
+  std::shared_ptr<modeldb::Facts> facts =
+      model != nullptr ? modeldb::FactsOf(&model->named, &model->linked) : nullptr;
+  const unsigned long long key =
+      static_cast<unsigned long long>(item) << 48 | static_cast<unsigned long long>(type) << 32 | value.dw;
+  bool allowed = true;
+  if (facts != nullptr && facts->Use(&modeldb::Facts::judged, key, [&](bool kept) { allowed = kept; }))
+    return allowed;
+  if (!ModelChoicesAllow(model, item, value, type, &allowed) &&
+      !KnownBoundsAllow(item, AsNumber(value, type), &allowed))
+    allowed = true;
+  if (facts != nullptr) facts->Keep(&modeldb::Facts::judged, key, allowed, modeldb::Facts::kMostJudged);
+  return allowed;
+}
+
 }  // namespace
 
 BOOL IsItemInChoices(MODELDB* model, ITEMID item, DRVDEVMODE* pdm, PRINTERDATA* ppd) {
@@ -303,13 +324,7 @@ BOOL IsItemInChoices(MODELDB* model, ITEMID item, DRVDEVMODE* pdm, PRINTERDATA* 
   if (GetItemValue(item, pdm, ppd, &type, &size, &value) != ITEM_OK) return FALSE;
   if (type == ITEMTYPE_BOOL && value.dw > 1) return FALSE;
   bool allowed = true;
-  if (row->desc == nullptr) {
-    // An item the model does not describe has no choices to hold it to (the
-    // renderer and the other settings give it its meaning).
-    if (ModelChoicesAllow(model, item, value, type, &allowed)) return allowed;
-    if (KnownBoundsAllow(item, AsNumber(value, type), &allowed)) return allowed;
-    return TRUE;
-  }
+  if (row->desc == nullptr) return ModelDescribedItemAllows(model, item, value, type) ? TRUE : FALSE;
   if (row->desc->provider == nullptr) return IsDefaultValue(model, item, value, type);
   if (ProviderChoicesAllow(*row, model, item, value, type, &allowed)) return allowed;
   if (KnownBoundsAllow(item, AsNumber(value, type), &allowed)) return allowed;

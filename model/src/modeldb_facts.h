@@ -90,10 +90,13 @@ class Facts {
     use(found->second);
     return true;
   }
-  // Keeps an answer (nothing, without memory for it).
+  // Keeps an answer (nothing, without memory for it, or when the map holds
+  // `most` answers already).
   template <typename Map>
-  void Keep(Map Facts::*map, const typename Map::key_type& key, const typename Map::mapped_type& fact) {
+  void Keep(Map Facts::*map, const typename Map::key_type& key, const typename Map::mapped_type& fact,
+            std::size_t most = static_cast<std::size_t>(-1)) {
     std::lock_guard guard(lock_);
+    if ((this->*map).size() >= most) return;
     try {
       (this->*map).emplace(key, fact);
     } catch (const std::bad_alloc&) {
@@ -105,6 +108,12 @@ class Facts {
   std::unordered_map<DWORD, OptionFact> options;  // item << 16 | n
   std::unordered_map<WORD, ChoicesFact> choices;
   std::unordered_map<unsigned long long, PaperFact> papers;  // item << 32 | the value's compared bits
+  // Whether the model's choices hold a number of an item the model
+  // describes (IsItemInChoices): item << 48 | type << 32 | the value's 32
+  // bits. Values come from settings of any origin, so only the first
+  // kMostJudged are kept.
+  static constexpr std::size_t kMostJudged = 16384;
+  std::unordered_map<unsigned long long, bool> judged;
 
  private:
   std::mutex lock_;
