@@ -224,8 +224,10 @@ bool IsDefaultValue(MODELDB* model, ITEMID item, const ITEMVALUE& value, WORD ty
 }
 
 // The model's choices for a model-described item; false when the model
-// does not describe it.
-bool ModelChoicesAllow(MODELDB* model, ITEMID item, const ITEMVALUE& value, WORD type, bool* allowed) {
+// does not describe it. `lasting` (when given) is cleared when a read ran
+// out of memory, so that the answer is not the model's own.
+bool ModelChoicesAllow(MODELDB* model, ITEMID item, const ITEMVALUE& value, WORD type, bool* allowed,
+                       bool* lasting = nullptr) {
   BYTE kind = 0;
   WORD count = 0;
   if (!PeekFeatureRecord(model, item, &kind, &count)) return false;
@@ -234,7 +236,9 @@ bool ModelChoicesAllow(MODELDB* model, ITEMID item, const ITEMVALUE& value, WORD
     WORD low_type = 0, high_type = 0;
     int error = 0;
     bool have_low = ReadFeatureOptionValue(model, item, 1, nullptr, &low, &low_type, &error);
+    if (error == MODEL_NO_MEMORY && lasting != nullptr) *lasting = false;
     bool have_high = ReadFeatureOptionValue(model, item, 2, nullptr, &high, &high_type, &error);
+    if (error == MODEL_NO_MEMORY && lasting != nullptr) *lasting = false;
     if (low_type == ITEMTYPE_WTEXT) FreeItemModelDefault(low, low_type);
     if (high_type == ITEMTYPE_WTEXT) FreeItemModelDefault(high, high_type);
     if (!have_low || !have_high || low_type != type || high_type != type) {
@@ -304,10 +308,12 @@ bool ModelDescribedItemAllows(MODELDB* model, ITEMID item, const ITEMVALUE& valu
   bool allowed = true;
   if (facts != nullptr && facts->Use(&modeldb::Facts::judged, key, [&](bool kept) { allowed = kept; }))
     return allowed;
-  if (!ModelChoicesAllow(model, item, value, type, &allowed) &&
+  bool lasting = true;
+  if (!ModelChoicesAllow(model, item, value, type, &allowed, &lasting) &&
       !KnownBoundsAllow(item, AsNumber(value, type), &allowed))
     allowed = true;
-  if (facts != nullptr) facts->Keep(&modeldb::Facts::judged, key, allowed, modeldb::Facts::kMostJudged);
+  if (facts != nullptr && lasting)
+    facts->Keep(&modeldb::Facts::judged, key, allowed, modeldb::Facts::kMostJudged);
   return allowed;
 }
 
