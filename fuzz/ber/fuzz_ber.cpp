@@ -1,12 +1,25 @@
 // Every datagram reaches the decoder: whatever the bytes, decoding and
 // peeking must end with a code, within the datagram. What decodes is
 // encoded again and must decode to an equal PDU.
+//
+// Built with PXL_FUZZ_BLOCK_CACHE (fuzz_ber_block_cache), the values and
+// bindings come from the base kit's cache of freed blocks, as in a build
+// without a sanitizer, which has it on: a block handed out again must carry
+// nothing of its last use into the packet decoded next.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
+#include "basekit/memory.h"
 #include "snmpeng/objects.h"
 #include "snmpeng/translator.h"
+
+#ifdef PXL_FUZZ_BLOCK_CACHE
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  vrc::use_block_cache(true);
+  return 0;
+}
+#endif
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   IVrsSnmpTranslator* translator = vrs_get_snmp_translator();

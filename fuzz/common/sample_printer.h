@@ -26,11 +26,15 @@ struct SamplePrinter {
   std::u16string model;
   std::u16string name;
   HANDLE handle = nullptr;
+  ~SamplePrinter() {
+    if (handle != nullptr) ClosePrinter(handle);
+  }
 };
 
-// Made once per process; its state folder goes at exit.
+// Made once per process; its handle is closed and its state folder goes at
+// exit.
 inline SamplePrinter* MakeSamplePrinter(const char16_t* name) {
-  auto* p = fuzzcommon::KeepUntilExit(new SamplePrinter);
+  auto* p = new SamplePrinter;
   p->name = name;
   std::string error;
   if (!modelc::CompileFile(PXL_SAMPLE_MODEL, p->state.path(), "KVC4520.DDD", &error)) std::abort();
@@ -60,7 +64,8 @@ inline SamplePrinter* MakeSamplePrinter(const char16_t* name) {
   ClosePrinterModelData(model);
   DRVENABLEDATA ded{};
   if (!DrvEnableDriver(DDI_DRIVER_VERSION_NT5_01, sizeof(ded), &ded)) std::abort();
-  return p;
+  // Kept from now on: the spooler's own state made above outlasts it at exit.
+  return fuzzcommon::KeepUntilExit(p);
 }
 
 }  // namespace fuzzprinter

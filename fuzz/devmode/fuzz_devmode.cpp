@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "devmode_input.h"
+#include "driver_calls.h"
 #include "gdi/engine_state.h"
 #include "model/defaults.h"
 #include "model/model_query.h"
@@ -48,11 +49,6 @@ void Setup() {
   g_printer = p;
 }
 
-void CheckSettings(DRVDEVMODE* dm, PRINTERDATA* pd) {
-  if (!ValidateDevmode(g_printer->model, dm, pd)) std::abort();
-  if (FindItemOutsideChoices(g_printer->model, dm, pd) != 0) std::abort();
-}
-
 void JobCheck(DEVMODEW* devmode) {
   WCHAR text[64] = {};
   DEVQUERYPRINT_INFO info{sizeof info, 1, g_printer->handle, devmode, text, 64, 0};
@@ -60,39 +56,18 @@ void JobCheck(DEVMODEW* devmode) {
 }
 
 void Sheet(DEVMODEW* devmode) {
-  std::vector<BYTE> out(DRVDEVMODE_SIZE, 0);
-  auto* merged = reinterpret_cast<DRVDEVMODE*>(out.data());
-  const LONG answer = DrvDocumentProperties(nullptr, g_printer->handle, const_cast<LPWSTR>(kPrinter),
-                                            &merged->dm, devmode, DM_IN_BUFFER | DM_OUT_BUFFER);
-  if (answer != IDOK) return;
-  PRINTERDATA pd = g_printer->stored;
-  CheckSettings(merged, &pd);
-}
-
-PDEV* Enable(DEVMODEW* devmode, HDEV hdev) {
-  GDIINFO caps{};
-  DEVINFO devinfo{};
-  auto* pdev = reinterpret_cast<PDEV*>(DrvEnablePDEV(devmode, nullptr, 0, nullptr, sizeof(caps),
-                                                     reinterpret_cast<ULONG*>(&caps), sizeof(devinfo), &devinfo,
-                                                     hdev, const_cast<LPWSTR>(kPrinter), g_printer->handle));
-  if (pdev != nullptr) DrvCompletePDEV(reinterpret_cast<DHPDEV>(pdev), hdev);
-  return pdev;
+  fuzzcommon::MergeSettings(g_printer->handle, kPrinter, devmode, g_printer->model, g_printer->stored);
 }
 
 void Pdev(DEVMODEW* devmode) {
-  HDEV hdev = gdi::CreateDevice();
-  PDEV* fresh = Enable(devmode, hdev);
-  if (fresh != nullptr) {
-    CheckSettings(&fresh->dmJob, fresh->pPrinterData);
+  fuzzcommon::CheckPdev(g_printer->handle, kPrinter, devmode, g_printer->model, [](PDEV* fresh, HDEV hdev) {
     // A reset from a PDEV of the printer's own settings to this one.
-    PDEV* old = Enable(nullptr, hdev);
+    PDEV* old = fuzzcommon::EnablePdev(g_printer->handle, kPrinter, nullptr, hdev);
     if (old == nullptr) std::abort();
     if (!DrvResetPDEV(reinterpret_cast<DHPDEV>(old), reinterpret_cast<DHPDEV>(fresh))) std::abort();
-    CheckSettings(&fresh->dmJob, fresh->pPrinterData);
+    fuzzcommon::CheckSettings(g_printer->model, &fresh->dmJob, fresh->pPrinterData);
     DrvDisablePDEV(reinterpret_cast<DHPDEV>(old));
-    DrvDisablePDEV(reinterpret_cast<DHPDEV>(fresh));
-  }
-  gdi::DeleteDevice(hdev);
+  });
 }
 
 }  // namespace

@@ -30,12 +30,7 @@ inline const modelc::Output& SamplePair() {
 }
 
 inline bool Load(MODELFILE* f, const std::uint8_t* data, std::size_t size, DWORD kind) {
-  std::memset(f, 0, sizeof *f);
-  f->buffer = static_cast<BYTE*>(AllocLocked(size ? size : 1));
-  if (f->buffer == nullptr) return false;
-  if (size) std::memcpy(f->buffer, data, size);
-  f->size = static_cast<DWORD>(size);
-  f->loaded = 1;
+  if (LoadModelFileFromMemory(data, static_cast<DWORD>(size), f) != MODEL_OK) return false;
   f->kind = kind;
   return true;
 }

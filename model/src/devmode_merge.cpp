@@ -14,6 +14,7 @@
 #include "model/conversions.h"
 #include "model/defaults.h"
 #include "model/model_query.h"
+#include "modeldb_facts.h"
 
 namespace {
 
@@ -223,21 +224,21 @@ bool IsDefaultValue(MODELDB* model, ITEMID item, const ITEMVALUE& value, WORD ty
 }
 
 // The model's choices for a model-described item; false when the model
-// does not describe it.
-bool ModelChoicesAllow(MODELDB* model, ITEMID item, const ITEMVALUE& value, WORD type, bool* allowed) {
+// does not describe it. `lasting` (when given) is cleared when a read ran
+// out of memory, so that the answer is not the model's own.
+bool ModelChoicesAllow(MODELDB* model, ITEMID item, const ITEMVALUE& value, WORD type, bool* allowed,
+                       bool* lasting = nullptr) {
   BYTE kind = 0;
   WORD count = 0;
   if (!PeekFeatureRecord(model, item, &kind, &count)) return false;
   if (kind == 4) {  // a range: the first option the minimum, the second the maximum
-    LPWSTR text = nullptr;
     ITEMVALUE low{}, high{};
     WORD low_type = 0, high_type = 0;
     int error = 0;
-    bool have_low = ReadFeatureOptionValue(model, item, 1, &text, &low, &low_type, &error);
-    if (have_low) FreeOptionPair(text, ItemDword(0), 0);
-    text = nullptr;
-    bool have_high = ReadFeatureOptionValue(model, item, 2, &text, &high, &high_type, &error);
-    if (have_high) FreeOptionPair(text, ItemDword(0), 0);
+    bool have_low = ReadFeatureOptionValue(model, item, 1, nullptr, &low, &low_type, &error);
+    if (error == MODEL_NO_MEMORY && lasting != nullptr) *lasting = false;
+    bool have_high = ReadFeatureOptionValue(model, item, 2, nullptr, &high, &high_type, &error);
+    if (error == MODEL_NO_MEMORY && lasting != nullptr) *lasting = false;
     if (low_type == ITEMTYPE_WTEXT) FreeItemModelDefault(low, low_type);
     if (high_type == ITEMTYPE_WTEXT) FreeItemModelDefault(high, high_type);
     if (!have_low || !have_high || low_type != type || high_type != type) {
@@ -294,6 +295,28 @@ bool ProviderChoicesAllow(const ITEMENTRY& row, MODELDB* model, ITEMID item, con
   return true;
 }
 
+// An item with no provider: the model's choices, else the bounds its codes
+// have; an item the model does not describe has no choices to hold it to
+// (the renderer and the other settings give it its meaning). The answer
+// depends on nothing but the model's bytes and the value, so it is kept
+// with the model's facts: every merge and check asks it for every item.
+bool ModelDescribedItemAllows(MODELDB* model, ITEMID item, const ITEMVALUE& value, WORD type) {
+  std::shared_ptr<modeldb::Facts> facts =
+      model != nullptr ? modeldb::FactsOf(&model->named, &model->linked) : nullptr;
+  const unsigned long long key =
+      static_cast<unsigned long long>(item) << 48 | static_cast<unsigned long long>(type) << 32 | value.dw;
+  bool allowed = true;
+  if (facts != nullptr && facts->Use(&modeldb::Facts::judged, key, [&](bool kept) { allowed = kept; }))
+    return allowed;
+  bool lasting = true;
+  if (!ModelChoicesAllow(model, item, value, type, &allowed, &lasting) &&
+      !KnownBoundsAllow(item, AsNumber(value, type), &allowed))
+    allowed = true;
+  if (facts != nullptr && lasting)
+    facts->Keep(&modeldb::Facts::judged, key, allowed, modeldb::Facts::kMostJudged);
+  return allowed;
+}
+
 }  // namespace
 
 BOOL IsItemInChoices(MODELDB* model, ITEMID item, DRVDEVMODE* pdm, PRINTERDATA* ppd) {
@@ -307,13 +330,7 @@ BOOL IsItemInChoices(MODELDB* model, ITEMID item, DRVDEVMODE* pdm, PRINTERDATA* 
   if (GetItemValue(item, pdm, ppd, &type, &size, &value) != ITEM_OK) return FALSE;
   if (type == ITEMTYPE_BOOL && value.dw > 1) return FALSE;
   bool allowed = true;
-  if (row->desc == nullptr) {
-    // An item the model does not describe has no choices to hold it to (the
-    // renderer and the other settings give it its meaning).
-    if (ModelChoicesAllow(model, item, value, type, &allowed)) return allowed;
-    if (KnownBoundsAllow(item, AsNumber(value, type), &allowed)) return allowed;
-    return TRUE;
-  }
+  if (row->desc == nullptr) return ModelDescribedItemAllows(model, item, value, type) ? TRUE : FALSE;
   if (row->desc->provider == nullptr) return IsDefaultValue(model, item, value, type);
   if (ProviderChoicesAllow(*row, model, item, value, type, &allowed)) return allowed;
   if (KnownBoundsAllow(item, AsNumber(value, type), &allowed)) return allowed;

@@ -2,10 +2,13 @@
 // papers, ranges, string lists, strings and pictures.
 #include <atomic>
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "kernel/locale.h"
 #include "model/conversions.h"
 #include "model/model_query.h"
+#include "modeldb_facts.h"
 #include "modeldb_memory.h"
 #include "modeldb_reader.h"
 
@@ -159,10 +162,11 @@ bool PeekOptionValue(MODELFILE* file, MODELVALUE* v, DWORD* flag) {
   return true;
 }
 
-// FindOptionByValue's answer for an item and a value, read in place
-// without decoding a record: MODEL_OK when an option has the value.
-WORD FindOptionInPlace(MODELFILE* named, MODELFILE* linked, WORD item, int kind, WORD id,
-                       const ITEMVALUE* value) {
+// The values of a feature's options as FindOptionByValue compares them,
+// read in place without decoding a record: the options that cannot be
+// located or read are passed over. MODEL_OK unless the feature itself
+// cannot be read.
+WORD CollectOptionsInPlace(MODELFILE* named, MODELFILE* linked, int kind, WORD id, modeldb::ChoicesFact* out) {
   BYTE selector = 0;
   WORD s = LocateItemRecord(named, linked, MODEL_DIR_NAMED, kind, id, 0, &selector);
   if (s) return s;
@@ -179,7 +183,6 @@ WORD FindOptionInPlace(MODELFILE* named, MODELFILE* linked, WORD item, int kind,
   if (!r.ok()) return r.status();
   if (count != 0 && 2u * count > end - r.cursor()) return MODEL_NOT_FOUND;
   const DWORD ids = holder->cursor;
-  const WORD want_type = WantedType(item);
   for (WORD i = 0; i < count; ++i) {
     const BYTE* at = holder->buffer + ids + 2u * i;
     const WORD option_id = static_cast<WORD>(at[0] | at[1] << 8);
@@ -189,18 +192,45 @@ WORD FindOptionInPlace(MODELFILE* named, MODELFILE* linked, WORD item, int kind,
       continue;  // an option that cannot be read is passed over
     MODELVALUE v{};
     DWORD flag = 0;
-    if (PeekOptionValue(option_selector == MODEL_SELECT_NAMED ? named : linked, &v, &flag) &&
-        ValueEquals(v, *value, want_type))
-      return MODEL_OK;
+    if (PeekOptionValue(option_selector == MODEL_SELECT_NAMED ? named : linked, &v, &flag))
+      out->values.push_back(modeldb::StoredFactOf(v));
   }
-  return MODEL_NOT_FOUND;
+  return MODEL_OK;
+}
+
+// FindOptionByValue's answer for an item and a value, from the options'
+// values read in place: MODEL_OK when an option has the value.
+WORD FindOptionInPlace(MODELFILE* named, MODELFILE* linked, WORD item, int kind, WORD id,
+                       const ITEMVALUE* value) {
+  const WORD want_type = WantedType(item);
+  WORD status = MODEL_OK;
+  bool matched = false;
+  auto judge = [&](const modeldb::ChoicesFact& fact) {
+    status = fact.status;
+    for (const modeldb::StoredFact& stored : fact.values)
+      if ((matched = ValueEquals(modeldb::ValueOf(stored), *value, want_type))) break;
+  };
+  std::shared_ptr<modeldb::Facts> facts = modeldb::FactsOf(named, linked);
+  if (facts == nullptr || !facts->Use(&modeldb::Facts::choices, item, judge)) {
+    modeldb::ChoicesFact fact;
+    try {
+      fact.status = CollectOptionsInPlace(named, linked, kind, id, &fact);
+    } catch (const std::bad_alloc&) {
+      return MODEL_NO_MEMORY;
+    }
+    if (facts != nullptr) facts->Keep(&modeldb::Facts::choices, item, fact);
+    judge(fact);
+  }
+  if (status) return status;
+  return matched ? MODEL_OK : MODEL_NOT_FOUND;
 }
 
 std::atomic<int> g_country{-1};
 }  // namespace
 
-BOOL MapItemToSection(WORD item, const ITEMVALUE* value, int* kind, WORD* id) {
-  if (kind == nullptr || id == nullptr) return FALSE;
+namespace {
+// Where the model describes an item, by the tables above.
+bool SectionOfItem(WORD item, const ITEMVALUE* value, int* kind, WORD* id) {
   WORD last = 0;
   if (item == 1 || item == 258) {
     *kind = MODELREC_HEADER;
@@ -218,9 +248,41 @@ BOOL MapItemToSection(WORD item, const ITEMVALUE* value, int* kind, WORD* id) {
     *kind = item == MODELKEY_PAPER ? MODELREC_PAPER : item == MODELKEY_TRAY ? MODELREC_TRAY : MODELREC_BIN;
     *id = value ? value->w : 0;
   } else {
-    return FALSE;
+    return false;
   }
-  return TRUE;
+  return true;
+}
+
+// The answers for every ITEMID, worked out once: every query of an item
+// asks where it is described.
+struct ItemSection {
+  BYTE kind;  // 0: not described
+  WORD id;
+};
+const ItemSection* ItemSections() {
+  static const std::vector<ItemSection> table = [] {
+    std::vector<ItemSection> t(ITEMID_LAST + 1, ItemSection{0, 0});
+    for (WORD item = 0; item <= ITEMID_LAST; ++item) {
+      int kind = 0;
+      WORD id = 0;
+      if (SectionOfItem(item, nullptr, &kind, &id)) t[item] = ItemSection{static_cast<BYTE>(kind), id};
+    }
+    return t;
+  }();
+  return table.data();
+}
+}  // namespace
+
+BOOL MapItemToSection(WORD item, const ITEMVALUE* value, int* kind, WORD* id) {
+  if (kind == nullptr || id == nullptr) return FALSE;
+  if (item <= ITEMID_LAST) {
+    const ItemSection& found = ItemSections()[item];
+    if (found.kind == 0) return FALSE;
+    *kind = found.kind;
+    *id = found.id;
+    return TRUE;
+  }
+  return SectionOfItem(item, value, kind, id) ? TRUE : FALSE;
 }
 
 BOOL ModelValueFitsItem(WORD item, WORD type) {
@@ -380,6 +442,51 @@ WORD GetOptionRecord(BOOL full, MODELFILE* named, MODELFILE* linked, const MODEL
   return s;
 }
 
+namespace {
+// The model's default of an item: the default option's value as the
+// decoder reads it, for the paper size the locale's paper when the model
+// has it.
+WORD DecodeItemModelDefault(MODELFILE* named, MODELFILE* linked, WORD item, int kind, WORD id, int country,
+                            modeldb::DefaultFact* fact) {
+  MODELREC* feature = nullptr;
+  MODELREC* option = nullptr;
+  WORD s = ReadModelRecordByKey(FALSE, named, linked, kind, id, 0, &feature);
+  // The default option is read with the one option decoder, as every option is.
+  if (!s) s = ReadFeatureOption(FALSE, TRUE, named, linked, feature, 0, nullptr, &option);
+  if (s) {
+    FreeModelRecord(&feature, -1);
+    return s;
+  }
+  const MODELVALUE& v = option->option.value;
+  // A value whose stored type is not the item's would be read as something
+  // it is not (a number as a text pointer): the model gives no default.
+  if (v.data == nullptr || !ModelValueFitsItem(item, v.type)) {
+    s = MODEL_NOT_FOUND;
+  } else {
+    try {
+      fact->value = modeldb::StoredFactOf(v);
+    } catch (const std::bad_alloc&) {
+      s = MODEL_NO_MEMORY;
+    }
+  }
+  FreeModelRecord(&option, -1);
+  if (!s && item == 8 && fact->value.type == MODELVAL_I16) {
+    // The locale's paper takes the place of the model's default only when
+    // the model has that paper; otherwise the model's default stands.
+    ITEMVALUE paper{};
+    paper.s = CountryDefaultPaper(country);
+    MODELREC* match = nullptr;
+    const WORD found = FindOptionByValue(named, linked, item, feature, &paper, nullptr, &match);
+    if (found == MODEL_OK) std::memcpy(fact->value.bytes.data(), &paper.s, sizeof paper.s);
+    // Without memory to look, the answer is not the model's.
+    if (found == MODEL_NO_MEMORY) s = found;
+    FreeModelRecord(&match, -1);
+  }
+  FreeModelRecord(&feature, -1);
+  return s;
+}
+}  // namespace
+
 WORD ReadItemModelDefault(MODELFILE* named, MODELFILE* linked, WORD item, void** value,
                           WORD* type, DWORD* size) {
   if (value == nullptr || type == nullptr) return MODEL_BAD_ARGUMENT;
@@ -390,39 +497,30 @@ WORD ReadItemModelDefault(MODELFILE* named, MODELFILE* linked, WORD item, void**
       (kind != MODELREC_BITFEATURE && kind != MODELREC_FEATURE))
     return MODEL_BAD_ARGUMENT;
   if (id == 0) return MODEL_NOT_FOUND;
-  MODELREC* feature = nullptr;
-  MODELREC* option = nullptr;
-  WORD s = ReadModelRecordByKey(FALSE, named, linked, kind, id, 0, &feature);
-  // The default option is read with the one option decoder, as every option is.
-  if (!s) s = ReadFeatureOption(FALSE, TRUE, named, linked, feature, 0, nullptr, &option);
-  if (s) {
-    FreeModelRecord(&feature, -1);
-    return s;
+  // The paper size's default depends on the locale too.
+  const int country = item == 8 ? GetModelCountryCode() : 0;
+  const DWORD key = item | static_cast<DWORD>(country & 0xFFFF) << 16;
+  WORD status = MODEL_OK;
+  BYTE* block = nullptr;
+  auto take = [&](const modeldb::DefaultFact& fact) {
+    status = fact.status;
+    if (status) return;
+    if ((block = modeldb::BlockOf(fact.value)) == nullptr) {
+      status = MODEL_NO_MEMORY;
+      return;
+    }
+    *type = fact.value.type;
+    if (size) *size = fact.value.size;
+  };
+  std::shared_ptr<modeldb::Facts> facts = modeldb::FactsOf(named, linked);
+  if (facts == nullptr || !facts->Use(&modeldb::Facts::defaults, key, take)) {
+    modeldb::DefaultFact fact;
+    fact.status = DecodeItemModelDefault(named, linked, item, kind, id, country, &fact);
+    if (facts != nullptr && fact.status != MODEL_NO_MEMORY) facts->Keep(&modeldb::Facts::defaults, key, fact);
+    take(fact);
   }
-  MODELVALUE& v = option->option.value;
-  // A value whose stored type is not the item's would be read as something
-  // it is not (a number as a text pointer): the model gives no default.
-  if (v.data == nullptr || !ModelValueFitsItem(item, v.type)) {
-    FreeModelRecord(&option, -1);
-    FreeModelRecord(&feature, -1);
-    return MODEL_NOT_FOUND;
-  }
-  *type = v.type;
-  if (size) *size = v.size;
-  *value = v.data;  // the block (with its two zero bytes) passes to the caller
-  v.data = nullptr;
-  FreeModelRecord(&option, -1);
-  if (item == 8 && *type == MODELVAL_I16) {
-    // The locale's paper takes the place of the model's default only when
-    // the model has that paper; otherwise the model's default stands.
-    ITEMVALUE country{};
-    country.s = CountryDefaultPaper(GetModelCountryCode());
-    MODELREC* match = nullptr;
-    if (FindOptionByValue(named, linked, item, feature, &country, nullptr, &match) == MODEL_OK)
-      std::memcpy(*value, &country.s, sizeof country.s);
-    FreeModelRecord(&match, -1);
-  }
-  FreeModelRecord(&feature, -1);
+  if (status) return status;
+  *value = block;  // the block (with its two zero bytes) passes to the caller
   return MODEL_OK;
 }
 

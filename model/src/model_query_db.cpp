@@ -1,8 +1,10 @@
 // MODELDB-level model queries: a success flag and a query error in place of
 // the reader's status codes.
 #include <cstring>
+#include <new>
 
 #include "model/model_query.h"
+#include "modeldb_facts.h"
 #include "modeldb_memory.h"
 #include "modeldb_reader.h"
 
@@ -122,15 +124,13 @@ BOOL ReadFeatureRecord(MODELDB* db, WORD item, BYTE* list_kind, WORD* count, con
 
 void FreeFeatureRecord(MODELREC** record) { FreeModelRecord(record, -1); }
 
-BOOL PeekFeatureRecord(MODELDB* db, WORD item, BYTE* list_kind, WORD* count) {
-  int kind = 0;
-  WORD id = 0;
-  if (!Usable(db) || !MapItemToSection(item, nullptr, &kind, &id) ||
-      (kind != MODELREC_BITFEATURE && kind != MODELREC_FEATURE))
-    return FALSE;
+namespace {
+// The feature of an item read in place as the full decoder reads it: false
+// where the decoder would refuse it.
+bool PeekFeature(MODELDB* db, int kind, WORD id, modeldb::FeatureFact* fact) {
   BYTE selector = 0;
   if (LocateItemRecord(&db->named, &db->linked, MODEL_DIR_NAMED, kind, id, 0, &selector) != MODEL_OK)
-    return FALSE;
+    return false;
   // The fields the full decoder reads, checked as it checks them: unread
   // bytes, identifier, text, list kind, default, size range, then three
   // lists (options, constraints, main constraints), each a u32 length of
@@ -143,45 +143,96 @@ BOOL PeekFeatureRecord(MODELDB* db, WORD item, BYTE* list_kind, WORD* count) {
   WORD options = 0;
   for (int i = 0; i < 3 && r.ok(); ++i) {
     const DWORD length = r.U32();
-    if (r.ok() && (length < 2 || length > r.left())) return FALSE;
+    if (r.ok() && (length < 2 || length > r.left())) return false;
     const DWORD end = r.cursor() + length;
     const WORD n = r.U16();
-    if (r.ok() && n != 0 && 2u * n > end - r.cursor()) return FALSE;
+    if (r.ok() && n != 0 && 2u * n > end - r.cursor()) return false;
     r.Skip(2u * n);
     if (i == 0) options = n;
   }
-  if (!r.ok()) return FALSE;
-  if (list_kind) *list_kind = list;
-  if (count) *count = options;
+  if (!r.ok()) return false;
+  fact->list_kind = list;
+  fact->count = options;
+  return true;
+}
+
+// What ReadFeatureOptionValue reads of the record: its text and value.
+WORD ReadOptionFact(MODELDB* db, WORD item, WORD n, modeldb::OptionFact* fact) {
+  MODELREC* rec = nullptr;
+  int rec_type = 0;
+  WORD s = ReadItemOptionRecord(FALSE, &db->named, &db->linked, item, n, &rec_type, &rec);
+  if (s) return s;
+  try {
+    if (const WCHAR* t = GetModelRecordText(rec)) {
+      fact->has_text = true;
+      fact->text = t;
+    }
+    fact->is_option = rec_type == MODELREC_BITOPTION || rec_type == MODELREC_OPTION;
+    if (fact->is_option) {
+      fact->fits = ModelValueFitsItem(item, rec->option.value.type) != FALSE;
+      fact->value = modeldb::StoredFactOf(rec->option.value);
+    } else {
+      fact->id = rec->id;
+    }
+  } catch (const std::bad_alloc&) {
+    s = MODEL_NO_MEMORY;
+  }
+  FreeModelRecord(&rec, -1);
+  return s;
+}
+}  // namespace
+
+BOOL PeekFeatureRecord(MODELDB* db, WORD item, BYTE* list_kind, WORD* count) {
+  int kind = 0;
+  WORD id = 0;
+  if (!Usable(db) || !MapItemToSection(item, nullptr, &kind, &id) ||
+      (kind != MODELREC_BITFEATURE && kind != MODELREC_FEATURE))
+    return FALSE;
+  std::shared_ptr<modeldb::Facts> facts = modeldb::FactsOf(&db->named, &db->linked);
+  modeldb::FeatureFact fact;
+  if (facts == nullptr ||
+      !facts->Use(&modeldb::Facts::features, item, [&](const modeldb::FeatureFact& kept) { fact = kept; })) {
+    fact.found = PeekFeature(db, kind, id, &fact);
+    if (facts != nullptr) facts->Keep(&modeldb::Facts::features, item, fact);
+  }
+  if (!fact.found) return FALSE;
+  if (list_kind) *list_kind = fact.list_kind;
+  if (count) *count = fact.count;
   return TRUE;
 }
 
 BOOL ReadFeatureOptionValue(MODELDB* db, WORD item, WORD n, LPWSTR* text, ITEMVALUE* value,
                             WORD* type, int* error) {
-  if (!Usable(db) || text == nullptr || value == nullptr || type == nullptr)
-    return Report(MODEL_BAD_ARGUMENT, error);
-  *text = nullptr;
+  if (!Usable(db) || value == nullptr || type == nullptr) return Report(MODEL_BAD_ARGUMENT, error);
+  if (text != nullptr) *text = nullptr;
   *value = ITEMVALUE{};
-  MODELREC* rec = nullptr;
-  int rec_type = 0;
-  WORD s = ReadItemOptionRecord(FALSE, &db->named, &db->linked, item, n, &rec_type, &rec);
-  if (s) return Report(s, error);
-  const WCHAR* t = GetModelRecordText(rec);
-  if (t && (*text = modeldb::CopyWide(t)) == nullptr) s = MODEL_NO_MEMORY;
-  if (!s) {
-    if (rec_type == MODELREC_BITOPTION || rec_type == MODELREC_OPTION) {
-      s = ModelValueFitsItem(item, rec->option.value.type) ? ValueToSlot(rec->option.value, value)
-                                                           : MODEL_NOT_FOUND;
-      *type = s ? 0 : rec->option.value.type;
-    } else {  // tray, bin and paper records: their identifier
-      value->w = rec->id;
-      *type = MODELVAL_U16;
+  WORD s = MODEL_OK;
+  auto deliver = [&](const modeldb::OptionFact& fact) {
+    s = fact.status;
+    if (s) return;
+    if (fact.has_text && text != nullptr && (*text = modeldb::CopyWide(fact.text.c_str())) == nullptr)
+      s = MODEL_NO_MEMORY;
+    if (!s) {
+      if (fact.is_option) {
+        s = fact.fits ? ValueToSlot(modeldb::ValueOf(fact.value), value) : MODEL_NOT_FOUND;
+        *type = s ? 0 : fact.value.type;
+      } else {  // tray, bin and paper records: their identifier
+        value->w = fact.id;
+        *type = MODELVAL_U16;
+      }
     }
-  }
-  FreeModelRecord(&rec, -1);
-  if (s) {
-    modeldb::Free(*text);
-    *text = nullptr;
+    if (s && text != nullptr) {
+      modeldb::Free(*text);
+      *text = nullptr;
+    }
+  };
+  std::shared_ptr<modeldb::Facts> facts = modeldb::FactsOf(&db->named, &db->linked);
+  const DWORD key = static_cast<DWORD>(item) << 16 | n;
+  if (facts == nullptr || !facts->Use(&modeldb::Facts::options, key, deliver)) {
+    modeldb::OptionFact fact;
+    fact.status = ReadOptionFact(db, item, n, &fact);
+    if (facts != nullptr && fact.status != MODEL_NO_MEMORY) facts->Keep(&modeldb::Facts::options, key, fact);
+    deliver(fact);
   }
   return Report(s, error);
 }
@@ -212,19 +263,58 @@ BOOL ReadPaperRecordForValue(MODELDB* db, WORD item, const ITEMVALUE* value, MOD
 
 void FreePaperRecord(MODELREC** paper) { FreeModelRecord(paper, -1); }
 
+namespace {
+// Runs `read` on the paper record an item's option with that value refers
+// to, as a fact of the model; the status of finding it.
+template <typename Read>
+WORD ReadPaperFact(MODELDB* db, WORD item, const ITEMVALUE* value, Read read) {
+  if (!Usable(db) || value == nullptr) return MODEL_BAD_ARGUMENT;
+  // The bits of the value that the options are compared with; a text is
+  // not kept.
+  const ITEMDEF* def = LookupItem(item);
+  const WORD wanted = def != nullptr ? def->type : 0;
+  std::shared_ptr<modeldb::Facts> facts = wanted == ITEMTYPE_WTEXT ? nullptr : modeldb::FactsOf(&db->named, &db->linked);
+  const bool short_value = wanted == ITEMTYPE_I16 || wanted == ITEMTYPE_U16 || item == MODELKEY_PAPER ||
+                           item == MODELKEY_TRAY || item == MODELKEY_BIN;
+  const unsigned long long key = static_cast<unsigned long long>(item) << 32 | (short_value ? value->w : value->dw);
+  WORD status = MODEL_OK;
+  auto use = [&](const modeldb::PaperFact& fact) {
+    status = fact.status;
+    if (!status) status = read(fact);
+  };
+  if (facts != nullptr && facts->Use(&modeldb::Facts::papers, key, use)) return status;
+  modeldb::PaperFact fact;
+  MODELREC* paper = nullptr;
+  fact.status = PaperForValue(db, item, value, &paper);
+  if (!fact.status) {
+    fact.size = *GetPaperRecordSize(paper);
+    fact.imageable = *GetPaperRecordImageable(paper);
+    try {
+      if (const WCHAR* t = GetModelRecordText(paper)) {
+        fact.has_text = true;
+        fact.text = t;
+      }
+    } catch (const std::bad_alloc&) {
+      fact.status = MODEL_NO_MEMORY;
+    }
+  }
+  FreeModelRecord(&paper, -1);
+  if (facts != nullptr && fact.status != MODEL_NO_MEMORY) facts->Keep(&modeldb::Facts::papers, key, fact);
+  use(fact);
+  return status;
+}
+}  // namespace
+
 BOOL GetPaperDimensions(MODELDB* db, WORD item, const ITEMVALUE* value, LONG* width, LONG* length,
                         LONG* imageable_width, LONG* imageable_length, int* error) {
-  MODELREC* paper = nullptr;
-  WORD s = PaperForValue(db, item, value, &paper);
-  if (s) return Report(s, error);
-  const MODELPAIR* size = GetPaperRecordSize(paper);
-  const MODELPAIR* imageable = GetPaperRecordImageable(paper);
-  if (width) *width = size->a;
-  if (length) *length = size->b;
-  if (imageable_width) *imageable_width = imageable->a;
-  if (imageable_length) *imageable_length = imageable->b;
-  FreeModelRecord(&paper, -1);
-  return Report(MODEL_OK, error);
+  const WORD s = ReadPaperFact(db, item, value, [&](const modeldb::PaperFact& paper) {
+    if (width) *width = paper.size.a;
+    if (length) *length = paper.size.b;
+    if (imageable_width) *imageable_width = paper.imageable.a;
+    if (imageable_length) *imageable_length = paper.imageable.b;
+    return MODEL_OK;
+  });
+  return Report(s, error);
 }
 
 BOOL GetDefaultPaperDimensions(MODELDB* db, WORD item, MODELPAPERSIZE* sizes, int* error) {
@@ -243,16 +333,12 @@ LPWSTR GetDefaultPaperName(MODELDB* db, WORD item, int* error) {
   ITEMVALUE value{};
   WORD type = 0;
   if (!GetItemModelDefault(db, item, &value, &type, error)) return nullptr;
-  MODELREC* paper = nullptr;
-  WORD s = PaperForValue(db, item, &value, &paper);
-  FreeItemModelDefault(value, type);
   LPWSTR name = nullptr;
-  if (!s) {
-    const WCHAR* t = GetModelRecordText(paper);
-    if (t == nullptr) s = MODEL_NOT_FOUND;
-    else if ((name = modeldb::CopyWide(t)) == nullptr) s = MODEL_NO_MEMORY;
-  }
-  FreeModelRecord(&paper, -1);
+  const WORD s = ReadPaperFact(db, item, &value, [&](const modeldb::PaperFact& paper) {
+    if (!paper.has_text) return MODEL_NOT_FOUND;
+    return (name = modeldb::CopyWide(paper.text.c_str())) == nullptr ? MODEL_NO_MEMORY : MODEL_OK;
+  });
+  FreeItemModelDefault(value, type);
   Report(s, error);
   return name;
 }

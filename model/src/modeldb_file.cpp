@@ -6,6 +6,7 @@
 #include "model/modeldb.h"
 #include "modeldb_format.h"
 #include "modeldb_memory.h"
+#include "modeldb_reader.h"
 
 BOOL OpenModelFileData(LPCWSTR name, const BYTE** view, DWORD* size) {
   if (name == nullptr || view == nullptr || size == nullptr) return FALSE;
@@ -30,6 +31,23 @@ BOOL OpenModelFileData(LPCWSTR name, const BYTE** view, DWORD* size) {
   return TRUE;
 }
 
+namespace {
+
+// The file's own copy of the bytes, loaded.
+WORD LoadCopy(const BYTE* bytes, DWORD size, MODELFILE* file) {
+  auto* buffer = static_cast<BYTE*>(modeldb::Alloc(size));
+  if (buffer == nullptr) return MODEL_NO_MEMORY;
+  if (size) std::memcpy(buffer, bytes, size);
+  file->loaded = 1;
+  file->buffer = buffer;
+  file->size = size;
+  file->cursor = 0;
+  modeldb::MakeIndex(file);
+  return MODEL_OK;
+}
+
+}  // namespace
+
 WORD LoadModelFile(LPCWSTR name, MODELFILE* file) {
   if (file == nullptr) return MODEL_BAD_ARGUMENT;
   std::memset(file, 0, sizeof *file);
@@ -37,22 +55,21 @@ WORD LoadModelFile(LPCWSTR name, MODELFILE* file) {
   const BYTE* view = nullptr;
   DWORD size = 0;
   if (!OpenModelFileData(name, &view, &size)) return MODEL_BAD_ARGUMENT;
-  auto* buffer = static_cast<BYTE*>(modeldb::Alloc(size));
-  if (buffer == nullptr) {
-    UnmapViewOfFile(view);
-    return MODEL_NO_MEMORY;
-  }
-  if (size) std::memcpy(buffer, view, size);
+  const WORD status = LoadCopy(view, size, file);
   UnmapViewOfFile(view);
-  file->loaded = 1;
-  file->buffer = buffer;
-  file->size = size;
-  file->cursor = 0;
-  return MODEL_OK;
+  return status;
+}
+
+WORD LoadModelFileFromMemory(const BYTE* bytes, DWORD size, MODELFILE* file) {
+  if (file == nullptr) return MODEL_BAD_ARGUMENT;
+  std::memset(file, 0, sizeof *file);
+  if (bytes == nullptr && size > 0) return MODEL_BAD_ARGUMENT;
+  return LoadCopy(bytes, size, file);
 }
 
 void UnloadModelFile(MODELFILE* file) {
   if (file == nullptr) return;
+  modeldb::FreeIndex(file);
   modeldb::Free(file->buffer);
   std::memset(file, 0, sizeof *file);
 }

@@ -1,8 +1,13 @@
 // Finding records through a file's directory and sections.
+#include <algorithm>
+#include <atomic>
 #include <iterator>
+#include <mutex>
+#include <new>
 
 #include "model/modeldb.h"
 #include "modeldb_format.h"
+#include "modeldb_index.h"
 #include "modeldb_reader.h"
 
 namespace modeldb {
@@ -43,6 +48,66 @@ WORD OptionIdAt(Reader& r, WORD index) {
 }  // namespace
 }  // namespace modeldb
 
+namespace modeldb {
+
+void FreeIndex(MODELFILE* file) {
+  delete file->index;
+  file->index = nullptr;
+}
+
+void MakeIndex(MODELFILE* file) {
+  static std::atomic<unsigned long long> loads{0};
+  file->index = new (std::nothrow) MODELINDEX;
+  if (file->index != nullptr) file->index->serial = ++loads;
+}
+
+namespace {
+
+// The number of the first whole entry of the section with that identifier,
+// or `count` when there is none.
+DWORD FindEntry(MODELFILE* file, int position, DWORD start, DWORD count, WORD key) {
+  const auto scan = [&] {
+    const BYTE* entry = file->buffer + start;
+    DWORD i = 0;
+    for (; i < count && static_cast<WORD>(entry[1] | entry[2] << 8) != key; ++i) entry += kEntrySize;
+    return i;
+  };
+  if (file->index == nullptr || position < 0) return scan();  // a file filled by hand is scanned
+  std::lock_guard guard(file->index->lock);
+  MODELINDEX::Section& section = file->index->sections[position];
+  if (!section.made || section.start != start || section.count != count) {
+    section.made = false;
+    try {
+      section.ids.clear();
+      section.ids.reserve(count);
+    } catch (const std::bad_alloc&) {
+      return scan();  // without memory for it too
+    }
+    const BYTE* entry = file->buffer + start;
+    for (DWORD i = 0; i < count; ++i, entry += kEntrySize)
+      section.ids.push_back(static_cast<unsigned long long>(entry[1] | entry[2] << 8) << 32 | i);
+    std::sort(section.ids.begin(), section.ids.end());
+    section.made = true;
+    section.start = start;
+    section.count = count;
+  }
+  // The first identifier not below the key's (a plain loop: the reader is
+  // also built without optimisation, where it is the fast form).
+  const unsigned long long* ids = section.ids.data();
+  const unsigned long long wanted = static_cast<unsigned long long>(key) << 32;
+  std::size_t low = 0;
+  std::size_t high = section.ids.size();
+  while (low < high) {
+    const std::size_t middle = low + (high - low) / 2;
+    if (ids[middle] < wanted) low = middle + 1;
+    else high = middle;
+  }
+  return low < section.ids.size() && ids[low] >> 32 == key ? static_cast<DWORD>(ids[low]) : count;
+}
+
+}  // namespace
+}  // namespace modeldb
+
 WORD LocateModelRecord(int mode, MODELFILE* named, MODELFILE* linked, int directory_source,
                        int kind, WORD key, BYTE* selector) {
   if (named == nullptr || linked == nullptr || selector == nullptr) return MODEL_BAD_ARGUMENT;
@@ -59,17 +124,12 @@ WORD LocateModelRecord(int mode, MODELFILE* named, MODELFILE* linked, int direct
     if (key > count) return MODEL_NOT_FOUND;
     r.Skip(modeldb::kEntrySize * (key - 1u));
   } else {
-    // The whole entries that lie inside the file are scanned in place
-    // ({u8 selector, u16 identifier, u32 offset}): every look-up of a record
-    // runs through here. An entry the file cuts short is none.
+    // Only the whole entries that lie inside the file count: an entry the
+    // file cuts short is none.
     const DWORD start = directory->cursor;
     const DWORD whole = (directory->size - start) / modeldb::kEntrySize;
     const DWORD n = count < whole ? count : whole;
-    const BYTE* entry = directory->buffer + start;
-    DWORD i = 0;
-    for (; i < n; ++i, entry += modeldb::kEntrySize) {
-      if (static_cast<WORD>(entry[1] | entry[2] << 8) == key) break;
-    }
+    const DWORD i = modeldb::FindEntry(directory, modeldb::SectionPosition(kind), start, n, key);
     if (i == n) return MODEL_NOT_FOUND;
     directory->cursor = start + modeldb::kEntrySize * i;
   }

@@ -52,6 +52,11 @@ class Reader {
   WORD status_ = MODEL_OK;
 };
 
+// Gives a file just loaded its index (none without memory for it: the
+// file is then scanned), and frees it with the file (modeldb_index.h).
+void MakeIndex(MODELFILE* file);
+void FreeIndex(MODELFILE* file);
+
 // Position of a section kind in the directory, or -1.
 int SectionPosition(int kind);
 // Moves the reader to the count of the given section of its own file's

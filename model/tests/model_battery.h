@@ -22,7 +22,10 @@ inline constexpr WORD kBatteryItems[] = {7, 8, 13, 14, 16, 18, 23, 263, 264, 265
 
 inline void Release(MODELREC* rec) { FreeModelRecord(&rec, -1); }
 
-inline void RunModelQueries(MODELDB* db) {
+// The header reads and the first records of every section, by position and
+// by their identifiers; with `groups` above 1, of the sections whose kind
+// leaves `group` divided by it.
+inline void RunRecordQueries(MODELDB* db, int group = 0, int groups = 1) {
   MODELFILE* n = &db->named;
   MODELFILE* l = &db->linked;
   CheckModelVersion(n);
@@ -44,6 +47,7 @@ inline void RunModelQueries(MODELDB* db) {
 
   // The first records of every section, by position and by their identifiers.
   for (int kind = 3; kind <= 19; ++kind) {
+    if (kind % groups != group) continue;
     const WORD count = ReadModelSectionCount(n, kind);
     for (WORD i = 1; i <= count && i <= 8; ++i) {
       for (BOOL full : {FALSE, TRUE}) {
@@ -64,8 +68,14 @@ inline void RunModelQueries(MODELDB* db) {
     }
   }
 
-  // The queries over a spread of items, with values of the item's type and
-  // with the option values the model itself gives.
+}
+
+// The queries over a spread of items, with values of the item's type and
+// with the option values the model itself gives; the papers, the feature
+// keys, the strings and the header's facts.
+inline void RunItemQueries(MODELDB* db) {
+  MODELFILE* n = &db->named;
+  MODELFILE* l = &db->linked;
   for (WORD item : kBatteryItems) {
     ITEMVALUE v{};
     WORD type = 0;
@@ -110,6 +120,11 @@ inline void RunModelQueries(MODELDB* db) {
   FreeModelMemory(GetModelName(db, &error));
   GetHeaderByteKind(db);
   GetHeaderByte7(db);
+}
+
+inline void RunModelQueries(MODELDB* db) {
+  RunRecordQueries(db);
+  RunItemQueries(db);
 }
 
 // The defaults and the merge of a DEVMODE into them, as a job's PDEV does.

@@ -42,11 +42,7 @@ struct BufferModel {
   }
   ~BufferModel() { CloseModelFiles(&db.named, &db.linked); }
   static void Load(MODELFILE* f, const std::vector<std::uint8_t>& bytes, DWORD kind) {
-    std::memset(f, 0, sizeof *f);
-    f->buffer = static_cast<BYTE*>(AllocLocked(bytes.empty() ? 1 : bytes.size()));
-    if (!bytes.empty()) std::memcpy(f->buffer, bytes.data(), bytes.size());
-    f->size = static_cast<DWORD>(bytes.size());
-    f->loaded = 1;
+    ASSERT_EQ(LoadModelFileFromMemory(bytes.data(), static_cast<DWORD>(bytes.size()), f), MODEL_OK);
     f->kind = kind;
     CheckModelVersion(f);
   }

@@ -70,7 +70,7 @@ class LayoutPictureTest : public ::testing::Test {
   }
   void TearDown() override {
     DestroyWindow(window_);
-    FreeModelData(model_);
+    ClosePrinterModelData(model_);
     FreeLibrary(resources_);
   }
 

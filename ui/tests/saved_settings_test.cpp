@@ -741,7 +741,7 @@ class SavedSettingsStoreTest : public ::testing::Test {
   }
   void TearDown() override {
     pxl::ClearFailures();
-    FreeModelData(model_);
+    ClosePrinterModelData(model_);
     DllInitialize(library_, DLL_PROCESS_DETACH, nullptr);
     FreeLibrary(library_);
   }
@@ -901,7 +901,7 @@ TEST(SavedSettingsSummary, EachRowFormatsItsValue) {
   delete dm;
   delete pd;
   FreeLibrary(resources);
-  FreeModelData(model);
+  ClosePrinterModelData(model);
 }
 
 TEST(SavedSettingsList, TheLineHeightScalesTheAscentAndNeverDividesByNothing) {

@@ -51,7 +51,7 @@ class SettingsTest : public ::testing::Test {
   }
   void TearDown() override {
     FreeLibrary(resources_);
-    FreeModelData(model_);
+    ClosePrinterModelData(model_);
   }
   void Set(std::initializer_list<std::pair<ITEMID, LONG>> items) {
     for (const auto& [item, value] : items) ASSERT_TRUE(WriteNumber(item, &dm_, &pd_, value)) << item;
@@ -319,12 +319,7 @@ class HostileModelTest : public ::testing::Test {
     return nullptr;
   }
   static bool Load(MODELFILE* f, const std::vector<std::uint8_t>& bytes, DWORD kind) {
-    *f = MODELFILE{};
-    f->buffer = static_cast<BYTE*>(AllocLocked(bytes.empty() ? 1 : bytes.size()));
-    if (f->buffer == nullptr) return false;
-    if (!bytes.empty()) std::memcpy(f->buffer, bytes.data(), bytes.size());
-    f->size = static_cast<DWORD>(bytes.size());
-    f->loaded = 1;
+    if (LoadModelFileFromMemory(bytes.data(), static_cast<DWORD>(bytes.size()), f) != MODEL_OK) return false;
     f->kind = kind;
     return CheckModelVersion(f) == MODEL_OK || kind == MODELFILE_LINKED;
   }

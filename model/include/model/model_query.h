@@ -161,6 +161,7 @@ BOOL PeekFeatureRecord(MODELDB* db, WORD item, BYTE* list_kind, WORD* count);
 // Text and value of option n (1-based): for kinds 5, 6 and 10 the n-th
 // record's text and identifier (type 6). Free both with FreeOptionPair. An
 // option value stored with a type that does not fit the item is not found.
+// A caller that wants only the value passes no text.
 BOOL ReadFeatureOptionValue(MODELDB* db, WORD item, WORD n, LPWSTR* text, ITEMVALUE* value,
                             WORD* type, int* error);
 void FreeOptionPair(LPWSTR text, ITEMVALUE value, WORD type);

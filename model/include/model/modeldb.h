@@ -65,6 +65,11 @@ struct MODELFILE {
   DWORD cursor;    // byte offset into buffer
   DWORD kind;      // MODELFILE_NAMED or MODELFILE_LINKED
   DWORD version;   // major << 24 | minor << 16 | build, once checked
+  // What the reader keeps beside a file it loaded (the sorted identifiers
+  // of its directory sections, the facts of its model), made at the load
+  // and freed with the file; null for a file filled by hand, which the
+  // reader scans. A copy of the structure shares it with the loaded file.
+  struct MODELINDEX* index;
 };
 
 // An opened model description: the named file, then the linked file (empty
@@ -249,6 +254,9 @@ struct MODELREC {
 // Files.
 BOOL OpenModelFileData(LPCWSTR name, const BYTE** view, DWORD* size);
 WORD LoadModelFile(LPCWSTR name, MODELFILE* file);
+// Loads a file from bytes in memory as LoadModelFile loads it from the disk
+// (the file keeps its own copy of them).
+WORD LoadModelFileFromMemory(const BYTE* bytes, DWORD size, MODELFILE* file);
 void UnloadModelFile(MODELFILE* file);
 WORD OpenModelFile(LPCWSTR data_file, MODELFILE* named, MODELFILE* linked);
 void CloseModelFiles(MODELFILE* named, MODELFILE* linked);

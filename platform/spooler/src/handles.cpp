@@ -12,13 +12,15 @@ namespace {
 
 constexpr std::uint32_t kHandleMagic = 0x50524E31;  // "PRN1"
 
+// Never destroyed, so that a handle closed by an exit handler or a static
+// object's destructor is still found.
 std::mutex& Lock() {
-  static std::mutex lock;
-  return lock;
+  static std::mutex* lock = new std::mutex;
+  return *lock;
 }
 std::unordered_set<PrinterHandle*>& Live() {
-  static std::unordered_set<PrinterHandle*> live;
-  return live;
+  static auto* live = new std::unordered_set<PrinterHandle*>;
+  return *live;
 }
 
 }  // namespace

@@ -46,9 +46,11 @@ struct JobControl {
   std::u16string refusal;                 // the driver's message of the last job it refused
 };
 
+// Never destroyed: a printer closed by an exit handler or a static object's
+// destructor, its job under way, still ends the job here.
 JobControl& Control() {
-  static JobControl control;
-  return control;
+  static JobControl* control = new JobControl;
+  return *control;
 }
 
 std::u16string OwnerName() {

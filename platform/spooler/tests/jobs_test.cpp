@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -321,6 +323,32 @@ TEST_F(SpoolerTest, DocumentCallsOutOfOrderAreRefused) {
   ASSERT_TRUE(Write(h, "kept", &written));
   ASSERT_TRUE(ClosePrinter(h));
   EXPECT_EQ(ReadFile(pxl::spooler::LastJobOutputPath()), "kept");
+}
+
+// A program may close its printer from an exit handler (or a static
+// object's destructor) with a job still under way, the handler registered
+// before the process's first job: the spooler's own process-wide state must
+// outlast it. The case runs in a fresh process (the threadsafe style runs
+// the test binary again for it), so that nothing of the other tests has
+// made that state before the handler.
+TEST_F(SpoolerTest, APrinterClosedAtExitWithItsJobUnderWayEndsTheJob) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        static HANDLE printer = nullptr;
+        static std::string state;
+        state = state_.path();
+        printer = Open(PRINTER_ACCESS_USE);
+        std::atexit([] {
+          const bool closed = ClosePrinter(printer) != FALSE;
+          std::filesystem::remove_all(state);
+          if (!closed) std::_Exit(2);
+        });
+        DWORD written = 0;
+        if (StartDoc(printer, u"open at exit") == 0 || !Write(printer, "kept", &written)) std::_Exit(3);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
