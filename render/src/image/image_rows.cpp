@@ -1,6 +1,7 @@
 // Reading a source bitmap in output order and converting its pixels.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -274,9 +275,8 @@ namespace {
 // Output rows of a turned blit, `step` bytes a pixel: output pixel j of a
 // row is the pixel of source row bottom - 1 - j in the row's column, the
 // columns of consecutive rows one apart (`next` pixels: 1 or -1). A fixed
-// step copies each pixel without a call; Reverse exchanges the first and
-// third bytes of three-byte pixels on the way.
-template <size_t Step, bool Reverse = false>
+// step copies each pixel without a call.
+template <size_t Step>
 void GatherTurned(const BYTE* scan0, ptrdiff_t delta, LONG bottom, LONG column, ptrdiff_t next, DWORD count,
                   DWORD width, BYTE* out, size_t stride) {
   for (DWORD j = 0; j < width; ++j) {
@@ -285,14 +285,63 @@ void GatherTurned(const BYTE* scan0, ptrdiff_t delta, LONG bottom, LONG column, 
     // on is asked for now.
     if (j + 8 < width) __builtin_prefetch(p - 8 * delta);
     BYTE* o = out + size_t(j) * Step;
-    for (DWORD i = 0; i < count; ++i, p += next * ptrdiff_t(Step), o += stride) {
-      if constexpr (Reverse) {
-        const BYTE first = p[0], second = p[1], third = p[2];
-        o[0] = third, o[1] = second, o[2] = first;
-      } else {
-        std::memcpy(o, p, Step);
+    for (DWORD i = 0; i < count; ++i, p += next * ptrdiff_t(Step), o += stride) std::memcpy(o, p, Step);
+  }
+}
+
+// The same for three-byte pixels, four source rows at a time: each pixel
+// is read as one word that begins a byte before it (inside its row, as a
+// pixel past the row's first one), and the four pixels an output row takes
+// from the four rows go out as two stores (eight bytes and four) rather
+// than twelve. Pixels of the row's first column, and the rows left over,
+// go a byte at a time.
+template <bool Reverse>
+void GatherTurned3(const BYTE* scan0, ptrdiff_t delta, LONG bottom, LONG column, ptrdiff_t next, DWORD count,
+                   DWORD width, BYTE* out, size_t stride) {
+  auto copy = [](const BYTE* p, BYTE* o) {
+    const BYTE first = p[0], second = p[1], third = p[2];
+    if constexpr (Reverse) {
+      o[0] = third, o[1] = second, o[2] = first;
+    } else {
+      o[0] = first, o[1] = second, o[2] = third;
+    }
+  };
+  DWORD j = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    // The pixel at p (p[-1] readable) in its low three bytes, in the order
+    // it goes out.
+    auto pixel = [](const BYTE* p) -> uint64_t {
+      uint32_t v;
+      std::memcpy(&v, p - 1, 4);
+      return Reverse ? __builtin_bswap32(v) & 0xFFFFFF : v >> 8;
+    };
+    for (; j + 4 <= width; j += 4) {
+      const BYTE* row = scan0 + ptrdiff_t(bottom - 1 - LONG(j)) * delta;
+      // Source rows lie far apart (a page or more): the rows read a few
+      // steps on are asked for now.
+      if (j + 12 <= width) {
+        for (ptrdiff_t k = 8; k < 12; ++k) __builtin_prefetch(row - k * delta + ptrdiff_t(column) * 3);
+      }
+      BYTE* o = out + size_t(j) * 3;
+      ptrdiff_t at = ptrdiff_t(column) * 3;
+      for (DWORD i = 0; i < count; ++i, at += next * 3, o += stride) {
+        const BYTE* p = row + at;
+        if (at == 0) {
+          for (ptrdiff_t k = 0; k < 4; ++k) copy(p - k * delta, o + 3 * k);
+          continue;
+        }
+        const uint64_t a = pixel(p), b = pixel(p - delta), c = pixel(p - 2 * delta), d = pixel(p - 3 * delta);
+        const uint64_t low = a | b << 24 | c << 48;
+        const uint32_t high = uint32_t(c >> 16) | uint32_t(d) << 8;
+        std::memcpy(o, &low, 8);
+        std::memcpy(o + 8, &high, 4);
       }
     }
+  }
+  for (; j < width; ++j) {
+    const BYTE* p = scan0 + ptrdiff_t(bottom - 1 - LONG(j)) * delta + ptrdiff_t(column) * 3;
+    BYTE* o = out + size_t(j) * 3;
+    for (DWORD i = 0; i < count; ++i, p += next * 3, o += stride) copy(p, o);
   }
 }
 
@@ -310,8 +359,8 @@ void FetchTurnedRows(SURFOBJ* src, const BLTINFO* bi, DWORD first, DWORD count, 
     case 1: return GatherTurned<1>(scan0, src->lDelta, bottom, column, next, count, width, out, stride);
     case 2: return GatherTurned<2>(scan0, src->lDelta, bottom, column, next, count, width, out, stride);
     case 3:
-      if (reverse) return GatherTurned<3, true>(scan0, src->lDelta, bottom, column, next, count, width, out, stride);
-      return GatherTurned<3>(scan0, src->lDelta, bottom, column, next, count, width, out, stride);
+      if (reverse) return GatherTurned3<true>(scan0, src->lDelta, bottom, column, next, count, width, out, stride);
+      return GatherTurned3<false>(scan0, src->lDelta, bottom, column, next, count, width, out, stride);
     case 4: return GatherTurned<4>(scan0, src->lDelta, bottom, column, next, count, width, out, stride);
     default: return;  // packed pixels are never turned
   }
