@@ -151,6 +151,22 @@ uint64_t CountEqualBytes(const BYTE* a, const BYTE* b, DWORD n, unsigned places)
     const __m128i sums = _mm_sad_epu8(counts, zero);
     total += uint64_t(_mm_cvtsi128_si32(sums)) + uint64_t(_mm_extract_epi16(sums, 4));
   }
+  // The bytes left (fewer than sixteen) as the last sixteen, those already
+  // counted masked off.
+  if (x < n && n >= 16) {
+    alignas(16) static constexpr BYTE kFrom[32] = {0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+                                                   0,    0,    0,    0,    0,    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                   0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    const DWORD last = n - 16;
+    const __m128i keep = _mm_and_si128(
+        _mm_load_si128(reinterpret_cast<const __m128i*>(kPlaceMasks.bytes[places][last % 3])),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(kFrom + 16 - (x - last))));
+    const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + last));
+    const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + last));
+    const __m128i sums = _mm_sad_epu8(_mm_sub_epi8(zero, _mm_and_si128(_mm_cmpeq_epi8(va, vb), keep)), zero);
+    total += uint64_t(_mm_cvtsi128_si32(sums)) + uint64_t(_mm_extract_epi16(sums, 4));
+    x = n;
+  }
 #endif
   for (DWORD place = x % 3; x < n; ++x, place = place == 2 ? 0 : place + 1) {
     total += ((places >> place) & 1) && a[x] == b[x];

@@ -158,6 +158,13 @@ class BlitRows {
       const DWORD bytes = count * 3;
       for (DWORD j = 0; j < w; ++j) {
         const BYTE* a = scan0 + ptrdiff_t(bi_->source.bottom - 1 - LONG(j)) * delta + ptrdiff_t(left) * 3;
+        // Source rows lie far apart (a page or more): the lines of the row
+        // read a few steps on are asked for now.
+        if (j + 8 < w) {
+          const BYTE* ahead = a - 8 * delta;
+          for (DWORD at = 0; at < bytes; at += 64) __builtin_prefetch(ahead + at);
+          __builtin_prefetch(ahead + bytes - 1);
+        }
         found += CountEqualBytes(a, a + 1, bytes - 1, 3);
         if (j + 1 < w) {
           const BYTE* b = a - delta;  // the next pixel's row
@@ -199,9 +206,12 @@ class BlitRows {
   // Source row k of a turned blit (whole-byte pixels), as FetchSourceRow
   // fetches it, from rows gathered several at a time (8 to 64, as many as
   // kTurnedBytes holds): every pass over the source rows, far apart, reads
-  // more of each. Null when the rows ahead cannot be had.
+  // more of each. A page-wide picture's rows fit 64 in kTurnedBytes: at
+  // eight, a pass takes under a cache line of each source row and the next
+  // pass reads the line again, which took twice the time. Null when the
+  // rows ahead cannot be had.
   static constexpr DWORD kFewestTurnedRows = 8, kMostTurnedRows = 64;
-  static constexpr uint64_t kTurnedBytes = 64 << 10;
+  static constexpr uint64_t kTurnedBytes = 1 << 20;
   const BYTE* TurnedSourceRow(DWORD k) const {
     const size_t rowBytes = size_t(bi_->outWidth) * size_t(bits_ / 8);
     const DWORD ahead = DWORD(std::clamp<uint64_t>(kTurnedBytes / rowBytes, kFewestTurnedRows, kMostTurnedRows));
