@@ -10,7 +10,8 @@
 //   photos-png   turn, as JPEG files or as PNG files
 //   camera-jpeg  the lines over one 12-megapixel camera picture (4000 x 3000)
 //   camera-png   in the same box (600 dpi), as a JPEG and as a PNG
-// the first four as 1, 10 and 100 pages, the camera picture on one page;
+// the first four as 1, 10 and 100 pages (text also as 300: a long report,
+// where the fixed cost weighs little), the camera picture on one page;
 // for the print host with the printer's defaults and with the job settings
 // that make it small (fonts=job for text, jpeg=1 for pictures).
 // Ghostscript reads the same compressed pixels: a JPEG through its DCT
@@ -21,7 +22,7 @@
 // median processor time and peak memory, and the bytes, time and memory as
 // ratios to Ghostscript's, beside the goal where the job has one. A second
 // table gives what a page costs: the slope of the processor time over all
-// runs of the 1-, 10- and 100-page jobs (least squares, with its standard
+// runs of the kind's jobs of every page count (least squares, with its standard
 // error), for both programs, their ratio only when both slopes stand clear
 // of their errors. A third gives the memory the pictures take: the peak
 // resident set of a picture job over that of the text job of as many pages,
@@ -408,12 +409,13 @@ std::string Goal(double goal) {
 }
 
 // The goals of the print host's jobs against Ghostscript's: one page of
-// text 0.3 of its time; a picture on every page 0.5, ten different ones
-// (one a page) 0.7; a camera picture 1.0 of the time and 1.5 of the memory.
+// text 0.3 of its time, 300 pages 0.4; a picture on every page 0.5, ten
+// different ones (one a page) 0.7; a camera picture 1.0 of the time and 1.5
+// of the memory.
 // The goals hold for the printer's defaults.
 double TimeGoal(const Row& row) {
   if (!row.settings.empty()) return NAN;
-  if (row.kind->name == "text") return row.pages == 1 ? 0.3 : NAN;
+  if (row.kind->name == "text") return row.pages == 1 ? 0.3 : row.pages == 300 ? 0.4 : NAN;
   if (row.kind->name == "photo") return row.pages > 1 ? 0.5 : NAN;
   return row.kind->timeGoal;
 }
@@ -508,7 +510,7 @@ int main(int argc, char** argv) {
   g_ghostscript = FindGhostscript();
 
   std::vector<Kind> kinds(6);
-  kinds[0] = {"text", {}, {1, 10, 100}, "fonts=job"};
+  kinds[0] = {"text", {}, {1, 10, 100, 300}, "fonts=job"};
   kinds[1] = {"photo", {JpegPicture("photo", 0, kPhotoWidth, kPhotoHeight)}, {1, 10, 100}, "jpeg=1"};
   kinds[2] = {"photos-jpeg", {}, {1, 10, 100}, "jpeg=1", 0.7};
   kinds[3] = {"photos-png", {}, {1, 10, 100}, "jpeg=1", 0.7};

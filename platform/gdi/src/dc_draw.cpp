@@ -441,6 +441,7 @@ void ReleaseDrawState(DrawState& state) {
     if (cache->brush) DeleteBrush(cache->brush);
     *cache = {};
   }
+  ReleaseTextObjects(state.textObjects);
   ReleaseTextState(state);
 }
 

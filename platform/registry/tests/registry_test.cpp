@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
+
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -385,6 +387,49 @@ TEST_F(RegistryTest, ACallToldToFailFailsOnceWithThatError) {
   cb = 4;
   ASSERT_EQ(RegQueryValueExW(key, u"v", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &cb), ERROR_SUCCESS);
   EXPECT_EQ(value, 1u);
+  RegCloseKey(key);
+}
+
+// Writes of every kind are counted together, a key made or only opened by
+// RegCreateKeyEx among them: the nth of them is refused, whatever it is.
+TEST_F(RegistryTest, TheNthWriteOfAnyKindIsRefused) {
+  HKEY key = Create(HKEY_CURRENT_USER, u"Software\\Counted");
+  ASSERT_EQ(SetBytes(key, u"kept", REG_DWORD, {1, 0, 0, 0}), ERROR_SUCCESS);
+  struct Step {
+    const char* what;
+    std::function<LSTATUS()> write;
+  } steps[] = {
+      {"a key made", [&] {
+         HKEY sub = nullptr;
+         const LSTATUS rc = RegCreateKeyExW(key, u"sub", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &sub, nullptr);
+         if (sub != nullptr) RegCloseKey(sub);
+         return rc;
+       }},
+      {"a value set", [&] { return SetBytes(key, u"v", REG_DWORD, {2, 0, 0, 0}); }},
+      {"a value deleted", [&] { return RegDeleteValueW(key, u"kept"); }},
+      {"a key deleted", [&] { return RegDeleteKeyW(key, u"sub"); }},
+  };
+  const unsigned count = sizeof steps / sizeof steps[0];
+  for (unsigned refused = 1; refused <= count; ++refused) {
+    SCOPED_TRACE(steps[refused - 1].what);
+    ASSERT_EQ(SetBytes(key, u"kept", REG_DWORD, {1, 0, 0, 0}), ERROR_SUCCESS);
+    pxl::FailNthWrite(refused, ERROR_DISK_FULL);
+    DWORD cb = 0;
+    EXPECT_EQ(RegQueryValueExW(key, u"kept", nullptr, nullptr, nullptr, &cb), ERROR_SUCCESS);
+    EXPECT_EQ(pxl::CountedWrites(), 0u) << "reads are not counted";
+    for (unsigned i = 0; i < count; ++i) {
+      const LSTATUS rc = steps[i].write();
+      if (i + 1 == refused) {
+        EXPECT_EQ(rc, ERROR_DISK_FULL);
+      } else if (!(refused == 1 && i == 3)) {  // no key was made to delete
+        EXPECT_EQ(rc, ERROR_SUCCESS) << steps[i].what;
+      }
+    }
+    EXPECT_EQ(pxl::CountedWrites(), count);
+    pxl::ClearFailures();
+    RegDeleteKeyW(key, u"sub");
+    RegDeleteValueW(key, u"v");
+  }
   RegCloseKey(key);
 }
 

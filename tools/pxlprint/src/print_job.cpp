@@ -47,6 +47,8 @@ std::string ErrorText(DWORD code) {
     case ERROR_WRITE_FAULT: return "the job's output could not be written";
     case ERROR_DISK_FULL: return "the disk is full";
     case ERROR_MOD_NOT_FOUND: return "the driver library could not be loaded";
+    // The driver has said which settings another program is saving.
+    case ERROR_BUSY: return "the printer is busy";
     default: return "error " + std::to_string(code);
   }
 }
@@ -437,11 +439,12 @@ bool EnsureSamplePrinter(const std::string& programDir, std::string* error) {
   return true;
 }
 
-bool PrintDocument(const std::u16string& printer, const Document& doc, const Settings& overrides,
+bool PrintDocument(const std::u16string& printer, DocumentReader& reader, const Settings& overrides,
                    const std::string& output, PrintResult* result, std::string* error) {
+  const Document& doc = reader.document();
   Settings job = doc.settings.With(overrides);
-  auto pageSettings = [&](const Page& page) { return job.With(page.settings).With(overrides); };
-  Settings current = pageSettings(doc.pages.front());
+  auto pageSettings = [&](const Settings& page) { return job.With(page).With(overrides); };
+  Settings current = pageSettings(reader.NextSettings());
   DRVDEVMODE model{};
   const DRVDEVMODE* base = nullptr;
   STAMPRECORD watermark{};
@@ -482,8 +485,10 @@ bool PrintDocument(const std::u16string& printer, const Document& doc, const Set
   }
   folder.HoldWorkingFile(pxl::spooler::JobWorkingPath(DWORD(jobId)));
   int printed = 0;
-  for (const Page& page : doc.pages) {
-    Settings wanted = pageSettings(page);
+  std::string refused;
+  while (const Page* next = reader.Next(&refused)) {
+    const Page& page = *next;
+    Settings wanted = pageSettings(page.settings);
     if (!(wanted == current)) {
       dm = DevmodeFor(wanted, base);
       if (ResetDCW(hdc, &dm.dm) == nullptr) {
@@ -512,6 +517,11 @@ bool PrintDocument(const std::u16string& printer, const Document& doc, const Set
       return false;
     }
     ++printed;
+  }
+  if (!refused.empty()) {
+    *error = refused;
+    AbortDoc(hdc);
+    return false;
   }
   if (EndDocW(hdc) <= 0) {
     *error = "the job failed: " + ErrorText(GetLastError());

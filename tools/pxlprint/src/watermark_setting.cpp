@@ -41,15 +41,6 @@ class ResourceLibrary {
   HMODULE module_ = nullptr;
 };
 
-// The store is there once the watermark page wrote it, with or without
-// watermarks in it: the page seeds the default set only where it is not.
-bool StoreWritten(const STAMPSTORE& store) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, store.key.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-  RegCloseKey(key);
-  return true;
-}
-
 bool SetChoice(DRVDEVMODE* dm, WORD choice) {
   const ITEMVALUE v = ItemWord(choice);
   return SetItemValueChecked(kChoice, dm, nullptr, -1, ITEMTYPE_U16, &v);
@@ -74,7 +65,7 @@ bool SetWatermark(MODELDB* model, const std::u16string& uiLibrary, const std::st
   }
   // A model whose watermark page was never opened has the default set; one
   // whose user deleted every watermark has none.
-  const bool written = StoreWritten(store);
+  const bool written = StampStoreExists(store);
   STAMPLIST* list = written ? LoadStampListFrom(store) : CreateStampList();
   for (int i = 0; list != nullptr && !written && i < STAMPLIST_MAX; ++i) {
     STAMPRECORD record{};
