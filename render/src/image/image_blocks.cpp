@@ -70,8 +70,13 @@ DWORD PlacedRow(DWORD r, DWORD height, DWORD destHeight) {
 using ImageOpener = std::function<int(DWORD first, DWORD rows)>;
 
 // What a group of rows made at once may take: a block is measured and
-// written a group at a time, so that its rows are never held together.
-constexpr uint64_t kGroupBytes = 48 << 10;
+// written a group at a time, so that its rows are never held together. A
+// group takes 48 KiB, or up to a 64th of the image where that is more (at
+// most 1 MiB): a page-wide picture's group of three rows, made twice (to
+// measure and to write) from source columns far apart, took a tenth more
+// time than a group of seventy.
+constexpr uint64_t kGroupBytes = 48 << 10, kMostGroupBytes = 1 << 20;
+uint64_t GroupBytes(uint64_t imageBytes) { return std::clamp<uint64_t>(imageBytes / 64, kGroupBytes, kMostGroupBytes); }
 // Encoded rows collect in pieces of about this many bytes before they go
 // to the stream.
 constexpr uint64_t kPackedPieceBytes = 32 << 10;
@@ -141,7 +146,8 @@ int WriteBlocks(PDEV* pdev, DWORD width, DWORD height, const IMAGEPARAMS* ip, co
   const uint64_t rawBytes = rowsPerBlock * rowLen;
   // The rows in memory at once: the whole block for JPEG, else a group.
   const bool held = jpeg;
-  const uint64_t groupRows = held ? rowsPerBlock : std::clamp<uint64_t>(kGroupBytes / rowLen, 1, rowsPerBlock);
+  const uint64_t groupRows =
+      held ? rowsPerBlock : std::clamp<uint64_t>(GroupBytes(rowLen * height) / rowLen, 1, rowsPerBlock);
   const uint64_t worstRow = PackBitsBound(rowRaw) + padCodeLen;
   const uint64_t packedBytes = std::max(worstRow, kPackedPieceBytes);
   std::unique_ptr<BYTE[]> rows = AllocImageBuffer(groupRows * rowLen);
