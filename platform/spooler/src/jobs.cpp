@@ -330,16 +330,31 @@ BOOL WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten) 
   if (DWORD e = Injected(PlatformCall::kWritePrinter)) return FailWith(e);
   DWORD allowed = 0;
   if (!AllowedBytes(cbBuf, &allowed)) return FailWith(ERROR_WRITE_FAULT);
+  // The file takes blocks that begin and end at multiples of kWriteBlock
+  // (bar those a page's end cuts short): pages of photographs then cost
+  // the system less time written than in blocks that lie across its
+  // multiples. Bytes wait up to their block's end; whole blocks of the
+  // caller's go straight to the file.
   const BYTE* bytes = static_cast<const BYTE*>(pBuf);
-  // A block of its own goes straight to the file.
-  const bool ok = (handle->pending.size() + allowed <= kWriteBlock || FlushPending(handle)) &&
-                  (allowed < kWriteBlock || WriteAll(handle->fd, bytes, allowed));
-  if (!ok) return FailWith(errno == ENOSPC ? ERROR_DISK_FULL : ERROR_WRITE_FAULT);
-  if (allowed < kWriteBlock) {
-    if (handle->pending.capacity() < kWriteBlock) handle->pending.reserve(kWriteBlock);
-    handle->pending.insert(handle->pending.end(), bytes, bytes + allowed);
+  // handle->written: the file offset of the next byte, kept as bytes go so
+  // that a failure part way counts those already taken.
+  for (DWORD left = allowed; left > 0;) {
+    const std::size_t room = kWriteBlock - handle->written % kWriteBlock;
+    std::size_t take = std::min<std::size_t>(left, room);
+    bool ok = true;
+    if (handle->pending.empty() && room == kWriteBlock && left >= kWriteBlock) {
+      take = left - left % kWriteBlock;
+      ok = WriteAll(handle->fd, bytes, take);
+    } else {
+      if (handle->pending.capacity() < kWriteBlock) handle->pending.reserve(kWriteBlock);
+      handle->pending.insert(handle->pending.end(), bytes, bytes + take);
+      if (take == room) ok = FlushPending(handle);
+    }
+    if (!ok) return FailWith(errno == ENOSPC ? ERROR_DISK_FULL : ERROR_WRITE_FAULT);
+    bytes += take;
+    left -= DWORD(take);
+    handle->written += take;
   }
-  handle->written += allowed;
   *pcWritten = allowed;
   return TRUE;
 }

@@ -164,13 +164,22 @@ TEST_F(SpoolerTest, SmallWritesReachTheFileInBlocksByThePagesEnd) {
     EXPECT_EQ(pxl::spooler::JobBytesCollected(h), 0u);
     EXPECT_EQ(ReadFile(working), all) << "page " << page;
   }
+  // Past a page's end the file takes blocks up to its next multiple of 64
+  // KiB and whole blocks from there: a write of several blocks leaves only
+  // what follows the last such multiple collected.
   ASSERT_TRUE(Write(h, "tail", &written));
-  const std::string block(64 * 1024, 'z');
-  ASSERT_TRUE(Write(h, block, &written));
-  EXPECT_EQ(ReadFile(working), all + "tail" + block);
+  const std::string blocks(3 * 64 * 1024, 'z');
+  ASSERT_TRUE(Write(h, blocks, &written));
+  EXPECT_EQ(written, blocks.size());
+  const std::string sent = all + "tail" + blocks;
+  const std::string file = ReadFile(working);
+  EXPECT_EQ(file.size() % (64 * 1024), 0u);
+  EXPECT_GE(file.size(), sent.size() - 64 * 1024);
+  EXPECT_EQ(file, sent.substr(0, file.size()));
+  EXPECT_EQ(file.size() + pxl::spooler::JobBytesCollected(h), sent.size());
   ASSERT_TRUE(Write(h, "end", &written));
   ASSERT_TRUE(EndDocPrinter(h));
-  EXPECT_EQ(ReadFile(pxl::spooler::JobOutputPath(job)), all + "tail" + block + "end");
+  EXPECT_EQ(ReadFile(pxl::spooler::JobOutputPath(job)), sent + "end");
 
   ASSERT_NE(StartDoc(h, u"full", u"/dev/full"), 0u);
   ASSERT_TRUE(StartPagePrinter(h));

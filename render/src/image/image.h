@@ -98,6 +98,10 @@ std::unique_ptr<BYTE[]> AllocImageBuffer(uint64_t bytes);
 // Compression.
 // PackBits of `count` bytes; with a null output only the length is counted.
 DWORD PackBitsEncode(BYTE* out, const BYTE* in, DWORD count);
+// How many x in [0, n) whose place in a three-byte pixel (x % 3) is one of
+// `places` (bit p for place p) have a[x] == b[x]: with b = a + 1, the
+// pairs of equal neighbouring bytes PackBits makes runs of.
+uint64_t CountEqualBytes(const BYTE* a, const BYTE* b, DWORD n, unsigned places);
 // One row of red-green-blue pixels as Y, Cb and Cr planes of n bytes each.
 void RowToYccPlanes(const BYTE* rgb, BYTE* planes, DWORD pixels);
 
@@ -131,13 +135,20 @@ int EmitImageRows(PDEV* pdev, const IMAGEPARAMS* ip, WORD paletteLength, const B
                   DWORD width, DWORD height, DWORD destWidth, DWORD destHeight, const BYTE* rows,
                   uint64_t bytes);
 // Writes rows [first, first + count) of an image in stream order into
-// `out`, the rows `stride` bytes apart. Called block by block, top down, so
-// an image never needs to be held whole.
+// `out`, the rows `stride` bytes apart. Called block by block, top down, a
+// few rows at a time, so an image never needs to be held whole; a block's
+// rows may be asked for twice (to measure what PackBits makes of them, and
+// to write them).
 using ImageRowProducer = std::function<void(DWORD first, DWORD count, BYTE* out, size_t stride)>;
+// How many pairs of equal neighbouring bytes rows [first, first + count)
+// hold as the producer writes them (pad bytes apart), counted where they
+// lie: a block with few pairs is known to be no smaller packed, without
+// its rows being made to be measured.
+using ImagePairCounter = std::function<uint64_t(DWORD first, DWORD count)>;
 // EmitImageRows with the rows made as each block is written.
 int EmitImageRowsFrom(PDEV* pdev, const IMAGEPARAMS* ip, WORD paletteLength, const BYTE* palette,
                       DWORD width, DWORD height, DWORD destWidth, DWORD destHeight,
-                      const ImageRowProducer& rows);
+                      const ImageRowProducer& rows, const ImagePairCounter& pairs = nullptr);
 
 // Resolution reduction of high-colour sources. The factor (BLTINFO's
 // resolutionFactor) is 1 for none, 2-16 for a box average by that factor,

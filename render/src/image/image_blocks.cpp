@@ -69,11 +69,36 @@ DWORD PlacedRow(DWORD r, DWORD height, DWORD destHeight) {
 // it first closes the image of the rows before them.
 using ImageOpener = std::function<int(DWORD first, DWORD rows)>;
 
-// The blocks of an image of width x height whose rows `produce` writes
-// block by block; `open` (when given) writes what opens the image, once
-// every buffer is had and the first block is made, so that a failed
-// allocation leaves no open image in the stream. *begun tells whether it
-// was called.
+// What a group of rows made at once may take: a block is measured and
+// written a group at a time, so that its rows are never held together. A
+// group takes 48 KiB, or up to a 64th of the image where that is more (at
+// most 1 MiB): a page-wide picture's group of three rows, made twice (to
+// measure and to write) from source columns far apart, took a tenth more
+// time than a group of seventy.
+constexpr uint64_t kGroupBytes = 48 << 10, kMostGroupBytes = 1 << 20;
+uint64_t GroupBytes(uint64_t imageBytes) { return std::clamp<uint64_t>(imageBytes / 64, kGroupBytes, kMostGroupBytes); }
+// Encoded rows collect in pieces of about this many bytes before they go
+// to the stream.
+constexpr uint64_t kPackedPieceBytes = 32 << 10;
+
+// The most PackBits makes of `bytes` bytes: a one-byte literal before each
+// pair makes three bytes four, and a lone last byte two.
+uint64_t PackBitsBound(uint64_t bytes) { return bytes + bytes / 3 + 2; }
+
+// The blocks of an image of width x height whose rows `produce` writes;
+// `open` (when given) writes what opens the image, once every buffer is
+// had and the first block is measured, so that a failed allocation leaves
+// no open image in the stream. *begun tells whether it was called.
+//
+// A block's compression is chosen from what each form makes of it, which
+// must be known before its first byte goes out: its rows are made a group
+// at a time, once to measure what PackBits makes of them and once more to
+// write them, raw or packed, so that a block of hundreds of kilobytes
+// takes a few tens. Where the producer counts the pairs of equal bytes its
+// rows hold (`pairs`), a block with too few of them for PackBits to win
+// (a photograph's, as a rule) is known to go out raw without the first
+// making. A block that may go out as JPEG is held whole, as the library
+// compresses it at once.
 //
 // A JPEG block is a whole JPEG stream of its own, and a standard
 // interpreter takes one such block in an image, not a second: when the
@@ -83,7 +108,7 @@ using ImageOpener = std::function<int(DWORD first, DWORD rows)>;
 // row of it (or no opener is given) JPEG is not used, as that block could
 // not be placed.
 int WriteBlocks(PDEV* pdev, DWORD width, DWORD height, const IMAGEPARAMS* ip, const ImageRowProducer& produce,
-                const ImageOpener& open, DWORD destHeight, bool* begun) {
+                const ImagePairCounter& pairs, const ImageOpener& open, DWORD destHeight, bool* begun) {
   *begun = false;
   if (width == 0 || height == 0) return 0;
   const uint64_t rowRaw = (uint64_t(StreamBitsPerPixel(ip)) * width + 7) / 8;
@@ -118,21 +143,58 @@ int WriteBlocks(PDEV* pdev, DWORD width, DWORD height, const IMAGEPARAMS* ip, co
   const uint64_t block = ImageBlockBytes(rowLen * height, rowLen, jpeg);
   if (block == 0) return 0;
   const uint64_t rowsPerBlock = block / rowLen;
-  // PackBits makes at most four bytes of three (a one-byte literal before
-  // each pair), well inside three times the row; JPEG gets 1.5 x the block,
-  // the capacity the library is called with.
   const uint64_t rawBytes = rowsPerBlock * rowLen;
-  const uint64_t worstRle = rowsPerBlock * (rowRaw * 3 + rowRaw / 127 * 3 + 4 + padCodeLen);
-  const uint64_t packedBytes = std::max(worstRle, rawBytes + rawBytes / 2);
-  std::unique_ptr<BYTE[]> raw = AllocImageBuffer(rawBytes);
-  // The encoded rows; JPEG has its own buffer.
+  // The rows in memory at once: the whole block for JPEG, else a group.
+  const bool held = jpeg;
+  const uint64_t groupRows =
+      held ? rowsPerBlock : std::clamp<uint64_t>(GroupBytes(rowLen * height) / rowLen, 1, rowsPerBlock);
+  const uint64_t worstRow = PackBitsBound(rowRaw) + padCodeLen;
+  const uint64_t packedBytes = std::max(worstRow, kPackedPieceBytes);
+  std::unique_ptr<BYTE[]> rows = AllocImageBuffer(groupRows * rowLen);
   std::unique_ptr<BYTE[]> packed = request != COMPRESS_NONE ? AllocImageBuffer(packedBytes) : nullptr;
+  // JPEG gets 1.5 x the block, the capacity the library is called with.
   std::unique_ptr<BYTE[]> jpegOut = jpeg ? AllocImageBuffer(rawBytes + rawBytes / 2) : nullptr;
   std::unique_ptr<BYTE[]> planes = request == COMPRESS_YCC ? AllocImageBuffer(rowRaw) : nullptr;
-  if (!raw || (request != COMPRESS_NONE && !packed) || (jpeg && !jpegOut) ||
+  if (!rows || (request != COMPRESS_NONE && !packed) || (jpeg && !jpegOut) ||
       (request == COMPRESS_YCC && !planes)) {
     return 0;
   }
+
+  // Makes rows [first, first + count) into `rows`, each followed by its pad.
+  uint64_t madeFirst = 0, madeCount = 0;
+  auto make = [&](uint64_t first, uint64_t count) {
+    if (madeCount == count && madeFirst == first) return;  // still there
+    produce(DWORD(first), DWORD(count), rows.get(), size_t(rowLen));
+    if (rowLen > rowRaw) {
+      BYTE* r = rows.get() + rowRaw;
+      for (uint64_t y = 0; y < count; ++y, r += rowLen) std::memset(r, 0, size_t(rowLen - rowRaw));
+    }
+    madeFirst = first, madeCount = count;
+  };
+  // Hands the block's rows [start, start + n) to `use` a group at a time
+  // (of nearly equal sizes, no group much smaller than the others); false
+  // when `use` fails.
+  auto eachGroup = [&](uint64_t start, uint64_t n, const auto& use) {
+    if (held) return use(rows.get(), n);
+    const uint64_t groups = (n + groupRows - 1) / groupRows;
+    for (uint64_t g = 0, at = 0; g < groups; ++g) {
+      const uint64_t count = (n - at) / (groups - g);
+      make(start + at, count);
+      if (!use(rows.get(), count)) return false;
+      at += count;
+    }
+    return true;
+  };
+  // What PackBits makes of one row, with its pad.
+  auto packedRow = [&](const BYTE* row, BYTE* out) -> uint64_t {
+    if (request == COMPRESS_YCC) {
+      RowToYccPlanes(row, planes.get(), width);
+      return PackBitsEncode(out, planes.get(), DWORD(rowRaw));
+    }
+    const DWORD n = PackBitsEncode(out, row, DWORD(rowRaw));
+    if (out && padCodeLen) std::memcpy(out + n, padCode, padCodeLen);
+    return n + padCodeLen;
+  };
 
   std::optional<JpegLibrary> jpegLib;
   if (jpeg) jpegLib.emplace();
@@ -140,46 +202,48 @@ int WriteBlocks(PDEV* pdev, DWORD width, DWORD height, const IMAGEPARAMS* ip, co
   bool ownImages = false;  // every block an image of its own
   for (uint64_t start = 0; start < height; start += rowsPerBlock) {
     const DWORD n = DWORD(std::min<uint64_t>(rowsPerBlock, height - start));
-    // The rows go straight into the raw block, each followed by its pad.
-    produce(DWORD(start), n, raw.get(), size_t(rowLen));
-    if (rowLen > rowRaw) {
-      BYTE* r = raw.get() + rowRaw;
-      for (DWORD y = 0; y < n; ++y, r += rowLen) std::memset(r, 0, size_t(rowLen - rowRaw));
+    if (held) {
+      madeCount = 0;
+      make(start, n);
     }
     const uint64_t rawLen = uint64_t(n) * rowLen;
+    DWORD jpegLen = 0;
+    if (jpeg && (firstMode < 0 || firstMode == kModeJpeg)) {
+      jpegLen = jpegLib->Compress(jpegOut.get(), rows.get(), n, width, quality, DWORD(rawLen + rawLen / 2));
+    }
+    // A block after a first JPEG one goes out as JPEG whatever PackBits
+    // would make of it.
+    const bool measure = request != COMPRESS_NONE && !(jpegLen != 0 && firstMode >= 0);
+    // PackBits makes a row of R bytes with P pairs no shorter than R plus a
+    // count byte every 127 less P (each run ends a count, and a repeat of r
+    // bytes saves r - 2 of them over its r - 1 pairs): rows whose pairs are
+    // fewer than that bound allows go out raw.
+    bool noSmaller = false;
+    if (measure && !held && request == COMPRESS_RLE && pairs) {
+      const uint64_t least = uint64_t(n) * (rowRaw + (rowRaw + 126) / 127 + padCodeLen);
+      const uint64_t found = pairs(DWORD(start), n);
+      noSmaller = found <= least && least - found >= rawLen;
+    }
     uint64_t packedLen = 0;
-    if (request != COMPRESS_NONE) {
-      BYTE* out = packed.get();
-      const BYTE* row = raw.get();
-      for (DWORD y = 0; y < n; ++y, row += rowLen) {
-        if (request == COMPRESS_YCC) {
-          RowToYccPlanes(row, planes.get(), width);
-          packedLen += PackBitsEncode(out + packedLen, planes.get(), DWORD(rowRaw));
-        } else {
-          packedLen += PackBitsEncode(out + packedLen, row, DWORD(rowRaw));
-          std::memcpy(out + packedLen, padCode, padCodeLen);
-          packedLen += padCodeLen;
-        }
-      }
+    if (measure && !noSmaller) {
+      eachGroup(start, n, [&](const BYTE* row, uint64_t count) {
+        for (uint64_t y = 0; y < count; ++y, row += rowLen) packedLen += packedRow(row, nullptr);
+        return true;
+      });
     }
     const BYTE packedMode = request == COMPRESS_YCC ? kModeYcc : kModeRle;
     BYTE mode = kModeRaw, padMultiple = 4;
-    const BYTE* data = raw.get();
     uint64_t len = rawLen;
-    DWORD jpegLen = 0;
-    if (jpeg && (firstMode < 0 || firstMode == kModeJpeg)) {
-      jpegLen = jpegLib->Compress(jpegOut.get(), raw.get(), n, width, quality, DWORD(rawLen + rawLen / 2));
-    }
     if (jpegLen != 0 && !(firstMode < 0 && request != COMPRESS_NONE && packedLen < jpegLen)) {
-      mode = kModeJpeg, padMultiple = 3, data = jpegOut.get(), len = jpegLen;
+      mode = kModeJpeg, padMultiple = 3, len = jpegLen;
     } else if (jpeg) {
       if (request != COMPRESS_NONE) {
-        mode = packedMode, data = packed.get(), len = packedLen;
+        mode = packedMode, len = packedLen;
       } else {
         padMultiple = 3;
       }
-    } else if (request != COMPRESS_NONE && packedLen < rawLen) {
-      mode = packedMode, data = packed.get(), len = packedLen;
+    } else if (request != COMPRESS_NONE && !noSmaller && packedLen < rawLen) {
+      mode = packedMode, len = packedLen;
     }
     if (len > 0xFFFFFFFFu) return 0;
     if (firstMode < 0) {
@@ -193,10 +257,28 @@ int WriteBlocks(PDEV* pdev, DWORD width, DWORD height, const IMAGEPARAMS* ip, co
       return 0;
     }
     const WORD line = WORD(ownImages ? 0 : start);
-    if (xl_ReadImage(pdev, line, WORD(n), mode, padMultiple, DWORD(len)) != 0 ||
-        xl_DataBytes(pdev, data, DWORD(len)) != 0) {
-      return 0;
+    if (xl_ReadImage(pdev, line, WORD(n), mode, padMultiple, DWORD(len)) != 0) return 0;
+    bool written = true;
+    if (mode == kModeJpeg) {
+      written = xl_DataBytes(pdev, jpegOut.get(), jpegLen) == 0;
+    } else if (mode == kModeRaw) {
+      written = eachGroup(start, n, [&](const BYTE* row, uint64_t count) {
+        return xl_DataBytes(pdev, row, DWORD(count * rowLen)) == 0;
+      });
+    } else {
+      uint64_t used = 0;
+      written = eachGroup(start, n, [&](const BYTE* row, uint64_t count) {
+        for (uint64_t y = 0; y < count; ++y, row += rowLen) {
+          if (packedBytes - used < worstRow) {
+            if (xl_DataBytes(pdev, packed.get(), DWORD(used)) != 0) return false;
+            used = 0;
+          }
+          used += packedRow(row, packed.get() + used);
+        }
+        return true;
+      }) && (used == 0 || xl_DataBytes(pdev, packed.get(), DWORD(used)) == 0);
     }
+    if (!written) return 0;
   }
   return 1;
 }
@@ -205,12 +287,23 @@ int WriteBlocks(PDEV* pdev, DWORD width, DWORD height, const IMAGEPARAMS* ip, co
 
 namespace {
 
-// Rows already in memory, one after the other without padding.
+// Rows already in memory, one after the other without padding, and the
+// pairs of equal bytes they hold.
 ImageRowProducer RowsInMemory(const IMAGEPARAMS* ip, DWORD width, const BYTE* rows) {
   const size_t rowRaw = size_t((uint64_t(StreamBitsPerPixel(ip)) * width + 7) / 8);
   return [=](DWORD first, DWORD count, BYTE* out, size_t stride) {
     const BYTE* in = rows + size_t(first) * rowRaw;
     for (DWORD y = 0; y < count; ++y, in += rowRaw, out += stride) std::memcpy(out, in, rowRaw);
+  };
+}
+
+ImagePairCounter PairsInMemory(const IMAGEPARAMS* ip, DWORD width, const BYTE* rows) {
+  const size_t rowRaw = size_t((uint64_t(StreamBitsPerPixel(ip)) * width + 7) / 8);
+  return [=](DWORD first, DWORD count) {
+    uint64_t found = 0;
+    const BYTE* in = rows + size_t(first) * rowRaw;
+    for (DWORD y = 0; y < count; ++y, in += rowRaw) found += CountEqualBytes(in, in + 1, DWORD(rowRaw - 1), 7);
+    return found;
   };
 }
 
@@ -224,8 +317,8 @@ int EmitImageBlocks(PDEV* pdev, const BLTINFO* bi, const IMAGEPARAMS* ip, const 
                     uint64_t bytes) {
   if (!HoldsRows(ip, bi->convWidth, bi->convHeight, bytes)) return 0;
   bool begun = false;
-  return WriteBlocks(pdev, bi->convWidth, bi->convHeight, ip, RowsInMemory(ip, bi->convWidth, rows), nullptr, 0,
-                     &begun);
+  return WriteBlocks(pdev, bi->convWidth, bi->convHeight, ip, RowsInMemory(ip, bi->convWidth, rows),
+                     PairsInMemory(ip, bi->convWidth, rows), nullptr, 0, &begun);
 }
 
 int EmitImageRows(PDEV* pdev, const IMAGEPARAMS* ip, WORD paletteLength, const BYTE* palette,
@@ -233,12 +326,12 @@ int EmitImageRows(PDEV* pdev, const IMAGEPARAMS* ip, WORD paletteLength, const B
                   uint64_t bytes) {
   if (!HoldsRows(ip, width, height, bytes)) return 0;
   return EmitImageRowsFrom(pdev, ip, paletteLength, palette, width, height, destWidth, destHeight,
-                           RowsInMemory(ip, width, rows));
+                           RowsInMemory(ip, width, rows), PairsInMemory(ip, width, rows));
 }
 
 int EmitImageRowsFrom(PDEV* pdev, const IMAGEPARAMS* ip, WORD paletteLength, const BYTE* palette,
                       DWORD width, DWORD height, DWORD destWidth, DWORD destHeight,
-                      const ImageRowProducer& rows) {
+                      const ImageRowProducer& rows, const ImagePairCounter& pairs) {
   if (width == 0 || height == 0 || width > 0xFFFF || height > 0xFFFF) return 0;
   const WORD placedHeight = WORD(std::min<DWORD>(destHeight, 0xFFFF));
   auto placed = [&](DWORD r) { return PlacedRow(r, height, placedHeight); };
@@ -262,7 +355,7 @@ int EmitImageRowsFrom(PDEV* pdev, const IMAGEPARAMS* ip, WORD paletteLength, con
     return xl_BeginImage(pdev, ip->colorMapping, ip->colorDepth, WORD(width), WORD(count),
                          WORD(std::min<DWORD>(destWidth, 0xFFFF)), WORD(bottom - top));
   };
-  const int ok = WriteBlocks(pdev, width, height, ip, rows, openBlock, placedHeight, &begun);
+  const int ok = WriteBlocks(pdev, width, height, ip, rows, pairs, openBlock, placedHeight, &begun);
   // An image once opened is closed whatever became of its blocks.
   if (begun && xl_EndImage(pdev) != 0) return 0;
   return ok;

@@ -4,68 +4,93 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "image/image.h"
 
 namespace {
 
-inline uint64_t Load64(const BYTE* p) {
-  uint64_t v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
+// Where a row has pairs of equal bytes, found a word of 64 positions at a
+// time: bit b of word w is set when in[64w + b] equals the byte after it.
+// PackBits' runs follow from the pairs alone: a repeat run is a pair and
+// the pairs that continue it, a literal run ends before the next pair.
+class Pairs {
+ public:
+  Pairs(const BYTE* in, DWORD count) : in_(in), count_(count) {}
 
-// The zero bytes of x flagged by their top bit. Bytes above a zero byte may
-// be flagged too, those below never: the lowest flag is the first zero.
-inline uint64_t ZeroBytes(uint64_t x) {
-  return (x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull;
-}
+  bool At(DWORD q) { return (Word(q / 64) >> (q % 64)) & 1; }
 
-// Rows are scanned eight bytes at a time where the machine keeps the first
-// byte lowest in a word; elsewhere byte by byte.
-constexpr bool kWordScan = std::endian::native == std::endian::little;
-
-// How many of the `limit` bytes at `in` equal the first (at least 1).
-DWORD RepeatLength(const BYTE* in, DWORD limit) {
-  DWORD n = 1;
-  if constexpr (kWordScan) {
-    const uint64_t pattern = 0x0101010101010101ull * in[0];
-    for (; n + 8 <= limit; n += 8) {
-      const uint64_t diff = Load64(in + n) ^ pattern;
-      if (diff != 0) return n + DWORD(std::countr_zero(diff) / 8);
+  // The first pair at `from` or after, before `end`; `end` when none.
+  DWORD First(DWORD from, DWORD end) {
+    if (from >= end) return end;
+    DWORD w = from / 64;
+    uint64_t m = Word(w) & ~uint64_t(0) << (from % 64);
+    while (m == 0) {
+      if (++w >= (end + 63) / 64) return end;
+      m = Word(w);
     }
+    return std::min(w * 64 + DWORD(std::countr_zero(m)), end);
   }
-  while (n < limit && in[n] == in[0]) ++n;
-  return n;
-}
 
-// Length of the literal run at `i`: it ends before the next pair of equal
-// bytes, after `limit` bytes, or at the end of the input.
-DWORD LiteralLength(const BYTE* in, DWORD i, DWORD count, DWORD limit) {
-  const DWORD end = i + limit;
-  DWORD q = i + 1;  // a pair may start here
-  if constexpr (kWordScan) {
-    for (; q < end && q + 8 < count; q += 8) {
-      const uint64_t equal = ZeroBytes(Load64(in + q) ^ Load64(in + q + 1));
-      if (equal != 0) return std::min(q + DWORD(std::countr_zero(equal) / 8), end) - i;
+  // How many pairs follow one another from `from` on, at most `limit`.
+  DWORD Following(DWORD from, DWORD limit) {
+    DWORD n = 0;
+    for (DWORD q = from; n < limit;) {
+      const uint64_t ones = ~(Word(q / 64) >> (q % 64));
+      const DWORD run = ones == 0 ? 64 - q % 64 : DWORD(std::countr_zero(ones));
+      n += run;
+      if (run < 64 - q % 64) break;
+      q += run;
     }
+    return std::min(n, limit);
   }
-  for (; q < end && q + 1 < count; ++q) {
-    if (in[q] == in[q + 1]) return q - i;
+
+ private:
+  uint64_t Word(DWORD w) {
+    if (w != word_) {
+      word_ = w;
+      bits_ = Compute(w * 64);
+    }
+    return bits_;
   }
-  return limit;
-}
+
+  uint64_t Compute(DWORD at) const {
+#if defined(__SSE2__)
+    // Sixteen pairs a step, where the byte after the last of the 64 is in
+    // the row.
+    if (at + 65 <= count_) {
+      auto sixteen = [&](DWORD q) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in_ + q));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in_ + q + 1));
+        return uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b))));
+      };
+      return sixteen(at) | sixteen(at + 16) << 16 | sixteen(at + 32) << 32 | sixteen(at + 48) << 48;
+    }
+#endif
+    uint64_t bits = 0;
+    for (DWORD q = at; q < at + 64 && q + 1 < count_; ++q) bits |= uint64_t(in_[q] == in_[q + 1]) << (q - at);
+    return bits;
+  }
+
+  const BYTE* in_;
+  DWORD count_;
+  DWORD word_ = ~DWORD(0);
+  uint64_t bits_ = 0;
+};
 
 }  // namespace
 
 DWORD PackBitsEncode(BYTE* out, const BYTE* in, DWORD count) {
+  Pairs pairs(in, count);
   DWORD written = 0;
   DWORD i = 0;
   while (i < count) {
     const DWORD limit = std::min<DWORD>(127, count - i);
     // A repeat run: two or more equal bytes, at most 127.
-    const DWORD run = limit >= 2 && in[i + 1] == in[i] ? RepeatLength(in + i, limit) : 1;
-    if (run >= 2) {
+    if (limit >= 2 && pairs.At(i)) {
+      const DWORD run = 1 + pairs.Following(i, limit - 1);
       if (out) {
         out[written] = BYTE(1 - int(run));
         out[written + 1] = in[i];
@@ -75,7 +100,7 @@ DWORD PackBitsEncode(BYTE* out, const BYTE* in, DWORD count) {
       continue;
     }
     // A literal run, ended before a pair of equal bytes.
-    const DWORD n = LiteralLength(in, i, count, limit);
+    const DWORD n = pairs.First(i + 1, i + limit) - i;
     if (out) {
       out[written] = BYTE(n - 1);
       std::memcpy(out + written + 1, in + i, n);
@@ -84,6 +109,69 @@ DWORD PackBitsEncode(BYTE* out, const BYTE* in, DWORD count) {
     i += n;
   }
   return written;
+}
+
+namespace {
+
+// For each set of places in a three-byte pixel (bit p for place p) and each
+// place a step of sixteen bytes starts at: 0xFF at the bytes of those places.
+struct PlaceMasks {
+  alignas(16) BYTE bytes[8][3][16];
+  constexpr PlaceMasks() : bytes() {
+    for (unsigned places = 0; places < 8; ++places) {
+      for (unsigned phase = 0; phase < 3; ++phase) {
+        for (unsigned k = 0; k < 16; ++k) bytes[places][phase][k] = (places >> ((phase + k) % 3)) & 1 ? 0xFF : 0;
+      }
+    }
+  }
+};
+constexpr PlaceMasks kPlaceMasks;
+
+}  // namespace
+
+uint64_t CountEqualBytes(const BYTE* a, const BYTE* b, DWORD n, unsigned places) {
+  places &= 7;
+  uint64_t total = 0;
+  DWORD x = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes a step, the equal ones counted in bytes of a counter
+  // (each takes at most 255 steps before it is added up), the places kept
+  // by one of three masks as the steps move through the pixels.
+  const __m128i zero = _mm_setzero_si128();
+  DWORD phase = 0;
+  while (x + 16 <= n) {
+    __m128i counts = zero;
+    for (int steps = 0; steps < 255 && x + 16 <= n; ++steps, x += 16) {
+      const __m128i keep = _mm_load_si128(reinterpret_cast<const __m128i*>(kPlaceMasks.bytes[places][phase]));
+      const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
+      const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
+      counts = _mm_sub_epi8(counts, _mm_and_si128(_mm_cmpeq_epi8(va, vb), keep));
+      phase = phase == 2 ? 0 : phase + 1;
+    }
+    const __m128i sums = _mm_sad_epu8(counts, zero);
+    total += uint64_t(_mm_cvtsi128_si32(sums)) + uint64_t(_mm_extract_epi16(sums, 4));
+  }
+  // The bytes left (fewer than sixteen) as the last sixteen, those already
+  // counted masked off.
+  if (x < n && n >= 16) {
+    alignas(16) static constexpr BYTE kFrom[32] = {0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+                                                   0,    0,    0,    0,    0,    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                   0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    const DWORD last = n - 16;
+    const __m128i keep = _mm_and_si128(
+        _mm_load_si128(reinterpret_cast<const __m128i*>(kPlaceMasks.bytes[places][last % 3])),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(kFrom + 16 - (x - last))));
+    const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + last));
+    const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + last));
+    const __m128i sums = _mm_sad_epu8(_mm_sub_epi8(zero, _mm_and_si128(_mm_cmpeq_epi8(va, vb), keep)), zero);
+    total += uint64_t(_mm_cvtsi128_si32(sums)) + uint64_t(_mm_extract_epi16(sums, 4));
+    x = n;
+  }
+#endif
+  for (DWORD place = x % 3; x < n; ++x, place = place == 2 ? 0 : place + 1) {
+    total += ((places >> place) & 1) && a[x] == b[x];
+  }
+  return total;
 }
 
 void RowToYccPlanes(const BYTE* rgb, BYTE* planes, DWORD pixels) {

@@ -130,7 +130,63 @@ class BlitRows {
     };
   }
 
+  // The pairs of equal bytes in the rows of untranslated 24-bit pixels, in
+  // colour, counted in the source; none (null) for other rows.
+  ImagePairCounter PairCounter(bool gray) const {
+    if (gray || !directRgb_ || bits_ != 24) return nullptr;
+    return [this](DWORD first, DWORD count) { return Pairs(first, count); };
+  }
+
  private:
+  // Output rows [first, first + count) hold each source pixel as red,
+  // green, blue (the source's blue, green, red turned round). Its pairs:
+  // red and green, green and blue (the source's neighbouring bytes of a
+  // pixel but the last), and the blue of one pixel and the red of the
+  // next in the row, which lie in the next source row (a turned blit) or
+  // five bytes on (an upright one). An upright row mirrored is the source
+  // row's bytes in reverse, whose pairs are all its neighbouring bytes.
+  uint64_t Pairs(DWORD first, DWORD count) const {
+    const auto* scan0 = static_cast<const BYTE*>(src_->pvScan0);
+    const ptrdiff_t delta = src_->lDelta;
+    const DWORD w = bi_->outWidth;
+    uint64_t found = 0;
+    if (count == 0 || w == 0) return 0;
+    if (bi_->rotate) {
+      // The rows are source columns, side by side in each source row.
+      const LONG at = SourceRowForOutputRow(bi_, first);
+      const LONG left = bi_->mirrorX ? at - LONG(count) + 1 : at;
+      const DWORD bytes = count * 3;
+      for (DWORD j = 0; j < w; ++j) {
+        const BYTE* a = scan0 + ptrdiff_t(bi_->source.bottom - 1 - LONG(j)) * delta + ptrdiff_t(left) * 3;
+        // Source rows lie far apart (a page or more): the lines of the row
+        // read a few steps on are asked for now.
+        if (j + 8 < w) {
+          const BYTE* ahead = a - 8 * delta;
+          for (DWORD at = 0; at < bytes; at += 64) __builtin_prefetch(ahead + at);
+          __builtin_prefetch(ahead + bytes - 1);
+        }
+        found += CountEqualBytes(a, a + 1, bytes - 1, 3);
+        if (j + 1 < w) {
+          const BYTE* b = a - delta;  // the next pixel's row
+          found += bi_->mirrorY ? CountEqualBytes(b, a + 2, bytes - 2, 1) : CountEqualBytes(a, b + 2, bytes - 2, 1);
+        }
+      }
+      return found;
+    }
+    const DWORD bytes = w * 3;
+    for (DWORD k = first; k < first + count; ++k) {
+      const BYTE* a =
+          scan0 + ptrdiff_t(SourceRowForOutputRow(bi_, k)) * delta + ptrdiff_t(bi_->source.left) * 3;
+      if (bi_->mirrorX) {
+        found += CountEqualBytes(a, a + 1, bytes - 1, 7);
+      } else {
+        found += CountEqualBytes(a, a + 1, bytes - 1, 3);
+        if (w > 1) found += CountEqualBytes(a, a + 5, bytes - 5, 1);
+      }
+    }
+    return found;
+  }
+
   uint64_t Row24Bytes() const { return uint64_t(bi_->outWidth) * 3; }
 
   // Whether every pixel of an untranslated 24- or 32-bit source is
@@ -148,17 +204,22 @@ class BlitRows {
   }
 
   // Source row k of a turned blit (whole-byte pixels), as FetchSourceRow
-  // fetches it, from rows gathered kTurnedRows at a time: every pass over
-  // the source rows, far apart, reads more of each. Null when the rows
-  // ahead cannot be had.
-  static constexpr DWORD kTurnedRows = 64;
+  // fetches it, from rows gathered several at a time (8 to 64, as many as
+  // kTurnedBytes holds): every pass over the source rows, far apart, reads
+  // more of each. A page-wide picture's rows fit 64 in kTurnedBytes: at
+  // eight, a pass takes under a cache line of each source row and the next
+  // pass reads the line again, which took twice the time. Null when the
+  // rows ahead cannot be had.
+  static constexpr DWORD kFewestTurnedRows = 8, kMostTurnedRows = 64;
+  static constexpr uint64_t kTurnedBytes = 1 << 20;
   const BYTE* TurnedSourceRow(DWORD k) const {
     const size_t rowBytes = size_t(bi_->outWidth) * size_t(bits_ / 8);
+    const DWORD ahead = DWORD(std::clamp<uint64_t>(kTurnedBytes / rowBytes, kFewestTurnedRows, kMostTurnedRows));
     if (!turned_ || k < turnedFirst_ || k >= turnedFirst_ + turnedCount_) {
-      if (!turned_) turned_ = AllocImageBuffer(uint64_t(std::min(kTurnedRows, bi_->outHeight)) * rowBytes);
+      if (!turned_) turned_ = AllocImageBuffer(uint64_t(std::min(ahead, bi_->outHeight)) * rowBytes);
       if (!turned_) return nullptr;
       turnedFirst_ = k;
-      turnedCount_ = std::min(kTurnedRows, bi_->outHeight - k);
+      turnedCount_ = std::min(ahead, bi_->outHeight - k);
       FetchTurnedRows(src_, bi_, turnedFirst_, turnedCount_, bits_, turned_.get(), rowBytes);
     }
     return turned_.get() + size_t(k - turnedFirst_) * rowBytes;
@@ -177,8 +238,8 @@ class BlitRows {
   }
 
   // Untranslated 24-bit pixels of a turned source, in stream order. A
-  // block of many rows is gathered straight into place, red first; one of
-  // few rows (a long source column each) comes from the rows gathered
+  // group of several rows is gathered straight into place, red first; one
+  // of fewer rows (a long source column each) comes from the rows gathered
   // ahead.
   void TurnedRows(DWORD first, DWORD count, BYTE* out, size_t stride) const {
     const DWORD w = bi_->outWidth;
@@ -186,7 +247,7 @@ class BlitRows {
     auto finish = [&](BYTE* row) {
       if (bi_->mirrorY) MirrorRow(row, DWORD(rowBytes), 24, w);
     };
-    if (count >= kTurnedRows) {
+    if (count >= kFewestTurnedRows) {
       FetchTurnedRows(src_, bi_, first, count, bits_, out, stride, true);
       for (DWORD k = 0; k < count; ++k, out += stride) finish(out);
       return;
@@ -305,7 +366,7 @@ int EmitImage(PDEV* pdev, SURFOBJ* src, XLATEOBJ* xlate, BYTE rop3, BLTINFO* bi,
       const bool gray = Grayscale(pdev) || (pdev->bGrayBrushCompatible && !KeepRgb(pdev) && allNeutral);
       const IMAGEPARAMS ip{0, BYTE(gray ? xl::eGray : xl::eRGB), 2};
       return EmitImageRowsFrom(pdev, &ip, 0, nullptr, bi->convWidth, bi->convHeight, DWORD(bi->placeWidth),
-                               DWORD(bi->placeHeight), blit->Producer(gray));
+                               DWORD(bi->placeHeight), blit->Producer(gray), blit->PairCounter(gray));
     }
   } else {
     rows = BuildImageRows(src, xlate, bi, bits, outBits, &total);

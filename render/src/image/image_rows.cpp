@@ -1,6 +1,7 @@
 // Reading a source bitmap in output order and converting its pixels.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -274,9 +275,8 @@ namespace {
 // Output rows of a turned blit, `step` bytes a pixel: output pixel j of a
 // row is the pixel of source row bottom - 1 - j in the row's column, the
 // columns of consecutive rows one apart (`next` pixels: 1 or -1). A fixed
-// step copies each pixel without a call; Reverse exchanges the first and
-// third bytes of three-byte pixels on the way.
-template <size_t Step, bool Reverse = false>
+// step copies each pixel without a call.
+template <size_t Step>
 void GatherTurned(const BYTE* scan0, ptrdiff_t delta, LONG bottom, LONG column, ptrdiff_t next, DWORD count,
                   DWORD width, BYTE* out, size_t stride) {
   for (DWORD j = 0; j < width; ++j) {
@@ -285,14 +285,126 @@ void GatherTurned(const BYTE* scan0, ptrdiff_t delta, LONG bottom, LONG column, 
     // on is asked for now.
     if (j + 8 < width) __builtin_prefetch(p - 8 * delta);
     BYTE* o = out + size_t(j) * Step;
-    for (DWORD i = 0; i < count; ++i, p += next * ptrdiff_t(Step), o += stride) {
-      if constexpr (Reverse) {
-        const BYTE first = p[0], second = p[1], third = p[2];
-        o[0] = third, o[1] = second, o[2] = first;
+    for (DWORD i = 0; i < count; ++i, p += next * ptrdiff_t(Step), o += stride) std::memcpy(o, p, Step);
+  }
+}
+
+// Copies a three-byte pixel, its first and third bytes exchanged when
+// Reverse.
+template <bool Reverse>
+inline void CopyPixel(const BYTE* p, BYTE* o) {
+  const BYTE first = p[0], second = p[1], third = p[2];
+  if constexpr (Reverse) {
+    o[0] = third, o[1] = second, o[2] = first;
+  } else {
+    o[0] = first, o[1] = second, o[2] = third;
+  }
+}
+
+// The pixel at p (and the three rows after it, `delta` apart) as the twelve
+// bytes of four pixels of an output row: each read as one word that begins
+// a byte before it where that byte is in its row (`at`, its place in the
+// row, is past the first pixel), the four going out as two stores (eight
+// bytes and four) rather than twelve; else a byte at a time.
+template <bool Reverse>
+inline void FourRows(const BYTE* p, ptrdiff_t delta, ptrdiff_t at, BYTE* o) {
+  if (std::endian::native != std::endian::little || at == 0) {
+    for (ptrdiff_t k = 0; k < 4; ++k) CopyPixel<Reverse>(p - k * delta, o + 3 * k);
+    return;
+  }
+  auto pixel = [](const BYTE* q) -> uint64_t {
+    uint32_t v;
+    std::memcpy(&v, q - 1, 4);
+    return Reverse ? __builtin_bswap32(v) & 0xFFFFFF : v >> 8;
+  };
+  const uint64_t a = pixel(p), b = pixel(p - delta), c = pixel(p - 2 * delta), d = pixel(p - 3 * delta);
+  const uint64_t low = a | b << 24 | c << 48;
+  const uint32_t high = uint32_t(c >> 16) | uint32_t(d) << 8;
+  std::memcpy(o, &low, 8);
+  std::memcpy(o + 8, &high, 4);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Four source rows of a turned 24-bit source (`row` the first, the others
+// `delta` apart) into the twelve bytes at `o` of each of `count` output
+// rows, red first, four columns a step: each row's four pixels are spread
+// a word each, the four by four words turned so that each column's pixels
+// lie side by side, and each column's twelve bytes stored with four more
+// that a later step writes over (`last`: fewer than two pixels follow in
+// the row, so the four would pass its end; two stores). A
+// step that would read past its rows goes the word way.
+__attribute__((target("ssse3"))) void FourRowsShuffled(const BYTE* row, ptrdiff_t delta, LONG column, ptrdiff_t next,
+                                                       DWORD count, BYTE* o, size_t stride, bool last) {
+  const size_t rowBytes = size_t(delta < 0 ? -delta : delta);
+  // Lane k holds output row i + k's pixel: memory's pixel k, or 3 - k
+  // when the columns go leftwards.
+  const __m128i spread = next > 0 ? _mm_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1)
+                                  : _mm_setr_epi8(11, 10, 9, -1, 8, 7, 6, -1, 5, 4, 3, -1, 2, 1, 0, -1);
+  const __m128i pack = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+  ptrdiff_t at = ptrdiff_t(column) * 3;
+  DWORD i = 0;
+  for (; i + 4 <= count; i += 4, at += next * 12) {
+    const ptrdiff_t lowest = next > 0 ? at : at - 9;
+    if (lowest < 0 || size_t(lowest) + 16 > rowBytes) {
+      for (DWORD k = 0; k < 4; ++k) {
+        const ptrdiff_t here = at + ptrdiff_t(k) * next * 3;
+        FourRows<true>(row + here, delta, here, o + size_t(i + k) * stride);
+      }
+      continue;
+    }
+    const BYTE* p = row + lowest;
+    const __m128i a = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), spread);
+    const __m128i b = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p - delta)), spread);
+    const __m128i c = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 2 * delta)), spread);
+    const __m128i d = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 3 * delta)), spread);
+    const __m128i ab0 = _mm_unpacklo_epi32(a, b), ab1 = _mm_unpackhi_epi32(a, b);
+    const __m128i cd0 = _mm_unpacklo_epi32(c, d), cd1 = _mm_unpackhi_epi32(c, d);
+    const __m128i columns[4] = {_mm_unpacklo_epi64(ab0, cd0), _mm_unpackhi_epi64(ab0, cd0),
+                                _mm_unpacklo_epi64(ab1, cd1), _mm_unpackhi_epi64(ab1, cd1)};
+    for (DWORD k = 0; k < 4; ++k) {
+      const __m128i v = _mm_shuffle_epi8(columns[k], pack);
+      BYTE* to = o + size_t(i + k) * stride;
+      if (!last) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), v);
       } else {
-        std::memcpy(o, p, Step);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(to), v);
+        const uint32_t high = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(v, 8)));
+        std::memcpy(to + 8, &high, 4);
       }
     }
+  }
+  for (; i < count; ++i, at += next * 3) FourRows<true>(row + at, delta, at, o + size_t(i) * stride);
+}
+#endif
+
+// The same for three-byte pixels, four source rows at a time (FourRows, or
+// shuffled where the processor has byte shuffles); the rows left over go a
+// byte at a time.
+template <bool Reverse>
+void GatherTurned3(const BYTE* scan0, ptrdiff_t delta, LONG bottom, LONG column, ptrdiff_t next, DWORD count,
+                   DWORD width, BYTE* out, size_t stride) {
+  DWORD j = 0;
+  for (; j + 4 <= width; j += 4) {
+    const BYTE* row = scan0 + ptrdiff_t(bottom - 1 - LONG(j)) * delta;
+    // Source rows lie far apart (a page or more): the rows read a few
+    // steps on are asked for now.
+    if (j + 12 <= width) {
+      for (ptrdiff_t k = 8; k < 12; ++k) __builtin_prefetch(row - k * delta + ptrdiff_t(column) * 3);
+    }
+    BYTE* o = out + size_t(j) * 3;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (Reverse && HasByteShuffle()) {
+      FourRowsShuffled(row, delta, column, next, count, o, stride, j + 6 > width);
+      continue;
+    }
+#endif
+    ptrdiff_t at = ptrdiff_t(column) * 3;
+    for (DWORD i = 0; i < count; ++i, at += next * 3, o += stride) FourRows<Reverse>(row + at, delta, at, o);
+  }
+  for (; j < width; ++j) {
+    const BYTE* p = scan0 + ptrdiff_t(bottom - 1 - LONG(j)) * delta + ptrdiff_t(column) * 3;
+    BYTE* o = out + size_t(j) * 3;
+    for (DWORD i = 0; i < count; ++i, p += next * 3, o += stride) CopyPixel<Reverse>(p, o);
   }
 }
 
@@ -310,8 +422,8 @@ void FetchTurnedRows(SURFOBJ* src, const BLTINFO* bi, DWORD first, DWORD count, 
     case 1: return GatherTurned<1>(scan0, src->lDelta, bottom, column, next, count, width, out, stride);
     case 2: return GatherTurned<2>(scan0, src->lDelta, bottom, column, next, count, width, out, stride);
     case 3:
-      if (reverse) return GatherTurned<3, true>(scan0, src->lDelta, bottom, column, next, count, width, out, stride);
-      return GatherTurned<3>(scan0, src->lDelta, bottom, column, next, count, width, out, stride);
+      if (reverse) return GatherTurned3<true>(scan0, src->lDelta, bottom, column, next, count, width, out, stride);
+      return GatherTurned3<false>(scan0, src->lDelta, bottom, column, next, count, width, out, stride);
     case 4: return GatherTurned<4>(scan0, src->lDelta, bottom, column, next, count, width, out, stride);
     default: return;  // packed pixels are never turned
   }

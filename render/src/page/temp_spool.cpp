@@ -216,20 +216,42 @@ LONG ReadTempSpool(TEMPSPOOL* spool, ULONGLONG offset, void* buffer, DWORD count
   return static_cast<LONG>(done);
 }
 
+// The file is written in blocks of TEMPSPOOL_PENDING_BYTES that begin at
+// multiples of it (only a run's first and last may be shorter): pages of
+// photographs, recorded a group of rows at a time, then take the system
+// well under the time of writes of the groups' sizes. Bytes wait in
+// `pending` up to their block's end; whole blocks of the caller's go
+// straight to the file.
 LONG WriteTempSpool(TEMPSPOOL* spool, ULONGLONG offset, const void* buffer, DWORD count) {
   if (spool == nullptr || count > 0x7FFFFFFFu) return -1;
+  constexpr DWORD kBlock = TEMPSPOOL_PENDING_BYTES;
   const bool continues = spool->cbPending != 0 && offset == spool->ullPendingOffset + spool->cbPending;
-  if (continues && count <= TEMPSPOOL_PENDING_BYTES - spool->cbPending) {
-    std::memcpy(spool->pending + spool->cbPending, buffer, count);
-    spool->cbPending += count;
-    return static_cast<LONG>(count);
-  }
-  if (!FlushTempSpool(spool)) return -1;
-  if (count < TEMPSPOOL_PENDING_BYTES) {
-    std::memcpy(spool->pending, buffer, count);
+  if (!continues) {
+    if (!FlushTempSpool(spool)) return -1;
     spool->ullPendingOffset = offset;
-    spool->cbPending = count;
-    return static_cast<LONG>(count);
   }
-  return WriteThrough(spool, offset, buffer, count) ? static_cast<LONG>(count) : -1;
+  const BYTE* bytes = static_cast<const BYTE*>(buffer);
+  DWORD left = count;
+  while (left > 0) {
+    const ULONGLONG at = spool->ullPendingOffset + spool->cbPending;
+    const DWORD room = kBlock - static_cast<DWORD>(at % kBlock);
+    if (spool->cbPending == 0 && room == kBlock && left >= kBlock) {
+      const DWORD whole = left - left % kBlock;
+      if (!WriteThrough(spool, at, bytes, whole)) return -1;
+      spool->ullPendingOffset = at + whole;
+      bytes += whole;
+      left -= whole;
+      continue;
+    }
+    const DWORD take = left < room ? left : room;
+    std::memcpy(spool->pending + spool->cbPending, bytes, take);
+    spool->cbPending += take;
+    bytes += take;
+    left -= take;
+    if (take == room) {
+      if (!FlushTempSpool(spool)) return -1;
+      spool->ullPendingOffset = at + take;
+    }
+  }
+  return static_cast<LONG>(count);
 }

@@ -97,59 +97,68 @@ std::string Name(const Case& c) {
 }
 
 TEST_F(ImageTest, EveryFormatAndOrientationPlacesTheSourcePixels) {
-  const LONG w = 13, h = 7, sx = 2, sy = 1, cw = 9, ch = 5;  // a part of the bitmap
-  std::vector<Case> cases;
-  for (ULONG f : {BMF_1BPP, BMF_4BPP, BMF_8BPP, BMF_16BPP, BMF_24BPP, BMF_32BPP}) {
-    for (bool td : {true, false}) {
-      for (int m = 0; m < 4; ++m) {
-        for (bool rot : {false, true}) {
-          if (rot && f <= BMF_8BPP) continue;
-          cases.push_back({f, td, (m & 1) != 0, (m & 2) != 0, rot, (m + td) % 2 == 0});
+  // A part of the bitmap inside it, the whole of a taller one (its first
+  // and last columns read, turned rows of several steps of four), and a
+  // part whose turned rows are one pixel longer than steps of four.
+  struct Part {
+    LONG w, h, sx, sy, cw, ch;
+  };
+  for (const Part& part : {Part{13, 7, 2, 1, 9, 5}, Part{10, 11, 0, 0, 10, 11}, Part{14, 13, 1, 0, 12, 13}}) {
+    const LONG w = part.w, h = part.h, sx = part.sx, sy = part.sy, cw = part.cw, ch = part.ch;
+    SCOPED_TRACE(testing::Message() << "part " << cw << "x" << ch << " of " << w << "x" << h);
+    std::vector<Case> cases;
+    for (ULONG f : {BMF_1BPP, BMF_4BPP, BMF_8BPP, BMF_16BPP, BMF_24BPP, BMF_32BPP}) {
+      for (bool td : {true, false}) {
+        for (int m = 0; m < 4; ++m) {
+          for (bool rot : {false, true}) {
+            if (rot && f <= BMF_8BPP) continue;
+            cases.push_back({f, td, (m & 1) != 0, (m & 2) != 0, rot, (m + td) % 2 == 0});
+          }
         }
       }
     }
-  }
-  for (const Case& c : cases) {
-    SCOPED_TRACE(Name(c));
-    SetItem(pdev(), kItemRle, c.rle);
-    SetItem(pdev(), kItemJpegQuality, 0);
-    SetItem(pdev(), kItemRotateAlways, c.rotate);
-    SURFOBJ* src = Bitmap(c.format, w, h, c.topDown, [&](LONG x, LONG y) { return Value(c.format, x, y); });
-    XLATEOBJ* xlo = c.format <= BMF_8BPP ? Xlate(gdi::XlateKind::kTable, Palette(1 << BitsPerPixelOfFormat(c.format)))
-                    : c.format == BMF_16BPP ? Xlate(gdi::XlateKind::k565)
-                                            : Xlate(gdi::XlateKind::kIdentity);
-    RECTL dest{100, 200, 100 + cw, 200 + ch};
-    if (c.mirrorX) std::swap(dest.left, dest.right);
-    if (c.mirrorY) std::swap(dest.top, dest.bottom);
-    RECTL srcRect{sx, sy, sx + cw, sy + ch};
-    ASSERT_TRUE(DrvStretchBlt(&device_, src, nullptr, nullptr, xlo, nullptr, nullptr, &dest, &srcRect, nullptr, 0));
-    xl::Stream s = Page();
-    xl::Operators ops = s.Pages().at(0).body;
-    DecodedImage img = DecodeImage(ops);
-    ASSERT_NE(img.begin, nullptr);
-    const int64_t ow = c.rotate ? ch : cw, oh = c.rotate ? cw : ch;
-    ASSERT_EQ(img.width, ow);
-    ASSERT_EQ(img.height, oh);
-    EXPECT_EQ(img.begin->Ints("DestinationSize"), (std::vector<int64_t>{c.rotate ? ch : cw, c.rotate ? cw : ch}));
-    EXPECT_EQ(ops.Count("SetPageRotation"), c.rotate ? 2u : 0u);
-    // RLE goes out only where it is shorter than the raw block.
-    for (const auto* b : img.blocks) EXPECT_LE(b->Enum("CompressMode"), c.rle ? 1 : 0);
-    ASSERT_EQ(img.colors.size(), size_t(ow * oh));
-    bool same = true;
-    for (int64_t k = 0; k < oh && same; ++k) {
-      for (int64_t j = 0; j < ow && same; ++j) {
-        LONG x, y;
-        if (!c.rotate) {
-          x = LONG(c.mirrorX ? sx + cw - 1 - j : sx + j);
-          y = LONG(c.mirrorY ? sy + ch - 1 - k : sy + k);
-        } else {
-          // Row k is a source column read from the bottom up.
-          x = LONG(c.mirrorX ? sx + cw - 1 - k : sx + k);
-          y = LONG(c.mirrorY ? sy + j : sy + ch - 1 - j);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(Name(c));
+      SetItem(pdev(), kItemRle, c.rle);
+      SetItem(pdev(), kItemJpegQuality, 0);
+      SetItem(pdev(), kItemRotateAlways, c.rotate);
+      SURFOBJ* src = Bitmap(c.format, w, h, c.topDown, [&](LONG x, LONG y) { return Value(c.format, x, y); });
+      XLATEOBJ* xlo = c.format <= BMF_8BPP ? Xlate(gdi::XlateKind::kTable, Palette(1 << BitsPerPixelOfFormat(c.format)))
+                      : c.format == BMF_16BPP ? Xlate(gdi::XlateKind::k565)
+                                              : Xlate(gdi::XlateKind::kIdentity);
+      RECTL dest{100, 200, 100 + cw, 200 + ch};
+      if (c.mirrorX) std::swap(dest.left, dest.right);
+      if (c.mirrorY) std::swap(dest.top, dest.bottom);
+      RECTL srcRect{sx, sy, sx + cw, sy + ch};
+      ASSERT_TRUE(DrvStretchBlt(&device_, src, nullptr, nullptr, xlo, nullptr, nullptr, &dest, &srcRect, nullptr, 0));
+      xl::Stream s = Page();
+      xl::Operators ops = s.Pages().at(0).body;
+      DecodedImage img = DecodeImage(ops);
+      ASSERT_NE(img.begin, nullptr);
+      const int64_t ow = c.rotate ? ch : cw, oh = c.rotate ? cw : ch;
+      ASSERT_EQ(img.width, ow);
+      ASSERT_EQ(img.height, oh);
+      EXPECT_EQ(img.begin->Ints("DestinationSize"), (std::vector<int64_t>{c.rotate ? ch : cw, c.rotate ? cw : ch}));
+      EXPECT_EQ(ops.Count("SetPageRotation"), c.rotate ? 2u : 0u);
+      // RLE goes out only where it is shorter than the raw block.
+      for (const auto* b : img.blocks) EXPECT_LE(b->Enum("CompressMode"), c.rle ? 1 : 0);
+      ASSERT_EQ(img.colors.size(), size_t(ow * oh));
+      bool same = true;
+      for (int64_t k = 0; k < oh && same; ++k) {
+        for (int64_t j = 0; j < ow && same; ++j) {
+          LONG x, y;
+          if (!c.rotate) {
+            x = LONG(c.mirrorX ? sx + cw - 1 - j : sx + j);
+            y = LONG(c.mirrorY ? sy + ch - 1 - k : sy + k);
+          } else {
+            // Row k is a source column read from the bottom up.
+            x = LONG(c.mirrorX ? sx + cw - 1 - k : sx + k);
+            y = LONG(c.mirrorY ? sy + j : sy + ch - 1 - j);
+          }
+          const uint32_t want = XLATEOBJ_iXlate(xlo, Value(c.format, x, y)) & 0xFFFFFF;
+          same = img.At(j, k) == want;
+          EXPECT_EQ(img.At(j, k), want) << "output " << j << "," << k << " source " << x << "," << y;
         }
-        const uint32_t want = XLATEOBJ_iXlate(xlo, Value(c.format, x, y)) & 0xFFFFFF;
-        same = img.At(j, k) == want;
-        EXPECT_EQ(img.At(j, k), want) << "output " << j << "," << k << " source " << x << "," << y;
       }
     }
   }

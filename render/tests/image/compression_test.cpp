@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -97,6 +98,30 @@ TEST(PackBits, SameBytesAsTheRuleForEveryShape) {
   }
   for (const auto& [what, in] : inputs) {
     EXPECT_EQ(Pack(in), PackByRule(in)) << what;
+  }
+}
+
+// The count of equal bytes at the chosen places of three-byte pixels, the
+// pairs a block's compression is judged by: the same as one byte at a time
+// for every length around the steps of sixteen, every set of places, and
+// bytes that are all alike, none alike or alike here and there.
+TEST(PackBits, EqualBytesAreCountedAtTheirPlaces) {
+  uint32_t noise = 7;
+  std::vector<uint8_t> a(4200), b(4200);
+  for (int fill = 0; fill < 3; ++fill) {
+    for (size_t i = 0; i < a.size(); ++i) {
+      noise = noise * 1103515245 + 12345;
+      a[i] = fill == 0 ? 9 : uint8_t(i * 7);
+      b[i] = fill == 0 ? 9 : fill == 1 ? uint8_t(i * 7 + 1) : (noise >> 16) % 3 ? a[i] : uint8_t(a[i] + 1);
+    }
+    for (unsigned places = 0; places < 8; ++places) {
+      for (DWORD n : {0u, 1u, 15u, 16u, 17u, 47u, 48u, 49u, 255u * 16u, 255u * 16u + 5u, 699u}) {
+        uint64_t want = 0;
+        for (DWORD x = 0; x < n; ++x) want += ((places >> (x % 3)) & 1) && a[x] == b[x];
+        EXPECT_EQ(CountEqualBytes(a.data(), b.data(), n, places), want)
+            << "fill " << fill << " places " << places << " length " << n;
+      }
+    }
   }
 }
 
@@ -254,6 +279,83 @@ TEST_F(CompressionTest, ChoiceOfCompressionPerBlock) {
     EXPECT_EQ(modes, r.modes);
     EXPECT_EQ(lines, r.h);
   }
+}
+
+// RLE goes out for a block exactly where PackBits makes its rows shorter
+// than they are raw, whatever way the source is read (upright or turned a
+// quarter, mirrored or not) and however many equal neighbouring bytes its
+// rows hold: none (a photograph's grain, which is known to go out raw
+// without being packed to find out), a few (too many to know that, too
+// few for PackBits to win) or long runs of them.
+TEST_F(CompressionTest, RleGoesOutWherePackBitsIsShorter) {
+  struct Picture {
+    const char* what;
+    int pairsEvery;  // pixels a pair of equal bytes is planted in; 0: none
+    int dotsEvery;   // squares of 2 x 2 pixels one gray is planted in; 0: none
+    LONG flatRows;   // rows of one gray at the top
+  };
+  // The dots make a few runs of six bytes a row, either way it is read:
+  // just enough for PackBits to win.
+  const Picture pictures[] = {{"grain", 0, 0, 0},  {"a few pairs", 9, 0, 0}, {"pairs", 3, 0, 0},
+                              {"gray dots", 0, 29, 0}, {"flat band", 0, 0, 30}};
+  struct Way {
+    bool rotate, mirrorX, mirrorY;
+  };
+  const Way ways[] = {{false, false, false}, {false, true, false}, {false, false, true}, {true, false, false},
+                      {true, true, false},   {true, false, true},  {true, true, true}};
+  const LONG w = 90, h = 70;
+  SetItem(pdev(), kItemRle, 1);
+  SetItem(pdev(), kItemYcc, 0);
+  SetItem(pdev(), kItemJpegQuality, 0);
+  std::set<int64_t> modes;
+  for (const Picture& pic : pictures) {
+    for (const Way& way : ways) {
+      SCOPED_TRACE(testing::Message() << pic.what << (way.rotate ? " turned" : " upright")
+                                      << (way.mirrorX ? " mirrorx" : "") << (way.mirrorY ? " mirrory" : ""));
+      SetItem(pdev(), kItemRotateAlways, way.rotate);
+      // Channels apart and unlike their neighbours, but for the pairs
+      // planted (red and green alike) and the flat rows.
+      SURFOBJ* src = Bitmap(BMF_24BPP, w, h, false, [&](LONG x, LONG y) -> ULONG {
+        if (y < pic.flatRows) return 0x808080;
+        if (pic.dotsEvery > 0 && (x / 2 + y / 2 * 3) % pic.dotsEvery == 0) return 0x010101u * ULONG(0xC0 + x / 2 % 64);
+        const ULONG r = ULONG(x * 5 + y * 11) & 0x3F, g = 0x40 | (ULONG(x * 3 + y * 7) & 0x3F),
+                    b = 0x80 | (ULONG(x * 13 + y * 3) & 0x3F);
+        const bool pair = pic.pairsEvery > 0 && (x * 7 + y) % pic.pairsEvery == 0;
+        return (pair ? g : r) << 16 | g << 8 | b;
+      });
+      RECTL dest{100, 200, 100 + w, 200 + h};
+      if (way.mirrorX) std::swap(dest.left, dest.right);
+      if (way.mirrorY) std::swap(dest.top, dest.bottom);
+      RECTL srcRect{0, 0, w, h};
+      ASSERT_TRUE(DrvStretchBlt(&device_, src, nullptr, nullptr, nullptr, nullptr, nullptr, &dest, &srcRect, nullptr,
+                                0));
+      xl::Stream s = Page();
+      const DecodedImage img = DecodeImage(s.Pages().at(0).body);
+      ASSERT_EQ(img.colors.size(), size_t(w * h));
+      const size_t rowRaw = size_t(img.width) * 3, rowLen = (rowRaw + 3) / 4 * 4;
+      const uint8_t zeros[4] = {};
+      const DWORD padCode = rowLen > rowRaw ? PackBitsEncode(nullptr, zeros, DWORD(rowLen - rowRaw)) : 0;
+      int64_t first = 0;
+      for (const xl::Operator* block : img.blocks) {
+        // The block's rows as they went out, red first.
+        const int64_t n = block->Int("BlockHeight");
+        uint64_t packed = 0;
+        std::vector<uint8_t> row(rowRaw);
+        for (int64_t k = first; k < first + n; ++k) {
+          for (int64_t j = 0; j < img.width; ++j) {
+            const uint32_t c = img.At(j, k);
+            row[size_t(j) * 3] = uint8_t(c >> 16), row[size_t(j) * 3 + 1] = uint8_t(c >> 8), row[size_t(j) * 3 + 2] = uint8_t(c);
+          }
+          packed += PackBitsEncode(nullptr, row.data(), DWORD(rowRaw)) + padCode;
+        }
+        EXPECT_EQ(block->Enum("CompressMode"), packed < uint64_t(n) * rowLen ? 1 : 0) << "block at row " << first;
+        modes.insert(block->Enum("CompressMode"));
+        first += n;
+      }
+    }
+  }
+  // Both forms were chosen somewhere.
+  EXPECT_EQ(modes, (std::set<int64_t>{0, 1}));
 }
 
 // The images of a photograph's JPEG blocks tile its place on the page: each

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "job_output_fixture.h"
 #include "page/temp_spool_faults.h"
@@ -309,6 +311,63 @@ TEST_F(PageReorder, StoredPagesReplayIntoTheRecordedJob) {
   ASSERT_EQ(xl_ClosePageStore(pdev_), 0);
   EXPECT_EQ(pxl::TempFolderFileCount(), 1u);
   EXPECT_EQ(Finish(), Expected({2, 1, 2}));
+  EXPECT_EQ(pxl::TempFolderFileCount(), 0u);
+}
+
+// A temp file holds what was written where it was written, whatever the
+// writes' sizes and order: pieces that meet, cross or end on the 64 KiB
+// blocks the file is written in, whole blocks, a write elsewhere (past the
+// end, leaving a gap of zeros, and back over bytes written before). Bytes
+// that meet from the file's start reach it in whole blocks only.
+TEST_F(PageReorder, TempFilesHoldWhatWasWrittenWhereverAndInWhatPieces) {
+  constexpr ULONGLONG kBlock = TEMPSPOOL_PENDING_BYTES;
+  struct Piece {
+    ULONGLONG offset;
+    DWORD count;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Piece> pieces;
+  };
+  std::vector<Piece> small;
+  for (ULONGLONG at = 0; at < 3 * kBlock + 500; at += 700) small.push_back({at, 700});
+  const std::vector<Case> cases = {
+      {"small pieces across blocks", small},
+      {"pieces that end on a block, cross one and hold several",
+       {{0, 10}, {10, DWORD(kBlock - 10)}, {kBlock, 70000}, {kBlock + 70000, DWORD(3 * kBlock)}, {4 * kBlock + 70000, 5}}},
+      {"whole blocks from a block's start", {{0, DWORD(2 * kBlock)}, {2 * kBlock, DWORD(kBlock)}, {3 * kBlock, 1}}},
+      {"writes elsewhere",
+       {{0, 100}, {5 * kBlock + 3, 100}, {200, 70000}, {150, 20}, {kBlock - 1, DWORD(kBlock + 2)}, {5 * kBlock + 50, 10}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TEMPSPOOL* spool = CreateTempSpool();
+    ASSERT_NE(spool, nullptr);
+    std::string want;
+    bool contiguous = true;
+    unsigned seed = 1;
+    for (const Piece& p : c.pieces) {
+      std::string bytes(p.count, '\0');
+      for (char& b : bytes) b = char('a' + (seed = seed * 1103515245 + 12345) % 26);
+      contiguous = contiguous && p.offset == want.size();
+      if (want.size() < p.offset + p.count) want.resize(p.offset + p.count, '\0');
+      want.replace(p.offset, p.count, bytes);
+      ASSERT_EQ(WriteTempSpool(spool, p.offset, bytes.data(), p.count), LONG(p.count));
+    }
+    const std::string path = pxl::HostPath(spool->wszName);
+    if (contiguous) {
+      const std::string early = ReadFile(path);
+      EXPECT_EQ(early.size() % kBlock, 0u);
+      EXPECT_EQ(early, want.substr(0, early.size()));
+      EXPECT_GT(early.size() + kBlock, want.size());
+    }
+    std::string got(want.size() + 10, '\0');
+    EXPECT_EQ(ReadTempSpool(spool, 0, got.data(), DWORD(got.size())), LONG(want.size()));
+    got.resize(want.size());
+    EXPECT_TRUE(got == want);
+    EXPECT_EQ(ReadFile(path), want);
+    EXPECT_TRUE(DeleteTempSpool(spool));
+  }
   EXPECT_EQ(pxl::TempFolderFileCount(), 0u);
 }
 

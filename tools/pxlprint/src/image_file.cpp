@@ -11,12 +11,16 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include <jpeglib.h>
 // After jpeglib.h, which it needs first.
 #include <jerror.h>
 #include <png.h>
 #include <sodium.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "kernel/clock.h"
 
@@ -142,9 +146,48 @@ void PngRead(png_structp png, png_bytep out, png_size_t n) {
   }
 }
 
+// Exchanges the red and blue bytes of each three-byte pixel of a row, in
+// place: libpng's red first becomes the DIB's blue first. (libpng's own
+// exchange takes a byte at a time.)
+void SwapRedBlueBytes(BYTE* row, size_t from, size_t pixels) {
+  for (BYTE* p = row + from * 3; from < pixels; ++from, p += 3) std::swap(p[0], p[2]);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Five pixels per byte shuffle; the sixteenth byte (the next pixel's
+// first) is stored as it was read. Each step's bytes are read before the
+// step before is stored (a read of bytes just stored in part waits for the
+// store), and a step is taken while six pixels remain, so reads stay
+// inside the row.
+__attribute__((target("ssse3"))) void SwapRedBlueShuffle(BYTE* row, size_t pixels) {
+  const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
+  size_t i = 0;
+  if (pixels >= 6) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
+    for (; i + 11 <= pixels; i += 5) {
+      const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + (i + 5) * 3));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i * 3), _mm_shuffle_epi8(v, order));
+      v = next;
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i * 3), _mm_shuffle_epi8(v, order));
+    i += 5;
+  }
+  SwapRedBlueBytes(row, i, pixels);
+}
+#endif
+
+void SwapRedBlue(BYTE* row, size_t pixels) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  static const bool shuffle = __builtin_cpu_supports("ssse3");
+  if (shuffle) return SwapRedBlueShuffle(row, pixels);
+#endif
+  SwapRedBlueBytes(row, 0, pixels);
+}
+
 // How libpng's rows become the DIB's: as they are (the DIB's own layout),
-// or converted: alpha mixed with white, 2-bit pixels widened to 4.
-enum class PngKind { kAsIs, kTwoBits, kGrayAlpha, kRgbAlpha };
+// with red and blue exchanged (RGB), or converted: alpha mixed with white,
+// 2-bit pixels widened to 4.
+enum class PngKind { kAsIs, kRgb, kTwoBits, kGrayAlpha, kRgbAlpha };
 
 class PngDecoder : public PictureReader::Decoder {
  public:
@@ -193,7 +236,7 @@ class PngDecoder : public PictureReader::Decoder {
       png_set_expand_gray_1_2_4_to_8(png_);
       if (transparent) png_set_tRNS_to_alpha(png_);
     } else if (colorType == PNG_COLOR_TYPE_RGB && !transparent) {
-      png_set_bgr(png_);  // the DIB's order: blue, green, red
+      kind_ = PngKind::kRgb;  // into the DIB's order (blue, green, red) once decoded
       h->bitCount = 24;
     } else {
       kind_ = PngKind::kRgbAlpha;
@@ -228,12 +271,12 @@ class PngDecoder : public PictureReader::Decoder {
     if (setjmp(png_jmpbuf(png_))) return Failed(error);
     const bool last = first + count == h.height;
     if (!interlaced_) {
-      if (kind_ != PngKind::kAsIs) scratch_.resize(rowBytes_);
+      if (!Direct()) scratch_.resize(rowBytes_);
       for (int y = 0; y < count; ++y) {
         BYTE* out = rows + size_t(y) * stride;
-        if (kind_ == PngKind::kAsIs) {
+        if (Direct()) {
           png_read_row(png_, out, nullptr);
-          ClearPad(out, h);
+          Finish(h, out);
         } else {
           png_read_row(png_, scratch_.data(), nullptr);
           Convert(h, scratch_.data(), out);
@@ -246,7 +289,7 @@ class PngDecoder : public PictureReader::Decoder {
     // picture is decoded at once, into the caller's memory when it takes
     // the whole picture as the DIB lays it out, else into memory of its own.
     if (!decoded_) {
-      const bool direct = first == 0 && last && kind_ == PngKind::kAsIs;
+      const bool direct = first == 0 && last && Direct();
       if (!direct) scratch_.resize(rowBytes_ * size_t(h.height));
       pointers_.resize(size_t(h.height));
       for (int y = 0; y < h.height; ++y) {
@@ -256,7 +299,7 @@ class PngDecoder : public PictureReader::Decoder {
       png_read_end(png_, nullptr);
       decoded_ = true;
       if (direct) {
-        for (int y = 0; y < count; ++y) ClearPad(rows + size_t(y) * stride, h);
+        for (int y = 0; y < count; ++y) Finish(h, rows + size_t(y) * stride);
         return true;
       }
     }
@@ -270,11 +313,24 @@ class PngDecoder : public PictureReader::Decoder {
     return false;
   }
 
+  // Whether libpng's rows are decoded straight into the DIB's.
+  bool Direct() const { return kind_ == PngKind::kAsIs || kind_ == PngKind::kRgb; }
+
+  // A row libpng decoded in place, made the DIB's.
+  void Finish(const DibImage& h, BYTE* row) const {
+    if (kind_ == PngKind::kRgb) SwapRedBlue(row, size_t(h.width));
+    ClearPad(row, h);
+  }
+
   // One of libpng's rows into the DIB's row.
   void Convert(const DibImage& h, const BYTE* in, BYTE* out) const {
     const size_t width = size_t(h.width);
     switch (kind_) {
       case PngKind::kAsIs: std::memcpy(out, in, rowBytes_); break;
+      case PngKind::kRgb:
+        std::memcpy(out, in, rowBytes_);
+        SwapRedBlue(out, width);
+        break;
       case PngKind::kTwoBits:
         for (size_t x = 0; x < width; x += 2) {
           out[x / 2] = BYTE((in[x] & 15) << 4 | (x + 1 < width ? in[x + 1] & 15 : 0));
@@ -480,10 +536,9 @@ bool Settled(const FileIdentity& id) {
 // before it was opened (a digest whatever they are, with `digest`); false
 // with a message.
 bool OpenFile(const std::string& path, PictureReader::Source* source, bool digest, std::string* error) {
-  static const bool ready = sodium_init() >= 0;
   source->file = std::fopen(path.c_str(), "rb");
   struct stat st {};
-  if (!ready || source->file == nullptr || ::fstat(fileno(source->file), &st) != 0) {
+  if (source->file == nullptr || ::fstat(fileno(source->file), &st) != 0) {
     *error = "cannot open the file";
     return false;
   }
@@ -493,9 +548,19 @@ bool OpenFile(const std::string& path, PictureReader::Source* source, bool diges
     *error = "the file is larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB";
     return false;
   }
-  source->buffer.reset(new BYTE[kPieceBytes]);
   source->identity.digested = digest || !Settled(source->identity);
-  if (source->identity.digested) crypto_generichash_init(&source->hash, nullptr, 0, source->identity.hash.size());
+  if (source->identity.digested) {
+    // The library is made ready only for a file that needs a digest: its
+    // set-up reaches through much of its code, which a settled file never
+    // needs in memory.
+    static const bool ready = sodium_init() >= 0;
+    if (!ready) {
+      *error = "cannot open the file";
+      return false;
+    }
+    crypto_generichash_init(&source->hash, nullptr, 0, source->identity.hash.size());
+  }
+  source->buffer.reset(new BYTE[kPieceBytes]);
   return true;
 }
 

@@ -139,6 +139,39 @@ TEST_F(ImageFileTest, EachPngColourTypeBecomesItsDib) {
   }
 }
 
+// An RGB PNG's rows come into the DIB blue first, whatever their width
+// (the exchange goes several pixels a step, the last few one at a time),
+// interlaced or not, their pad bytes zero.
+TEST_F(ImageFileTest, RgbRowsOfEveryWidthComeBlueFirst) {
+  for (bool interlaced : {false, true}) {
+    for (int width = 1; width <= 24; ++width) {
+      SCOPED_TRACE(testing::Message() << width << " pixels" << (interlaced ? " interlaced" : ""));
+      auto pixel = [](int x, int y) {
+        return uint32_t(x * 40 + y + 1) % 256 << 16 | uint32_t(x * 7 + 2) % 256 << 8 | uint32_t(x + 3 * y) % 256;
+      };
+      Rows rows(3, std::vector<uint8_t>(size_t(width) * 3));
+      for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < width; ++x) {
+          const uint32_t c = pixel(x, y);
+          rows[size_t(y)][size_t(x) * 3] = uint8_t(c >> 16);
+          rows[size_t(y)][size_t(x) * 3 + 1] = uint8_t(c >> 8);
+          rows[size_t(y)][size_t(x) * 3 + 2] = uint8_t(c);
+        }
+      }
+      const std::string path = Path("rgb.png");
+      ASSERT_TRUE(imagewriter::WritePng(path, width, 3, PNG_COLOR_TYPE_RGB, 8, rows, {}, {}, interlaced));
+      DibImage dib;
+      std::string error;
+      ASSERT_TRUE(ReadImageFile(path, &dib, &error)) << error;
+      ASSERT_EQ(dib.bitCount, 24);
+      for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < width; ++x) EXPECT_EQ(Colour(dib, x, y), pixel(x, y)) << x << "," << y;
+        for (int b = width * 3; b < dib.Stride(); ++b) EXPECT_EQ(dib.bits[size_t(y * dib.Stride() + b)], 0);
+      }
+    }
+  }
+}
+
 TEST_F(ImageFileTest, RowsArePaddedToFourBytes) {
   // 9 pixels of 1 bit: two bytes of bits in a row of four.
   Rows rows(3, std::vector<uint8_t>{0xFF, 0x80});
