@@ -57,6 +57,12 @@ const PrinterFont kFonts[] = {
     {"CS Times    BdIt", 0x20, 0xFB02, "NimbusRoman-BoldItalic.otf"},
     {"CS Times      It", 0x20, 0xFB02, "NimbusRoman-Italic.otf"},
     {"CS Symbol       ", 0x20, 0xFF, nullptr},
+    // The Courier of the PCL XL printers a standard interpreter stands for,
+    // the font a model names for Courier New text.
+    {"Courier         ", 0x20, 0xFB02, "NimbusMonoPS-Regular.otf"},
+    {"Courier       Bd", 0x20, 0xFB02, "NimbusMonoPS-Bold.otf"},
+    {"Courier     BdIt", 0x20, 0xFB02, "NimbusMonoPS-BoldItalic.otf"},
+    {"Courier       It", 0x20, 0xFB02, "NimbusMonoPS-Italic.otf"},
 };
 
 struct Run {

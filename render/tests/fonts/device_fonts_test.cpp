@@ -91,7 +91,7 @@ TEST_F(DeviceFonts, ChoosesThePairedPrinterFontOfTheSameCharacterSet) {
   ASSERT_NE(slot, nullptr);
   EXPECT_EQ(index, IndexOf("Arial           "));
   EXPECT_EQ(Find(&slot, 0, u"Liberation Mono", &index), DEVFONT_FOUND);
-  EXPECT_EQ(index, IndexOf("CourierNew      "));
+  EXPECT_EQ(index, IndexOf("Courier         "));
   // Another character set, a face without a pair, an empty face.
   EXPECT_EQ(Find(&slot, 128, u"Liberation Sans", &index), DEVFONT_NONE);
   EXPECT_EQ(Find(&slot, 0, u"DejaVu Sans", &index), DEVFONT_NONE);
@@ -175,14 +175,19 @@ TEST(DeviceFontCover, BuiltInTableFollowsTheFreeTwins) {
   int records = 0;
   const DEVFONTCOVER* arial = nullptr;
   const DEVFONTCOVER* mincho = nullptr;
+  const DEVFONTCOVER* courier = nullptr;
   for (const DEVFONTCOVER* r = table; r; r = r->fMore ? r + 1 : nullptr) {
     ++records;
     if (std::strcmp(r->szName, "Arial           ") == 0) arial = r;
     if (std::strcmp(r->szName, "QZRFMincho     H") == 0) mincho = r;
+    if (std::strcmp(r->szName, "Courier         ") == 0) courier = r;
   }
-  EXPECT_EQ(records, 40);
+  // The 40 printer fonts of the driver's family, and the four Courier styles
+  // of the printers a standard interpreter stands for.
+  EXPECT_EQ(records, 44);
   ASSERT_NE(arial, nullptr);
   ASSERT_NE(mincho, nullptr);
+  ASSERT_NE(courier, nullptr);
   EXPECT_EQ(arial->wFirst, 0x20);
   EXPECT_EQ(arial->wLast, 0x2219);
   // Printable ASCII is in every twin; a font without a twin lacks nothing.
