@@ -27,6 +27,7 @@
 #include "model/printer_record.h"
 #include "model/settings_store.h"
 #include "print_job.h"
+#include "utf8_text.h"
 #include "testing/pclxl_decoder.h"
 #include "testing/state_dir.h"
 #include "win/winreg.h"
@@ -895,6 +896,71 @@ TEST(PrintHost, PrintsEveryPairedFaceInAResidentFontThePrinterHas) {
     EXPECT_EQ(job.xl.ops().Count("Text"), 1u);
   }
   EXPECT_EQ(tested, paired) << "every face the model pairs is printed here";
+}
+
+// With the faces substituted, a paired face's Latin text prints in the
+// printer font, and its Greek and Cyrillic, which the resident fonts do not
+// print through the driver's symbol set though the free twins have them, is
+// downloaded: each line is one Text, in the printer font with the line's
+// characters as they stand, or in a font the job defined itself.
+TEST(PrintHost, DownloadsTheGreekAndCyrillicOfAPairedFace) {
+  const struct Face {
+    const char* face;
+    const char* printerFont;
+  } faces[] = {{"Liberation Sans", "Arial           "},
+               {"Liberation Serif", "TimesNewRmn     "},
+               {"Liberation Mono", "Courier         "}};
+  const struct Line {
+    const char* text;
+    bool resident;
+  } lines[] = {
+      {"Grüße, déjà vu, Ærøskøbing, ½ © ¿; Łódź, Čeština, İstanbul, € – „“", true},
+      {"Καλημέρα κόσμε, ΑΒΓΔ αβγδ", false},
+      {"Здравствуй, мир: ЖЩЯ жщя", false},
+  };
+  pxltest::ScopedStateDir state;
+  const std::string doc = state.path() + "/scripts.doc", output = state.path() + "/scripts.pxl";
+  {
+    std::ofstream out(doc);
+    out << "document \"Scripts\" truetype=substitute\npage\n";
+    int y = 60;
+    for (const Face& f : faces) {
+      out << "font \"" << f.face << "\" 12\n";
+      for (const Line& l : lines) out << "text 50 " << (y += 20) << " \"" << l.text << "\"\n";
+    }
+  }
+  HostRun run = RunHost("--document " + doc + " --output " + output);
+  ASSERT_EQ(run.status, 0) << run.out;
+  const pxltest::pclxl::Job job = pxltest::pclxl::DecodeJob(ReadFile(output));
+  EXPECT_TRUE(job.xl.nonstandard.empty());
+
+  // Each Text with the font it prints in; the fonts the job downloads.
+  std::vector<std::pair<std::string, std::vector<int64_t>>> texts;
+  std::set<std::string> downloaded;
+  std::string font;
+  for (const auto& op : job.xl.ops()) {
+    if (op.name == "BeginFontHeader") downloaded.insert(op.Text("FontName"));
+    if (op.name == "SetFont") font = op.Text("FontName");
+    if (op.name == "Text") texts.emplace_back(font, op.Ints("TextData"));
+  }
+  ASSERT_EQ(texts.size(), std::size(faces) * std::size(lines));
+  size_t at = 0;
+  for (const Face& f : faces) {
+    for (const Line& l : lines) {
+      SCOPED_TRACE(std::string(f.face) + ": " + l.text);
+      const auto& [name, codes] = texts[at++];
+      if (l.resident) {
+        EXPECT_EQ(name, f.printerFont);
+        std::u16string wide;
+        size_t bad = 0;
+        ASSERT_TRUE(Utf8ToUtf16(l.text, &wide, &bad));
+        EXPECT_EQ(codes, std::vector<int64_t>(wide.begin(), wide.end()));
+      } else {
+        EXPECT_EQ(downloaded.count(name), 1u) << "printed in " << name;
+        EXPECT_EQ(name, std::string(f.face) + ":OL");
+      }
+    }
+  }
 }
 
 // A document's watermark is one of the printer model's stored watermarks,
