@@ -79,8 +79,9 @@ struct Run {
 // The characters a resident Latin text font prints through the Unicode
 // symbol set: printable ASCII and the characters of the Windows Latin 1,
 // Latin 2, Turkish and Baltic code pages, the Latin symbol sets such a
-// printer's fonts hold. U+0110 (the Croatian D with stroke) is not among
-// them: the resident fonts have only the Icelandic eth of the same shape.
+// printer's fonts hold. U+0110 (the D with stroke of Latin 2) is left out:
+// the resident fonts print it blank, though they print U+00D0, the eth of
+// the same shape.
 // Empty when a code page cannot be read.
 std::set<unsigned> LatinRepertoire() {
   std::set<unsigned> repertoire;
@@ -118,9 +119,9 @@ std::string Find(const std::vector<std::string>& folders, const char* file) {
 
 // Runs of characters in [first, last] the printer font lacks: those the
 // twin's character map does not hold (none when the twin cannot be read,
-// *read false then) and, given a repertoire, those outside it.
+// *read false then) and those outside the repertoire the printer prints.
 std::vector<Run> Lacking(FT_Library library, const std::string& path, unsigned first, unsigned last,
-                         const std::set<unsigned>* repertoire, bool* read) {
+                         const std::set<unsigned>& repertoire, bool* read) {
   std::vector<Run> runs;
   FT_Face face = nullptr;
   *read = !path.empty() && FT_New_Face(library, path.c_str(), 0, &face) == 0 &&
@@ -131,7 +132,7 @@ std::vector<Run> Lacking(FT_Library library, const std::string& path, unsigned f
   }
   for (unsigned c = first; c <= last; ++c) {
     const bool inTwin = !face || FT_Get_Char_Index(face, c) != 0;
-    if (inTwin && (!repertoire || repertoire->count(c))) continue;
+    if (inTwin && repertoire.count(c)) continue;
     if (!runs.empty() && runs.back().first + runs.back().count == c) ++runs.back().count;
     else runs.push_back({c, 1});
   }
@@ -154,7 +155,7 @@ int main(int argc, char** argv) {
   }
   std::string out =
       "// Made by tools/covergen from the character maps of the printer fonts'\n"
-      "// free twins; do not edit.\n#include \"fonts/device_cover_data.h\"\n\n";
+      "// free twins and the Windows Latin code pages; do not edit.\n#include \"fonts/device_cover_data.h\"\n\n";
   std::string records = "const DEVICECOVERSOURCE kDeviceCoverSources[] = {\n";
   int index = 0;
   const std::set<unsigned> latin = LatinRepertoire();
@@ -165,7 +166,7 @@ int main(int argc, char** argv) {
   for (const PrinterFont& font : kFonts) {
     bool read = false;
     const std::vector<Run> runs = font.twin ? Lacking(library, Find(folders, font.twin), font.first, font.last,
-                                                      &latin, &read)
+                                                      latin, &read)
                                             : std::vector<Run>{};
     if (font.twin && !read)
       std::fprintf(stderr, "covergen: no %s; %s covers the Latin repertoire in its range\n", font.twin, font.name);
