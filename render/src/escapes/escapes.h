@@ -2,6 +2,7 @@
 // direct-drawing control, and the JPEG packets of direct drawing.
 #pragma once
 
+#include "escapes/jpeg_markers.h"
 #include "render/escapes.h"
 #include "render/pdev.h"
 
@@ -23,15 +24,3 @@ LONG DirectJpegImage(PDEV* pdev, ULONG cjIn, const BYTE* in);
 // stream.
 void FreeDirectPacket(PDEV* pdev);
 
-// The frame of a JPEG the printer reads.
-struct JPEGFRAME {
-  BYTE components;  // 1 gray, 3 colour
-  WORD width;
-  WORD height;
-};
-// Walks the markers of a whole JPEG: true with its frame when it is one
-// baseline or extended sequential Huffman-coded image of 8-bit samples in 1
-// or 3 components, its tables defined, every component scanned, the scan
-// data complete and the end marker its last bytes; false for anything else
-// (CMYK, progressive, truncated, damaged, two images, bytes after the end).
-bool CheckDirectJpeg(const BYTE* bytes, DWORD length, JPEGFRAME* frame);

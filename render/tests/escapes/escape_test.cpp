@@ -611,48 +611,56 @@ TEST(JpegCheck, PassesOnlyWhatThePrinterReads) {
   std::vector<BYTE> trailing = good;
   trailing.insert(trailing.end(), {0, 0, 0});
   const size_t frame = find(0xC0), scan = find(0xDA), dht = find(0xC4);
+  std::vector<BYTE> twoFrames = good;
+  const size_t frameEnd = frame + 2 + size_t(good[frame + 2] << 8 | good[frame + 3]);
+  twoFrames.insert(twoFrames.begin() + std::ptrdiff_t(frameEnd), good.begin() + std::ptrdiff_t(frame),
+                   good.begin() + std::ptrdiff_t(frameEnd));
   struct Case {
     const char* what;
     std::vector<BYTE> bytes;
-    bool ok;
+    JpegFault fault;
     JPEGFRAME frame;
   } cases[] = {
-      {"colour", good, true, {3, 48, 32}},
-      {"gray", Jpeg(1, 200), true, {1, 48, 32}},
-      {"one scan per component", JpegWith([](JpegSpec& s) { s.separateScans = true; }), true, {3, 48, 32}},
-      {"extended sequential", JpegWith([](JpegSpec& s) { s.frame = 0xC1; }), true, {3, 48, 32}},
-      {"30 KB of EXIF before the frame", JpegWith([](JpegSpec& s) { s.application = 30000; s.size = 31000; }), true,
+      {"colour", good, JpegFault::kNone, {3, 48, 32}},
+      {"gray", Jpeg(1, 200), JpegFault::kNone, {1, 48, 32}},
+      {"one scan per component", JpegWith([](JpegSpec& s) { s.separateScans = true; }), JpegFault::kNone, {3, 48, 32}},
+      {"extended sequential", JpegWith([](JpegSpec& s) { s.frame = 0xC1; }), JpegFault::kNone, {3, 48, 32}},
+      {"30 KB of EXIF before the frame", JpegWith([](JpegSpec& s) { s.application = 30000; s.size = 31000; }),
+       JpegFault::kNone,
        {3, 48, 32}},
-      {"wide", JpegWith([](JpegSpec& s) { s.width = 65535; }), true, {3, 65535, 32}},
-      {"CMYK", JpegWith([](JpegSpec& s) { s.components = 4; }), false, {}},
-      {"two components", JpegWith([](JpegSpec& s) { s.components = 2; }), false, {}},
-      {"progressive", JpegWith([](JpegSpec& s) { s.frame = 0xC2; }), false, {}},
-      {"lossless", JpegWith([](JpegSpec& s) { s.frame = 0xC3; }), false, {}},
-      {"arithmetic", JpegWith([](JpegSpec& s) { s.frame = 0xC9; }), false, {}},
-      {"12-bit samples", JpegWith([](JpegSpec& s) { s.precision = 12; }), false, {}},
-      {"height after the scan", JpegWith([](JpegSpec& s) { s.height = 0; }), false, {}},
-      {"truncated in the scan", cut(good.size() - 40), false, {}},
-      {"truncated before the end marker", cut(good.size() - 2), false, {}},
-      {"truncated in a header", cut(frame + 6), false, {}},
-      {"doubled", doubled, false, {}},
-      {"bytes after the end", trailing, false, {}},
-      {"no start marker", edited(1, 0xD9), false, {}},
-      {"a second frame kind for the frame", edited(frame + 1, 0xC2), false, {}},
-      {"scan before the frame", edited(frame + 1, 0xE2), false, {}},
-      {"undefined Huffman table", edited(dht + 4, 0x01), false, {}},
-      {"undefined quantisation table", edited(frame + 4 + 6 + 2, 0x02), false, {}},
-      {"scan of a component not in the frame", edited(scan + 5, 0x09), false, {}},
-      {"a marker no scan holds", edited(scan + 30, 0xFF), false, {}},
-      {"segment longer than the file", edited(frame + 2, 0x7F), false, {}},
-      {"stray bytes between segments", edited(frame, 0x12), false, {}},
-      {"nothing", {}, false, {}},
+      {"wide", JpegWith([](JpegSpec& s) { s.width = 65535; }), JpegFault::kNone, {3, 65535, 32}},
+      {"CMYK", JpegWith([](JpegSpec& s) { s.components = 4; }), JpegFault::kCmyk, {}},
+      {"two components", JpegWith([](JpegSpec& s) { s.components = 2; }), JpegFault::kComponents, {}},
+      {"progressive", JpegWith([](JpegSpec& s) { s.frame = 0xC2; }), JpegFault::kProgressive, {}},
+      {"lossless", JpegWith([](JpegSpec& s) { s.frame = 0xC3; }), JpegFault::kLossless, {}},
+      {"arithmetic", JpegWith([](JpegSpec& s) { s.frame = 0xC9; }), JpegFault::kArithmetic, {}},
+      {"12-bit samples", JpegWith([](JpegSpec& s) { s.precision = 12; }), JpegFault::kPrecision, {}},
+      {"height after the scan", JpegWith([](JpegSpec& s) { s.height = 0; }), JpegFault::kLateHeight, {}},
+      {"truncated in the scan", cut(good.size() - 40), JpegFault::kCutShort, {}},
+      {"truncated before the end marker", cut(good.size() - 2), JpegFault::kCutShort, {}},
+      {"truncated in a header", cut(frame + 6), JpegFault::kCutShort, {}},
+      {"doubled", doubled, JpegFault::kTwoImages, {}},
+      {"a second frame header", twoFrames, JpegFault::kTwoImages, {}},
+      {"bytes after the end", trailing, JpegFault::kAfterEnd, {}},
+      {"no start marker", edited(1, 0xD9), JpegFault::kNotJpeg, {}},
+      {"a second frame kind for the frame", edited(frame + 1, 0xC2), JpegFault::kProgressive, {}},
+      {"scan before the frame", edited(frame + 1, 0xE2), JpegFault::kDamaged, {}},
+      {"undefined Huffman table", edited(dht + 4, 0x01), JpegFault::kDamaged, {}},
+      {"undefined quantisation table", edited(frame + 4 + 6 + 2, 0x02), JpegFault::kDamaged, {}},
+      {"scan of a component not in the frame", edited(scan + 5, 0x09), JpegFault::kDamaged, {}},
+      {"a marker no scan holds", edited(scan + 30, 0xFF), JpegFault::kDamaged, {}},
+      {"segment longer than the file", edited(frame + 2, 0x7F), JpegFault::kCutShort, {}},
+      {"stray bytes between segments", edited(frame, 0x12), JpegFault::kDamaged, {}},
+      {"nothing", {}, JpegFault::kNotJpeg, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<BYTE> exact(c.bytes);
     JPEGFRAME got{9, 9, 9};
-    EXPECT_EQ(CheckDirectJpeg(exact.data(), DWORD(exact.size()), &got), c.ok);
-    if (c.ok) {
+    const bool ok = c.fault == JpegFault::kNone;
+    EXPECT_EQ(CheckDirectJpeg(exact.data(), DWORD(exact.size()), &got), ok);
+    EXPECT_EQ(int(FindDirectJpegFault(exact.data(), DWORD(exact.size()), &got)), int(c.fault));
+    if (ok) {
       EXPECT_EQ(got.components, c.frame.components);
       EXPECT_EQ(got.width, c.frame.width);
       EXPECT_EQ(got.height, c.frame.height);

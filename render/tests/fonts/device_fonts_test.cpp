@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -91,7 +92,7 @@ TEST_F(DeviceFonts, ChoosesThePairedPrinterFontOfTheSameCharacterSet) {
   ASSERT_NE(slot, nullptr);
   EXPECT_EQ(index, IndexOf("Arial           "));
   EXPECT_EQ(Find(&slot, 0, u"Liberation Mono", &index), DEVFONT_FOUND);
-  EXPECT_EQ(index, IndexOf("CourierNew      "));
+  EXPECT_EQ(index, IndexOf("Courier         "));
   // Another character set, a face without a pair, an empty face.
   EXPECT_EQ(Find(&slot, 128, u"Liberation Sans", &index), DEVFONT_NONE);
   EXPECT_EQ(Find(&slot, 0, u"DejaVu Sans", &index), DEVFONT_NONE);
@@ -173,14 +174,16 @@ TEST(DeviceFontCover, AdaptsTextAndSendsMissingCharactersToDownload) {
 TEST(DeviceFontCover, BuiltInTableFollowsTheFreeTwins) {
   const DEVFONTCOVER* table = BuiltInDeviceFontCover();
   int records = 0;
-  const DEVFONTCOVER* arial = nullptr;
-  const DEVFONTCOVER* mincho = nullptr;
+  std::map<std::string, const DEVFONTCOVER*> byName;
   for (const DEVFONTCOVER* r = table; r; r = r->fMore ? r + 1 : nullptr) {
     ++records;
-    if (std::strcmp(r->szName, "Arial           ") == 0) arial = r;
-    if (std::strcmp(r->szName, "QZRFMincho     H") == 0) mincho = r;
+    byName[r->szName] = r;
   }
-  EXPECT_EQ(records, 40);
+  // The 40 printer fonts of the driver's family, and the four Courier styles
+  // of the printers a standard interpreter stands for.
+  EXPECT_EQ(records, 44);
+  const DEVFONTCOVER* arial = byName["Arial           "];
+  const DEVFONTCOVER* mincho = byName["QZRFMincho     H"];
   ASSERT_NE(arial, nullptr);
   ASSERT_NE(mincho, nullptr);
   EXPECT_EQ(arial->wFirst, 0x20);
@@ -188,6 +191,28 @@ TEST(DeviceFontCover, BuiltInTableFollowsTheFreeTwins) {
   // Printable ASCII is in every twin; a font without a twin lacks nothing.
   for (WCHAR c = 0x20; c < 0x7F; ++c) EXPECT_FALSE(arial->abMissing[c / 8] & (0x80 >> (c % 8))) << static_cast<int>(c);
   for (BYTE b : mincho->abMissing) ASSERT_EQ(b, 0);
+
+  // A Latin printer font covers what its twin has and the printer prints
+  // through the Unicode symbol set: the Windows Latin letters and signs, not
+  // the twin's Greek and Cyrillic, nor a sign of no Latin code page.
+  struct Case {
+    WCHAR c;
+    bool covered;
+  } cases[] = {
+      {0x00E9, true},  {0x00DF, true},  {0x0141, true},  {0x0151, true},  {0x015F, true},  {0x0173, true},
+      {0x0192, true},  {0x2013, true},  {0x201E, true},  {0x20AC, true},  {0x2122, true},  {0x00D0, true},
+      {0x0391, false}, {0x03B1, false}, {0x03C9, false}, {0x0401, false}, {0x0416, false}, {0x044F, false},
+      {0x0110, false}, {0x0108, false}, {0x2202, false}, {0x2212, false},
+  };
+  for (const char* name : {"Arial           ", "Arial         Bd", "TimesNewRmn     ", "TimesNewRmn BdIt",
+                           "CourierNew      ", "Courier         ", "Courier       It", "CS Times        "}) {
+    const DEVFONTCOVER* font = byName[name];
+    ASSERT_NE(font, nullptr) << name;
+    for (const Case& c : cases) {
+      EXPECT_EQ(!(font->abMissing[c.c / 8] & (0x80 >> (c.c % 8))), c.covered)
+          << name << " U+" << std::hex << static_cast<int>(c.c);
+    }
+  }
 }
 
 }  // namespace

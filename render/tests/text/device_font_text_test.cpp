@@ -28,7 +28,7 @@ const std::string kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
 void SetMissing(DEVFONTCOVER* record, WCHAR c) { record->abMissing[c / 8] |= BYTE(0x80 >> (c % 8)); }
 
 // A coverage table of its own for the tests: the sample model's Arial fonts
-// lack U+00E9 and the euro sign, Symbol covers its byte range; CourierNew
+// lack U+00E9 and the euro sign, Symbol covers its byte range; Courier
 // has no record.
 std::unique_ptr<DEVFONTCOVER[]> FixtureCover() {
   const char* names[] = {"Arial           ", "Arial         Bd", "Symbol          "};

@@ -3,21 +3,22 @@
 // direct drawing on, and sends the file in chunks of the size asked for:
 // each chunk input holds the header, the image and JPEG descriptions and
 // the chunk's bytes. The JPEG's own frame header gives the source size.
+// The file goes through the driver's own marker walk first, so that a JPEG
+// the driver would refuse is refused here with the walk's reason.
 #include "direct_jpeg.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string_view>
 #include <vector>
 
-#include <jpeglib.h>
-
 #include "gdi/dc.h"
 #include "gdi/dc_escape.h"
+#include "escapes/jpeg_markers.h"
 #include "image_calls.h"
 #include "render/escapes.h"
 
@@ -52,46 +53,33 @@ std::string FileOf(const Drawing& d) {
 void Put16(std::vector<BYTE>& b, size_t at, WORD v) { std::memcpy(&b[at], &v, 2); }
 void Put32(std::vector<BYTE>& b, size_t at, DWORD v) { std::memcpy(&b[at], &v, 4); }
 
-struct JpegHeader {
-  unsigned width = 0, height = 0;
-  int components = 0;
-  bool progressive = false, arithmetic = false;
-  int precision = 0;
-};
-
-// The frame header of the file, read by libjpeg; false when the bytes are
-// not a JPEG it can read.
-bool ReadJpegHeader(const std::vector<BYTE>& bytes, JpegHeader* header) {
-  jpeg_decompress_struct cinfo{};
-  jpeg_error_mgr jerr{};
-  cinfo.err = jpeg_std_error(&jerr);
-  struct Escape {
-    static void Exit(j_common_ptr c) { throw static_cast<int>(c->err->msg_code); }
-  };
-  jerr.error_exit = Escape::Exit;
-  try {
-    jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
-    jpeg_read_header(&cinfo, TRUE);
-    *header = {cinfo.image_width, cinfo.image_height, cinfo.num_components, cinfo.progressive_mode != 0,
-               cinfo.arith_code != 0, cinfo.data_precision};
-  } catch (int) {
-    jpeg_destroy_decompress(&cinfo);
-    return false;
+// Why the printer cannot take the JPEG, as the driver's own marker walk
+// finds it before the file is sent; empty when it can. The printer reads
+// one baseline (or sequential) image of 8-bit gray or colour samples,
+// Huffman-coded, whole.
+std::string FaultOf(const std::vector<BYTE>& jpeg, JPEGFRAME* frame) {
+  DWORD at = 0;
+  const JpegFault fault = FindDirectJpegFault(jpeg.data(), DWORD(jpeg.size()), frame, &at);
+  const std::string byte = std::to_string(at);
+  const std::string takes = "; the printer takes baseline JPEGs of gray or colour";
+  switch (fault) {
+    case JpegFault::kNone: return {};
+    case JpegFault::kNotJpeg: return "is not a JPEG file (it does not begin with a JPEG start marker)";
+    case JpegFault::kCutShort:
+      return "is cut short: its " + std::to_string(jpeg.size()) + " bytes end before the image's end marker";
+    case JpegFault::kDamaged: return "is damaged at byte " + byte + " (a marker or segment no JPEG has there)";
+    case JpegFault::kProgressive: return "is a progressive JPEG" + takes;
+    case JpegFault::kArithmetic: return "is an arithmetic-coded JPEG" + takes;
+    case JpegFault::kLossless: return "is a lossless or hierarchical JPEG" + takes;
+    case JpegFault::kCmyk: return "is a CMYK JPEG" + takes;
+    case JpegFault::kComponents:
+      return "is a JPEG of " + std::to_string(jpeg[at]) + " components" + takes;
+    case JpegFault::kPrecision: return "is a JPEG of " + std::to_string(jpeg[at]) + "-bit samples" + takes;
+    case JpegFault::kLateHeight: return "gives its height after its image data" + takes;
+    case JpegFault::kTwoImages: return "holds a second image at byte " + byte + "; the printer takes one image a call";
+    case JpegFault::kAfterEnd: return "has bytes after its end marker (from byte " + byte + ")";
   }
-  jpeg_destroy_decompress(&cinfo);
-  return true;
-}
-
-// Why the printer cannot take the JPEG, or empty: it reads baseline (or
-// sequential) JPEGs of 8-bit gray or colour samples, Huffman-coded.
-std::string KindTheDriverRefuses(const JpegHeader& h) {
-  if (h.components == 4) return "a CMYK JPEG";
-  if (h.components != 1 && h.components != 3) return "a JPEG of " + std::to_string(h.components) + " components";
-  if (h.progressive) return "a progressive JPEG";
-  if (h.arithmetic) return "an arithmetic-coded JPEG";
-  if (h.precision != 8) return "a JPEG of " + std::to_string(h.precision) + "-bit samples";
-  return {};
+  return "is not a JPEG the printer reads";
 }
 
 // What a refusal of the driver means, by its answer and the chunk's place.
@@ -154,23 +142,25 @@ void ResolveDocumentFiles(Document* doc, const std::string& folder) {
   for (Page& page : doc->pages) ResolvePageFiles(&page, folder);
 }
 
-bool SendDirectJpeg(HDC hdc, const Drawing& d) {
+bool SendDirectJpeg(HDC hdc, const Drawing& d, std::string* why) {
   std::ifstream in(FileOf(d), std::ios::binary);
   if (!in) {
-    std::fprintf(stderr, "line %d: cannot read '%s'\n", d.line, FileOf(d).c_str());
+    *why = "cannot read '" + FileOf(d) + "'";
     return false;
   }
   const std::vector<BYTE> jpeg{std::istreambuf_iterator<char>(in), {}};
-  JpegHeader size;
-  if (jpeg.empty() || jpeg.size() > DIRECT_PACKET_MAX || !ReadJpegHeader(jpeg, &size) || size.width > 0xFFFF ||
-      size.height > 0xFFFF) {
-    std::fprintf(stderr, "line %d: '%s' is not a JPEG file the driver takes (at most %u bytes)\n", d.line,
-                 FileOf(d).c_str(), DIRECT_PACKET_MAX);
+  if (jpeg.size() > DIRECT_PACKET_MAX) {
+    *why = "'" + FileOf(d) + "' is " + std::to_string(jpeg.size()) +
+           " bytes; the driver takes direct JPEGs of at most " + std::to_string(DIRECT_PACKET_MAX) + " bytes";
     return false;
   }
-  if (const std::string kind = KindTheDriverRefuses(size); !kind.empty()) {
-    std::fprintf(stderr, "line %d: '%s' is %s; the printer takes baseline JPEGs of gray or colour\n", d.line,
-                 FileOf(d).c_str(), kind.c_str());
+  JPEGFRAME size{};
+  if (jpeg.empty()) {
+    *why = "'" + FileOf(d) + "' is empty";
+    return false;
+  }
+  if (const std::string fault = FaultOf(jpeg, &size); !fault.empty()) {
+    *why = "'" + FileOf(d) + "' " + fault;
     return false;
   }
 
@@ -184,7 +174,7 @@ bool SendDirectJpeg(HDC hdc, const Drawing& d) {
   BYTE id[4] = {};
   if (control(DIRECT_IDENTIFY, id, 4) != 1 || std::memcmp(id, DIRECT_DRIVER_ID, 4) != 0 ||
       control(DIRECT_ENABLE, nullptr, 0) != 1) {
-    std::fprintf(stderr, "line %d: the printer's driver does not take direct JPEG images\n", d.line);
+    *why = "the printer's driver does not take direct JPEG images";
     return false;
   }
 
@@ -196,7 +186,7 @@ bool SendDirectJpeg(HDC hdc, const Drawing& d) {
   const long y = px(d.numbers[1], dpiY) - GetDeviceCaps(hdc, PHYSICALOFFSETY);
   const long w = px(d.numbers[2], dpiX), h = px(d.numbers[3], dpiY);
   if (x < -32768 || x > 32767 || y < -32768 || y > 32767 || w < 1 || w > 32767 || h < 1 || h > 65535) {
-    std::fprintf(stderr, "line %d: directjpeg's place does not fit the driver's 16-bit pixel positions\n", d.line);
+    *why = "directjpeg's place does not fit the driver's 16-bit pixel positions";
     return false;
   }
 
@@ -233,12 +223,15 @@ bool SendDirectJpeg(HDC hdc, const Drawing& d) {
                                  reinterpret_cast<LPCSTR>(chunk.data()), 0, nullptr);
     ok = answer > 0;
     if (!ok) {
-      std::fprintf(stderr, "line %d: '%s', chunk at byte %u: %s\n", d.line, FileOf(d).c_str(), at,
-                   Refusal(answer, at + n == total).c_str());
+      *why = "'" + FileOf(d) + "', chunk at byte " + std::to_string(at) + ": " + Refusal(answer, at + n == total);
     }
     packet = WORD(answer);
   }
-  return control(DIRECT_DISABLE, nullptr, 0) == 1 && ok;
+  if (control(DIRECT_DISABLE, nullptr, 0) != 1 && ok) {
+    *why = "the printer's driver did not switch direct drawing off";
+    return false;
+  }
+  return ok;
 }
 
 }  // namespace pxlprint

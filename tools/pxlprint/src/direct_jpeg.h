@@ -13,7 +13,7 @@ namespace pxlprint {
 // empty when the call keeps it.
 std::string DirectJpegRule(const Drawing& d);
 // Recognises the driver, switches direct drawing on and sends the file;
-// false when the driver or the file refuses.
-bool SendDirectJpeg(HDC hdc, const Drawing& d);
+// false with the reason in `why` when the driver or the file refuses.
+bool SendDirectJpeg(HDC hdc, const Drawing& d, std::string* why);
 
 }  // namespace pxlprint

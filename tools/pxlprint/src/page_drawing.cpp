@@ -158,12 +158,13 @@ bool Clip(HDC hdc, PageObjects& objects, const Drawing& d) {
          RGN_ERROR;
 }
 
-bool Run(HDC hdc, PageObjects& objects, const Drawing& d) {
+// One drawing call; a call that knows why it failed says so in `why`.
+bool Run(HDC hdc, PageObjects& objects, const Drawing& d, std::string* why) {
   const std::string& c = d.call;
   auto n = [&](size_t i) { return Units(d.numbers[i]); };
   // Text first: a page of text is mostly text calls.
   if (c == "text") return DrawText(hdc, d, objects.textAngle);
-  if (c == "directjpeg") return SendDirectJpeg(hdc, d);
+  if (c == "directjpeg") return SendDirectJpeg(hdc, d, why);
   if (c == "image") return DrawImage(hdc, d);
   if (c == "line") {
     std::vector<POINT> pts = PointsOf(d);
@@ -235,9 +236,15 @@ bool DrawPage(HDC hdc, const Page& page, std::string* error) {
   SetROP2(hdc, R2_COPYPEN);
   PageObjects objects(hdc);
   for (const Drawing& d : page.drawings) {
-    if (!Run(hdc, objects, d)) {
+    std::string why;
+    if (!Run(hdc, objects, d, &why)) {
+      // The refusal is said once: the call's own reason when it has one.
+      if (!why.empty()) {
+        *error = "line " + std::to_string(d.line) + ": " + why;
+        return false;
+      }
       *error = "line " + std::to_string(d.line) + ": " + d.call + " failed";
-      const std::string why = d.call == "text" ? TextFailure(hdc) : std::string();
+      why = d.call == "text" ? TextFailure(hdc) : std::string();
       if (!why.empty()) *error += ": " + why;
       return false;
     }

@@ -54,12 +54,12 @@ namespace {
 
 // A photograph-like JPEG of 64 x 48 pixels, gray or colour (or CMYK), with
 // an EXIF block of `exif` bytes after its start marker.
-std::string PhotoJpeg(const std::string& path, int components, size_t exif) {
+std::string PhotoJpeg(const std::string& path, int components, size_t exif, imagewriter::JpegCoding coding = {}) {
   std::vector<std::vector<uint8_t>> rows(48, std::vector<uint8_t>(64 * size_t(components)));
   for (size_t y = 0; y < rows.size(); ++y) {
     for (size_t x = 0; x < rows[y].size(); ++x) rows[y][x] = uint8_t(x * 3 + y * 5);
   }
-  EXPECT_TRUE(imagewriter::WriteJpeg(path, 64, 48, components, rows, 85));
+  EXPECT_TRUE(imagewriter::WriteJpeg(path, 64, 48, components, rows, 85, coding));
   std::string bytes = ReadFile(path);
   if (exif > 0) {
     std::string block = {char(0xFF), char(0xE1), char((exif + 2) >> 8), char((exif + 2) & 0xFF)};
@@ -72,15 +72,31 @@ std::string PhotoJpeg(const std::string& path, int components, size_t exif) {
 
 // Direct JPEG through the host: a JPEG whose frame header lies past its
 // first chunks prints as it stands, at any chunk size; one the printer
-// cannot read is refused at its line, saying why, and nothing is printed.
+// cannot read is refused at its line with the reason the driver's check
+// finds, said once, and nothing is printed: no job, and no message of the
+// JPEG library.
 TEST(DirectJpegCall, PrintsWhatThePrinterReadsAndNamesWhatItDoesNot) {
   pxltest::ScopedStateDir state;
   const std::string dir = state.path();
   const std::string exif = PhotoJpeg(dir + "/exif.jpg", 3, 30000);
   const std::string gray = PhotoJpeg(dir + "/gray.jpg", 1, 0);
   PhotoJpeg(dir + "/cmyk.jpg", 4, 0);
-  const std::string whole = PhotoJpeg(dir + "/cut.jpg", 3, 0);
-  std::ofstream(dir + "/cut.jpg", std::ios::binary) << whole.substr(0, whole.size() - 40);
+  PhotoJpeg(dir + "/progressive.jpg", 3, 0, {true, 0});
+  const std::string whole = PhotoJpeg(dir + "/whole.jpg", 3, 0);
+  const size_t scan = whole.find("\xFF\xDA"), table = whole.find("\xFF\xC4");
+  ASSERT_NE(scan, std::string::npos);
+  ASSERT_NE(table, std::string::npos);
+  // Cut in a table, in the image data, and in the end marker.
+  const size_t cuts[] = {table + 10, scan + (whole.size() - scan) / 2, whole.size() - 1};
+  std::ofstream(dir + "/cut-header.jpg", std::ios::binary) << whole.substr(0, cuts[0]);
+  std::ofstream(dir + "/cut-scan.jpg", std::ios::binary) << whole.substr(0, cuts[1]);
+  std::ofstream(dir + "/cut-end.jpg", std::ios::binary) << whole.substr(0, cuts[2]);
+  auto cutShort = [](size_t n) {
+    return "' is cut short: its " + std::to_string(n) + " bytes end before the image's end marker";
+  };
+  std::string damaged = whole;
+  damaged[table + 1] = char(0x02);
+  std::ofstream(dir + "/damaged.jpg", std::ios::binary) << damaged;
   std::ofstream(dir + "/twice.jpg", std::ios::binary) << whole << whole;
   struct Case {
     std::string call;
@@ -91,9 +107,18 @@ TEST(DirectJpegCall, PrintsWhatThePrinterReadsAndNamesWhatItDoesNot) {
       {"directjpeg exif.jpg 72 72 200 150", exif, ""},
       {"directjpeg exif.jpg 72 72 200 150 chunk=100", exif, ""},
       {"directjpeg gray.jpg 72 72 200 150 chunk=1", gray, ""},
-      {"directjpeg cmyk.jpg 72 72 200 150", "", "is a CMYK JPEG; the printer takes baseline JPEGs of gray or colour"},
-      {"directjpeg cut.jpg 72 72 200 150", "", "the driver refused the image: not a complete JPEG the printer reads"},
-      {"directjpeg twice.jpg 72 72 200 150", "", "the driver refused the image: not a complete JPEG the printer reads"},
+      {"directjpeg cut-header.jpg 72 72 200 150", "", "cut-header.jpg" + cutShort(cuts[0])},
+      {"directjpeg cut-scan.jpg 72 72 200 150", "", "cut-scan.jpg" + cutShort(cuts[1])},
+      {"directjpeg cut-end.jpg 72 72 200 150 chunk=100", "", "cut-end.jpg" + cutShort(cuts[2])},
+      {"directjpeg damaged.jpg 72 72 200 150", "",
+       "damaged.jpg' is damaged at byte " + std::to_string(table) + " (a marker or segment no JPEG has there)"},
+      {"directjpeg progressive.jpg 72 72 200 150", "",
+       "progressive.jpg' is a progressive JPEG; the printer takes baseline JPEGs of gray or colour"},
+      {"directjpeg cmyk.jpg 72 72 200 150", "",
+       "cmyk.jpg' is a CMYK JPEG; the printer takes baseline JPEGs of gray or colour"},
+      {"directjpeg twice.jpg 72 72 200 150", "",
+       "twice.jpg' holds a second image at byte " + std::to_string(whole.size()) +
+           "; the printer takes one image a call"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.call);
@@ -103,8 +128,8 @@ TEST(DirectJpegCall, PrintsWhatThePrinterReadsAndNamesWhatItDoesNot) {
     HostRun run = RunHost("--document " + doc + " --output " + output);
     if (c.printed.empty()) {
       EXPECT_EQ(run.status, 1);
-      EXPECT_THAT(run.out, ::testing::HasSubstr(c.message));
-      EXPECT_THAT(run.out, ::testing::HasSubstr("line 4: "));
+      // One line: the refusal at its line, with its reason.
+      EXPECT_EQ(run.out, "pxlprint: line 4: '" + dir + "/" + c.message + "\n");
       EXPECT_FALSE(std::ifstream(output).good());
       continue;
     }

@@ -16,14 +16,18 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <set>
 
 #include "document.h"
 #include "host_run.h"
 #include "image_writer.h"
+#include "model/font_substitution.h"
 #include "model/items.h"
+#include "model/modeldb.h"
 #include "model/printer_record.h"
 #include "model/settings_store.h"
 #include "print_job.h"
+#include "utf8_text.h"
 #include "testing/pclxl_decoder.h"
 #include "testing/state_dir.h"
 #include "win/winreg.h"
@@ -821,11 +825,142 @@ TEST(PrintHost, PrintsThePrinterFontSample) {
   };
   // The same font at the same size is named once for the lines that follow.
   EXPECT_THAT(fontNames(""), ElementsAre("Arial         Bd", "Arial           ", "TimesNewRmn     ",
-                                         "Arial           ", "Arial           ",
+                                         "Courier         ", "Arial           ", "Arial           ",
                                          "Liberation Sans:OL", "DejaVu Sans:OL"));
   const std::vector<std::string> downloaded = fontNames(" --truetype download");
   EXPECT_FALSE(downloaded.empty());
   for (const std::string& name : downloaded) EXPECT_NE(name.find(":OL"), std::string::npos) << name;
+}
+
+// Every face the sample model pairs with a printer font prints, with the
+// faces substituted, as text in a printer font of the model's own set, named
+// as the printers a standard PCL XL interpreter stands for have it: a name
+// such a printer lacks stops the job there. The table holds every pair the
+// model offers, so a pair added to the model is added here too.
+TEST(PrintHost, PrintsEveryPairedFaceInAResidentFontThePrinterHas) {
+  const std::string model = std::string(PXLPRINT_PATH).substr(0, std::string(PXLPRINT_PATH).rfind('/')) +
+                            "/../data/models/KVC4520.DDD";
+  const std::u16string modelName(model.begin(), model.end());
+  MODELDB db{};
+  ASSERT_EQ(OpenModelFile(reinterpret_cast<LPCWSTR>(modelName.c_str()), &db.named, &db.linked), MODEL_OK);
+  std::set<std::string> resident;
+  for (WORD i = 1;; ++i) {
+    MODELREC* rec = nullptr;
+    const WORD status = ReadModelRecordByIndex(TRUE, &db.named, &db.linked, MODELREC_STRINGLIST, i, &rec);
+    if (status == MODEL_OK && rec->string_list.data.size >= 49 && rec->string_list.text) {
+      resident.insert(std::string(rec->string_list.text, rec->string_list.text + std::char_traits<char16_t>::length(
+                                                                                   rec->string_list.text)));
+    }
+    FreeModelRecord(&rec, MODELREC_STRINGLIST);
+    if (status != MODEL_OK) break;
+  }
+  FONTSUBTABLE* table = BuildFontSubstitutionTable(&db);
+  CloseModelFiles(&db.named, &db.linked);
+  ASSERT_NE(table, nullptr);
+  std::set<std::u16string> paired;
+  for (const WCHAR* t = table; *t; t += std::char_traits<char16_t>::length(t) + 1) {
+    paired.insert(t);
+    t += std::char_traits<char16_t>::length(t) + 1;
+  }
+  FreeFontSubstitutionTable(table);
+
+  struct Case {
+    std::u16string face;
+    const char* style;
+    const char* printerFont;
+  } cases[] = {
+      {u"Liberation Sans", "", "Arial           "},     {u"Liberation Sans", "bold", "Arial         Bd"},
+      {u"Arial", "", "Arial           "},               {u"Liberation Serif", "", "TimesNewRmn     "},
+      {u"Liberation Serif", "bold", "TimesNewRmn     "}, {u"Times New Roman", "", "TimesNewRmn     "},
+      {u"Liberation Mono", "", "Courier         "},     {u"Liberation Mono", "bold", "Courier         "},
+      {u"Courier New", "", "Courier         "},
+  };
+  std::set<std::u16string> tested;
+  pxltest::ScopedStateDir state;
+  const std::string doc = state.path() + "/face.doc", output = state.path() + "/face.pxl";
+  for (const Case& c : cases) {
+    const std::string face(c.face.begin(), c.face.end());
+    SCOPED_TRACE(face + " " + c.style);
+    tested.insert(c.face);
+    EXPECT_EQ(resident.count(c.printerFont), 1u) << "not a font of the model: " << c.printerFont;
+    std::ofstream(doc) << "document \"Face\" truetype=substitute\npage\nfont \"" << face << "\" 12 " << c.style
+                       << "\ntext 50 70 \"The quick brown fox, 1234.\"\n";
+    HostRun run = RunHost("--document " + doc + " --output " + output);
+    ASSERT_EQ(run.status, 0) << run.out;
+    const pxltest::pclxl::Job job = pxltest::pclxl::DecodeJob(ReadFile(output));
+    EXPECT_TRUE(job.xl.nonstandard.empty());
+    EXPECT_EQ(job.xl.ops().Count("BeginFontHeader"), 0u) << "the text was downloaded";
+    const auto fonts = job.xl.ops().FindAll("SetFont");
+    ASSERT_EQ(fonts.size(), 1u);
+    EXPECT_EQ(fonts[0]->Text("FontName"), c.printerFont);
+    EXPECT_EQ(job.xl.ops().Count("Text"), 1u);
+  }
+  EXPECT_EQ(tested, paired) << "every face the model pairs is printed here";
+}
+
+// With the faces substituted, a paired face's Latin text prints in the
+// printer font, and its Greek and Cyrillic, which the resident fonts do not
+// print through the driver's symbol set though the free twins have them, is
+// downloaded: each line is one Text, in the printer font with the line's
+// characters as they stand, or in a font the job defined itself.
+TEST(PrintHost, DownloadsTheGreekAndCyrillicOfAPairedFace) {
+  const struct Face {
+    const char* face;
+    const char* printerFont;
+  } faces[] = {{"Liberation Sans", "Arial           "},
+               {"Liberation Serif", "TimesNewRmn     "},
+               {"Liberation Mono", "Courier         "}};
+  const struct Line {
+    const char* text;
+    bool resident;
+  } lines[] = {
+      {"Grüße, déjà vu, Ærøskøbing, ½ © ¿; Łódź, Čeština, İstanbul, € – „“", true},
+      {"Καλημέρα κόσμε, ΑΒΓΔ αβγδ", false},
+      {"Здравствуй, мир: ЖЩЯ жщя", false},
+  };
+  pxltest::ScopedStateDir state;
+  const std::string doc = state.path() + "/scripts.doc", output = state.path() + "/scripts.pxl";
+  {
+    std::ofstream out(doc);
+    out << "document \"Scripts\" truetype=substitute\npage\n";
+    int y = 60;
+    for (const Face& f : faces) {
+      out << "font \"" << f.face << "\" 12\n";
+      for (const Line& l : lines) out << "text 50 " << (y += 20) << " \"" << l.text << "\"\n";
+    }
+  }
+  HostRun run = RunHost("--document " + doc + " --output " + output);
+  ASSERT_EQ(run.status, 0) << run.out;
+  const pxltest::pclxl::Job job = pxltest::pclxl::DecodeJob(ReadFile(output));
+  EXPECT_TRUE(job.xl.nonstandard.empty());
+
+  // Each Text with the font it prints in; the fonts the job downloads.
+  std::vector<std::pair<std::string, std::vector<int64_t>>> texts;
+  std::set<std::string> downloaded;
+  std::string font;
+  for (const auto& op : job.xl.ops()) {
+    if (op.name == "BeginFontHeader") downloaded.insert(op.Text("FontName"));
+    if (op.name == "SetFont") font = op.Text("FontName");
+    if (op.name == "Text") texts.emplace_back(font, op.Ints("TextData"));
+  }
+  ASSERT_EQ(texts.size(), std::size(faces) * std::size(lines));
+  size_t at = 0;
+  for (const Face& f : faces) {
+    for (const Line& l : lines) {
+      SCOPED_TRACE(std::string(f.face) + ": " + l.text);
+      const auto& [name, codes] = texts[at++];
+      if (l.resident) {
+        EXPECT_EQ(name, f.printerFont);
+        std::u16string wide;
+        size_t bad = 0;
+        ASSERT_TRUE(Utf8ToUtf16(l.text, &wide, &bad));
+        EXPECT_EQ(codes, std::vector<int64_t>(wide.begin(), wide.end()));
+      } else {
+        EXPECT_EQ(downloaded.count(name), 1u) << "printed in " << name;
+        EXPECT_EQ(name, std::string(f.face) + ":OL");
+      }
+    }
+  }
 }
 
 // A document's watermark is one of the printer model's stored watermarks,
