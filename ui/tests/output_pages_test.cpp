@@ -356,6 +356,49 @@ TEST_F(OutputPagesTest, OkConfirmsTheImageShiftWithTheMarginsUnchanged) {
   EXPECT_TRUE(boxes_.empty());
 }
 
+// A margin the user did not type keeps its stored length exactly whatever
+// the unit shown when the dialog is left (10.0 mm shown as 0.39 in is not
+// 9.9 mm); a margin typed in inches is stored as typed. Checked in the
+// dialog opened again and in the settings the sheet hands out.
+TEST_F(OutputPagesTest, AMarginNotTypedKeepsItsLengthInEitherUnit) {
+  struct Case {
+    const char* what;
+    std::vector<int> units;      // the unit radios clicked, in order
+    const char16_t* frontTyped;  // typed into the front margin, or nothing
+    LONG front, back;            // micrometres kept
+    const char16_t* frontShown;  // in millimetres, in the dialog opened again
+  } cases[] = {
+      {"left in inches", {1602}, nullptr, 10000, 10000, u"10.0"},
+      {"inches and back to millimetres", {1602, 1601}, nullptr, 10000, 10000, u"10.0"},
+      {"the front margin typed in inches", {1602}, u"0.50", 12700, 10000, u"12.7"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<BYTE> out;
+    RunOutputPage(sample_, kSampleName, &out, [&](HWND frame, HWND page) {
+      OpenImageShift(page, [&](HWND dialog) {
+        ASSERT_TRUE(pxl::user::Choose(dialog, 1006, 1));
+        for (int radio : c.units) ASSERT_TRUE(pxl::user::Click(dialog, radio)) << pxl::user::LastRefusal();
+        if (c.frontTyped != nullptr) {
+          ASSERT_TRUE(pxl::user::Retype(dialog, 12140, c.frontTyped));
+        }
+        EXPECT_TRUE(pxl::user::Click(dialog, kOk));
+      });
+      OpenImageShift(page, [&](HWND dialog) {
+        ASSERT_TRUE(pxl::user::Click(dialog, 1601));
+        EXPECT_EQ(TextOf(dialog, 12140), c.frontShown);
+        EXPECT_EQ(TextOf(dialog, 12141), u"10.0");
+        EXPECT_TRUE(pxl::user::Click(dialog, kOk));
+      });
+      pxl::commctrl::PressButton(frame, PSBTN_OK);
+    });
+    EXPECT_EQ(ReadNumber(398, Devmode(out), nullptr), c.front);
+    EXPECT_EQ(ReadNumber(399, Devmode(out), nullptr), c.back);
+    EXPECT_EQ(ReadNumber(269, Devmode(out), nullptr), c.front / 100) << "the front margin in tenths";
+  }
+  EXPECT_TRUE(boxes_.empty());
+}
+
 // The settings of each layout, by group; a group's labels with its controls.
 const std::map<LONG, std::vector<int>> kLayoutGroups = {
     {1, {1362, 1371, 1359, 1378, 1372, 1360, 1379, 1481, 1480, 1373, 1361}},

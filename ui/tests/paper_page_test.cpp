@@ -445,7 +445,10 @@ TEST_F(PaperPageTest, TheStartTellsOnceWhatItChanged) {
 }
 
 // Copies typed on the paper page reach the document's settings; a number
-// the printer cannot take is refused and leaves the copies as they were.
+// the printer cannot take, below its range or past it however many digits
+// it has, is refused with the range message and leaves the copies as they
+// were (the digits typed on the way are not kept), and OK hands out the
+// copies kept.
 TEST_F(PaperPageTest, TypedCopiesReachTheDocument) {
   constexpr int kCopies = 1011;
   std::vector<BYTE> out;
@@ -455,21 +458,25 @@ TEST_F(PaperPageTest, TypedCopiesReachTheDocument) {
     return pxl::user::DefaultMessageBoxAnswer(box.type);
   });
   ASSERT_EQ(RunSheet(sample_, kPaperSample, &out, 0, [&](HWND frame, HWND page) {
-              texts.clear();
               ASSERT_TRUE(pxl::user::Retype(page, kCopies, u"5")) << pxl::user::LastRefusal();
               EXPECT_EQ(Context(page)->pdm->dm.dmCopies, 5);
-              ASSERT_TRUE(pxl::user::Retype(page, kCopies, u"0"));
-              pxl::user::Focus(page, kOrientation);
-              EXPECT_EQ(Context(page)->pdm->dm.dmCopies, 5);
-              EXPECT_EQ(pxl::user::WindowText(GetDlgItem(page, kCopies)), u"5");
+              // (The message comes with the first digit past the range: what
+              // a user types on goes to the box.)
+              for (const char16_t* refused : {u"0", u"1000", u"9999"}) {
+                const std::string typed(refused, refused + std::char_traits<char16_t>::length(refused));
+                texts.clear();
+                ASSERT_TRUE(pxl::user::Retype(page, kCopies, refused));
+                pxl::user::Focus(page, kOrientation);
+                EXPECT_EQ(Context(page)->pdm->dm.dmCopies, 5) << typed;
+                EXPECT_EQ(pxl::user::WindowText(GetDlgItem(page, kCopies)), u"5") << typed;
+                EXPECT_EQ(texts, std::vector<std::u16string>{u"The value must be between 1 and 999."}) << typed;
+              }
               ASSERT_TRUE(pxl::user::Spin(page, 1029, +1));
               EXPECT_EQ(pxl::user::WindowText(GetDlgItem(page, kCopies)), u"6");
               pxl::commctrl::PressButton(frame, PSBTN_OK);
             }),
             IDOK);
   EXPECT_EQ(Devmode(out)->dm.dmCopies, 6);
-  EXPECT_FALSE(texts.empty());
-  for (const auto& t : texts) EXPECT_EQ(t, u"The value must be between 1 and 999.");
 }
 
 // The rules printer refuses any change of its copies: a refused number
