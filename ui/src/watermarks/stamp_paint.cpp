@@ -5,6 +5,7 @@
 #include "watermarks/stamp_paint.h"
 
 #include <cmath>
+#include <string>
 
 #include "gdi/dc.h"
 #include "gdi/dc_bitmaps.h"
@@ -121,11 +122,39 @@ LONG StampEscapement(SHORT angle) {
   return a * 10;
 }
 
+namespace {
+
+int NoteFamily(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM data) {
+  *reinterpret_cast<bool*>(data) = true;
+  return 0;
+}
+
+}  // namespace
+
+std::u16string DrawnStampFace(HDC dc, const WCHAR* face) {
+  if (face == nullptr || face[0] == u'\0') return {};
+  bool installed = false;
+  EnumFontFamiliesW(dc, face, NoteFamily, reinterpret_cast<LPARAM>(&installed));
+  if (installed) return face;
+  LOGFONTW wanted{};
+  for (int i = 0; i < LF_FACESIZE - 1 && face[i] != u'\0'; ++i) wanted.lfFaceName[i] = face[i];
+  HFONT font = CreateFontIndirectW(&wanted);
+  if (font == nullptr) return {};
+  HGDIOBJ old = SelectObject(dc, font);
+  WCHAR taken[LF_FACESIZE] = {};
+  GetTextFaceW(dc, LF_FACESIZE, taken);
+  SelectObject(dc, old);
+  DeleteObject(font);
+  return taken;
+}
+
 bool ChooseStampFont(HDC dc, const STAMPRECORD& record, LOGFONTW* font) {
   STAMPRECORD r = record;
   TerminateStampTexts(&r);
+  const std::u16string face = DrawnStampFace(dc, r.face);
+  if (face.empty()) return false;
   Variants variants;
-  EnumFontFamiliesW(dc, r.face, KeepLightest, reinterpret_cast<LPARAM>(&variants));
+  EnumFontFamiliesW(dc, face.c_str(), KeepLightest, reinterpret_cast<LPARAM>(&variants));
   if (!variants.found) return false;
   LOGFONTW f = variants.kept;
   if ((r.style & STAMP_ITALIC) != 0) f.lfItalic = 1;
