@@ -423,6 +423,10 @@ int CommitEditText(PAGECALL* call, int mode, CONTROLROW* row) {
     row->entered = ReadNumber(b->item, call->pdm, call->ppd);
     row->hasEntered = true;
   }
+  // (A message box takes the focus and gives it back: the edit is entered
+  // again while this runs.)
+  const bool hasEntered = row->hasEntered;
+  const LONG entered = row->entered;
   auto refuse = [&]() {
     if (!typing) {
       SetFocus(edit);
@@ -434,8 +438,8 @@ int CommitEditText(PAGECALL* call, int mode, CONTROLROW* row) {
   // back to what it was when the user began to type it (a live edit has
   // written the digits before), and the edit shows that.
   auto refuseTold = [&]() {
-    if (numeric && row->hasEntered && !IsShift(b->item) && ReadNumber(b->item, call->pdm, call->ppd) != row->entered) {
-      const ITEMVALUE back = ItemLong(row->entered);
+    if (numeric && hasEntered && !IsShift(b->item) && ReadNumber(b->item, call->pdm, call->ppd) != entered) {
+      const ITEMVALUE back = ItemLong(entered);
       WORD* changed = nullptr;
       if (ApplyChange(call, b, ITEMTYPE_I32, &back, &changed) == CHANGE_DONE) NotifySettingsChanged(row, changed, call);
     }

@@ -207,6 +207,14 @@ void KeepEdits(PAGECALL* call) {
   if (Item(call, kChoice) >= 1 && GetActiveStamp(call->window, &active)) SetCustomStamp(call->window, &active);
 }
 
+// A number refused as the page is left is back at what it was, after the
+// list took the edits over into the custom watermark: the custom watermark
+// takes it too, so that the page, shown again, shows it.
+LRESULT KeepRefused(PAGECALL* call, UINT message, LPARAM lParam, LRESULT r) {
+  if (message == WM_NOTIFY && IsNotify(lParam, PSN_KILLACTIVE) && r == 1) KeepEdits(call);
+  return r;
+}
+
 // The page is shown: the choice is one the list has, and what it stands
 // for is the active watermark.
 void ShowChoice(PAGECALL* call, CONTROLROW* row) {
@@ -458,7 +466,8 @@ bool SizeFits(PAGECALL* call, LONG size) {
 
 LRESULT SizeEditHandler(PAGECALL* call, UINT message, WPARAM wParam, LPARAM lParam, CONTROLROW* row) {
   if (call == nullptr) return 0;
-  if (!IsCommand(message, wParam, EN_CHANGE) || row->busy) return EditCtlProc(call, message, wParam, lParam, row);
+  if (!IsCommand(message, wParam, EN_CHANGE) || row->busy)
+    return KeepRefused(call, message, lParam, EditCtlProc(call, message, wParam, lParam, row));
   const LONG old = Item(call, kSizeItem);
   ITEMVALUE typed{};
   std::u16string text;
@@ -531,7 +540,11 @@ LRESULT RedrawingHandler(PAGECALL* call, UINT message, WPARAM wParam, LPARAM lPa
   return r;
 }
 constexpr CONTROLPROC ColourHandler = RedrawingHandler<ComboCtlProc, CBN_SELENDOK>;
-constexpr CONTROLPROC PlaceHandler = RedrawingHandler<EditCtlProc, EN_CHANGE, EN_KILLFOCUS>;
+LRESULT PlaceHandler(PAGECALL* call, UINT message, WPARAM wParam, LPARAM lParam, CONTROLROW* row) {
+  if (call == nullptr) return 0;
+  return KeepRefused(call, message, lParam,
+                     RedrawingHandler<EditCtlProc, EN_CHANGE, EN_KILLFOCUS>(call, message, wParam, lParam, row));
+}
 
 // Centred: the watermark goes back to the page's centre.
 LRESULT CentredHandler(PAGECALL* call, UINT message, WPARAM wParam, LPARAM lParam, CONTROLROW* row) {
