@@ -410,13 +410,18 @@ TEST_F(PaperPageTest, ARefusedFirstChoiceIsTriedOnce) {
 // A sheet starts quietly on a model that cannot register the driver's kind
 // with the spooler (no string 3501): no box at all, and certainly none
 // without a text. The rules printer without its stapler is conformed to its
-// model at the start: the user is told once what changed.
+// model at the start: the user is told once what changed. Landscape chosen
+// then, the pass at each page switch writes duplex on its way and back to
+// what it was: nothing changed, nothing is told.
 TEST_F(PaperPageTest, TheStartTellsOnceWhatItChanged) {
   struct Case {
     const char* what;
     bool stapler;
+    bool landscape;  // chosen once the sheet has started
     size_t boxes;
-  } cases[] = {{"nothing to change", true, 0}, {"the options pass changes the job type", false, 1}};
+  } cases[] = {{"nothing to change", true, false, 0},
+               {"the options pass changes the job type", false, false, 1},
+               {"landscape chosen without the stapler", false, true, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     PRINTERDATA data{};
@@ -429,10 +434,17 @@ TEST_F(PaperPageTest, TheStartTellsOnceWhatItChanged) {
       return pxl::user::DefaultMessageBoxAnswer(box.type);
     });
     std::vector<BYTE> out;
-    RunSheet(rules_, kRules, &out, 0, [&](HWND frame, HWND) {
+    RunSheet(rules_, kRules, &out, 0, [&](HWND frame, HWND page) {
       EXPECT_EQ(boxes.size(), c.boxes) << "shown as the first page appears";
-      for (int page : {1, 0, 2, 0}) pxl::commctrl::SelectPage(frame, page);
+      if (c.landscape) {
+        ASSERT_TRUE(ChooseText(page, kOrientation, u"Landscape"));
+      }
+      const SHORT duplex = Context(page)->pdm->dm.dmDuplex;
+      for (int shown : {1, 0, 2, 0}) pxl::commctrl::SelectPage(frame, shown);
+      EXPECT_EQ(Context(page)->pdm->dm.dmDuplex, duplex);
       EXPECT_EQ(boxes.size(), c.boxes) << "and not again";
+      for (size_t n = c.boxes; n < boxes.size(); ++n)
+        ADD_FAILURE() << std::string(boxes[n].text.begin(), boxes[n].text.end());
       pxl::commctrl::PressButton(frame, PSBTN_OK);
     });
     if (c.boxes == 1) {
