@@ -219,6 +219,50 @@ TEST_F(ChangeMarksTest, ACustomSizeCountsByItsSpoolerForm) {
   ClosePrinterModelData(model);
 }
 
+// The custom sizes of a printer as installed (the first 320 x 450 mm) are
+// not marked, nor the sizes the custom size dialog's defaults make; a size
+// typed in the dialog is. The marker stays so after OK, in the sheet opened
+// again.
+TEST_F(ChangeMarksTest, TheCustomSizesAsInstalledOrAsTheirDefaultsAreNotMarked) {
+  constexpr int kSizeDialog = 514, kSizes = 1286, kWidth = 1010, kSizeOk = 1306, kSizeDefaults = 1304;
+  struct Case {
+    const char* what;
+    std::function<void(HWND dialog)> inDialog;  // null: the dialog is not opened
+    bool marked;
+  } cases[] = {
+      {"as installed", nullptr, false},
+      {"a width typed",
+       [](HWND d) {
+         ASSERT_TRUE(pxl::user::Choose(d, kSizes, 1));
+         ASSERT_TRUE(pxl::user::Retype(d, kWidth, u"150"));
+       },
+       true},
+      {"the dialog's defaults", [](HWND d) { ASSERT_TRUE(pxl::user::Click(d, kSizeDefaults)); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (bool reopened : {false, true}) {
+      SCOPED_TRACE(reopened ? "in the sheet opened again" : "in the sheet");
+      bool ran = false;
+      pxl::commctrl::ScriptPropertySheet([&](HWND frame) {
+        HWND page = CurrentPage(frame);
+        if (c.inDialog && !reopened) {
+          pxl::user::ScriptDialog(kSizeDialog, [&](HWND d) {
+            c.inDialog(d);
+            ASSERT_TRUE(pxl::user::Click(d, kSizeOk)) << pxl::user::LastRefusal();
+          });
+          ASSERT_TRUE(pxl::user::Click(page, kCustomSizeButton)) << pxl::user::LastRefusal();
+        }
+        EXPECT_EQ(Marked(page, kCustomSizeButton), c.marked);
+        ran = true;
+        pxl::commctrl::PressButton(frame, PSBTN_OK);
+      });
+      PrinterPropertiesW(nullptr, sample_);
+      EXPECT_TRUE(ran);
+    }
+  }
+}
+
 // A second sheet of the same printer in the same process makes markers of
 // its own, and closing it leaves the first sheet's markers working.
 TEST_F(ChangeMarksTest, EachSheetHasItsOwnMarkers) {

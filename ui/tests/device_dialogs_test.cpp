@@ -569,8 +569,9 @@ TEST_F(DeviceDialogsTest, AUserNameFitsItsField) {
   });
 }
 
-// Defaults: the first size large, the others the model's default paper,
-// each named as its size, in millimetres.
+// Defaults: the first size large, the others the imageable size of the
+// model's default paper, each named as its size, in millimetres; OK makes
+// them the sizes' forms, and the dialog opened again shows them.
 TEST_F(DeviceDialogsTest, DefaultsAreTheSizesThePrinterStartsWith) {
   // The model's default paper (it follows the user's country).
   MODELDB* model = OpenPrinterModelData(printer_);
@@ -582,8 +583,18 @@ TEST_F(DeviceDialogsTest, DefaultsAreTheSizesThePrinterStartsWith) {
   ASSERT_TRUE(GetItemModelDefault(model, 8, &paper, &type, &error));
   ASSERT_TRUE(GetPaperDimensions(model, 8, &paper, &width, &length, &iw, &il, &error));
   ClosePrinterModelData(model);
+  ASSERT_LT(iw, width);
   auto tenths = [](LONG v) { return Wide(std::to_string(v / 10) + "." + std::to_string(v % 10)); };
   auto whole = [](LONG v) { return Wide(std::to_string(v / 10)); };
+  auto defaultRows = [&](HWND d) {
+    const std::vector<std::u16string> rows = Lines(d, kSizes);
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[0], u"Custom Size 1\t320x450 mm\tCustom Size 1");
+    for (int n = 2; n <= 5; ++n) {
+      const std::u16string name = u"Custom Size " + Wide(std::to_string(n));
+      EXPECT_EQ(rows[static_cast<size_t>(n - 1)], name + u"\t" + whole(iw) + u"x" + whole(il) + u" mm\t" + name);
+    }
+  };
   InDialog(kSizeButton, kSizeDialog, [&](HWND d) {
     ASSERT_TRUE(pxl::user::Choose(d, kSizes, 2));
     ASSERT_TRUE(pxl::user::Retype(d, kWidth, u"150"));
@@ -591,16 +602,16 @@ TEST_F(DeviceDialogsTest, DefaultsAreTheSizesThePrinterStartsWith) {
     ASSERT_TRUE(pxl::user::Click(d, kInches));
     ASSERT_TRUE(pxl::user::Click(d, kSizeDefaults));
     EXPECT_EQ(IsDlgButtonChecked(d, kMillimetres), BST_CHECKED);
-    const std::vector<std::u16string> rows = Lines(d, kSizes);
-    ASSERT_EQ(rows.size(), 5u);
-    EXPECT_EQ(rows[0], u"Custom Size 1\t320x450 mm\tCustom Size 1");
-    for (int n = 2; n <= 5; ++n) {
-      const std::u16string name = u"Custom Size " + Wide(std::to_string(n));
-      EXPECT_EQ(rows[static_cast<size_t>(n - 1)], name + u"\t" + whole(width) + u"x" + whole(length) + u" mm\t" + name);
-    }
-    EXPECT_EQ(Text(d, kWidth), tenths(width));
-    EXPECT_EQ(Text(d, kLength), tenths(length));
+    defaultRows(d);
+    EXPECT_EQ(Text(d, kWidth), tenths(iw));
+    EXPECT_EQ(Text(d, kLength), tenths(il));
     EXPECT_EQ(Text(d, kName), u"Custom Size 3");
+    ASSERT_TRUE(pxl::user::Click(d, kSizeOk));
+  });
+  EXPECT_EQ(Form(u"Custom Size 3").Size.cx, iw * 100);
+  EXPECT_EQ(Form(u"Custom Size 3").Size.cy, il * 100);
+  InDialog(kSizeButton, kSizeDialog, [&](HWND d) {
+    defaultRows(d);
     ASSERT_TRUE(pxl::user::Click(d, kSizeCancel));
   });
 }

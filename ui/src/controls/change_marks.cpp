@@ -92,12 +92,15 @@ std::u16string FirstLine(const WCHAR* text) {
 
 // ---- Whether a setting counts as changed ------------------------------------------
 
-// Custom sizes 1-5: the width (1033-1037) or the length (1038-1042) of the
-// spooler form of the size's name, in 0.1 mm.
-bool CustomFormSize(HWND page, ITEMID item, LONG* size) {
+bool InRange(ITEMID item, ITEMID low, ITEMID high) { return item >= low && item <= high; }
+int CustomSizeOf(ITEMID item) { return (item - 1033) % 5 + 1; }
+
+// Custom sizes 1-5: the size (0.1 mm) of the spooler form of the size's
+// name; the width is item 1033-1037, the length 1038-1042.
+bool CustomFormSize(HWND page, ITEMID item, SIZEL* size) {
   UISTATE* ui = PageUiState(page);
   MODELDB* model = PageModel(page);
-  const int k = (item - 1033) % 5 + 1;
+  const int k = CustomSizeOf(item);
   LPCWSTR name = model != nullptr ? GetCustomSizeName(model, k) : nullptr;
   if (ui == nullptr || name == nullptr) return false;
   DWORD needed = 0;
@@ -106,8 +109,15 @@ bool CustomFormSize(HWND page, ITEMID item, LONG* size) {
   std::vector<BYTE> form(needed);
   if (!GetDriverForm(ui->printer, name, 1, form.data(), needed, &needed, model)) return false;
   const auto* info = reinterpret_cast<const FORM_INFO_1W*>(form.data());
-  *size = (item < 1038 ? info->Size.cx : info->Size.cy) / 100;
+  *size = SIZEL{info->Size.cx / 100, info->Size.cy / 100};
   return true;
+}
+
+// A custom size still as the printer was installed with it, or as the
+// custom size dialog's defaults make it, is not changed.
+bool IsStartingCustomSize(MODELDB* model, int k, const SIZEL& size) {
+  const auto same = [&](const SIZEL& start) { return start.cx == size.cx && start.cy == size.cy; };
+  return same(InstalledCustomSize(k)) || same(DefaultCustomSize(model, k));
 }
 
 // Values compared as the item holds them: texts as texts, 16-bit items by
@@ -124,7 +134,6 @@ bool SameValue(ITEMID item, WORD typeA, const ITEMVALUE& a, WORD typeB, const IT
   return bits(typeA, a) == bits(typeB, b);
 }
 
-bool InRange(ITEMID item, ITEMID low, ITEMID high) { return item >= low && item <= high; }
 
 // Settings whose difference does not count while another setting makes
 // them unused.
@@ -253,11 +262,12 @@ int IsItemChanged(HWND page, ITEMID item) {
   WORD type = 0;
   LONG size = 0;
   ITEMVALUE current{};
-  LONG formSize = 0;
   if (InRange(item, 1033, 1042)) {
+    SIZEL formSize{};
     if (!CustomFormSize(page, item, &formSize)) return 0;
+    if (IsStartingCustomSize(model, CustomSizeOf(item), formSize)) return ITEM_UNCHANGED;
     type = ITEMTYPE_I32;
-    current = ItemLong(formSize);
+    current = ItemLong(item < 1038 ? formSize.cx : formSize.cy);
   } else if (GetItemValue(item, c->pdm, c->ppd, &type, &size, &current) != ITEM_OK) {
     return 0;
   }
