@@ -46,8 +46,9 @@ print: deps
 	cmake --build --preset release -j $(JOBS) --target pxlprint
 	@bash tools/print_sample.sh build/release out/sample.pxl
 
+# Every benchmark runs to its end; one that fails fails the target.
 bench: deps-bench release
-	@for b in build/release/bin/bench_*; do [ -x "$$b" ] && "$$b"; done
+	@bash bench/run.sh build/release/bin
 
 clean:
 	rm -rf build out

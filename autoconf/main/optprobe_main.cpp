@@ -2,6 +2,7 @@
 // the identity values. The command line is taken whole, its words joined
 // by single blanks (a request path may hold blanks). The exit code is 0
 // when an answer (or the identity values) was written, 1 otherwise.
+// OPTPROBE_SCRIPT plays a script in its dialogs (scripted_user.h).
 #include <unistd.h>
 
 #include <climits>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "optprobe/tool.h"
+#include "scripted_user.h"
 
 int main(int argc, char** argv) {
   std::string line;
@@ -25,8 +27,10 @@ int main(int argc, char** argv) {
   if (const char* t = std::getenv("OPTPROBE_STEP_TIMEOUT_MS")) settings.step_timeout_ms = std::atoi(t);
   if (const char* t = std::getenv("OPTPROBE_HANDSHAKE_TIMEOUT_MS")) settings.handshake_timeout_ms = std::atoi(t);
   if (const char* f = std::getenv("OPTPROBE_PLUGIN_FOLDER")) settings.own_folder = f;
+  optprobe::ScriptedUser user;
   bool stuck = false;
   const int code = optprobe::RunProgram(line, settings, &stuck);
+  user.Finish();
   // A worker still inside the plug-in must not see the libraries' clean-up.
   if (stuck) {
     std::fflush(nullptr);

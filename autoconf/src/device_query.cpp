@@ -265,7 +265,6 @@ int32_t HasOptionThread(const Query& q, StepControl& step) {
     if (!q.address_mode) return kNoResult;
     request.options.clear();
   }
-  if (!IsAnswerAddress(q.address)) return kNoResult;
   OptionSource plugin = PluginOptions(q.plugin);
   // Each plug-in call first looks at the step's cancel flag.
   OptionSource source;
@@ -291,9 +290,12 @@ int32_t AutoSearchThread(const Query& q, StepControl& step, const std::string& p
   char address[32] = {};
   const int32_t kind = GetAddressFromPort(port.c_str(), address);
   address[31] = 0;
-  *found = address;
+  // The port's reader takes "IP_127.077.001.002" as 127.77.1.2: the printer
+  // is asked at, and the answer names, that decimal form, which every
+  // reader of the answer takes the same way.
+  *found = kind == 0 || kind == 1 ? Canonical(address) : std::string(address);
   Query at = q;
-  at.address = address;
+  at.address = *found;
   switch (kind) {
     case 0: return MarkOptions(at, step, 1);
     case 1: return MarkOptions(at, step, 2);
@@ -390,6 +392,12 @@ int32_t BroadcastSearchThread(const Query& q, StepControl& step, int protocol, s
 }
 
 int32_t KEVHasOption(Tool& tool) {
+  // The answer names the printer by an IPv4 or IPX address; one found at
+  // an address of another kind (the third kind of port) cannot be answered.
+  if (!IsAnswerAddress(tool.search_address)) {
+    ErrorBox(tool);
+    return kNoResult;
+  }
   const Query q = QueryOf(tool);
   const int32_t state = RunWorkerStep(tool, kAcquiringDialog, [q](StepControl& step) { return HasOptionThread(q, step); });
   if (state == kOk) tool.answer_path = AnswerPath(tool.request_path);

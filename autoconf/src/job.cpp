@@ -1,7 +1,11 @@
 // The program shell: the hidden main window, command 260 with the caption
 // handshake and the request, and identity mode.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <chrono>
 #include <cstring>
@@ -69,15 +73,77 @@ void ReleaseSheet(const std::string& caption) {
 
 void CloseMain(const Tool& tool) { PostMessageW(tool.main_window, WM_CLOSE, 0, 0); }
 
-void SetIdentityValue(HKEY key, const char* subkey, const std::string& value) {
+// False when the subkey or its value could not be written.
+bool SetIdentityValue(HKEY key, const char* subkey, const std::string& value) {
   HKEY sub = nullptr;
   if (RegCreateKeyExA(key, subkey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &sub, nullptr) !=
       ERROR_SUCCESS)
-    return;
+    return false;
   // The length is the text's without its NUL.
-  RegSetValueExA(sub, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                 static_cast<DWORD>(value.size()));
+  const bool written = RegSetValueExA(sub, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                                      static_cast<DWORD>(value.size())) == ERROR_SUCCESS;
   RegCloseKey(sub);
+  return written;
+}
+
+// One run at a time for a request folder: a run whose plug-in call outlived
+// its step keeps the folder until that call has come back and the run has
+// ended, so that two runs never ask through the plug-in side by side. The
+// folder itself is locked (flock), and the kernel lets the lock go when the
+// process ends, however it ends.
+enum class Turn { kTaken, kCancelled, kRequestGone, kNoLock };
+
+INT_PTR TurnDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_INITDIALOG) {
+    SetWindowLongPtrW(dialog, DWLP_USER, lParam);
+    return TRUE;
+  }
+  if (msg == WM_COMMAND && LOWORD(wParam) == IDCANCEL) {
+    if (auto* cancelled = reinterpret_cast<bool*>(GetWindowLongPtrW(dialog, DWLP_USER))) *cancelled = true;
+    return TRUE;
+  }
+  return FALSE;
+}
+
+// Takes the request folder's turn, waiting for the run that has it in the
+// "Searching for a Printer" dialog: its Cancel gives the request up, and a
+// request the sheet took away ends the wait.
+Turn TakeTurn(Tool& tool, const std::string& request_path) {
+  const size_t slash = request_path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : request_path.substr(0, slash);
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return Turn::kNoLock;
+  auto take = [&] { return flock(fd, LOCK_EX | LOCK_NB) == 0; };
+  if (take()) {
+    tool.folder_lock = fd;
+    return Turn::kTaken;
+  }
+  if (errno != EWOULDBLOCK) {
+    close(fd);
+    return Turn::kNoLock;
+  }
+  bool cancelled = false;
+  HWND dialog = CreateDialogParamW(nullptr, MAKEINTRESOURCEW(static_cast<WORD>(kSearchingDialog)), nullptr,
+                                   TurnDlgProc, reinterpret_cast<LPARAM>(&cancelled));
+  if (dialog) {
+    ShowWindow(dialog, SW_SHOW);
+    pxl::user::PublishWindow(dialog);
+  }
+  Turn turn = Turn::kTaken;
+  while (!take()) {
+    if (cancelled) turn = Turn::kCancelled;
+    else if (!Exists(request_path)) turn = Turn::kRequestGone;
+    if (turn != Turn::kTaken) break;
+    if (tool.settings.while_waiting) tool.settings.while_waiting(kSearchingDialog, dialog);
+    Pause();
+  }
+  if (dialog) {
+    pxl::user::UnpublishWindow(dialog);
+    DestroyWindow(dialog);
+  }
+  if (turn == Turn::kTaken) tool.folder_lock = fd;
+  else close(fd);
+  return turn;
 }
 
 LRESULT MainWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -94,8 +160,7 @@ LRESULT MainWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_COMMAND:
       if (LOWORD(wParam) == kJobCommand && g_running.tool) {
         if (g_running.line->identity) {
-          RunIdentityMode();
-          g_running.tool->written = true;
+          g_running.tool->written = RunIdentityMode();
           CloseMain(*g_running.tool);
         } else {
           RunJob(*g_running.tool, *g_running.line);
@@ -108,7 +173,7 @@ LRESULT MainWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 }  // namespace
 
-void RunIdentityMode() {
+bool RunIdentityMode() {
   const char* key_name = "System\\CurrentControlSet\\Control\\ComputerName\\COmputerName";
   char16_t computer[16] = {};
   DWORD n = 16;
@@ -117,10 +182,12 @@ void RunIdentityMode() {
   DWORD u = 257;
   const std::string user_name = GetUserNameW(user, &u) ? pxl::Utf16ToUtf8(user) : "";
   HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key_name, 0, KEY_WRITE, &key) != ERROR_SUCCESS) return;
-  SetIdentityValue(key, "ForQZPCLDrv", computer_name);
-  SetIdentityValue(key, "ForQZPCLDrv1", user_name);
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key_name, 0, KEY_WRITE, &key) != ERROR_SUCCESS) return false;
+  // Both are tried; the run wrote its values only when both were written.
+  const bool computer_written = SetIdentityValue(key, "ForQZPCLDrv", computer_name);
+  const bool user_written = SetIdentityValue(key, "ForQZPCLDrv1", user_name);
   RegCloseKey(key);
+  return computer_written && user_written;
 }
 
 void RunJob(Tool& tool, const CommandLine& line) {
@@ -138,6 +205,16 @@ void RunJob(Tool& tool, const CommandLine& line) {
     ReleaseSheet(line.path);
     CloseMain(tool);
     return;
+  }
+  switch (TakeTurn(tool, line.path)) {
+    case Turn::kTaken: break;
+    case Turn::kNoLock: ErrorBox(tool); [[fallthrough]];
+    case Turn::kCancelled:
+      // Given up as a cancelled search is: without an answer.
+      ReleaseSheet(line.path);
+      unlink(line.path.c_str());
+      [[fallthrough]];
+    case Turn::kRequestGone: CloseMain(tool); return;
   }
   Request request;
   const RequestError read = ReadRequestFile(line.path, &request);
@@ -185,10 +262,14 @@ int RunProgram(const std::string& command_line, const Settings& settings, bool* 
   // After an answer the plug-in stays open to the end of the program. A
   // worker still inside a plug-in call is waited for (its call ends with
   // the plug-in's own time-out); one that never comes back is left.
-  if (!AwaitWorker(tool, tool.settings.stuck_worker_ms)) {
+  const bool left = !AwaitWorker(tool, tool.settings.stuck_worker_ms);
+  if (left) {
     LeaveWorker(tool);
     if (stuck) *stuck = true;
   }
+  // The folder's turn goes with the last plug-in call (a worker left
+  // inside one keeps it to the end of the process).
+  if (tool.folder_lock >= 0 && !left) close(tool.folder_lock);
   DestroyWindow(tool.main_window);
   return tool.written ? 0 : 1;
 }

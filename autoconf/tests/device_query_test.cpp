@@ -6,12 +6,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "kernel/system_identity.h"
 #include "optplug/optplug.h"
 #include "optprobe/tables.h"
+#include "registry/platform_control.h"
 #include "tool_fixture.h"
 #include "user/window_picture.h"
 #include "win/winreg.h"
@@ -355,19 +358,20 @@ TEST_F(Job, AddressModeTextsNameTheFamily) {
                          "address.|16"});
 }
 
+// Identity mode on a state folder of its own: the machine's standard
+// computer-name key is there, both names are written under it, and the
+// exit code says so; a registry that refuses the writes makes it 1.
 TEST_F(Job, IdentityModeWritesBothNames) {
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Control\\ComputerName\\COmputerName", 0,
-                            nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
-            ERROR_SUCCESS);
-  RegCloseKey(key);
   pxl::SetComputerName(u"PRINTHOST");
   pxl::ScriptUserNames({u"alice"});
   EXPECT_EQ(RunCommandLine("", false), 0);
   pxl::ResetComputerName();
+  const char* key_name = "System\\CurrentControlSet\\Control\\ComputerName\\COmputerName\\";
   for (auto [sub, want] : {std::pair{"ForQZPCLDrv", "PRINTHOST"}, std::pair{"ForQZPCLDrv1", "alice"}}) {
-    const std::string name = std::string("System\\CurrentControlSet\\Control\\ComputerName\\COmputerName\\") + sub;
-    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, name.c_str(), 0, KEY_READ, &key), ERROR_SUCCESS) << sub;
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, (key_name + std::string(sub)).c_str(), 0, KEY_READ, &key),
+              ERROR_SUCCESS)
+        << sub;
     char data[64] = {};
     DWORD type = 0, size = sizeof data;
     ASSERT_EQ(RegQueryValueExA(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(data), &size), ERROR_SUCCESS);
@@ -376,6 +380,59 @@ TEST_F(Job, IdentityModeWritesBothNames) {
     RegCloseKey(key);
   }
   EXPECT_TRUE(Boxes().empty());
+
+  struct Case {
+    const char* what;
+    std::function<void()> refuse;
+  } refusals[] = {
+      {"a user who may not write the machine's keys", [] { pxl::SetUserIsAdministrator(false); }},
+      {"the second value's write refused", [] { pxl::FailCall(pxl::PlatformCall::kRegSetValue, ERROR_ACCESS_DENIED, 1); }},
+      {"the key cannot be opened", [] { pxl::FailCall(pxl::PlatformCall::kRegOpenKey, ERROR_ACCESS_DENIED); }},
+  };
+  for (const Case& c : refusals) {
+    SCOPED_TRACE(c.what);
+    c.refuse();
+    EXPECT_EQ(RunCommandLine("", false), 1);
+    pxl::ResetUserIsAdministrator();
+    pxl::ClearFailures();
+  }
+}
+
+// A port's address written with leading zeros is the decimal address the
+// port's reader takes it for: the printer is asked there and the answer
+// names it so (a browser would read "077" as octal, another host).
+TEST_F(Job, APortsAddressIsAnsweredInItsDecimalForm) {
+  Plugin("mode=fixture\ndevice 127.77.1.2 1.3.6.1.4.1.32473.93.1.8.7.1.1 Sample printer\noption 0x4000000\n");
+  EXPECT_EQ(RunRequest(kStandardOptions, false, "IP_127.077.001.002"), 0);
+  EXPECT_EQ(Read("REQ.DAT"), "127.77.1.2\n10");
+  EXPECT_TRUE(Called("FindDeviceSNMP 127.77.1.2 1"));
+  EXPECT_TRUE(Called("InitDevice 127.77.1.2 "));
+}
+
+// A printer found behind a port of the third kind is selected and read,
+// but the answer has no form for its address: the error box, as for every
+// other failure, and no answer.
+TEST_F(Job, APrinterAtAThirdKindOfPortEndsWithTheErrorBox) {
+  struct Case {
+    bool address_mode;
+    std::string box;
+  } cases[] = {{false, kError},
+               {true, "Retrieving Network Printer Address|Unexpected error.\nCannot retrieve the network printer "
+                      "address.|16"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.address_mode ? "address mode" : "options");
+    Plugin("mode=fixture\ndevice TREE.PRINTER 1.3.6.1.4.1.32473.93.1.8.7.1.1 Sample printer\n");
+    unlink(path("optplug-calls.log").c_str());
+    pxl::user::ClearMessageBoxes();
+    EXPECT_EQ(RunRequest(c.address_mode ? std::vector<std::string>{} : kStandardOptions, c.address_mode,
+                         "NDS_TREE.PRINTER"),
+              1);
+    EXPECT_TRUE(Called("InitDevice TREE.PRINTER "));
+    EXPECT_EQ(Boxes(), std::vector<std::string>{c.box});
+    EXPECT_FALSE(Exists("REQ.DAT"));
+    EXPECT_FALSE(Exists("REQ.TXT"));
+    EXPECT_TRUE(box_closed);
+  }
 }
 
 // ---- The broadcast search, straight through its worker ----------------------

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -256,6 +257,60 @@ TEST_F(Processes, FailuresAreShownOnStandardErrorAndInTheExitCode) {
         << ReadFile(path("optprobe.out"));
     EXPECT_FALSE(Exists("REQ.DAT"));
   }
+}
+
+// A run whose plug-in call outlives its step keeps the request folder until
+// it has ended: a second run for the same folder waits for it in the
+// "Searching" dialog before it opens the plug-in, and its Cancel gives the
+// second request up.
+TEST_F(Processes, ASecondRunForTheSameFolderWaitsForTheFirst) {
+  const std::vector<std::string> kStandard = {"VmqOptionTypeOFinisherStaple", "VmqOptionTypeITrayHCF"};
+  Plugin("mode=fixture\ndevice 127.0.0.2 1.3.6.1.4.1.32473.93.1.8.7.1.1 Sample printer\noption 0x4000000\n"
+         "call RefreshOptions 0 hold\n");
+  Write("REQ.TXT", test::RequestBytes("IP_127.0.0.2", dir(), test::kSampleModel, kStandard));
+  const auto env = Environment();
+  snmptest::Child sheet({SHEET_DOUBLE_PATH, path("REQ.TXT"), "600000"}, env, path("sheet.out"));
+  ASSERT_TRUE(SheetReported("published"));
+  snmptest::Child first({OPTPROBE_PATH, path("REQ.TXT")}, env, path("optprobe.out"));
+  const auto hang = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+  while (!Held("RefreshOptions") && std::chrono::steady_clock::now() < hang)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(Held("RefreshOptions"));
+  auto opened = [this] {
+    const auto calls = Calls();
+    return std::count_if(calls.begin(), calls.end(), [](const std::string& c) { return c.rfind("Init ", 0) == 0; });
+  };
+
+  // Cancelled while it waits: no answer, nothing asked of the plug-in.
+  settings.while_waiting = [&](int dialog, HWND window) {
+    EXPECT_EQ(dialog, kSearchingDialog);
+    EXPECT_TRUE(IsWindowVisible(window));
+    EXPECT_EQ(opened(), 1) << "only the first run has opened the plug-in";
+    EXPECT_TRUE(pxl::user::Click(window, IDCANCEL));
+  };
+  Write("REQ2.TXT", test::RequestBytes("IP_127.0.0.2", dir(), test::kSampleModel, kStandard));
+  EXPECT_EQ(RunCommandLine(path("REQ2.TXT")), 1);
+  EXPECT_FALSE(Exists("REQ2.TXT"));
+  EXPECT_FALSE(Exists("REQ2.DAT"));
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_TRUE(box_closed);
+
+  // Waiting until the first has ended, then answered.
+  bool waited = false;
+  settings.while_waiting = [&](int, HWND) {
+    if (waited) return;
+    waited = true;
+    EXPECT_EQ(opened(), 1) << "the second run waits before it opens the plug-in";
+    Release("RefreshOptions");
+  };
+  Write("REQ2.TXT", test::RequestBytes("IP_127.0.0.2", dir(), test::kSampleModel, kStandard));
+  EXPECT_EQ(RunCommandLine(path("REQ2.TXT")), 0);
+  EXPECT_TRUE(waited);
+  EXPECT_EQ(first.wait(std::chrono::minutes(5)), 0);
+  EXPECT_EQ(sheet.wait(std::chrono::minutes(5)), 0);
+  EXPECT_EQ(Read("REQ.DAT"), "127.0.0.2\n10");
+  EXPECT_EQ(Read("REQ2.DAT"), "127.0.0.2\n10");
+  EXPECT_EQ(opened(), 2);
 }
 
 TEST_F(Processes, TheProgramGivesUpOnASheetThatNeverComes) {

@@ -11,6 +11,7 @@
 
 #include "kernel/clock.h"
 #include "kernel/utf.h"
+#include "registry/platform_control.h"
 #include "user/published_windows.h"
 
 namespace optprobe::test {
@@ -59,6 +60,8 @@ void ToolTest::SetUp() {
 
 void ToolTest::TearDown() {
   HoldShiftAndCtrl(false);
+  pxl::ResetUserIsAdministrator();
+  pxl::ClearFailures();
   pxl::UseRealClock();
   pxl::user::ClearMessageBoxes();
   pxl::user::SetMessageBoxHandler(nullptr);

@@ -9,6 +9,7 @@
 
 #include "kernel/heap.h"
 #include "render/pdev.h"
+#include "render/temp_spool.h"
 
 namespace {
 
@@ -22,7 +23,9 @@ struct RecordingPdev {
     pdev->hHeap = heap;
     pdev->dwSignature = pdev->dwSignatureEnd = PDEV_SIGNATURE;
     pdev->reorder.pFile = CreateTempSpool();
-    if (pdev->reorder.pFile == nullptr) std::abort();
+    // The job's first page begins, as DrvStartPage records it: bytes before
+    // it (the PJL header) never go to the file.
+    if (pdev->reorder.pFile == nullptr || !RecordReorderPage(pdev, FALSE)) std::abort();
   }
   ~RecordingPdev() {
     CloseReorderSpool(pdev);
@@ -51,5 +54,3 @@ void BM_RecordSmallWrites(benchmark::State& state) {
 BENCHMARK(BM_RecordSmallWrites)->ArgName("write_through")->Arg(0)->Arg(1);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -1,7 +1,5 @@
 #include "buffer_destination.h"
 
-#include <cstring>
-
 #include <jerror.h>
 
 namespace pxljpeg {
@@ -11,37 +9,35 @@ buffer_destination_mgr* Dest(j_compress_ptr cinfo) {
   return reinterpret_cast<buffer_destination_mgr*>(cinfo->dest);
 }
 
-// Copies `n` staged bytes to the caller's buffer, or raises the write error
-// when they do not fit in what is left of the capacity.
-void CopyOut(j_compress_ptr cinfo, DWORD n) {
-  buffer_destination_mgr* d = Dest(cinfo);
-  if (d->capacity - d->written < n) ERREXIT(cinfo, JERR_FILE_WRITE);
-  std::memcpy(d->output, d->staging, n);
-  d->output += n;
-  d->written += n;
+// libjpeg writes a byte and then, when no room is left, asks for more: a
+// full buffer is followed by a one-byte sink, and a byte written there is a
+// byte past the capacity. The stream that ends with the buffer just full
+// fits; one that writes into the sink and asks again does not.
+void UseSink(buffer_destination_mgr* d) {
+  d->full = true;
+  d->pub.next_output_byte = &d->sink;
+  d->pub.free_in_buffer = 1;
 }
 
 void InitDestination(j_compress_ptr cinfo) {
   buffer_destination_mgr* d = Dest(cinfo);
-  d->staging = static_cast<JOCTET*>(
-      (*cinfo->mem->alloc_small)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE,
-                                 kStagingBytes * sizeof(JOCTET)));
-  d->pub.next_output_byte = d->staging;
-  d->pub.free_in_buffer = kStagingBytes;
   d->written = 0;
+  d->full = false;
+  d->pub.next_output_byte = d->output;
+  d->pub.free_in_buffer = d->capacity;
+  if (d->capacity == 0) UseSink(d);
 }
 
 boolean EmptyOutputBuffer(j_compress_ptr cinfo) {
   buffer_destination_mgr* d = Dest(cinfo);
-  CopyOut(cinfo, kStagingBytes);
-  d->pub.next_output_byte = d->staging;
-  d->pub.free_in_buffer = kStagingBytes;
+  if (d->full) ERREXIT(cinfo, JERR_FILE_WRITE);
+  UseSink(d);
   return 1;
 }
 
 void TermDestination(j_compress_ptr cinfo) {
-  const auto n = static_cast<DWORD>(kStagingBytes - Dest(cinfo)->pub.free_in_buffer);
-  if (n > 0) CopyOut(cinfo, n);
+  buffer_destination_mgr* d = Dest(cinfo);
+  d->written = d->full ? d->capacity : static_cast<DWORD>(d->capacity - d->pub.free_in_buffer);
 }
 
 }  // namespace
@@ -61,7 +57,7 @@ void jpeg_buffer_dest(j_compress_ptr cinfo, JOCTET* output, DWORD capacity) {
   d->output = output;
   d->written = 0;
   d->capacity = capacity;
-  d->staging = nullptr;
+  d->full = false;
 }
 
 DWORD jpeg_buffer_dest_size(j_compress_ptr cinfo) { return Dest(cinfo)->written; }

@@ -1,6 +1,6 @@
 // The output capacity is a hard limit: a stream that does not fit answers 0
-// and nothing is written outside the buffer, whichever piece overflows; a
-// stream that fits exactly is written whole.
+// and nothing is written outside the buffer, wherever in the stream the
+// buffer fills; a stream that fits exactly is written whole.
 #include <gtest/gtest.h>
 
 #include "jpeg_test_support.h"
@@ -14,7 +14,7 @@ TEST(Capacity, IsAHardLimitAndAnExactFitSucceeds) {
   const Bytes image = jpegtest::DetailedImage(kW, kH);
   const auto reference = jpegtest::CompressGuarded(image, kH, kW, 1, kW * kH * 3);
   const DWORD n = reference.result;
-  constexpr DWORD kPiece = 4096;  // the stream leaves in pieces of this size, then a tail
+  constexpr DWORD kPiece = 4096;  // buffers filling early, late and at a page boundary
   // The cases below need several whole pieces and a tail of at least 100 bytes.
   ASSERT_GT(n, 3 * kPiece);
   ASSERT_GE(n % kPiece, 100u);

@@ -1,6 +1,8 @@
+// The locks of the stores: a named mutex per store, waited for once.
 #include "printer_lock.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <string>
 
 #include "kernel/debug_output.h"
@@ -13,51 +15,75 @@
 
 namespace {
 
-std::atomic<DWORD> g_wait{PRINTER_RECORD_LOCK_WAIT};
+// The wait a process starts with: the environment's, for a program a test
+// starts, else a minute.
+DWORD InitialWait() {
+  const char* env = std::getenv("PXL_STORE_LOCK_WAIT_MS");
+  if (env == nullptr || *env == '\0') return STORE_LOCK_WAIT;
+  char* end = nullptr;
+  const unsigned long ms = std::strtoul(env, &end, 10);
+  return end != nullptr && *end == '\0' && ms <= STORE_LOCK_WAIT ? static_cast<DWORD>(ms) : STORE_LOCK_WAIT;
+}
 
-// What a caller that cannot have the lock leaves for the user: which
-// printer, and why its settings cannot be read or stored now.
-void ReportBusy(LPCWSTR printer_name) {
-  std::u16string text = u"The settings of printer \"";
-  text += printer_name;
-  text += u"\" are being saved by another program; try again when it has finished.\n";
-  OutputDebugStringW(text.c_str());
+std::atomic<DWORD>& Wait() {
+  static std::atomic<DWORD> wait{InitialWait()};
+  return wait;
+}
+
+// What a caller that cannot have the lock leaves for the user: what is
+// being saved, and that it cannot be read or stored now.
+void ReportBusy(const std::u16string& what) {
+  OutputDebugStringW((what + u" are being saved by another program; try again when it has finished.\n").c_str());
   SetLastError(ERROR_BUSY);
 }
 
 }  // namespace
 
-void SetPrinterRecordLockWait(DWORD milliseconds) { g_wait.store(milliseconds); }
+void SetStoreLockWait(DWORD milliseconds) { Wait().store(milliseconds); }
 
-PrinterRecordLock::PrinterRecordLock(LPCWSTR printer_name) {
-  if (printer_name == nullptr) return;
-  std::u16string name = u"Global\\PxlPrinterRecord:";
-  name += printer_name;
+StoreLock::StoreLock(const std::u16string& name, const std::u16string& what) {
+  if (name.empty()) return;
+  const DWORD error = GetLastError();
   mutex_ = CreateMutexW(nullptr, FALSE, name.c_str());
   if (mutex_ == nullptr) return;
-  DWORD wait = WaitForSingleObject(mutex_, g_wait.load());
+  const DWORD wait = WaitForSingleObject(mutex_, Wait().load());
   owned_ = wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED;
-  abandoned_ = wait == WAIT_ABANDONED;
   busy_ = wait == WAIT_TIMEOUT;
-  if (busy_) ReportBusy(printer_name);
+  // Taking a lock is no failure of the caller's: its last error stays,
+  // unless the lock is busy.
+  if (busy_) ReportBusy(what);
+  else SetLastError(error);
 }
 
-PrinterRecordLock PrinterRecordLock::ForHandle(HANDLE printer) {
-  auto* info = static_cast<PRINTER_INFO_2W*>(GetPrinterInfo(printer, 2));
-  if (info == nullptr) return PrinterRecordLock();
-  PrinterRecordLock lock(info->pPrinterName);
-  FreePrinterInfo(info);
-  return lock;
-}
-
-PrinterRecordLock::PrinterRecordLock(PrinterRecordLock&& other) noexcept
-    : mutex_(other.mutex_), owned_(other.owned_), busy_(other.busy_), abandoned_(other.abandoned_) {
+StoreLock::StoreLock(StoreLock&& other) noexcept : mutex_(other.mutex_), owned_(other.owned_), busy_(other.busy_) {
   other.mutex_ = nullptr;
   other.owned_ = false;
 }
 
-PrinterRecordLock::~PrinterRecordLock() {
+StoreLock::~StoreLock() {
   if (mutex_ == nullptr) return;
+  // Letting the lock go keeps the last error of what ran under it (a busy
+  // store's ERROR_BUSY among others) for the caller to read.
+  const DWORD error = GetLastError();
   if (owned_) ReleaseMutex(mutex_);
   CloseHandle(mutex_);
+  SetLastError(error);
+}
+
+StoreLock MachineStoreLock(const std::u16string& path, const std::u16string& what) {
+  return StoreLock(u"Global\\PxlStore:HKLM\\" + path, what);
+}
+
+StoreLock PrinterRecordLock(LPCWSTR printer_name) {
+  if (printer_name == nullptr) return StoreLock(u"", u"");
+  const std::u16string printer = printer_name;
+  return StoreLock(u"Global\\PxlPrinterRecord:" + printer, u"The settings of printer \"" + printer + u"\"");
+}
+
+StoreLock PrinterRecordLockFor(HANDLE printer) {
+  auto* info = static_cast<PRINTER_INFO_2W*>(GetPrinterInfo(printer, 2));
+  if (info == nullptr) return StoreLock(u"", u"");
+  StoreLock lock = PrinterRecordLock(info->pPrinterName);
+  FreePrinterInfo(info);
+  return lock;
 }

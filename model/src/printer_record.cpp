@@ -12,6 +12,7 @@
 #include "model_access.h"
 #include "model/printer_record.h"
 #include "printer_lock.h"
+#include "printerdata_blob.h"
 #include "printer_secrets.h"
 #include "registry/platform_control.h"
 #include "user_calls.h"
@@ -73,7 +74,7 @@ BOOL LoadPrinterData(HANDLE hPrinter, PRINTERDATA* ppd, MODELDB* model) {
   // record lock, taken once, so both come from one save. While another
   // program saves for longer than the wait, there is nothing to load: no
   // defaults stand in for what it is saving.
-  PrinterRecordLock lock = PrinterRecordLock::ForHandle(hPrinter);
+  StoreLock lock = PrinterRecordLockFor(hPrinter);
   if (lock.busy()) return FALSE;
   if (ReadBlobHeld(hPrinter, BLOB_PRINTERDATA, &size, &blob, &sealed)) {
     std::memcpy(ppd, blob, size < sizeof(*ppd) ? size : sizeof(*ppd));

@@ -1,6 +1,8 @@
-// Mends of the printer record: sizes near 4 GiB, saves and loads
-// of several processes at once, savers that die at every step, and the
-// alternate password shared by every user of the printer.
+// Mends of the printer record and the font substitution table: sizes near
+// 4 GiB, saves and loads of several processes at once, saves whose every
+// write is refused in turn, savers that die at every step, a full disk,
+// records of earlier versions, and the alternate password shared by every
+// user of the printer.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -18,8 +20,12 @@
 #include "kernel/named_mutex.h"
 #include "model/items.h"
 #include "model/model_query.h"
+#include "model/font_substitution.h"
 #include "model/printer_record.h"
+#include "model/settings_store.h"
+#include "modeldb_fixture.h"
 #include "printer_fixture.h"
+#include "testing/store_faults.h"
 #include "win/wincrypt.h"
 #include "win/winspool.h"
 
@@ -27,6 +33,7 @@ namespace {
 
 using printertest::PrinterTest;
 using printertest::GetText;
+using modeltest::Wide;
 
 void SetText(PRINTERDATA* pd, ITEMID id, const std::u16string& text) {
   ITEMVALUE v = ItemText(text.c_str());
@@ -117,7 +124,10 @@ TEST_F(PrinterTest, AlternatePasswordSurvivesAnotherUsersSave) {
       ASSERT_TRUE(SavePrinterData(printer_, &loaded));
     }
   }
-  // A value stored in a user's protected form before this change.
+  // A value stored in a user's protected form by an earlier version, in a
+  // store it left without a check.
+  std::u16string check = u"PrinterDataCheck";
+  ASSERT_EQ(DeletePrinterDataW(printer_, check.data()), ERROR_SUCCESS);
   std::u16string old = u"Old#Alt";
   DATA_BLOB in{static_cast<DWORD>(old.size() * 2), reinterpret_cast<BYTE*>(old.data())};
   DATA_BLOB sealed{};
@@ -210,83 +220,228 @@ TEST_F(PrinterTest, ConcurrentSavesNeverLoadMixed) {
   EXPECT_GE(TagOf(last), 1000) << "the record left is one whole save";
 }
 
-// The saver that dies: ends its process right after the step-th value it
-// stored.
-unsigned g_die_at = 0;
-void DieAtStep(unsigned step) {
-  if (step == g_die_at) _exit(0);
+// ---- The printer's two stores, saved whole or not at all ---------------------
+
+// A fresh printer of its own for each case, so that every save starts from
+// the same stored state.
+HANDLE FreshPrinter(const std::u16string& name) {
+  printertest::AddSamplePrinter(name.c_str());
+  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  HANDLE h = nullptr;
+  return OpenPrinterW(const_cast<LPWSTR>(name.c_str()), &h, &defaults) ? h : nullptr;
 }
 
-// A saver killed after each value it stores (the pending mark, the
-// protected password, the size, the three chunks, the check): the next load
-// gives the whole old record with its password, the whole new one, or the
-// damaged-data path (the model's defaults), never a mix; a later save makes
-// it whole again.
-TEST_F(PrinterTest, SaverKilledAtEveryStepLeavesNoHalfRecord) {
-  MODELDB* model = OpenPrinterModelData(printer_);
-  ASSERT_NE(model, nullptr);
-  constexpr unsigned kSteps = 8;  // more than a save stores: the last runs whole
-  for (unsigned step = 1; step <= kSteps; ++step) {
-    SCOPED_TRACE(step);
-    PRINTERDATA old_record = Tagged(7);
-    ASSERT_TRUE(SavePrinterData(printer_, &old_record));
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      HANDLE h = OpenSamplePrinter();
-      g_die_at = step;
-      SetBlobSaveStepHook(DieAtStep);
-      PRINTERDATA pd = Tagged(8);
-      _exit(SavePrinterData(h, &pd) ? 3 : 4);
-    }
-    const int code = WaitChild(child);
-    ASSERT_TRUE(code == 0 || code == 3) << code;
-    PRINTERDATA loaded{};
-    ASSERT_TRUE(LoadPrinterData(printer_, &loaded, model));
-    const long tag = TagOf(loaded);
-    const bool defaults = GetText(&loaded, 1027) == u"Guest";
-    EXPECT_TRUE(tag == 7 || tag == 8 || defaults) << "a half record loaded: tag " << tag;
-    if (code == 3) {
-      EXPECT_EQ(tag, 8) << "a save that ran whole loads whole";
-    }
-    PRINTERDATA again = Tagged(9);
-    ASSERT_TRUE(SavePrinterData(printer_, &again));
-    ASSERT_TRUE(LoadPrinterData(printer_, &loaded, model));
-    EXPECT_EQ(TagOf(loaded), 9);
+// A font substitution table whose content says its tag: 3 pairs for an old
+// store, 5 for a new one, long enough to take two chunks.
+std::u16string TaggedTable(unsigned tag, int pairs) {
+  std::u16string table;
+  for (int i = 0; i < pairs; ++i) {
+    std::u16string face = u"Face " + std::u16string(60, u'x');
+    for (char ch : std::to_string(tag * 10 + static_cast<unsigned>(i))) face.push_back(static_cast<char16_t>(ch));
+    table += face + u'\0' + u"Device Font" + u'\0';
   }
-  ClosePrinterModelData(model);
+  return table + u'\0';
 }
 
-// A record stored before check values existed (size and chunks only) loads
-// as it did; a stored check that the chunks do not match is the damaged path.
-TEST_F(PrinterTest, RecordsWithoutACheckStillLoad) {
-  PRINTERDATA pd = Tagged(5);
+constexpr long kDefaults = -2;  // the damaged-data path: what the model gives
+constexpr long kMixed = -1;
+
+// A store of the printer as a test meets it: a save of the content with a
+// tag, and the tag of what a load gives.
+struct PrinterStore {
+  const char* what;
+  const char16_t* check;  // the store's check value
+  bool (*save)(HANDLE printer, unsigned tag);
+  long (*load)(HANDLE printer);
+};
+const PrinterStore kPrinterStores[] = {
+    {"the printer record", u"PrinterDataCheck",
+     [](HANDLE h, unsigned tag) {
+       PRINTERDATA pd = Tagged(tag);
+       return SavePrinterData(h, &pd) != FALSE;
+     },
+     [](HANDLE h) {
+       MODELDB* model = OpenPrinterModelData(h);
+       PRINTERDATA pd{};
+       const BOOL ok = LoadPrinterData(h, &pd, model);
+       ClosePrinterModelData(model);
+       if (!ok) return kMixed;
+       return GetText(&pd, 1027) == u"Guest" ? kDefaults : TagOf(pd);
+     }},
+    {"the font substitution table", u"FontSubTableCheck",
+     [](HANDLE h, unsigned tag) {
+       const std::u16string table = TaggedTable(tag, tag == 7 ? 3 : 5);
+       return SaveFontSubstitutionTable(h, 0, table.c_str()) != FALSE;
+     },
+     [](HANDLE h) {
+       FONTSUBTABLE* table = LoadFontSubstitutionTable(h);
+       const std::u16string bytes = table != nullptr ? std::u16string(table, FontSubstitutionTableSize(table) / 2) : u"";
+       FreeFontSubstitutionTable(table);
+       for (unsigned tag : {7u, 8u, 9u})
+         if (bytes == TaggedTable(tag, tag == 7 ? 3 : 5)) return static_cast<long>(tag);
+       return bytes.find(u"Face ") == std::u16string::npos ? kDefaults : kMixed;
+     }},
+};
+
+// The old store a save goes over: saved whole by this version, or without
+// a check as the versions before checks left it.
+HANDLE OldStore(const PrinterStore& store, const std::u16string& printer, bool checked) {
+  HANDLE h = FreshPrinter(printer);
+  EXPECT_TRUE(store.save(h, 7));
+  std::u16string check = store.check;
+  if (!checked) {
+    EXPECT_EQ(DeletePrinterDataW(h, check.data()), static_cast<DWORD>(ERROR_SUCCESS));
+  }
+  EXPECT_EQ(store.load(h), 7);
+  return h;
+}
+
+// Every write of a save of a new store over an old one refused in turn by
+// the stand-ins: a save whose own write is refused says so and the old
+// store loads whole; a refused side value (the user-mode marker, the
+// current user's identity values, which come first) does not stop the
+// save, and the new store loads whole. A later save makes it new.
+TEST_F(PrinterTest, EveryRefusedWriteOfASaveLeavesTheOldStoreWhole) {
+  for (const PrinterStore& store : kPrinterStores)
+    for (const bool checked : {true, false}) {
+      SCOPED_TRACE(std::string(store.what) + (checked ? ", saved whole" : ", saved before checks"));
+      const std::u16string printer = Wide(store.what) + (checked ? u" whole" : u" unchecked");
+      HANDLE h = nullptr;
+      unsigned printers = 0;
+      pxltest::RefuseEveryWriteOfASave(
+          [&] {
+            if (h != nullptr) ClosePrinter(h);
+            h = OldStore(store, printer + u" refused " + Wide(std::to_string(++printers)), checked);
+          },
+          [&] { return store.save(h, 8); },
+          [&](const pxltest::RefusedWrite& refused) {
+            EXPECT_EQ(refused.saved, !refused.own);
+            if (refused.own) {
+              EXPECT_EQ(refused.error, static_cast<DWORD>(ERROR_WRITE_FAULT)) << "the save says why";
+            }
+            EXPECT_EQ(store.load(h), refused.own ? 7 : 8);
+            ASSERT_TRUE(store.save(h, 9));
+            EXPECT_EQ(store.load(h), 9);
+          });
+      ClosePrinter(h);
+    }
+}
+
+// A saver killed right after each write of its save: the next load gives
+// the whole old store or the whole new one, never a mix and never the
+// model's defaults; a save that ran to its end loads new; a later save
+// makes it new again.
+TEST_F(PrinterTest, SaverKilledAtEveryStepLeavesTheOldOrTheNewStore) {
+  for (const PrinterStore& store : kPrinterStores)
+    for (const bool checked : {true, false}) {
+      SCOPED_TRACE(std::string(store.what) + (checked ? ", saved whole" : ", saved before checks"));
+      const std::u16string printer = Wide(store.what) + (checked ? u" whole" : u" unchecked");
+      std::u16string name;
+      HANDLE h = nullptr;
+      unsigned printers = 0;
+      const unsigned steps = pxltest::KillASaveAtEveryStep(
+          [&] {
+            if (h != nullptr) ClosePrinter(h);
+            name = printer + u" killed " + Wide(std::to_string(++printers));
+            h = OldStore(store, name, checked);
+          },
+          [&] {
+            HANDLE child = nullptr;
+            PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+            return OpenPrinterW(const_cast<LPWSTR>(name.c_str()), &child, &defaults) && store.save(child, 8);
+          },
+          [&](unsigned, bool ran_whole) {
+            const long tag = store.load(h);
+            EXPECT_TRUE(tag == 7 || tag == 8) << "loaded " << tag;
+            if (ran_whole) {
+              EXPECT_EQ(tag, 8) << "a save that ran whole loads whole";
+            }
+            ASSERT_TRUE(store.save(h, 9));
+            EXPECT_EQ(store.load(h), 9);
+          });
+      ClosePrinter(h);
+      EXPECT_GT(steps, 4u) << "killed after the backup, the pending mark, the values and the commit";
+    }
+}
+
+// A full disk (a small file system of its own as the state folder): the
+// save fails with the error of the full disk and the old store loads whole,
+// also in a process of its own; once there is room, the save goes through.
+TEST(PrinterStoresOnAFullDisk, ASaveFailsClearlyAndTheOldStoreStays) {
+  for (const PrinterStore& store : kPrinterStores) {
+    SCOPED_TRACE(store.what);
+    HANDLE h = nullptr;
+    EXPECT_EQ(pxltest::SaveOnAFullDisk(
+                  [&] {
+                    h = FreshPrinter(printertest::kPrinter);
+                    return h != nullptr && store.save(h, 7);
+                  },
+                  [&] { return store.save(h, 8); }, [&] { return store.load(h) == 7; },
+                  [&] { return store.load(h) == 8; }),
+              "");
+  }
+}
+
+// A record stored before check values existed (size and chunks only), or
+// with the check of one blob that the earlier version wrote, loads as it
+// did; such a check that the chunks do not match is the damaged path. A
+// chunk changed behind a store's check loads the generation before it.
+TEST_F(PrinterTest, RecordsOfEarlierVersionsStillLoad) {
+  const std::u16string check = u"PrinterDataCheck";
+  auto stored_record = [&] {
+    std::vector<BYTE> blob(1732, 0);
+    for (DWORD n = 1, offset = 0; n <= 3; ++n, offset += 768) {
+      std::u16string name = u"PrinterData" + Wide(std::to_string(n));
+      DWORD type = 0, needed = 0;
+      GetPrinterDataW(printer_, name.data(), &type, blob.data() + offset, std::min<DWORD>(768, 1732 - offset), &needed);
+    }
+    return blob;
+  };
+  auto legacy_check = [](const std::vector<BYTE>& blob) {
+    std::vector<BYTE> value = {'P', 'X', 'C', 'K', 1, 0, 0, 0};
+    for (int i = 0; i < 4; ++i) value.push_back(static_cast<BYTE>(blob.size() >> (8 * i)));
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    for (BYTE b : blob) h = (h ^ b) * 0x100000001b3ull;
+    for (int i = 0; i < 8; ++i) value.push_back(static_cast<BYTE>(h >> (8 * i)));
+    return value;
+  };
   struct Case {
     const char* what;
-    bool with_check;
+    int check;  // 0 none, 1 the earlier version's, 2 this version's
     bool damage_chunk;
-    bool loads;
+    long loads;  // the tag, or kMixed when nothing loads
   } cases[] = {
-      {"stored before checks", false, false, true},
-      {"whole with its check", true, false, true},
-      {"a chunk changed behind its check", true, true, false},
+      {"stored before checks", 0, false, 5},
+      {"checked by the earlier version", 1, false, 5},
+      {"a chunk changed behind the earlier version's check", 1, true, kMixed},
+      {"whole with its check", 2, false, 5},
+      {"a chunk changed behind its check", 2, true, 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    for (std::u16string name : {u"PrinterDataBackupCheck", u"PrinterDataCheck"}) DeletePrinterDataW(printer_, name.data());
+    PRINTERDATA before = Tagged(4), pd = Tagged(5);
+    ASSERT_TRUE(SavePrinterData(printer_, &before));
     ASSERT_TRUE(SavePrinterData(printer_, &pd));
-    std::u16string check = u"PrinterDataCheck";
-    if (!c.with_check) {
-      ASSERT_EQ(DeletePrinterDataW(printer_, check.data()), ERROR_SUCCESS);
+    if (c.check < 2) {
+      // As the earlier version left it: no backup, its own check or none.
+      std::u16string backup_check = u"PrinterDataBackupCheck";
+      ASSERT_EQ(DeletePrinterDataW(printer_, backup_check.data()), ERROR_SUCCESS);
+      std::u16string name = check;
+      ASSERT_EQ(DeletePrinterDataW(printer_, name.data()), ERROR_SUCCESS);
+      if (c.check == 1) {
+        const std::vector<BYTE> value = legacy_check(stored_record());
+        ASSERT_EQ(SetValue(printer_, check.c_str(), REG_BINARY, value.data(), static_cast<DWORD>(value.size())),
+                  ERROR_SUCCESS);
+      }
     }
     if (c.damage_chunk) {
       std::vector<BYTE> chunk(768, 0);
       ASSERT_EQ(SetValue(printer_, u"PrinterData2", REG_BINARY, chunk.data(), 768), ERROR_SUCCESS);
     }
     PRINTERDATA loaded{};
-    EXPECT_EQ(LoadPrinterData(printer_, &loaded, nullptr) != FALSE, c.loads);
-    if (c.loads) {
-      EXPECT_EQ(TagOf(loaded), 5);
-    }
+    const bool ok = LoadPrinterData(printer_, &loaded, nullptr) != FALSE;
+    EXPECT_EQ(ok ? TagOf(loaded) : kMixed, c.loads);
   }
 }
 
@@ -308,8 +463,8 @@ TEST_F(PrinterTest, SaverStoppedInsideASaveFailsOthersAtOnceWithAMessage) {
   if (child == 0) {
     static int s_stopped = stopped[1], s_go_on = go_on[0];
     HANDLE h = OpenSamplePrinter();
-    // Stops after the pending mark and waits until the parent lets it go on.
-    SetBlobSaveStepHook([](unsigned step) {
+    // Stops inside the save and waits until the parent lets it go on.
+    SetStoreSaveStepHook([](unsigned step) {
       if (step != 2) return;
       char c = 's';
       if (write(s_stopped, &c, 1) != 1 || read(s_go_on, &c, 1) != 1) _exit(5);
@@ -319,7 +474,7 @@ TEST_F(PrinterTest, SaverStoppedInsideASaveFailsOthersAtOnceWithAMessage) {
   }
   char c = 0;
   ASSERT_EQ(read(stopped[0], &c, 1), 1) << "the saver never stopped";
-  SetPrinterRecordLockWait(0);
+  SetStoreLockWait(0);
   pxl::TakeDebugOutput();
   struct Case {
     const char* what;
@@ -352,7 +507,7 @@ TEST_F(PrinterTest, SaverStoppedInsideASaveFailsOthersAtOnceWithAMessage) {
     EXPECT_NE(message.find(u"being saved by another program"), std::u16string::npos);
     EXPECT_NE(message.find(printertest::kPrinter), std::u16string::npos) << "names the printer";
   }
-  SetPrinterRecordLockWait(PRINTER_RECORD_LOCK_WAIT);
+  SetStoreLockWait(STORE_LOCK_WAIT);
   ASSERT_EQ(write(go_on[1], "g", 1), 1);
   EXPECT_EQ(WaitChild(child), 0);
   for (int fd : {stopped[0], stopped[1], go_on[0], go_on[1]}) close(fd);

@@ -315,7 +315,11 @@ TEST_F(PrinterTest, IdentityPasswordsAreStoredProtectedAndUnchangedOnly) {
     }
   }
 
-  // A changed alternate password value is not put back into the record.
+  // A changed alternate password value is not put back into the record
+  // (in a store as the version before checks left it: one with a check
+  // would load the generation before the change).
+  std::u16string check = u"PrinterDataCheck";
+  ASSERT_EQ(DeletePrinterDataW(printer_, check.data()), ERROR_SUCCESS);
   std::vector<BYTE> sealed = PrinterValue(printer_, PRINTERDATA_ALTPASSWORD_VALUE);
   ASSERT_FALSE(sealed.empty());
   sealed[sealed.size() / 2] ^= 0x20;
@@ -351,25 +355,23 @@ TEST_F(PrinterTest, ShorterStoredRecordLoadsWithZeroTail) {
   for (size_t i = 900; i < sizeof(pd); ++i) ASSERT_EQ(bytes[i], 0) << i;
 }
 
-// Spooler refusals reach the callers' error paths.
+// Spooler refusals reach the callers' error paths (every single write of a
+// save refused in turn: printerdata_saves_test.cpp).
 TEST_F(PrinterTest, SpoolerRefusalsFailTheCall) {
-  PRINTERDATA pd{};
-  pd.wSize = PRINTERDATA_SIZE;
   struct Case {
     const char* what;
     pxl::PlatformCall call;
-    unsigned skip;
   } cases[] = {
-      // After the protected password and the pending check.
-      {"the size value", pxl::PlatformCall::kSetPrinterData, 2},
-      {"the second chunk", pxl::PlatformCall::kSetPrinterData, 4},
-      {"the final check", pxl::PlatformCall::kSetPrinterData, 6},
-      {"opening the printer", pxl::PlatformCall::kOpenPrinter, 0},
-      {"the printer query", pxl::PlatformCall::kGetPrinter, 0},
+      {"every printer-data value", pxl::PlatformCall::kSetPrinterData},
+      {"opening the printer", pxl::PlatformCall::kOpenPrinter},
+      {"the printer query", pxl::PlatformCall::kGetPrinter},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    pxl::FailCall(c.call, ERROR_ACCESS_DENIED, c.skip, 1);
+    PRINTERDATA pd{};
+    pd.wSize = PRINTERDATA_SIZE;
+    pd.wVersion = static_cast<WORD>(c.call);  // each save something new to write
+    pxl::FailCall(c.call, ERROR_ACCESS_DENIED, 0, 0);
     EXPECT_FALSE(WritePrinterDataBlob(printer_, &pd, sizeof(pd), BLOB_PRINTERDATA, 0));
     pxl::ClearFailures();
   }

@@ -103,14 +103,16 @@ int main(int argc, char** argv) {
   }
   if (document.empty() || output.empty()) return Fail("--document and --output are needed\n" + std::string(kUsage));
 
-  pxlprint::Document doc;
+  // The document's line and its first page's are read here; the pages are
+  // read as they print.
+  pxlprint::DocumentReader reader;
   std::string error;
-  if (!pxlprint::ReadDocumentFile(document, &doc, &error)) return Fail(error);
+  if (!reader.Open(document, &error)) return Fail(error);
   if (printer.empty() && !pxlprint::EnsureSamplePrinter(ProgramDir(), &error)) return Fail(error);
   std::u16string target = printer.empty() ? std::u16string(pxlprint::kSamplePrinter) : Wide(printer);
 
   pxlprint::PrintResult result;
-  if (!pxlprint::PrintDocument(target, doc, overrides, output, &result, &error)) return Fail(error);
+  if (!pxlprint::PrintDocument(target, reader, overrides, output, &result, &error)) return Fail(error);
   std::printf("wrote %s: %d page%s, %llu bytes\n", result.path.c_str(), result.pages, result.pages == 1 ? "" : "s",
               static_cast<unsigned long long>(result.bytes));
   return 0;

@@ -20,10 +20,11 @@ struct Rgb {
 // A PNG of the colour type and bit depth given, from rows of packed bytes
 // as libpng takes them (most significant bits first for depths under 8,
 // big-endian for 16). `palette` for PNG_COLOR_TYPE_PALETTE, `alpha` its
-// transparency per entry. False when the file cannot be written.
+// transparency per entry; `interlaced` writes the seven passes of Adam7.
+// False when the file cannot be written.
 inline bool WritePng(const std::string& path, int width, int height, int colorType, int depth,
                      const std::vector<std::vector<uint8_t>>& rows, const std::vector<Rgb>& palette = {},
-                     const std::vector<uint8_t>& alpha = {}) {
+                     const std::vector<uint8_t>& alpha = {}, bool interlaced = false) {
   FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -36,8 +37,9 @@ inline bool WritePng(const std::string& path, int width, int height, int colorTy
     return false;
   }
   png_init_io(png, f);
-  png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), depth, colorType, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), depth, colorType,
+               interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
   for (const Rgb& c : palette) colours.push_back({c.r, c.g, c.b});
   if (!colours.empty()) png_set_PLTE(png, info, colours.data(), int(colours.size()));
   if (!alpha.empty()) png_set_tRNS(png, info, alpha.data(), int(alpha.size()), nullptr);
@@ -54,10 +56,17 @@ struct JpegExit {
   std::jmp_buf jump;
 };
 
-// A baseline JPEG of 1 (gray), 3 (RGB) or 4 (CMYK) components from
-// interleaved rows.
+// How a JPEG is coded beyond its quality: baseline by default, or
+// progressive (a scan after scan), with a restart marker every
+// `restartRows` rows of blocks (none when 0).
+struct JpegCoding {
+  bool progressive = false;
+  int restartRows = 0;
+};
+
+// A JPEG of 1 (gray), 3 (RGB) or 4 (CMYK) components from interleaved rows.
 inline bool WriteJpeg(const std::string& path, int width, int height, int components,
-                      const std::vector<std::vector<uint8_t>>& rows, int quality) {
+                      const std::vector<std::vector<uint8_t>>& rows, int quality, JpegCoding coding = {}) {
   FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) return false;
   jpeg_compress_struct cinfo{};
@@ -77,6 +86,8 @@ inline bool WriteJpeg(const std::string& path, int width, int height, int compon
   cinfo.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 4 ? JCS_CMYK : JCS_RGB;
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, quality, TRUE);
+  if (coding.progressive) jpeg_simple_progression(&cinfo);
+  cinfo.restart_in_rows = coding.restartRows;
   jpeg_start_compress(&cinfo, TRUE);
   for (const auto& r : rows) {
     JSAMPROW row = const_cast<JSAMPROW>(r.data());

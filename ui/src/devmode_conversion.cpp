@@ -1,10 +1,12 @@
 // DrvConvertDevMode: DEVMODE conversion between versions, and the driver's
-// default DEVMODE when one is asked for.
+// default DEVMODE when one is asked for; what a DEVMODE keeps when the
+// spooler stores it as a printer's default.
 #include <memory>
 
 #include "model/conversions.h"
 #include "model/defaults.h"
 #include "model/drvdevmode.h"
+#include "model/job_secrets.h"
 #include "model/printer_record.h"
 #include "ui/pxlui.h"
 #include "ui_internal.h"
@@ -15,6 +17,8 @@ namespace {
 constexpr DRIVERSIZES kDriverSizes{PRIVATE_DEVMODE_SIZE, 0x0351, 120};
 
 }  // namespace
+
+void pxl_stored_devmode(DEVMODEW* pDevMode, DWORD cbDevMode) { BlankDevmodeJobSecrets(pDevMode, cbDevMode); }
 
 BOOL DrvConvertDevMode(LPWSTR pPrinterName, DEVMODEW* pdmIn, DEVMODEW* pdmOut, LONG* pcbNeeded, DWORD fMode) {
   // The old 3.51 form is not produced: such a caller gets the driver's default.

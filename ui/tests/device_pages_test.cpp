@@ -425,6 +425,33 @@ TEST_F(DevicePagesTest, AnOptionFlipsOnADoubleClickOrSpace) {
   }
 }
 
+// A record the spooler does not take: OK says so, the sheet stays open and
+// the printer keeps the settings it had; once the spooler takes the record,
+// OK stores what the sheet still holds.
+TEST_F(DevicePagesTest, ARecordTheSpoolerRefusesIsToldAndTheSheetStaysOpen) {
+  const DWORD stapler = 1u << 4;
+  const DWORD before = Stored(sample_).dwOptions;
+  RunDeviceSheet(sample_, [&](HWND frame, HWND) {
+    ASSERT_TRUE(pxl::commctrl::SelectPage(frame, 1));
+    HWND page = CurrentPage(frame);
+    ASSERT_TRUE(pxl::user::Choose(page, kOptionsList, LineOf(page, kOptionsList, u"Stapler")));
+    ASSERT_TRUE(pxl::user::DoubleClick(page, kOptionsList));
+    pxl::FailCall(pxl::PlatformCall::kSetPrinterData, ERROR_DISK_FULL, 0, 0);
+    pxl::commctrl::PressButton(frame, PSBTN_OK);
+    pxl::ClearFailures();
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].text,
+              u"The printer's settings could not be saved with the printer. Check that you may change the printer's "
+              u"settings, then try again.");
+    EXPECT_EQ(boxes_[0].type, static_cast<UINT>(MB_ICONWARNING));
+    EXPECT_TRUE(IsWindow(frame)) << "the sheet is still open";
+    EXPECT_EQ(Stored(sample_).dwOptions, before) << "the printer keeps what it had";
+    pxl::commctrl::PressButton(frame, PSBTN_OK);
+  });
+  EXPECT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(Stored(sample_).dwOptions & stapler, (before & stapler) ^ stapler) << "the second OK stored the flip";
+}
+
 // The note on options read from the printer shows with the printer's
 // address while they are the printer's; a flip makes them the user's.
 // Button 12150 shows the options as stored now without clicking the list

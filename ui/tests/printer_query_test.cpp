@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -34,6 +36,7 @@
 #include "ui_fixture.h"
 #include "user/published_windows.h"
 #include "user/test_driver.h"
+#include "user/window_picture.h"
 #include "win/winspool.h"
 
 namespace printer_query_test {
@@ -111,6 +114,7 @@ class PrinterQueryTest : public ::testing::Test {
     pxl::user::ClearShellRequests();
     unsetenv("OPTPROBE_STEP_TIMEOUT_MS");
     unsetenv("OPTPROBE_HANDSHAKE_TIMEOUT_MS");
+    unsetenv("OPTPLUG_PORT");
     unsetenv("PXL_RUNTIME_DIR");
     std::filesystem::remove_all(runtime_);
   }
@@ -118,13 +122,19 @@ class PrinterQueryTest : public ::testing::Test {
   // The program itself, asking the agents over SNMP; the plug-in waits as
   // long as an agent takes (only where no agent is may it give up sooner).
   void UseProgram(int timeout_ms = 60000) {
+    UseProgramWith("mode=snmp\nport=" + std::to_string(port_) + "\ntimeout_ms=" + std::to_string(timeout_ms) + "\n");
+  }
+  // The program with these plug-in settings.
+  void UseProgramWith(const std::string& settings) {
     // Copied once: the program of an earlier case may still be ending.
     if (access((folder_ + "/optprobe").c_str(), F_OK) != 0)
       std::filesystem::copy_file(OPTPROBE_PATH, folder_ + "/optprobe");
-    std::ofstream(folder_ + "/optplug.ini")
-        << "mode=snmp\nport=" << port_ << "\ntimeout_ms=" << timeout_ms << "\n";
+    std::ofstream(folder_ + "/optplug.ini") << settings;
     // The waiting box stays until the program closes it.
-    waiting_ = [](const pxl::user::MessageBoxCall&) { return pxl::user::kBoxStaysOpen; };
+    waiting_ = [this](const pxl::user::MessageBoxCall& box) {
+      caption_ = box.caption;
+      return pxl::user::kBoxStaysOpen;
+    };
   }
   // A stand-in program that notes its arguments; the test plays its part
   // in the waiting box: the request is kept, `answer` (if any) is written
@@ -153,10 +163,10 @@ class PrinterQueryTest : public ::testing::Test {
   // A printer on the sample model with this port, on a driver whose
   // user-interface library is the driver folder's.
   HANDLE AddPrinter(const std::u16string& port, const std::u16string& driver = u"Query Sample Driver",
-                    const std::u16string& name = kPrinter) {
+                    const std::u16string& name = kPrinter, const std::string& driver_folder = "") {
     std::u16string data = uitest::Wide(pxltest::BinaryDir() + "/data/models/KVC4520.DDD");
     std::u16string render = uitest::Wide(pxltest::BinaryDir() + "/lib/libpxlrend.so");
-    std::u16string ui = uitest::Wide(folder_ + "/libpxlui.so");
+    std::u16string ui = uitest::Wide((driver_folder.empty() ? folder_ : driver_folder) + "/libpxlui.so");
     DRIVER_INFO_2W info{3, const_cast<LPWSTR>(driver.c_str()), nullptr, render.data(), data.data(), ui.data()};
     EXPECT_TRUE(AddPrinterDriverW(nullptr, 2, reinterpret_cast<LPBYTE>(&info)));
     PRINTER_INFO_2W printer{};
@@ -214,6 +224,7 @@ class PrinterQueryTest : public ::testing::Test {
     return IDOK;
   };
   std::string request_path_, request_;
+  std::u16string caption_;  // the waiting box's, once the program's box was shown
 };
 
 // ---- With the program and real agents ---------------------------------------------
@@ -311,24 +322,164 @@ TEST_F(PrinterQueryTest, WithoutAnAnswerNothingChanges) {
   EXPECT_TRUE(TempFiles().empty());
 }
 
-// The web-page button finds the printer's address and opens its page.
+// The web-page button finds the printer's address and opens its page; a
+// port written with leading zeros names the same printer, and the page
+// opened is at its decimal address (a browser reads "077" as octal). The
+// options button stores that address.
 TEST_F(PrinterQueryTest, TheWebPageButtonOpensThePrintersPage) {
-  HANDLE printer = AddPrinter(uitest::Wide("IP_" + Host(4)));
   LoopbackAgent agent(Host(4), port_, Agent(0));
   ASSERT_TRUE(agent.ready()) << kNeedsNetSnmp;
+  std::string padded;
+  std::istringstream octets(Host(4));
+  for (std::string o; std::getline(octets, o, '.');) padded += (padded.empty() ? "" : ".") + std::string(3 - o.size(), '0') + o;
   UseProgram();
-  std::vector<BYTE> out;
-  ASSERT_EQ(uitest::RunDocumentSheet(DocumentPropertiesW, printer, kPrinter, &out, 0, [&](HWND frame, HWND page) {
-              ASSERT_TRUE(pxl::user::Click(page, kWebPage)) << pxl::user::LastRefusal();
-              pxl::commctrl::PressButton(frame, PSBTN_CANCEL);
-            }),
-            IDCANCEL);
-  const auto opened = pxl::user::ShellRequests();
-  ASSERT_EQ(opened.size(), 1u);
-  EXPECT_EQ(opened[0].operation, u"open");
-  EXPECT_EQ(opened[0].file, uitest::Wide("http://" + Host(4)));
-  EXPECT_EQ(opened[0].parameters, u"");
-  EXPECT_EQ(opened[0].show, SW_SHOW);
+  int n = 0;
+  for (const std::string& port : {Host(4), padded}) {
+    SCOPED_TRACE(port);
+    HANDLE printer = AddPrinter(uitest::Wide("IP_" + port), u"Query Sample Driver",
+                                u"Query Web " + uitest::Wide(std::to_string(++n)));
+    pxl::user::ClearShellRequests();
+    std::vector<BYTE> out;
+    ASSERT_EQ(uitest::RunDocumentSheet(DocumentPropertiesW, printer, (u"Query Web " + uitest::Wide(std::to_string(n))).c_str(),
+                                       &out, 0,
+                                       [&](HWND frame, HWND page) {
+                                         ASSERT_TRUE(pxl::user::Click(page, kWebPage)) << pxl::user::LastRefusal();
+                                         pxl::commctrl::PressButton(frame, PSBTN_CANCEL);
+                                       }),
+              IDCANCEL);
+    const auto opened = pxl::user::ShellRequests();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].operation, u"open");
+    EXPECT_EQ(opened[0].file, uitest::Wide("http://" + Host(4)));
+    EXPECT_EQ(opened[0].parameters, u"");
+    EXPECT_EQ(opened[0].show, SW_SHOW);
+    OnOptionsPage(printer, [&](HWND page, PRINTERDATA* ppd) {
+      ASSERT_TRUE(pxl::user::Click(page, kReadOptions)) << pxl::user::LastRefusal();
+      EXPECT_EQ(Address(*ppd), uitest::Wide(Host(4)));
+      EXPECT_EQ(pxl::user::WindowText(GetDlgItem(page, 12152)), uitest::Wide(Host(4)));
+    });
+  }
+}
+
+// The line of the installed-options list that starts with `name`, -1 when
+// none does, and whether a line shows the "installed" icon.
+int OptionLine(HWND page, const std::u16string& name) {
+  const std::vector<std::u16string> lines = pxl::user::ItemTexts(GetDlgItem(page, 1046));
+  for (size_t i = 0; i < lines.size(); ++i)
+    if (lines[i].rfind(name, 0) == 0) return static_cast<int>(i);
+  return -1;
+}
+bool ShowsInstalled(HWND page, int line) {
+  return SendDlgItemMessageW(page, 1046, LB_GETITEMDATA, static_cast<WPARAM>(line), 0) ==
+         reinterpret_cast<LRESULT>(SheetImage(page, IMAGE_ICON_ON));
+}
+
+// The round trip through the driver's folder as the build lays it out for
+// the print host's sample and an installed driver alike: its user-interface
+// and resource libraries, its optprobe and the plug-in settings that ship
+// with it, nothing copied or played by the test (only the agent's port is
+// this test's own). The options page shows the stapler and the
+// high-capacity feeder as the agent serves them, and shows them still when
+// the sheet is opened again after OK.
+TEST_F(PrinterQueryTest, TheBuildsDriverFolderReadsThePrinter) {
+  const std::string driver = pxltest::BinaryDir() + "/lib";
+  for (const char* file : {"libpxlui.so", "libpxlres.so", "optprobe", "optplug.ini"})
+    ASSERT_EQ(access((driver + "/" + file).c_str(), F_OK), 0) << file << " is not in the driver's folder";
+  LoopbackAgent agent(Host(7), port_, Agent(0x4000000 | 0x20000));
+  ASSERT_TRUE(agent.ready()) << kNeedsNetSnmp;
+  setenv("OPTPLUG_PORT", std::to_string(port_).c_str(), 1);
+  HANDLE printer = AddPrinter(uitest::Wide("IP_" + Host(7)), u"Query Driver Folder", u"Query Driver Folder", driver);
+  Store(printer, 0, kStapler | kFeeder | kFeederMark);
+  waiting_ = [](const pxl::user::MessageBoxCall&) { return pxl::user::kBoxStaysOpen; };
+  auto shows = [](HWND page, bool installed) {
+    for (const char16_t* option : {u"Stapler", u"High-Capacity Feeder"}) {
+      const int line = OptionLine(page, option);
+      ASSERT_GE(line, 0) << pxl::Utf16ToUtf8(option);
+      EXPECT_EQ(ShowsInstalled(page, line), installed) << pxl::Utf16ToUtf8(option);
+    }
+  };
+  OnOptionsPage(printer, [&](HWND page, PRINTERDATA* ppd) {
+    shows(page, false);
+    ASSERT_TRUE(pxl::user::Click(page, kReadOptions)) << pxl::user::LastRefusal();
+    EXPECT_EQ(ppd->dwOptions & (kStapler | kFeeder), kStapler | kFeeder);
+    shows(page, true);
+    EXPECT_TRUE(IsWindowVisible(GetDlgItem(page, 12151)));
+    EXPECT_EQ(pxl::user::WindowText(GetDlgItem(page, 12152)), uitest::Wide(Host(7)));
+    std::string error;
+    EXPECT_TRUE(pxl::user::WriteWindowPng(GetParent(page), pxltest::BinaryDir() + "/options-read-from-printer.png", &error))
+        << error;
+  });
+  OnOptionsPage(printer, [&](HWND page, PRINTERDATA*) {
+    shows(page, true);
+    EXPECT_EQ(pxl::user::WindowText(GetDlgItem(page, 12152)), uitest::Wide(Host(7)));
+  });
+  unsetenv("OPTPLUG_PORT");
+  const auto waited = std::count_if(boxes_.begin(), boxes_.end(), [](const pxl::user::MessageBoxCall& b) {
+    return EndsWith(b.caption, u".TXT");
+  });
+  EXPECT_EQ(waited, 1) << "the sheet waited once, and no other box came";
+  EXPECT_EQ(boxes_.size(), 1u);
+  EXPECT_TRUE(TempFiles().empty());
+}
+
+// optprobe killed once it has hidden the waiting box (here while the
+// plug-in holds its call): the sheet's wait ends all the same, with the box
+// shown again, the request taken away and a message that the printer could
+// not be read. The next click reads the printer.
+TEST_F(PrinterQueryTest, AKilledProgramEndsTheWait) {
+  HANDLE printer = AddPrinter(u"IP_192.0.2.7");
+  Store(printer, kFeeder, kStapler | kFeederMark);
+  const PRINTERDATA before = Stored(printer);
+  const std::string printer_line = "device 192.0.2.7 " + std::string(kModel7100) + " Sample printer\noption 0x4000000\n";
+  UseProgramWith("mode=fixture\n" + printer_line + "call RefreshOptions 0 hold\n");
+  const std::string log = folder_ + "/optplug-calls.log";
+  unlink(log.c_str());
+  std::atomic<HWND> box{nullptr};
+  std::atomic<bool> killed{false};
+  std::thread killer([&] {
+    const auto hang = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    auto until = [&](const std::function<bool()>& done) {
+      while (!done() && std::chrono::steady_clock::now() < hang) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      return done();
+    };
+    // The box, hidden by the program, and the program inside the plug-in.
+    const std::string held = "RefreshOptions held ";
+    if (!until([&] { return ReadFile(log).find(held) != std::string::npos; })) return;
+    if (!until([&] { return !caption_.empty() && (box = FindWindowW(nullptr, caption_.c_str())) != nullptr; })) return;
+    if (!until([&] { return !IsWindowVisible(box); })) return;
+    const std::string calls = ReadFile(log);
+    const pid_t pid = static_cast<pid_t>(std::stol(calls.substr(calls.find(held) + held.size())));
+    killed = kill(pid, SIGKILL) == 0;
+  });
+  pxl::user::StartMessageLog();
+  OnOptionsPage(printer, [&](HWND page, PRINTERDATA* ppd) {
+    ASSERT_TRUE(pxl::user::Click(page, kReadOptions));
+    EXPECT_EQ(ppd->dwOptions, before.dwOptions);
+    EXPECT_EQ(ReadNumber(1093, nullptr, ppd), 0);
+  });
+  const auto messages = pxl::user::StopMessageLog();
+  killer.join();
+  ASSERT_TRUE(killed);
+  std::vector<WPARAM> shown;
+  for (const auto& m : messages)
+    if (m.hwnd == box && m.msg == WM_SHOWWINDOW) shown.push_back(m.wParam);
+  EXPECT_EQ(shown, (std::vector<WPARAM>{TRUE, FALSE, TRUE})) << "shown, hidden by the program, shown again";
+  ASSERT_EQ(boxes_.size(), 2u);
+  EXPECT_EQ(boxes_[1].caption, u"Options from the Printer");
+  EXPECT_EQ(boxes_[1].text, u"The printer could not be read: the auto-configuration program ended without an answer.");
+  EXPECT_EQ(boxes_[1].type, MB_ICONWARNING | MB_OK);
+  EXPECT_TRUE(TempFiles().empty()) << "the request is gone";
+  EXPECT_EQ(Stored(printer).dwOptions, before.dwOptions);
+
+  // The next read is answered: the killed program left nothing in its way.
+  UseProgramWith("mode=fixture\n" + printer_line);
+  boxes_.clear();
+  OnOptionsPage(printer, [&](HWND page, PRINTERDATA* ppd) {
+    ASSERT_TRUE(pxl::user::Click(page, kReadOptions));
+    EXPECT_EQ(ppd->dwOptions & (kStapler | kFeeder | kFeederMark), kStapler | kFeederMark);
+  });
+  EXPECT_EQ(boxes_.size(), 1u) << "only the waiting box";
+  EXPECT_TRUE(TempFiles().empty());
 }
 
 // ---- With a stand-in program ----------------------------------------------------------
@@ -375,7 +526,8 @@ TEST_F(PrinterQueryTest, TheRequestAndHowTheProgramIsStarted) {
 
 // How the sheet reads an answer: the address line, then the stapler's and
 // the feeder's bytes as far as there are any; an address that is no host
-// name or IP address is neither stored nor anything else of its answer.
+// name, IP address or IPX address is neither stored nor anything else of
+// its answer. An IPv4 address is stored in its decimal form.
 TEST_F(PrinterQueryTest, AnAnswerIsReadAsFarAsItGoesAndOnlyWithAHostsAddress) {
   const std::string too_long(33, 'a');
   struct Case {
@@ -391,7 +543,9 @@ TEST_F(PrinterQueryTest, AnAnswerIsReadAsFarAsItGoesAndOnlyWithAHostsAddress) {
       {"printer-3.example\n11", u"printer-3.example", kStapler | kFeeder},
       {"fe80::1\n0", u"fe80::1", kFeeder},
       {"192.0.2.7;reboot\n11", nullptr, kFeeder},
-      {"0000000a:00001b2c3d4e\n11", nullptr, kFeeder},
+      {"0000000A:00001B2C3D4E\n11", u"0000000a:00001b2c3d4e", kStapler | kFeeder},
+      {"127.077.001.002\n10", u"127.77.1.2", kStapler | kFeederMark},
+      {"0x7f.0.0.1\n11", nullptr, kFeeder},
       {"999.0.2.7\n11", nullptr, kFeeder},
       {too_long + "\n11", nullptr, kFeeder},
       {"-printer\n11", nullptr, kFeeder},
@@ -416,20 +570,27 @@ TEST_F(PrinterQueryTest, AnAnswerIsReadAsFarAsItGoesAndOnlyWithAHostsAddress) {
   }
 }
 
-// The web page opens for a host's address only, an IPv6 address in brackets.
+// The web page opens for a host's address only, an IPv6 address in
+// brackets and an IPv4 address in its decimal form; an IPX address has no
+// page, and the user is told.
 TEST_F(PrinterQueryTest, TheWebPageOpensOnlyForAHostsAddress) {
   struct Case {
     const char* answer;
     const char16_t* url;  // null: nothing is opened
-  } cases[] = {{"printer.example", u"http://printer.example"},
-               {"fe80::1", u"http://[fe80::1]"},
-               {"192.0.2.7\n", u"http://192.0.2.7"},
-               {"evil.example/x?y", nullptr},
-               {"a b", nullptr}};
+    const char16_t* told;  // the box that says why, if any
+  } cases[] = {{"printer.example", u"http://printer.example", nullptr},
+               {"fe80::1", u"http://[fe80::1]", nullptr},
+               {"[fe80::1]", u"http://[fe80::1]", nullptr},
+               {"192.0.2.7\n", u"http://192.0.2.7", nullptr},
+               {"127.077.001.002", u"http://127.77.1.2", nullptr},
+               {"0000000a:00001b2c3d4e", nullptr, u"The printer was found at an IPX address, which has no web page to open."},
+               {"evil.example/x?y", nullptr, nullptr},
+               {"a b", nullptr, nullptr}};
   HANDLE printer = AddPrinter(u"IP_192.0.2.7");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
     pxl::user::ClearShellRequests();
+    boxes_.clear();
     UseStandIn([&](const std::string& request) { WriteAnswer(request, c.answer); });
     OnOptionsPage(printer, [&](HWND page, PRINTERDATA*) { ASSERT_TRUE(pxl::user::Click(page, kWebPage)); },
                   PSBTN_CANCEL);
@@ -439,6 +600,11 @@ TEST_F(PrinterQueryTest, TheWebPageOpensOnlyForAHostsAddress) {
       EXPECT_EQ(opened[0].file, c.url);
     } else {
       EXPECT_TRUE(opened.empty());
+    }
+    ASSERT_EQ(boxes_.size(), c.told ? 2u : 1u) << "the waiting box, and the one that says why";
+    if (c.told) {
+      EXPECT_EQ(boxes_[1].text, c.told);
+      EXPECT_EQ(boxes_[1].caption, u"Options from the Printer");
     }
     unlink((folder_ + "/arguments").c_str());
   }
@@ -502,13 +668,55 @@ TEST_F(PrinterQueryTest, WhatCannotBeAskedIsRefused) {
   EXPECT_TRUE(TempFiles().empty()) << "the request is deleted";
 }
 
+// What an answer's address is stored and opened as: names and IPv6 as
+// they are, IPv4 in its decimal form; a name a browser would take for a
+// number that is no four decimal octets is refused.
 TEST(PrinterHost, NamesAndAddresses) {
-  for (const char* good : {"printer", "printer-3.example", "192.0.2.7", "10.0.0.010", "fe80::1", "[fe80::1]",
-                           "::ffff:192.0.2.7", "a1.b2"})
-    EXPECT_TRUE(IsPrinterHost(good)) << good;
-  for (const char* bad : {"", "192.0.2", "192.0.2.256", "1.2.3.4.5", "-a.example", "a-.example", "a..b", "a b",
-                          "a;b", "a/b", "[fe80::1", "fe80::1]", "[printer]", "fe80::g", "0000000a:00001b2c3d4e"})
-    EXPECT_FALSE(IsPrinterHost(bad)) << bad;
+  struct Case {
+    const char* text;
+    const char* host;  // null: refused
+  } cases[] = {
+      {"printer", "printer"},
+      {"printer-3.example", "printer-3.example"},
+      {"192.0.2.7", "192.0.2.7"},
+      {"10.0.0.010", "10.0.0.10"},
+      {"127.077.001.002", "127.77.1.2"},
+      {"000.000.000.000", "0.0.0.0"},
+      {"fe80::1", "fe80::1"},
+      {"[fe80::1]", "fe80::1"},
+      {"::ffff:192.0.2.7", "::ffff:192.0.2.7"},
+      {"a1.b2", "a1.b2"},
+      {"0x7f.example", "0x7f.example"},
+      {"", nullptr},
+      {"192.0.2", nullptr},
+      {"127.1", nullptr},
+      {"2130706433", nullptr},
+      {"0x7f.0.0.1", nullptr},
+      {"1.2.3.0x4", nullptr},
+      {"printer.0x10", nullptr},
+      {"printer.010", nullptr},
+      {"0127.0.0.1", nullptr},
+      {"192.0.2.256", nullptr},
+      {"1.2.3.4.5", nullptr},
+      {"-a.example", nullptr},
+      {"a-.example", nullptr},
+      {"a..b", nullptr},
+      {"a b", nullptr},
+      {"a;b", nullptr},
+      {"a/b", nullptr},
+      {"[fe80::1", nullptr},
+      {"fe80::1]", nullptr},
+      {"[printer]", nullptr},
+      {"fe80::g", nullptr},
+      {"0000000a:00001b2c3d4e", nullptr},
+  };
+  for (const Case& c : cases) {
+    std::string host = "<unchanged>";
+    EXPECT_EQ(PrinterHost(c.text, &host), c.host != nullptr) << c.text;
+    if (c.host) {
+      EXPECT_EQ(host, c.host) << c.text;
+    }
+  }
 }
 
 }  // namespace

@@ -22,9 +22,12 @@
 #include "model/model_query.h"
 #include "printed_job.h"
 #include "registry/platform_control.h"
+#include "registry/system_db.h"
 #include "sheets/sheet_session.h"
 #include "testing/printer.h"
 #include "testing/state_dir.h"
+#include "testing/store_faults.h"
+#include "ui/pxlui.h"
 #include "ui_fixture.h"
 #include "user/test_driver.h"
 #include "user_settings/user_settings.h"
@@ -92,8 +95,8 @@ std::vector<std::u16string> StoredSubkeys() {
   RegKey store(kStore);
   std::vector<std::u16string> names;
   for (DWORD i = 0; store.get() != nullptr; ++i) {
-    WCHAR name[64] = {};
-    DWORD chars = 64;
+    WCHAR name[512] = {};
+    DWORD chars = 512;
     if (RegEnumKeyExW(store.get(), i, name, &chars, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
     names.emplace_back(name, chars);
   }
@@ -114,7 +117,7 @@ StoredValue Stored(const std::u16string& subkey, LPCWSTR value) {
 std::u16string StoredText(const std::u16string& subkey, LPCWSTR value) {
   const StoredValue v = Stored(subkey, value);
   std::u16string text(v.bytes.size() / 2, u'\0');
-  std::memcpy(text.data(), v.bytes.data(), text.size() * 2);
+  if (!text.empty()) std::memcpy(text.data(), v.bytes.data(), text.size() * 2);
   return text.substr(0, text.find(u'\0'));
 }
 
@@ -132,10 +135,15 @@ DRVDEVMODE StoredRecord(const std::u16string& subkey) {
   return record;
 }
 
+// A value written as a program that knows nothing of the store's check
+// writes it (an earlier version): the check goes with it, so that the store
+// loads as such a program left it, not as a save cut short.
 void Write(const std::u16string& subkey, LPCWSTR value, DWORD type, const void* bytes, DWORD size) {
   RegKey key(SetKey(subkey), true);
   ASSERT_NE(key.get(), nullptr);
   ASSERT_EQ(RegSetValueExW(key.get(), value, 0, type, static_cast<const BYTE*>(bytes), size), ERROR_SUCCESS);
+  RegKey store(kStore, true);
+  RegDeleteValueW(store.get(), u"UserSettingCheck");
 }
 
 void WriteSet(const std::u16string& subkey, const std::u16string& name, const std::u16string& comment,
@@ -589,6 +597,248 @@ TEST_F(SavedSettingsTest, TheSummaryShowsTheSetsSettings) {
     EXPECT_TRUE(has(texts, u" Orientation : Portrait"));
     pxl::commctrl::PressButton(frame, PSBTN_CANCEL);
   }, nullptr, false);
+}
+
+// More valid sets than the page shows, and a set under a subkey name longer
+// than the registry lets a program open: one save (a set replaced by Save
+// As) keeps every valid set the store had, the ones the page did not show
+// behind the others, and leaves the subkey it could not read as it was.
+TEST_F(SavedSettingsTest, SetsThePageDoesNotShowSurviveASave) {
+  MakeStore({u"Set 2"});
+  const DRVDEVMODE record = StoredRecord(u"flag02");
+  std::vector<std::u16string> names{kDefaultsName, u"Set 2"};
+  for (int k = 3; k <= 24; ++k) {
+    char key[8];
+    std::snprintf(key, sizeof key, "flag%02d", k);
+    names.push_back(u"Set " + uitest::Wide(std::to_string(k)));
+    WriteSet(uitest::Wide(key), names.back(), u"", record);
+  }
+  WriteSet(u"long", u"Long", u"", record);
+  const std::u16string long_name = u"long" + std::u16string(300, u'g');
+  {
+    pxl::sysdb::Transaction txn(pxl::sysdb::Transaction::Kind::kWrite);
+    pxl::sysdb::Statement st(txn, "UPDATE reg_keys SET name = ?, fold = ? WHERE fold = 'LONG'");
+    ASSERT_TRUE(st.Bind(1, long_name).Bind(2, pxl::sysdb::Fold(long_name)).Run());
+    ASSERT_TRUE(txn.Commit());
+  }
+  ASSERT_EQ(StoredNames().size(), 25u) << "24 sets and one the registry will not open";
+  RunSheet([&](HWND frame, HWND first) {
+    ASSERT_TRUE(pxl::user::Choose(first, kOrientation, 1)) << pxl::user::LastRefusal();
+    HWND page = ShowSavedPage(frame);
+    EXPECT_EQ(Lines(page, kSets).size(), 20u);
+    SaveAs(page, u"Set 5", u"replaced", {IDYES});
+    EXPECT_TRUE(BoxesSaying(u"could not be written").empty());
+    pxl::commctrl::PressButton(frame, PSBTN_CANCEL);
+  }, nullptr, false);
+  std::vector<std::u16string> stored = StoredNames();
+  ASSERT_EQ(stored.size(), 25u);
+  EXPECT_EQ(std::vector<std::u16string>(stored.begin(), stored.begin() + 24), names);
+  EXPECT_EQ(StoredText(u"flag05", u"Comment"), u"replaced");
+  EXPECT_EQ(StoredSubkeys().back(), long_name) << "the set it could not read is as it was";
+  // And the next sheet shows the same first 20.
+  RunSheet([&](HWND frame, HWND page) {
+    EXPECT_EQ(Lines(page, kSets), std::vector<std::u16string>(names.begin(), names.begin() + 20));
+    pxl::commctrl::PressButton(frame, PSBTN_CANCEL);
+  });
+}
+
+// A read-only flag on a set other than the first makes no set that cannot
+// be deleted: only the defaults are read-only.
+TEST_F(SavedSettingsTest, OnlyTheDefaultsAreReadOnly) {
+  MakeStore({u"Mine"});
+  WriteSet(u"flag03", u"Forged", u"", StoredRecord(u"flag02"), 1);
+  RunSheet([&](HWND frame, HWND page) {
+    ASSERT_TRUE(ChooseText(page, kSets, u"Forged")) << pxl::user::LastRefusal();
+    EXPECT_TRUE(Enabled(page, kEdit));
+    EXPECT_TRUE(Enabled(page, kDelete));
+    answers_ = {IDYES};
+    ASSERT_TRUE(pxl::user::Click(page, kDelete)) << pxl::user::LastRefusal();
+    EXPECT_EQ(Lines(page, kSets), (std::vector<std::u16string>{kDefaultsName, u"Mine"}));
+    pxl::commctrl::PressButton(frame, PSBTN_CANCEL);
+  });
+  EXPECT_EQ(StoredNames(), (std::vector<std::u16string>{kDefaultsName, u"Mine"}));
+  EXPECT_EQ(Stored(u"flag02", u"ReadOnly").bytes, (std::vector<BYTE>{0, 0, 0, 0}));
+}
+
+// A secure job's settings saved as a set, and made the printer's default
+// settings: no byte of the pass code, nor of the stored job's user and job
+// names, is in any file of the state folder (the registry's database, its
+// log), in either text form. The job's own settings keep them; the set
+// applied later has none.
+TEST_F(SavedSettingsTest, NoSecretOfASecureJobIsKeptAtRest) {
+  const std::u16string code = u"9Zq4", user = u"Agent Cobalt", job = u"Merger Plan Q7";
+  auto set_text = [](HWND page, ITEMID item, const std::u16string& text) {
+    const ITEMVALUE v = ItemText(text.c_str());
+    return SetItemValueChecked(item, Context(page)->pdm, Context(page)->ppd, -1, ITEMTYPE_WTEXT, &v) != FALSE;
+  };
+  auto text_of = [](const DRVDEVMODE* pdm, ITEMID item) {
+    WORD type = 0;
+    LONG size = 0;
+    ITEMVALUE v{};
+    return GetItemValue(item, pdm, nullptr, &type, &size, &v) == ITEM_OK && v.psz != nullptr ? std::u16string(v.psz)
+                                                                                            : u"<none>";
+  };
+  std::vector<BYTE> out;
+  ASSERT_EQ(RunSheet(
+                [&](HWND frame, HWND page) {
+                  ASSERT_TRUE(WriteNumber(413, Context(page)->pdm, Context(page)->ppd, 2));
+                  ASSERT_TRUE(set_text(page, 428, user));
+                  ASSERT_TRUE(set_text(page, 430, job));
+                  ASSERT_TRUE(set_text(page, 431, code));
+                  SaveAs(page, u"Secure", u"");
+                  pxl::commctrl::PressButton(frame, PSBTN_OK);
+                },
+                &out),
+            IDOK);
+  const auto* job_settings = reinterpret_cast<const DRVDEVMODE*>(out.data());
+  EXPECT_EQ(text_of(job_settings, 431), code) << "the job carries its pass code";
+  DWORD needed = 0;
+  GetPrinterW(sample_, 2, nullptr, 0, &needed);
+  std::vector<BYTE> info(needed);
+  ASSERT_TRUE(GetPrinterW(sample_, 2, info.data(), needed, &needed));
+  reinterpret_cast<PRINTER_INFO_2W*>(info.data())->pDevMode = reinterpret_cast<DEVMODEW*>(out.data());
+  ASSERT_TRUE(SetPrinterW(sample_, 2, info.data(), 0));
+
+  for (const std::u16string& secret : {code, user, job}) {
+    SCOPED_TRACE(std::string(secret.begin(), secret.end()));
+    EXPECT_FALSE(pxltest::AnyFileHolds(state_.path(), pxltest::Utf16Bytes(secret)));
+    EXPECT_FALSE(pxltest::AnyFileHolds(state_.path(), std::string(secret.begin(), secret.end())));
+  }
+  // What was stored: the set and the printer's default, each a secure job
+  // without its secrets.
+  const DRVDEVMODE set = StoredRecord(u"flag02");
+  EXPECT_EQ(ReadNumber(413, &set, nullptr), 2);
+  for (ITEMID item : {428, 430, 431}) EXPECT_EQ(text_of(&set, item), u"") << item;
+  GetPrinterW(sample_, 2, nullptr, 0, &needed);
+  info.assign(needed, 0);
+  ASSERT_TRUE(GetPrinterW(sample_, 2, info.data(), needed, &needed));
+  const auto* printer_default = reinterpret_cast<const DRVDEVMODE*>(reinterpret_cast<PRINTER_INFO_2W*>(info.data())->pDevMode);
+  ASSERT_NE(printer_default, nullptr);
+  EXPECT_EQ(text_of(printer_default, 431), u"");
+  // Applied in the next sheet, the set gives a secure job whose pass code
+  // is to be entered again.
+  RunSheet([&](HWND frame, HWND page) {
+    ASSERT_TRUE(ChooseText(page, kSets, u"Secure")) << pxl::user::LastRefusal();
+    answers_ = {IDYES};
+    ASSERT_TRUE(pxl::user::Click(page, kApply)) << pxl::user::LastRefusal();
+    EXPECT_EQ(text_of(Context(page)->pdm, 431), u"");
+    pxl::commctrl::PressButton(frame, PSBTN_CANCEL);
+  });
+}
+
+// ---- The store on its own: saves refused, killed, or on a full disk -----------
+
+// The library's own objects with the resource library beside the built
+// one, the sample model, and sets made without a sheet.
+class SavedSettingsStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    library_ = LoadLibraryW(uitest::Wide(PXLUI_LIBRARY).c_str());
+    ASSERT_NE(library_, nullptr);
+    ASSERT_TRUE(DllInitialize(library_, DLL_PROCESS_ATTACH, nullptr));
+    model_ = OpenModelData(uitest::Wide(pxltest::BinaryDir() + "/data/models/KVC4520.DDD").c_str());
+    ASSERT_NE(model_, nullptr);
+  }
+  void TearDown() override {
+    pxl::ClearFailures();
+    FreeModelData(model_);
+    DllInitialize(library_, DLL_PROCESS_DETACH, nullptr);
+    FreeLibrary(library_);
+  }
+  // Sets "<tag> 1".."<tag> n", the first read-only as the defaults are,
+  // each record with as many copies as the tag has letters.
+  bool SaveTagged(const std::u16string& tag, int count) {
+    USERSETTINGLIST list{};
+    for (int n = 1; n <= count; ++n) {
+      USERSETTING* set = NewUserSetting();
+      if (set == nullptr || !BuildDefaultSettings(model_, &set->settings, &set->printerData, kSample)) return false;
+      CopySettingText(set->name, USERSETTING_NAME_CHARS, tag + u" " + uitest::Wide(std::to_string(n)));
+      set->readOnly = n == 1 ? 1 : 0;
+      set->settings.dm.dmCopies = static_cast<short>(tag.size());
+      AppendUserSetting(&list, set);
+    }
+    const bool saved = SaveUserSettings(model_, &list);
+    const DWORD error = GetLastError();
+    FreeUserSettings(&list);
+    SetLastError(error);
+    return saved;
+  }
+  // What a load gives: the tag of a whole tagged store, "none" for no
+  // set, "mixed" for anything else.
+  std::u16string LoadedTag() {
+    USERSETTINGLIST list{};
+    if (!LoadUserSettings(model_, &list)) return u"unreadable";
+    std::u16string tag = list.count == 0 ? u"none" : u"mixed";
+    const std::u16string first = list.first != nullptr ? list.first->name : u"";
+    const std::u16string candidate = first.substr(0, first.find(u' '));
+    bool same = list.count > 0;
+    int n = 0;
+    for (const USERSETTING* set = list.first; same && set != nullptr; set = set->next)
+      same = set->name == candidate + u" " + uitest::Wide(std::to_string(++n)) &&
+             set->settings.dm.dmCopies == static_cast<short>(candidate.size());
+    if (same) tag = candidate;
+    FreeUserSettings(&list);
+    return tag;
+  }
+  void ClearStore() {
+    for (const std::u16string& subkey : StoredSubkeys()) RegDeleteKeyW(HKEY_LOCAL_MACHINE, SetKey(subkey).c_str());
+    RegDeleteKeyW(HKEY_LOCAL_MACHINE, kStore);
+  }
+
+  pxltest::ScopedStateDir state_;
+  HMODULE library_ = nullptr;
+  MODELDB* model_ = nullptr;
+};
+
+// A save of 5 sets over 3 with each of its writes refused in turn: the
+// save says so and the old 3 load whole; a later save of 2 goes through
+// and leaves no set of the others behind.
+TEST_F(SavedSettingsStoreTest, EveryRefusedWriteOfASaveLeavesTheOldStoreWhole) {
+  pxltest::RefuseEveryWriteOfASave(
+      [&] {
+        ClearStore();
+        ASSERT_TRUE(SaveTagged(u"old", 3));
+      },
+      [&] { return SaveTagged(u"newer", 5); },
+      [&](const pxltest::RefusedWrite& refused) {
+        EXPECT_TRUE(refused.own) << "a save writes nothing beside its store";
+        EXPECT_FALSE(refused.saved);
+        EXPECT_EQ(refused.error, static_cast<DWORD>(ERROR_WRITE_FAULT)) << "the save says why";
+        EXPECT_EQ(LoadedTag(), u"old");
+        ASSERT_TRUE(SaveTagged(u"later", 2));
+        EXPECT_EQ(LoadedTag(), u"later");
+        EXPECT_EQ(StoredSubkeys(), (std::vector<std::u16string>{u"flag01", u"flag02"}));
+      });
+}
+
+// A saver killed right after each write of its save: the next load gives
+// the old 3 sets or the new 5, never a mix and never none.
+TEST_F(SavedSettingsStoreTest, SaverKilledAtEveryStepLeavesTheOldOrTheNewStore) {
+  const unsigned steps = pxltest::KillASaveAtEveryStep(
+      [&] {
+        ClearStore();
+        ASSERT_TRUE(SaveTagged(u"old", 3));
+      },
+      [&] { return SaveTagged(u"newer", 5); },
+      [&](unsigned, bool ran_whole) {
+        const std::u16string tag = LoadedTag();
+        EXPECT_TRUE(tag == u"old" || tag == u"newer") << std::string(tag.begin(), tag.end());
+        if (ran_whole) {
+          EXPECT_EQ(tag, u"newer");
+        }
+        ASSERT_TRUE(SaveTagged(u"later", 2));
+        EXPECT_EQ(LoadedTag(), u"later");
+      });
+  EXPECT_GT(steps, 4u);
+}
+
+// A full disk (a small file system of its own as the state folder): the
+// save fails with the full disk's error and the old sets load whole, also
+// in another process; with room again the save goes through.
+TEST_F(SavedSettingsStoreTest, ASaveOnAFullDiskFailsClearlyAndTheOldStoreStays) {
+  EXPECT_EQ(pxltest::SaveOnAFullDisk([&] { return SaveTagged(u"old", 3); }, [&] { return SaveTagged(u"newer", 5); },
+                                     [&] { return LoadedTag() == u"old"; }, [&] { return LoadedTag() == u"newer"; }),
+            "");
 }
 
 // ---- The library's parts on their own -----------------------------------------

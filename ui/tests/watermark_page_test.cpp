@@ -385,6 +385,72 @@ TEST_F(WatermarkTest, TheStoreIsTheModelsWhateverTheSettingsSay) {
   EXPECT_FALSE(StoreExists(u"Software\\PXL Driver\\Elsewhere"));
 }
 
+// OK with a store that takes no write: a warning says the watermarks were
+// not saved, and the store keeps the ones it had, as the next sheet shows.
+TEST_F(WatermarkTest, AStoreThatTakesNoWriteIsToldAndKeepsItsWatermarks) {
+  WriteThree();
+  std::vector<pxl::user::MessageBoxCall> boxes;
+  uitest::AnswerBoxesByDefault(&boxes);
+  std::vector<BYTE> out;
+  ASSERT_EQ(RunSample(&out, [&](HWND frame, HWND page) {
+              ASSERT_TRUE(pxl::user::Choose(page, kList, 1));
+              ASSERT_TRUE(pxl::user::Retype(page, kText, u"Apex"));
+              ASSERT_TRUE(pxl::user::Click(page, kAdd));
+              pxl::FailCall(pxl::PlatformCall::kRegSetValue, ERROR_DISK_FULL, 0, 0);
+              pxl::commctrl::PressButton(frame, PSBTN_OK);
+            }),
+            IDOK);
+  pxl::ClearFailures();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, Resource(11919));
+  EXPECT_EQ(boxes[0].caption, Resource(265));
+  EXPECT_EQ(boxes[0].type, static_cast<UINT>(MB_ICONWARNING));
+  std::vector<std::pair<int, std::u16string>> stored;
+  for (const auto& [n, r] : StoredStamps(kSampleStore)) stored.emplace_back(n, TextOf(r));
+  EXPECT_EQ(stored, (std::vector<std::pair<int, std::u16string>>{{1, u"Gamma"}, {2, u"Alpha"}, {3, u"Beta"}}));
+  RunSample(&out, [&](HWND frame, HWND page) {
+    EXPECT_EQ(Lines(page, kList), (std::vector<std::u16string>{Resource(11916), Resource(11917), u"Alpha", u"Beta",
+                                                               u"Gamma"}));
+    pxl::commctrl::PressButton(frame, PSBTN_CANCEL);
+  });
+}
+
+// A store whose first value is damaged, with 19 good watermarks after it:
+// an administrator's sheet, with the watermark page opened or not, keeps
+// the 19 and does not put the default set in their place.
+TEST_F(WatermarkTest, ADamagedFirstValueCostsNoGoodWatermark) {
+  const std::vector<BYTE> damaged(300, 1);
+  WriteStored(kSampleStore, StampValueName(1), REG_BINARY, damaged.data(), 300);
+  std::vector<std::u16string> good;
+  for (int n = 2; n <= 20; ++n) {
+    good.push_back(u"Kept " + std::u16string(1, static_cast<char16_t>(u'A' + n)));
+    STAMPRECORD r = Stamp(good.back());
+    r.number = static_cast<WORD>(n);
+    WriteStoredStamp(kSampleStore, n, r);
+  }
+  auto stored_texts = [] {
+    std::vector<std::u16string> texts;
+    for (const auto& [n, r] : StoredStamps(kSampleStore)) texts.push_back(TextOf(r));
+    return texts;
+  };
+  pxl::SetUserIsAdministrator(true);
+  std::vector<BYTE> out;
+  ASSERT_EQ(uitest::RunDocumentSheet(DocumentPropertiesW, sample_, kSamplePrinter, &out, 0,
+                                     [&](HWND frame, HWND) { pxl::commctrl::PressButton(frame, PSBTN_OK); }),
+            IDOK);
+  EXPECT_EQ(stored_texts(), good);
+  StoredValue first;
+  ASSERT_TRUE(ReadStored(kSampleStore, StampValueName(1), &first));
+  EXPECT_EQ(first.bytes.size(), 300u) << "the sheet wrote nothing";
+  ASSERT_EQ(RunSample(&out, [&](HWND frame, HWND page) {
+              std::vector<std::u16string> lines = Lines(page, kList);
+              EXPECT_EQ(std::vector<std::u16string>(lines.begin() + 2, lines.end()), good);
+              pxl::commctrl::PressButton(frame, PSBTN_OK);
+            }),
+            IDOK);
+  EXPECT_EQ(stored_texts(), good) << "OK on the page saves the 19";
+}
+
 // A user who may not write the machine's keys uses the page all the same:
 // without a store, the list has the fixed entries only.
 TEST_F(WatermarkTest, AUserWithoutWriteAccessEditsTheSettingsOnly) {

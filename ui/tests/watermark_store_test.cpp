@@ -1,7 +1,8 @@
 // The machine's store of watermarks and the sorted list the page edits:
 // the default set written once, records loaded by the names of their values
-// and saved without losing the store, damaged and foreign values, a user
-// who may not write the machine's keys, and the key a model's name selects.
+// and saved whole or not at all (refused writes, killed savers, a full
+// disk), damaged and foreign values, a user who may not write the
+// machine's keys, and the key a model's name selects.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "model/drvdevmode.h"
 #include "registry/platform_control.h"
 #include "testing/state_dir.h"
+#include "testing/store_faults.h"
 #include "ui_fixture.h"
 #include "watermark_fixture.h"
 #include "watermarks/stamp_store.h"
@@ -77,10 +79,21 @@ TEST_F(WatermarkStoreTest, TheDefaultSetIsWrittenOnceAndAnExistingStoreLeftAlone
   EXPECT_EQ(V(first.offsetX), 0);
 
   // A store that exists is not written again.
-  const STAMPRECORD mine = Stamp(u"Mine");
-  WriteStoredStamp(kKey, 2, mine);
+  STAMPRECORD mine = Stamp(u"Mine");
+  mine.number = 2;
+  STAMPLIST* own = CreateStampList();
+  ASSERT_GE(InsertStampSorted(own, &mine), 0);
+  ASSERT_EQ(SaveStampListTo(store_, own), 1);
+  FreeStampList(own);
   ASSERT_TRUE(WriteDefaultStampsTo(store_));
-  EXPECT_EQ(TextOf(StoredStamps(kKey)[1].second), u"Mine");
+  ASSERT_EQ(StoredStamps(kKey).size(), 1u);
+  EXPECT_EQ(TextOf(StoredStamps(kKey)[0].second), u"Mine");
+  // Nor is one that a user emptied.
+  STAMPLIST* none = CreateStampList();
+  ASSERT_EQ(SaveStampListTo(store_, none), 0);
+  FreeStampList(none);
+  ASSERT_TRUE(WriteDefaultStampsTo(store_));
+  EXPECT_TRUE(StoredStamps(kKey).empty());
 }
 
 TEST_F(WatermarkStoreTest, TheListSortsByTextAndHoldsTwentyAtMost) {
@@ -146,49 +159,159 @@ TEST_F(WatermarkStoreTest, RecordsAreNumberedByTheirValuesNames) {
   FreeStampList(list);
 }
 
-// A save writes the list's records and only then removes the values no
-// record has any more: a write that fails leaves the store as it was.
-TEST_F(WatermarkStoreTest, ASaveThatFailsLosesNothing) {
-  for (int n = 1; n <= 3; ++n) {
-    STAMPRECORD r = Stamp(u"stored " + std::u16string(1, char16_t(u'0' + n)));
+// ---- Saves refused, killed, or on a full disk ---------------------------------
+
+// A list of `count` watermarks "<tag> 1".."<tag> n", numbered 1..n.
+STAMPLIST* Tagged(const std::u16string& tag, int count) {
+  STAMPLIST* list = CreateStampList();
+  for (int n = 1; list != nullptr && n <= count; ++n) {
+    STAMPRECORD r = Stamp(tag + u" " + std::u16string(1, static_cast<char16_t>(u'0' + n)));
     r.number = static_cast<WORD>(n);
-    WriteStoredStamp(kKey, n, r);
+    InsertStampSorted(list, &r);
   }
-  STAMPLIST* list = LoadStampListFrom(store_);
-  ASSERT_EQ(StampCount(list), 3);
-  EXPECT_TRUE(DeleteStampByNumber(list, 3));
-  STAMPRECORD added = Stamp(u"added");
-  added.number = 5;
-  ASSERT_GE(InsertStampSorted(list, &added), 0);
-
-  // The first write ("added", first in the list) goes through, the second
-  // fails: every stored record is still there.
-  pxl::FailCall(pxl::PlatformCall::kRegSetValue, ERROR_WRITE_FAULT, 1);
-  EXPECT_EQ(SaveStampListTo(store_, list), -1);
-  EXPECT_EQ(Numbers(kKey), (std::vector<int>{1, 2, 3, 5}));
-  pxl::ClearFailures();
-
-  EXPECT_EQ(SaveStampListTo(store_, list), 3);
-  EXPECT_EQ(Numbers(kKey), (std::vector<int>{1, 2, 5}));
+  return list;
+}
+bool SaveTagged(const STAMPSTORE& store, const std::u16string& tag, int count) {
+  STAMPLIST* list = Tagged(tag, count);
+  const bool saved = SaveStampListTo(store, list) == count;
   FreeStampList(list);
+  return saved;
+}
+// The count the store's key holds, -1 for none.
+int StoredCount(const char16_t* key) {
+  StoredValue count;
+  return ReadStored(key, u"RegStampNum", &count) && count.bytes.size() == 4 ? count.bytes[0] : -1;
+}
+// What a load gives: the tag of a whole tagged store, "none" for no
+// watermark, "mixed" for anything else.
+std::u16string LoadedTag(const STAMPSTORE& store) {
+  STAMPLIST* list = LoadStampListFrom(store);
+  std::u16string tag = StampCount(list) == 0 ? u"none" : u"mixed";
+  const std::u16string first = StampCount(list) > 0 ? TextOf(*StampAt(list, 0)) : u"";
+  const std::u16string candidate = first.substr(0, first.find(u' '));
+  STAMPLIST* whole = Tagged(candidate, StampCount(list));
+  bool same = StampCount(list) > 0;
+  for (int i = 0; same && StampAt(list, i) != nullptr; ++i)
+    same = CompareStamps(StampAt(list, i), StampAt(whole, i)) == 0 && StampAt(list, i)->number == i + 1;
+  if (same) tag = candidate;
+  FreeStampList(list);
+  FreeStampList(whole);
+  return tag;
 }
 
-// A store whose first value is not a record is replaced by the default set,
-// once a load; damaged and foreign values after it are skipped.
-TEST_F(WatermarkStoreTest, DamagedValuesAreReplacedOnceOrSkipped) {
+// How the old store of 3 watermarks came to be: saved by this version
+// (with its check), or written as earlier versions wrote it.
+struct OldStore {
+  const char* what;
+  void (*write)(const STAMPSTORE& store);
+};
+const OldStore kOldStores[] = {
+    {"saved whole", [](const STAMPSTORE& store) { ASSERT_TRUE(SaveTagged(store, u"old", 3)); }},
+    {"written before checks",
+     [](const STAMPSTORE& store) {
+       for (int n = 1; n <= 3; ++n) {
+         STAMPRECORD r = Stamp(u"old " + std::u16string(1, static_cast<char16_t>(u'0' + n)));
+         r.number = static_cast<WORD>(n);
+         WriteStoredStamp(store.key.c_str(), n, r);
+       }
+       const DWORD count = 3;
+       WriteStored(store.key.c_str(), u"RegStampNum", REG_DWORD, &count, sizeof count);
+     }},
+};
+
+// A save of 5 watermarks over 3 with each of its writes refused in turn:
+// the save says so and the old 3 load whole; a later save of 2 goes
+// through, with its count.
+TEST_F(WatermarkStoreTest, EveryRefusedWriteOfASaveLeavesTheOldStoreWhole) {
+  for (const OldStore& old : kOldStores) {
+    SCOPED_TRACE(old.what);
+    pxltest::RefuseEveryWriteOfASave(
+        [&] {
+          RegDeleteKeyW(HKEY_LOCAL_MACHINE, kKey);
+          old.write(store_);
+        },
+        [&] { return SaveTagged(store_, u"new", 5); },
+        [&](const pxltest::RefusedWrite& refused) {
+          EXPECT_TRUE(refused.own) << "a save writes nothing beside its store";
+          EXPECT_FALSE(refused.saved);
+          EXPECT_EQ(refused.error, static_cast<DWORD>(ERROR_WRITE_FAULT)) << "the save says why";
+          EXPECT_EQ(LoadedTag(store_), u"old");
+          ASSERT_TRUE(SaveTagged(store_, u"later", 2));
+          EXPECT_EQ(LoadedTag(store_), u"later");
+          EXPECT_EQ(Numbers(kKey), (std::vector<int>{1, 2})) << "the values no record has any more went";
+          EXPECT_EQ(StoredCount(kKey), 2);
+        });
+  }
+}
+
+// A saver killed right after each write of its save: the next load gives
+// the old 3 or the new 5, never a mix and never an empty list.
+TEST_F(WatermarkStoreTest, SaverKilledAtEveryStepLeavesTheOldOrTheNewStore) {
+  for (const OldStore& old : kOldStores) {
+    SCOPED_TRACE(old.what);
+    const unsigned steps = pxltest::KillASaveAtEveryStep(
+        [&] {
+          RegDeleteKeyW(HKEY_LOCAL_MACHINE, kKey);
+          old.write(store_);
+        },
+        [&] { return SaveTagged(store_, u"new", 5); },
+        [&](unsigned, bool ran_whole) {
+          const std::u16string tag = LoadedTag(store_);
+          EXPECT_TRUE(tag == u"old" || tag == u"new") << std::string(tag.begin(), tag.end());
+          if (ran_whole) {
+            EXPECT_EQ(tag, u"new");
+          }
+          ASSERT_TRUE(SaveTagged(store_, u"later", 2));
+          EXPECT_EQ(LoadedTag(store_), u"later");
+        });
+    EXPECT_GT(steps, 4u);
+  }
+}
+
+// The first seeding of the default set, killed at every step: the store
+// was not there before, so the next sheet seeds it whole, and the print
+// host still takes the defaults meanwhile; never a part of the set.
+TEST_F(WatermarkStoreTest, ASeedingKilledAtEveryStepIsSeededWholeNextTime) {
+  const unsigned steps = pxltest::KillASaveAtEveryStep(
+      [&] { RegDeleteTreeW(HKEY_LOCAL_MACHINE, kKey); }, [&] { return WriteDefaultStampsTo(store_) != FALSE; },
+      [&](unsigned, bool ran_whole) {
+        STAMPLIST* seen = LoadStampListFrom(store_);
+        ASSERT_NE(seen, nullptr);
+        const int count = StampCount(seen);
+        FreeStampList(seen);
+        EXPECT_TRUE(count == 0 || count == 20) << count << " watermarks of the default set";
+        EXPECT_EQ(StampStoreExists(store_), count == 20);
+        if (ran_whole) {
+          EXPECT_EQ(count, 20);
+        }
+        ASSERT_TRUE(WriteDefaultStampsTo(store_));
+        STAMPLIST* after = LoadStampListFrom(store_);
+        ASSERT_NE(after, nullptr);
+        EXPECT_EQ(StampCount(after), 20) << "the next sheet seeds the whole set";
+        FreeStampList(after);
+      });
+  EXPECT_GT(steps, 20u);
+}
+
+// A full disk (a small file system of its own as the state folder): the
+// save fails with the full disk's error and the old store loads whole,
+// also in another process; with room again the save goes through.
+TEST_F(WatermarkStoreTest, ASaveOnAFullDiskFailsClearlyAndTheOldStoreStays) {
+  EXPECT_EQ(pxltest::SaveOnAFullDisk([&] { return SaveTagged(store_, u"old", 3); },
+                                     [&] { return SaveTagged(store_, u"new", 5); },
+                                     [&] { return LoadedTag(store_) == u"old"; },
+                                     [&] { return LoadedTag(store_) == u"new"; }),
+            "");
+}
+
+// A store whose first value (or any other) is not a record: every user's
+// load skips it and reads the rest, an administrator's too; the load
+// writes nothing, and the defaults are not written over the store.
+TEST_F(WatermarkStoreTest, DamagedValuesAreSkippedByEveryUser) {
   const std::vector<BYTE> short_value(300, 1), long_value(400, 1);
   const DWORD number = 7;
-  struct Case {
-    const char* what;
-    bool administrator;
-    size_t loaded;
-    std::u16string first;
-  } cases[] = {
-      {"an administrator's load rebuilds the store", true, 20u, u"APPROVED"},
-      {"a user's load reads what it can", false, 1u, u"kept"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+  for (const bool administrator : {true, false}) {
+    SCOPED_TRACE(administrator ? "an administrator" : "a user");
     pxl::ResetUserIsAdministrator();
     RegDeleteKeyW(HKEY_LOCAL_MACHINE, kKey);
     WriteStored(kKey, StampValueName(1), REG_BINARY, short_value.data(), 300);
@@ -196,16 +319,17 @@ TEST_F(WatermarkStoreTest, DamagedValuesAreReplacedOnceOrSkipped) {
     WriteStoredStamp(kKey, 2, kept);
     WriteStored(kKey, StampValueName(3), REG_BINARY, long_value.data(), 400);
     WriteStored(kKey, StampValueName(4), REG_DWORD, &number, sizeof number);
-    pxl::SetUserIsAdministrator(c.administrator);
-    // Without the right to replace it, the load must not try for ever.
+    pxl::SetUserIsAdministrator(administrator);
+    EXPECT_TRUE(WriteDefaultStampsTo(store_)) << "the store exists";
     STAMPLIST* list = LoadStampListFrom(store_);
     ASSERT_NE(list, nullptr);
-    ASSERT_EQ(static_cast<size_t>(StampCount(list)), c.loaded);
-    EXPECT_EQ(TextOf(*StampAt(list, 0)), c.first);
+    ASSERT_EQ(StampCount(list), 1);
+    EXPECT_EQ(TextOf(*StampAt(list, 0)), u"kept");
+    EXPECT_EQ(StampAt(list, 0)->number, 2);
     FreeStampList(list);
     StoredValue first;
     ASSERT_TRUE(ReadStored(kKey, StampValueName(1), &first));
-    EXPECT_EQ(first.bytes.size(), c.administrator ? sizeof(STAMPRECORD) : 300u);
+    EXPECT_EQ(first.bytes.size(), 300u) << "nothing was written";
   }
 }
 

@@ -90,6 +90,8 @@ struct Tool {
   // What the program's exit code says: an answer (or the identity values)
   // was written.
   bool written = false;
+  // The request folder, locked while this run has its turn (-1: none).
+  int folder_lock = -1;
 };
 
 // The program: the command line as one text; answers the exit code (0 when
@@ -100,7 +102,9 @@ int RunProgram(const std::string& command_line, const Settings& settings, bool* 
 
 // The job of command 260 (the program's window is tool.main_window).
 void RunJob(Tool& tool, const CommandLine& line);
-void RunIdentityMode();
+// The computer and user names into the registry; false when either could
+// not be written.
+bool RunIdentityMode();
 
 // ---- The device query ------------------------------------------------------
 

@@ -7,8 +7,8 @@
 // PRINTERDATA stored in the blob has its three passwords blanked; the login
 // and user passwords live protected in the current user's registry, and the
 // alternate password is kept protected in a printer-data value of its own,
-// written inside the same save as the record and covered by its check
-// value, and put back into the record when it is loaded.
+// saved in the same store as the record, and put back into the record when
+// it is loaded.
 #pragma once
 
 #include "model/items.h"
@@ -41,22 +41,15 @@ BOOL ReadPrinterDataBlob(HANDLE hPrinter, DWORD* size, int index, DWORD reserved
                          DWORD reserved2);
 void FreePrinterDataBlob(BYTE* buffer);
 
-// For tests: called after each value a save stores (the pending mark, the
-// protected password, the size, each chunk, the check), with its running
-// number from 1; null removes it. A test ends the process there to play a
-// saver that dies at that step.
-void SetBlobSaveStepHook(void (*hook)(unsigned step));
-
-// How long a load or a save waits for another program's save before it
-// fails, in milliseconds; tests set a wait of their own.
-inline constexpr DWORD PRINTER_RECORD_LOCK_WAIT = 60000;
-void SetPrinterRecordLockWait(DWORD milliseconds);
-
-// Reads and saves of the stored records take the printer's record lock once
-// and wait for it once; when another program holds it for the whole wait,
+// The blobs and the record are stores of the printer data
+// (settings_store.h): saved whole or not at all, a load after a failed or
+// killed save gives the record of the last whole save. Reads and saves
+// take the printer's record lock once and wait for it once
+// (SetStoreLockWait); when another program holds it for the whole wait,
 // they fail at once with ERROR_BUSY and a message on the debug output that
 // the printer's settings are being saved by another program. A load then
-// gives no defaults in place of the stored record.
+// gives no defaults in place of the stored record. A save that fails sets
+// the last error of the write that failed.
 BOOL LoadPrinterData(HANDLE hPrinter, PRINTERDATA* ppd, MODELDB* model);
 BOOL SavePrinterData(HANDLE hPrinter, const PRINTERDATA* ppd);
 

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "asnkit/asn_value.h"
+#include "basekit/memory.h"
 
 namespace {
 
@@ -53,6 +55,141 @@ TEST(AsnObjectId, RefusesTextThatIsNotDotted) {
   EXPECT_EQ(oid->set_dotted("1.x"), NVrcResult::eBadArgument);
   EXPECT_EQ(oid->compare("1.3.6"), 0) << "a refused text leaves the identifier as it was";
   oid->release();
+}
+
+std::vector<uint8_t> bytes_of(const char* hex) {
+  std::vector<uint8_t> out;
+  for (const char* p = hex; *p != 0;) {
+    if (*p == ' ') {
+      ++p;
+      continue;
+    }
+    out.push_back(static_cast<uint8_t>(std::stoul(std::string(p, 2), nullptr, 16)));
+    p += 2;
+  }
+  return out;
+}
+
+// Identifiers made alone and in a shared block, with the block cache (and
+// so one block for all) on and off.
+struct BerCase {
+  std::string contents;  // hex
+  std::string dotted;    // "-": not decodable
+};
+
+std::string repeated(const std::string& part, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += part;
+  return out;
+}
+
+void expect_set_ber(IVrcAsnObjectID* oid, const BerCase& c) {
+  SCOPED_TRACE(c.contents);
+  ASSERT_EQ(oid->set_dotted("9.9.9"), NVrcResult::eOk);
+  std::vector<uint8_t> b = bytes_of(c.contents.c_str());
+  NVrcResult::ECode rc = vrc_asn_object_id_set_ber(oid, b.data(), b.size());
+  if (c.dotted == "-") {
+    EXPECT_EQ(rc, NVrcResult::eUndecodable);
+    EXPECT_EQ(oid->count(), 0u) << "a refused encoding leaves the identifier empty";
+  } else {
+    EXPECT_EQ(rc, NVrcResult::eOk);
+    EXPECT_EQ(text_of(oid), c.dotted);
+  }
+}
+
+TEST(AsnObjectId, SetFromBerContents) {
+  // Sub-identifiers are widened eight bytes at a time up to a group of
+  // several bytes: groups sit before, across and after such runs.
+  const BerCase cases[] = {
+      {"", ""},
+      {"2B 06 01 02 01 01 01 00", "1.3.6.1.2.1.1.1.0"},
+      {"00", "0.0"},
+      {"27", "0.39"},
+      {"28", "1.0"},
+      {"4F", "1.39"},
+      {"50", "2.0"},
+      {"7F", "2.47"},
+      {"88 37 03", "2.999.3"},
+      {"8F FF FF FF 7F", "2.4294967215"},
+      {"2B 8F FF FF FF 7F", "1.3.4294967295"},
+      {"2B 80 80 01", "1.3.1"},
+      {"2B 01 02 03 04 05 06 07 08 81 01", "1.3.1.2.3.4.5.6.7.8.129"},
+      {"2B 81 01 01 02 03 04 05 06 07 08", "1.3.129.1.2.3.4.5.6.7.8"},
+      {"2B 01 02 03 04 05 06 07 81 00 08 09 0A 0B 0C 0D 0E 0F 10 82 80 00 11",
+       "1.3.1.2.3.4.5.6.7.128.8.9.10.11.12.13.14.15.16.32768.17"},
+      {"2B 06 01 04 01 81 FD 59 01 07", "1.3.6.1.4.1.32473.1.7"},
+      // As long as an identifier holds in itself, and longer.
+      {"2B " + repeated("01 ", 12), "1.3" + repeated(".1", 12)},
+      {"2B " + repeated("01 ", 13), "1.3" + repeated(".1", 13)},
+      {"2B " + repeated("01 ", 40) + "81 00", "1.3" + repeated(".1", 40) + ".128"},
+      {"2B " + repeated("81 80 00 ", 30), "1.3" + repeated(".16384", 30)},
+      {"2B 90 80 80 80 00", "-"},  // 2^32
+      {"90 80 80 80 00", "-"},
+      {"2B 06 81", "-"},  // the last group never ends
+      {"2B 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10 11 12 13 14 15 16 17 18 83", "-"},
+      {"2B " + repeated("01 ", 40) + "83", "-"},
+      {"FF", "-"},
+  };
+  for (bool cache : {false, true}) {
+    SCOPED_TRACE(cache ? "block cache on" : "block cache off");
+    bool was = vrc::use_block_cache(cache);
+    vrc::SharedBlock* block = vrc::SharedBlock::create(2 * std::size(cases) * vrc_asn_value_room());
+    ASSERT_NE(block, nullptr);
+    for (const BerCase& c : cases) {
+      IVrcAsnObjectID* alone = vrc_create_asn_object_id();
+      expect_set_ber(alone, c);
+      alone->release();
+      // Its neighbour in the block stays as it was.
+      IVrcAsnObjectID* shared = vrc_create_asn_object_id_in(block);
+      IVrcAsnObjectID* next = vrc_create_asn_object_id_in(block);
+      ASSERT_NE(next, nullptr);
+      ASSERT_EQ(next->set_dotted("7.7"), NVrcResult::eOk);
+      expect_set_ber(shared, c);
+      EXPECT_EQ(text_of(next), "7.7");
+      shared->release();
+      next->release();
+    }
+    block->seal();
+    vrc::use_block_cache(was);
+  }
+  EXPECT_EQ(vrc_asn_object_id_set_ber(nullptr, nullptr, 0), NVrcResult::eBadArgument);
+}
+
+TEST(AsnValue, ValuesMadeInABlockAreLikeOthersAndEndWithIt) {
+  for (bool cache : {false, true}) {
+    SCOPED_TRACE(cache ? "block cache on" : "block cache off");
+    bool was = vrc::use_block_cache(cache);
+    const long blocks = vrc::shared_blocks_alive();
+    vrc::SharedBlock* block = vrc::SharedBlock::create(3 * vrc_asn_value_room());
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(vrc_create_asn_value_in(block, static_cast<NVrcAsnValue::EAsnType>(0x45)), nullptr);
+    IVrcAsnValue* text = vrc_create_asn_value_in(block, NVrcAsnValue::eOctetString);
+    IVrcAsnValue* number = vrc_create_asn_value_in(block, NVrcAsnValue::eCounter64);
+    IVrcAsnObjectID* name = vrc_create_asn_object_id_in(block);
+    ASSERT_NE(text, nullptr);
+    ASSERT_NE(number, nullptr);
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(vrc_create_asn_value_in(block, NVrcAsnValue::eNull), nullptr) << "the block is full";
+    block->seal();
+    EXPECT_EQ(text->type(), NVrcAsnValue::eOctetString);
+    EXPECT_EQ(text->get_length(), 0u);
+    EXPECT_EQ(number->get_high(), 0u);
+    EXPECT_EQ(name->count(), 0u);
+    // Longer than a value holds in itself.
+    std::string long_text(300, 'q');
+    ASSERT_EQ(text->set_bytes(long_text.data(), long_text.size()), NVrcResult::eOk);
+    IVrcAsnValue* copy = text->clone();
+    EXPECT_TRUE(copy->equals(text));
+    ASSERT_EQ(name->set_dotted("1.3.6.1.4.1.9.9.9.9.9.9.9.9.9.9.9.9.9.9.9.9.9"), NVrcResult::eOk);
+    text->release();
+    number->release();
+    EXPECT_EQ(vrc::shared_blocks_alive(), blocks + 1) << "one of its values is alive";
+    name->release();
+    EXPECT_EQ(vrc::shared_blocks_alive(), blocks);
+    EXPECT_EQ(text_of(copy), long_text);
+    copy->release();
+    vrc::use_block_cache(was);
+  }
 }
 
 TEST(AsnObjectId, AppendEraseAndCompareOrder) {

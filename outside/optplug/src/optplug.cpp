@@ -17,7 +17,11 @@
 //                                        folder
 //   option <bit>                         an installed option
 //   value <Name> int|uint|bool|string|error <value...>
-// Every call is appended to <folder>/optplug-calls.log as it is made. A
+// The environment's OPTPLUG_PORT, when set, stands for the port= setting
+// (an agent on a port of its own for one run, with the settings of the
+// driver's folder left as they are).
+// Every call is appended to <folder>/optplug-calls.log as it is made (a
+// held call with the process's id, for a test that acts on its process). A
 // setting that cannot be read (a port that is no number or too large, an
 // unknown mode) makes VmqPluginInit fail; no exception ever leaves the
 // library. Dotted addresses are read as decimal, leading zeros included.
@@ -27,6 +31,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -35,6 +40,7 @@
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <thread>
 #include <vector>
@@ -108,7 +114,7 @@ int32_t Outcome(Plugin& p, const std::string& op, int32_t otherwise) {
   if (it == p.calls.end()) return otherwise;
   if (it->second.delay_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(it->second.delay_ms));
   if (it->second.hold) {
-    Log(p, op + " held");
+    Log(p, op + " held " + std::to_string(getpid()));
     const std::string release = p.folder + "/release-" + op;
     const auto until = std::chrono::steady_clock::now() + kHoldLimit;
     struct stat st {};
@@ -215,6 +221,8 @@ Loaded Load(Plugin& p) {
       p.values[name] = v;
     }
   }
+  if (const char* port = std::getenv("OPTPLUG_PORT"); port && *port && !Number<uint16_t>(port, 1, 65535, &p.port))
+    return Loaded::kBad;
   return Loaded::kOk;
 }
 

@@ -56,6 +56,9 @@ TEST_F(PxlresTest, EveryNamedResourceExistsWithItsKind) {
                                                       379, 380, 381, 382, 386, 388, 12802}},
       // The names the change tips give the colour profiles.
       {"change tip string", RT_STRING, {383, 384}},
+      // What the printer sheet, the watermark page and the saved settings
+      // page say when a save fails.
+      {"save warning string", RT_STRING, {378, 11919, 3079}},
       {"caption font", u"UILOGFONT", {5000}},
       {"list entry height", u"UIASCENTPARAM", {5001}},
   };

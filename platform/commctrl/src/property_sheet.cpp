@@ -292,6 +292,19 @@ int CurrentPageIndex(HWND frame) {
   return s ? s->current : -1;
 }
 
+HWND PageWindow(HWND frame, int index) {
+  Sheet* s = LiveSheet(frame);
+  if (!s || index < 0 || index >= static_cast<int>(s->windows.size())) return nullptr;
+  return s->windows[static_cast<std::size_t>(index)];
+}
+
+bool SheetHasEnded(HWND frame, INT_PTR* result) {
+  Sheet* s = LiveSheet(frame);
+  if (!s || !s->ended) return false;
+  if (result) *result = s->result;
+  return true;
+}
+
 std::size_t LivePageHandles() {
   std::lock_guard guard(State().lock);
   return State().live.size();

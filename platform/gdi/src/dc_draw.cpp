@@ -189,7 +189,7 @@ BrushSpec PatternSpec(const LogicalBrush& b, const DrawState& s) {
                                          BMF_16BPP, 0, 0, 0, 0, 0, 0, 0, BMF_24BPP, 0, 0, 0, 0, 0, 0, 0, BMF_32BPP};
   spec.format = kFormats[b.pattern.bitCount];
   spec.size = {b.pattern.width, b.pattern.height};
-  spec.bits = b.pattern.bits;
+  spec.bits.assign(b.pattern.bits.begin(), b.pattern.bits.end());
   if (b.monochrome) {
     spec.xlateTable = {DeviceColor(s.textColor), DeviceColor(s.bkColor)};
   } else if (b.pattern.bitCount <= 8) {
@@ -441,6 +441,7 @@ void ReleaseDrawState(DrawState& state) {
     if (cache->brush) DeleteBrush(cache->brush);
     *cache = {};
   }
+  ReleaseTextObjects(state.textObjects);
   ReleaseTextState(state);
 }
 

@@ -46,6 +46,22 @@ struct CachedBrush {
   BRUSHOBJ* brush = nullptr;
 };
 
+// The engine objects a printer DC's text calls keep from one call to the
+// next while what they were made from stays: the clip (the DC's clip region
+// or, without one, the whole surface) and the solid brushes of the text and
+// background colours.
+struct TextObjects {
+  CLIPOBJ* clip = nullptr;
+  bool wholeSurface = false;
+  Region region;
+  RECTL surface{};
+  struct Solid {
+    ULONG colour = 0;
+    SURFOBJ* target = nullptr;
+    BRUSHOBJ* brush = nullptr;
+  } fore, back;
+};
+
 struct DrawState {
   HPEN pen = nullptr;
   HBRUSH brush = nullptr;
@@ -80,12 +96,14 @@ struct DrawState {
   HPALETTE palette = nullptr;  // null: the default palette
   POINT brushOrg{};            // device pixels
   int charExtra = 0;           // logical units
+  TextObjects textObjects;
 };
 
 // Frees the engine brushes and font the DC keeps (at a reset, whose new
 // PDEV must realize them anew, and when the DC goes).
 void ReleaseDrawState(DrawState& state);
 void ReleaseTextState(DrawState& state);
+void ReleaseTextObjects(TextObjects& kept);
 
 // The faces a printer DC's document has used: each family and style looked
 // up once and each font file opened once, however often the document

@@ -252,7 +252,7 @@ HBITMAP gdi::detail::MakeBitmap(LONG width, LONG height, UINT bitCount, std::vec
   bm.colors = std::move(colors);
   bm.bottomUp = bottomUp;
   try {
-    bm.bits.assign(size_t(stride) * size_t(height), 0);
+    bm.bits.resize(size_t(stride) * size_t(height));
   } catch (const std::bad_alloc&) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;

@@ -2,7 +2,10 @@
 // behind HGDIOBJ handles, and the stock objects.
 #pragma once
 
+#include <cstdlib>
 #include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "gdi/region.h"
@@ -23,11 +26,42 @@ struct LogicalPen {
   std::vector<DWORD> userStyle;
 };
 
+// Memory that comes zeroed from the C library (calloc), so that a vector
+// grown with resize() holds zeros without writing them: a large block is
+// fresh pages, which the system zeroes as they are first touched, and a
+// bitmap's bits are written once, by whoever fills them, not cleared first.
+// Only memory that is new is zero: a vector shrunk and grown again keeps
+// what its bytes held (bitmaps are sized once, when made).
+template <typename T>
+struct ZeroedAllocator {
+  using value_type = T;
+  ZeroedAllocator() = default;
+  template <typename U>
+  ZeroedAllocator(const ZeroedAllocator<U>&) {}
+  T* allocate(std::size_t n) {
+    if (void* p = std::calloc(n, sizeof(T))) return static_cast<T*>(p);
+    throw std::bad_alloc();
+  }
+  void deallocate(T* p, std::size_t) { std::free(p); }
+  // Value-initialising is left to the zeroed memory; a value given is stored.
+  template <typename U>
+  void construct(U*) {}
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+  template <typename U>
+  bool operator==(const ZeroedAllocator<U>&) const { return true; }
+  template <typename U>
+  bool operator!=(const ZeroedAllocator<U>&) const { return false; }
+};
+using BitmapBytes = std::vector<BYTE, ZeroedAllocator<BYTE>>;
+
 struct LogicalBitmap {
   LONG width = 0;
   LONG height = 0;
   UINT bitCount = 1;
-  std::vector<BYTE> bits;  // rows padded to four bytes, top-down unless bottomUp
+  BitmapBytes bits;  // rows padded to four bytes, top-down unless bottomUp
   // A DIB section's colour table (device colours); empty for a bitmap of
   // the device's own (a monochrome one takes the colours of the DC it is
   // drawn on).
@@ -39,7 +73,7 @@ struct LogicalBitmap {
   bool selected = false;
 };
 
-// A new bitmap object of zeroed bits; null (ERROR_INVALID_PARAMETER) for a
+// A new bitmap object of zeroed bits (never written before its owner fills them); null (ERROR_INVALID_PARAMETER) for a
 // size or depth it cannot hold, or (ERROR_NOT_ENOUGH_MEMORY) when the bits
 // cannot be had. At most 2 GB of bits.
 HBITMAP MakeBitmap(LONG width, LONG height, UINT bitCount, std::vector<ULONG> colors, bool bottomUp);

@@ -26,6 +26,7 @@ DrawState Detached(const DrawState& s) {
   copy.fillBrush = {};
   copy.penBrush = {};
   copy.fontObject = nullptr;
+  copy.textObjects = {};
   copy.fontSerial = 0;
   copy.fontScale = 0;
   return copy;

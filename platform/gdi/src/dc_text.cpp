@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -53,14 +54,45 @@ std::mutex& FontConfigLock() {
   return lock;
 }
 
+namespace {
+
+// The host's configuration as FcInit reads it, but for the descriptions of
+// the configuration files the system has on offer, which FcInit gathers by
+// reading each of them too (a third of all it reads) and which nothing that
+// matches or lists faces asks for. A configuration that does not read
+// whole, or names no cache folder, is left to fontconfig's own loading,
+// which has a fallback for it.
+FcConfig* LoadHostConfig() {
+  FcConfig* config = FcConfigCreate();
+  bool ok = config != nullptr && FcConfigParseAndLoad(config, nullptr, FcTrue);
+  if (ok) {
+    FcStrList* caches = FcConfigGetCacheDirs(config);
+    ok = caches != nullptr && FcStrListNext(caches) != nullptr;
+    if (caches) FcStrListDone(caches);
+  }
+  ok = ok && FcConfigBuildFonts(config);
+  if (ok) return config;
+  if (config) FcConfigDestroy(config);
+  return FcInitLoadConfigAndFonts();
+}
+
+FcConfig* g_config = nullptr;
+
+}  // namespace
+
+// The process's own configuration: every call here names it, so nothing
+// else in the process depends on it (or pays for it) unless it asks.
 FcConfig* FontConfig() {
   static const bool ready = [] {
-    FcInit();
-    std::atexit(FcFini);
+    g_config = LoadHostConfig();
+    std::atexit([] {
+      if (g_config) FcConfigDestroy(g_config);
+      FcFini();
+    });
     return true;
   }();
   (void)ready;
-  return FcConfigGetCurrent();
+  return g_config;
 }
 
 void AddFontFolder(const std::string& folder) {
@@ -101,6 +133,14 @@ void ReleaseTextState(DrawState& state) {
   if (state.fontObject) DeleteFontObject(state.fontObject);
   state.fontObject = nullptr;
   state.fontSerial = 0;
+}
+
+void ReleaseTextObjects(TextObjects& kept) {
+  if (kept.clip) DeleteClip(kept.clip);
+  for (TextObjects::Solid* solid : {&kept.fore, &kept.back}) {
+    if (solid->brush) DeleteBrush(solid->brush);
+  }
+  kept = {};
 }
 
 void ReleaseDocumentFaces(Dc& dc) {
@@ -230,14 +270,16 @@ struct TextRun {
   double width = 0;
 };
 
-TextRun Layout(Dc& dc, FONTOBJ* fo, UINT options, LPCWSTR str, UINT c, const INT* dx) {
-  TextRun run;
+// Lays the string out into `run`, in the room its arrays have.
+void Layout(Dc& dc, FONTOBJ* fo, UINT options, LPCWSTR str, UINT c, const INT* dx, TextRun* out) {
+  TextRun& run = *out;
   const double scale = std::hypot(DeviceTransformOf(dc.draw).m11, DeviceTransformOf(dc.draw).m12);
   run.text.assign(reinterpret_cast<const char16_t*>(str), c);
   run.glyphs.resize(c);
   run.advances.resize(c);
+  run.width = 0;
   const bool rising = dx && (options & ETO_PDY);
-  if (rising) run.rises.resize(c);
+  run.rises.resize(rising ? c : 0);
   LayOutGlyphs(fo, run.text.data(), c, (options & ETO_GLYPH_INDEX) != 0, run.glyphs.data(),
                dx ? nullptr : run.advances.data());
   const int step = (options & ETO_PDY) ? 2 : 1;
@@ -246,8 +288,42 @@ TextRun Layout(Dc& dc, FONTOBJ* fo, UINT options, LPCWSTR str, UINT c, const INT
     if (rising) run.rises[i] = dx[i * 2 + 1] * scale;
     run.width += run.advances[i];
   }
-  return run;
 }
+
+// The clip of a text call: the one the call before took while the DC's
+// clip and surface are the same.
+CLIPOBJ* TextClip(Dc& dc, const std::optional<Region>& extra) {
+  const RECTL surface = SurfaceRectOf(dc);
+  if (extra) return CreateClip(*extra, surface);
+  TextObjects& kept = dc.draw.textObjects;
+  const std::optional<Region>& clip = dc.draw.clip;
+  const bool same = kept.clip && kept.wholeSurface == !clip &&
+                    std::memcmp(&kept.surface, &surface, sizeof surface) == 0 && (!clip || kept.region == *clip);
+  if (same) return kept.clip;
+  if (kept.clip) DeleteClip(kept.clip);
+  kept.clip = CreateClip(ClipOf(dc), surface);
+  kept.wholeSurface = !clip;
+  kept.region = clip ? *clip : Region();
+  kept.surface = surface;
+  return kept.clip;
+}
+
+// A solid brush of a text call, kept while its colour stays.
+BRUSHOBJ* TextBrush(TextObjects::Solid& kept, ULONG colour, PFN_DrvRealizeBrush realize, SURFOBJ* so) {
+  if (kept.brush && kept.colour == colour && kept.target == so) return kept.brush;
+  if (kept.brush) DeleteBrush(kept.brush);
+  BrushSpec spec;
+  spec.solidColor = colour;
+  kept = {colour, so, CreateBrush(spec, realize, so)};
+  return kept.brush;
+}
+
+// What a text call lays its string out into, kept for the next call's room.
+struct TextScratch {
+  TextRun run;
+  StringSpec spec;
+};
+thread_local TextScratch t_text;
 
 BOOL DrawText(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCWSTR str, UINT c, const INT* dx) {
   Dc* dc = FindDc(hdc);
@@ -273,7 +349,10 @@ BOOL DrawText(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCWSTR str
   const double angle = (fontObject ? fontObject->font.lfEscapement : 0) / 10.0 * kPi / 180;
   const double ux = std::cos(angle), uy = -std::sin(angle);  // along the baseline
   const double vx = std::sin(angle), vy = std::cos(angle);   // down across it
-  TextRun run = Layout(*dc, fo, options, str, c, dx);
+  TextScratch& scratch = t_text;
+  TextRun& run = scratch.run;
+  Layout(*dc, fo, options, str, c, dx, &run);
+  const double runWidth = run.width;
   const FontMetrics m = FontObjectMetrics(fo);
   double ox = x * toDevice.m11 + y * toDevice.m21 + toDevice.dx;
   double oy = x * toDevice.m12 + y * toDevice.m22 + toDevice.dy;
@@ -295,7 +374,8 @@ BOOL DrawText(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCWSTR str
     return TRUE;
   }
 
-  std::vector<POINTL> positions(c);
+  std::vector<POINTL>& positions = scratch.spec.positions;
+  positions.resize(c);
   double pen = 0, rise = 0;
   if (run.rises.empty() && uy == 0) {
     // An upright line: every glyph on one row (the terms left out add a
@@ -313,7 +393,7 @@ BOOL DrawText(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCWSTR str
     }
   }
 
-  Region clip = ClipOf(*dc);
+  std::optional<Region> clipped;  // the DC's clip and the rectangle, for ETO_CLIPPED
   RECTL deviceRect{};
   if (rect) {
     const LONG l = LONG(std::lround(rect->left * toDevice.m11 + rect->top * toDevice.m21 + toDevice.dx));
@@ -322,8 +402,9 @@ BOOL DrawText(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCWSTR str
     const LONG b = LONG(std::lround(rect->right * toDevice.m12 + rect->bottom * toDevice.m22 + toDevice.dy));
     deviceRect = {std::min(l, r), std::min(t, b), std::max(l, r), std::max(t, b)};
     if (options & ETO_CLIPPED) {
-      clip = Region::Combine(clip, Region::FromRect(deviceRect.left, deviceRect.top, deviceRect.right, deviceRect.bottom),
-                             Region::Op::kAnd);
+      clipped = Region::Combine(ClipOf(*dc),
+                                Region::FromRect(deviceRect.left, deviceRect.top, deviceRect.right, deviceRect.bottom),
+                                Region::Op::kAnd);
     }
   }
   // The background: the rectangle asked for, or the text's cell when the
@@ -359,18 +440,23 @@ BOOL DrawText(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCWSTR str
   // Turned text in the opaque background mode: its cell is filled first.
   const bool turnedBackground = angle != 0 && !haveOpaque && s.bkMode == OPAQUE && c > 0;
 
-  const RECTL surface = SurfaceRectOf(*dc);
-  CLIPOBJ* pco = CreateClip(clip, surface);
+  CLIPOBJ* pco = TextClip(*dc, clipped);
   if (!pco) return FALSE;
+  // Made for this call alone (the rectangle's clip) or kept by the DC.
+  struct OwnClip {
+    CLIPOBJ* pco;
+    ~OwnClip() {
+      if (pco) DeleteClip(pco);
+    }
+  } own{clipped ? pco : nullptr};
   STROBJ* pstro = nullptr;
   if (c > 0) {
-    StringSpec spec;
-    spec.text = std::move(run.text);
-    spec.glyphs = std::move(run.glyphs);
-    spec.positions = std::move(positions);
+    StringSpec& spec = scratch.spec;
+    spec.text.swap(run.text);
+    spec.glyphs.swap(run.glyphs);
     spec.accel = (options & ETO_GLYPH_INDEX) ? SO_GLYPHINDEX_TEXTOUT : 0;
     if (angle == 0) spec.accel |= SO_HORIZONTAL;
-    pstro = CreateStringObject(fo, std::move(spec));
+    pstro = CreateStringObject(fo, spec);
   } else {
     // An opaque rectangle alone: an empty string.
     StringSpec spec;
@@ -385,16 +471,13 @@ BOOL DrawText(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCWSTR str
     LockedSurface locked(dc->pdev);
     SURFOBJ* so = locked.get();
     auto realize = dc->driver->Get<PFN_DrvRealizeBrush>(INDEX_DrvRealizeBrush);
-    BrushSpec fore, back;
-    fore.solidColor = DeviceColor(s.textColor);
-    back.solidColor = DeviceColor(s.bkColor);
-    BRUSHOBJ* foreBrush = CreateBrush(fore, realize, so);
-    BRUSHOBJ* backBrush = CreateBrush(back, realize, so);
+    BRUSHOBJ* foreBrush = TextBrush(s.textObjects.fore, DeviceColor(s.textColor), realize, so);
+    BRUSHOBJ* backBrush = TextBrush(s.textObjects.back, DeviceColor(s.bkColor), realize, so);
     POINTL origin{0, 0};
     const MIX mix = MIX(R2_COPYPEN) | MIX(R2_COPYPEN) << 8;
     auto fill = dc->driver->Get<PFN_DrvFillPath>(INDEX_DrvFillPath);
     auto band = [&](BRUSHOBJ* brush, double from, double to) {
-      return fill != nullptr && FillBand(fill, so, pco, brush, ox, oy, ux, uy, vx, vy, run.width, from, to);
+      return fill != nullptr && FillBand(fill, so, pco, brush, ox, oy, ux, uy, vx, vy, runWidth, from, to);
     };
     if (foreBrush && backBrush) {
       ok = !turnedBackground || band(backBrush, -m.ascent, m.descent);
@@ -402,11 +485,8 @@ BOOL DrawText(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCWSTR str
                          foreBrush, backBrush, &origin, mix);
       for (size_t i = 0; ok && angle != 0 && i < bars.size(); ++i) ok = band(foreBrush, bars[i].first, bars[i].second);
     }
-    if (foreBrush) DeleteBrush(foreBrush);
-    if (backBrush) DeleteBrush(backBrush);
     DeleteStringObject(pstro);
   }
-  DeleteClip(pco);
   return ok;
 }
 
@@ -465,7 +545,8 @@ BOOL GetTextExtentExPointW(HDC hdc, LPCWSTR lpString, int c, int nMaxExtent, INT
   gdi::detail::Dc* dc = any.printer;
   FONTOBJ* fo = gdi::detail::TextFont(*dc);
   if (!fo) return FALSE;
-  const gdi::detail::TextRun run = gdi::detail::Layout(*dc, fo, 0, lpString, UINT(c), nullptr);
+  gdi::detail::TextRun run;
+  gdi::detail::Layout(*dc, fo, 0, lpString, UINT(c), nullptr, &run);
   const gdi::FontMetrics m = gdi::FontObjectMetrics(fo);
   const gdi::detail::Affine a = gdi::detail::DeviceTransformOf(dc->draw);
   const double scale = gdi::detail::Scale(a), sx = std::hypot(a.m11, a.m12);

@@ -53,6 +53,11 @@ std::vector<pxl::InstalledFace> HostFaces() {
   return faces;
 }
 
+const std::vector<pxl::InstalledFace>& HostFacesOnce() {
+  static const std::vector<pxl::InstalledFace> host = HostFaces();
+  return host;
+}
+
 void CopyBounded(WCHAR* out, std::size_t capacity, const std::u16string& text) {
   const std::size_t n = std::min(text.size(), capacity - 1);
   std::memcpy(out, text.data(), n * sizeof(WCHAR));
@@ -70,16 +75,14 @@ void SetInstalledFacesForTesting(const std::vector<InstalledFace>* faces) {
 
 int EnumFontFamiliesW(HDC dc, LPCWSTR family, FONTENUMPROCW proc, LPARAM data) {
   if (!dc || !proc) return 0;
-  std::vector<pxl::InstalledFace> faces;
+  std::vector<pxl::InstalledFace> given;
   {
     std::lock_guard<std::mutex> hold(g_lock);
-    if (g_test_faces) faces = *g_test_faces;
+    if (g_test_faces) given = *g_test_faces;
   }
-  if (faces.empty()) {
-    // The host's fonts, read at the first enumeration of the process.
-    static const std::vector<pxl::InstalledFace> host = HostFaces();
-    faces = host;
-  }
+  // The host's fonts, read at the first enumeration of the process, and
+  // never changed after.
+  const std::vector<pxl::InstalledFace>& faces = given.empty() ? HostFacesOnce() : given;
   const std::u16string wanted = family ? std::u16string(family) : std::u16string();
   std::vector<std::u16string> seen;
   int result = 1;

@@ -186,6 +186,7 @@ HANDLE OpenMutexW(DWORD, BOOL, LPCWSTR name) {
 }
 
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
+  if (auto waitable = LookupHandleAs<WaitableObject>(handle)) return waitable->Wait(milliseconds);
   auto object = LookupHandleAs<MutexObject>(handle);
   if (!object) {
     SetLastError(ERROR_INVALID_HANDLE);

@@ -16,10 +16,18 @@ struct Failure {
   unsigned times = 0;  // 0: unlimited
 };
 
+struct WriteFailure {
+  bool counting = false;
+  unsigned nth = 0;  // 0: none refused
+  unsigned counted = 0;
+  DWORD error = 0;
+};
+
 struct Control {
   std::mutex lock;
   std::optional<bool> administrator;
   std::array<Failure, static_cast<std::size_t>(PlatformCall::kCount)> failures{};
+  WriteFailure writes;
 };
 
 Control& TheControl() {
@@ -59,6 +67,7 @@ void ClearFailures() {
   Control& c = TheControl();
   std::lock_guard<std::mutex> guard(c.lock);
   c.failures.fill(Failure{});
+  c.writes = WriteFailure{};
 }
 
 bool TakeFailure(PlatformCall call, DWORD* error) {
@@ -72,6 +81,28 @@ bool TakeFailure(PlatformCall call, DWORD* error) {
   }
   *error = f.error;
   if (f.times > 0 && --f.times == 0) f.armed = false;
+  return true;
+}
+
+void FailNthWrite(unsigned nth, DWORD error) {
+  Control& c = TheControl();
+  std::lock_guard<std::mutex> guard(c.lock);
+  c.writes = WriteFailure{true, nth, 0, error};
+}
+
+unsigned CountedWrites() {
+  Control& c = TheControl();
+  std::lock_guard<std::mutex> guard(c.lock);
+  return c.writes.counted;
+}
+
+bool TakeWriteFailure(DWORD* error) {
+  Control& c = TheControl();
+  std::lock_guard<std::mutex> guard(c.lock);
+  WriteFailure& w = c.writes;
+  if (!w.counting) return false;
+  if (++w.counted != w.nth) return false;
+  *error = w.error;
   return true;
 }
 

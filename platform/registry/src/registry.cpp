@@ -128,6 +128,13 @@ LSTATUS Fail(PlatformCall call) {
   return TakeFailure(call, &error) ? static_cast<LSTATUS>(error) : ERROR_SUCCESS;
 }
 
+// A call of a kind that writes: its own failure, then the count of writes.
+LSTATUS FailWrite(PlatformCall call) {
+  if (LSTATUS rc = Fail(call)) return rc;
+  DWORD error = 0;
+  return TakeWriteFailure(&error) ? static_cast<LSTATUS>(error) : ERROR_SUCCESS;
+}
+
 // Checks a handle and that its key still exists, inside a transaction.
 LSTATUS Begin(HKEY key, Transaction& txn, KeyRef* ref) {
   if (LSTATUS rc = Resolve(key, ref); rc != ERROR_SUCCESS) return rc;
@@ -192,7 +199,7 @@ LSTATUS CreateKey(HKEY base, std::u16string_view path, std::u16string_view key_c
                   LPDWORD disposition) {
   if (!result) return ERROR_INVALID_PARAMETER;
   *result = nullptr;
-  if (LSTATUS rc = Fail(PlatformCall::kRegOpenKey)) return rc;
+  if (LSTATUS rc = FailWrite(PlatformCall::kRegOpenKey)) return rc;
   Transaction txn(Transaction::Kind::kWrite);
   KeyRef ref;
   if (LSTATUS rc = Begin(base, txn, &ref); rc != ERROR_SUCCESS) return rc;
@@ -237,7 +244,7 @@ LSTATUS QueryValue(HKEY key, std::u16string_view name, DWORD* type, std::vector<
 
 LSTATUS SetValue(HKEY key, std::u16string_view name, DWORD type, const BYTE* data, DWORD size) {
   if (!data && size) return ERROR_INVALID_PARAMETER;
-  if (LSTATUS rc = Fail(PlatformCall::kRegSetValue)) return rc;
+  if (LSTATUS rc = FailWrite(PlatformCall::kRegSetValue)) return rc;
   Transaction txn(Transaction::Kind::kWrite);
   KeyRef ref;
   if (LSTATUS rc = Begin(key, txn, &ref); rc != ERROR_SUCCESS) return rc;
@@ -254,7 +261,7 @@ LSTATUS SetValue(HKEY key, std::u16string_view name, DWORD type, const BYTE* dat
 }
 
 LSTATUS DeleteValue(HKEY key, std::u16string_view name) {
-  if (LSTATUS rc = Fail(PlatformCall::kRegDeleteValue)) return rc;
+  if (LSTATUS rc = FailWrite(PlatformCall::kRegDeleteValue)) return rc;
   Transaction txn(Transaction::Kind::kWrite);
   KeyRef ref;
   if (LSTATUS rc = Begin(key, txn, &ref); rc != ERROR_SUCCESS) return rc;
@@ -267,7 +274,7 @@ LSTATUS DeleteValue(HKEY key, std::u16string_view name) {
 }
 
 LSTATUS DeleteKey(HKEY key, std::u16string_view path, bool tree) {
-  if (LSTATUS rc = Fail(PlatformCall::kRegDeleteKey)) return rc;
+  if (LSTATUS rc = FailWrite(PlatformCall::kRegDeleteKey)) return rc;
   Transaction txn(Transaction::Kind::kWrite);
   KeyRef ref;
   if (LSTATUS rc = Begin(key, txn, &ref); rc != ERROR_SUCCESS) return rc;

@@ -1,5 +1,8 @@
 #include "schema.h"
 
+#include <cstdint>
+#include <string>
+
 #include "registry_tree.h"
 
 namespace pxl::sysdb {
@@ -96,6 +99,56 @@ CREATE TABLE IF NOT EXISTS spl_jobs(
   submitted INTEGER NOT NULL);
 )sql";
 
+namespace {
+
+// The keys every machine has, which programs open without creating them:
+// the computer's name and the logon settings (values are their owners'
+// to write).
+constexpr const char* kStandardMachineKeys[] = {
+    "SYSTEM\\CurrentControlSet\\Control\\ComputerName\\ComputerName",
+    "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon",
+};
+constexpr std::int64_t kMachineRootId = 2;
+
+std::string FoldAscii(std::string name) {
+  for (char& c : name)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return name;
+}
+
+// Each key of the path under the machine root, made when missing (a key
+// there already keeps its spelling).
+bool SeedKeyPath(sqlite3* db, const std::string& path) {
+  sqlite3_stmt* insert = nullptr;
+  sqlite3_stmt* find = nullptr;
+  bool ok = sqlite3_prepare_v2(db, "INSERT OR IGNORE INTO reg_keys(parent, name, fold) VALUES(?, ?, ?)", -1, &insert,
+                               nullptr) == SQLITE_OK &&
+            sqlite3_prepare_v2(db, "SELECT id FROM reg_keys WHERE parent = ? AND fold = ?", -1, &find, nullptr) ==
+                SQLITE_OK;
+  std::int64_t parent = kMachineRootId;
+  for (size_t start = 0; ok && start < path.size();) {
+    size_t end = path.find('\\', start);
+    if (end == std::string::npos) end = path.size();
+    const std::string name = path.substr(start, end - start), fold = FoldAscii(name);
+    sqlite3_bind_int64(insert, 1, parent);
+    sqlite3_bind_text(insert, 2, name.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(insert, 3, fold.c_str(), -1, SQLITE_TRANSIENT);
+    ok = sqlite3_step(insert) == SQLITE_DONE;
+    sqlite3_reset(insert);
+    sqlite3_bind_int64(find, 1, parent);
+    sqlite3_bind_text(find, 2, fold.c_str(), -1, SQLITE_TRANSIENT);
+    ok = ok && sqlite3_step(find) == SQLITE_ROW;
+    if (ok) parent = sqlite3_column_int64(find, 0);
+    sqlite3_reset(find);
+    start = end + 1;
+  }
+  sqlite3_finalize(insert);
+  sqlite3_finalize(find);
+  return ok;
+}
+
+}  // namespace
+
 bool SeedSchema(sqlite3* db) {
   sqlite3_stmt* st = nullptr;
   if (sqlite3_prepare_v2(db, "INSERT OR IGNORE INTO reg_keys(id, parent, name, fold) VALUES(?, 0, ?, ?)", -1, &st,
@@ -110,6 +163,7 @@ bool SeedSchema(sqlite3* db) {
     sqlite3_reset(st);
   }
   sqlite3_finalize(st);
+  for (const char* path : kStandardMachineKeys) ok = ok && SeedKeyPath(db, path);
   return ok;
 }
 

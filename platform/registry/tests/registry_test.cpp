@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
+
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -103,13 +105,13 @@ TEST_F(RegistryTest, QueryFollowsTheTwoCallSizeProtocol) {
 }
 
 TEST_F(RegistryTest, NamesCompareWithoutCaseAndKeepTheirSpelling) {
-  HKEY key = Create(HKEY_LOCAL_MACHINE, u"System\\CurrentControlSet\\Control\\ComputerName\\COmputerName");
+  HKEY key = Create(HKEY_LOCAL_MACHINE, u"Hardware\\Case\\Folded\\FOlded");
   const DWORD one = 1;
   ASSERT_EQ(RegSetValueExW(key, u"Value", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4), ERROR_SUCCESS);
   RegCloseKey(key);
 
   HKEY again = nullptr;
-  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SYSTEM\\currentcontrolset\\control\\computername\\computername", 0,
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"HARDWARE\\case\\folded\\folded", 0,
                           KEY_READ, &again),
             ERROR_SUCCESS);
   DWORD value = 0, cb = 4;
@@ -118,10 +120,49 @@ TEST_F(RegistryTest, NamesCompareWithoutCaseAndKeepTheirSpelling) {
   RegCloseKey(again);
 
   HKEY parent = nullptr;
-  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"System\\CurrentControlSet\\Control\\ComputerName", 0, KEY_READ, &parent),
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Hardware\\Case\\Folded", 0, KEY_READ, &parent),
             ERROR_SUCCESS);
-  EXPECT_EQ(EnumKeys(parent), std::vector<std::u16string>{u"COmputerName"});
+  EXPECT_EQ(EnumKeys(parent), std::vector<std::u16string>{u"FOlded"});
   RegCloseKey(parent);
+}
+
+// The keys every machine has are there in a new state folder, and in one
+// an earlier build made without them, and opened without being created.
+TEST_F(RegistryTest, TheStandardMachineKeysAreThere) {
+  const char16_t* keys[] = {u"System\\CurrentControlSet\\Control\\ComputerName\\ComputerName",
+                            u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon"};
+  auto all_there = [&] {
+    for (const char16_t* path : keys) {
+      HKEY key = nullptr;
+      if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_READ | KEY_WRITE, &key) != ERROR_SUCCESS) return false;
+      RegCloseKey(key);
+    }
+    return true;
+  };
+  EXPECT_TRUE(all_there());
+
+  // A database of the earlier version, without the keys.
+  ASSERT_EQ(RegDeleteTreeW(HKEY_LOCAL_MACHINE, u"SYSTEM"), ERROR_SUCCESS);
+  ASSERT_EQ(RegDeleteTreeW(HKEY_LOCAL_MACHINE, u"SOFTWARE"), ERROR_SUCCESS);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(pxl::sysdb::DatabasePath().c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "PRAGMA user_version = 1", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  EXPECT_FALSE(all_there());
+  {
+    // Another state folder for a while: the first is opened anew after it.
+    pxltest::ScopedStateDir other;
+    EXPECT_TRUE(all_there());
+  }
+  EXPECT_TRUE(all_there());
+  HKEY winlogon = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, keys[1], 0, KEY_READ, &winlogon), ERROR_SUCCESS);
+  DWORD values = 1;
+  ASSERT_EQ(RegQueryInfoKeyW(winlogon, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr,
+                             nullptr, nullptr),
+            ERROR_SUCCESS);
+  EXPECT_EQ(values, 0u) << "the logon key comes without values: no default user is made up";
+  RegCloseKey(winlogon);
 }
 
 TEST_F(RegistryTest, SubkeysEnumerateSortedAndValuesInTheirOrder) {
@@ -346,6 +387,49 @@ TEST_F(RegistryTest, ACallToldToFailFailsOnceWithThatError) {
   cb = 4;
   ASSERT_EQ(RegQueryValueExW(key, u"v", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &cb), ERROR_SUCCESS);
   EXPECT_EQ(value, 1u);
+  RegCloseKey(key);
+}
+
+// Writes of every kind are counted together, a key made or only opened by
+// RegCreateKeyEx among them: the nth of them is refused, whatever it is.
+TEST_F(RegistryTest, TheNthWriteOfAnyKindIsRefused) {
+  HKEY key = Create(HKEY_CURRENT_USER, u"Software\\Counted");
+  ASSERT_EQ(SetBytes(key, u"kept", REG_DWORD, {1, 0, 0, 0}), ERROR_SUCCESS);
+  struct Step {
+    const char* what;
+    std::function<LSTATUS()> write;
+  } steps[] = {
+      {"a key made", [&] {
+         HKEY sub = nullptr;
+         const LSTATUS rc = RegCreateKeyExW(key, u"sub", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &sub, nullptr);
+         if (sub != nullptr) RegCloseKey(sub);
+         return rc;
+       }},
+      {"a value set", [&] { return SetBytes(key, u"v", REG_DWORD, {2, 0, 0, 0}); }},
+      {"a value deleted", [&] { return RegDeleteValueW(key, u"kept"); }},
+      {"a key deleted", [&] { return RegDeleteKeyW(key, u"sub"); }},
+  };
+  const unsigned count = sizeof steps / sizeof steps[0];
+  for (unsigned refused = 1; refused <= count; ++refused) {
+    SCOPED_TRACE(steps[refused - 1].what);
+    ASSERT_EQ(SetBytes(key, u"kept", REG_DWORD, {1, 0, 0, 0}), ERROR_SUCCESS);
+    pxl::FailNthWrite(refused, ERROR_DISK_FULL);
+    DWORD cb = 0;
+    EXPECT_EQ(RegQueryValueExW(key, u"kept", nullptr, nullptr, nullptr, &cb), ERROR_SUCCESS);
+    EXPECT_EQ(pxl::CountedWrites(), 0u) << "reads are not counted";
+    for (unsigned i = 0; i < count; ++i) {
+      const LSTATUS rc = steps[i].write();
+      if (i + 1 == refused) {
+        EXPECT_EQ(rc, ERROR_DISK_FULL);
+      } else if (!(refused == 1 && i == 3)) {  // no key was made to delete
+        EXPECT_EQ(rc, ERROR_SUCCESS) << steps[i].what;
+      }
+    }
+    EXPECT_EQ(pxl::CountedWrites(), count);
+    pxl::ClearFailures();
+    RegDeleteKeyW(key, u"sub");
+    RegDeleteValueW(key, u"v");
+  }
   RegCloseKey(key);
 }
 

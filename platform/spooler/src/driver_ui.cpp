@@ -88,6 +88,25 @@ void RunDriverUpgrade(const std::u16string& printer, const std::u16string& drive
   }
 }
 
+std::vector<BYTE> StoredDevmode(std::u16string_view driver_name, const DEVMODEW* devmode) {
+  std::vector<BYTE> bytes = DevmodeBytes(devmode);
+  if (bytes.empty()) return bytes;
+  std::u16string driver_path, config_file;
+  {
+    sysdb::Transaction txn(sysdb::Transaction::Kind::kRead);
+    sysdb::Statement st(txn, "SELECT driver_path, config_file FROM spl_drivers WHERE fold = ?");
+    if (!txn.Ok() || !st.Bind(1, sysdb::Fold(driver_name)).Step()) return bytes;
+    driver_path = st.Text(0);
+    config_file = st.Text(1);
+  }
+  // The library is loaded outside every transaction: its start reads the
+  // registry and the spooler.
+  DriverUi ui(driver_path, config_file);
+  if (auto fn = ui.Export<PFN_pxl_stored_devmode>("pxl_stored_devmode"))
+    fn(reinterpret_cast<DEVMODEW*>(bytes.data()), static_cast<DWORD>(bytes.size()));
+  return bytes;
+}
+
 bool CheckJob(HANDLE printer, const DEVMODEW* devmode, std::u16string* message) {
   if (message) message->clear();
   DriverUi ui(printer);

@@ -85,4 +85,9 @@ DWORD Injected(PlatformCall call) {
   return TakeFailure(call, &error) ? error : 0;
 }
 
+DWORD InjectedWrite() {
+  DWORD error = 0;
+  return TakeWriteFailure(&error) ? error : 0;
+}
+
 }  // namespace pxl::spooler

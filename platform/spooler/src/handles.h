@@ -55,5 +55,8 @@ BOOL FailWith(DWORD error);
 
 // The error to answer when a call was told to fail, else 0.
 DWORD Injected(PlatformCall call);
+// The same for a call that writes, counted with the writes of every kind
+// (FailNthWrite).
+DWORD InjectedWrite();
 
 }  // namespace pxl::spooler

@@ -353,10 +353,13 @@ BOOL EndDocPrinter(HANDLE hPrinter) {
   // The job's bytes take the output's name only when all of them are on
   // disk: a reader of that name sees the whole job or none of it.
   const bool flushed = FlushPending(handle);
+  int failure = flushed ? 0 : errno;
   bool closed = ::close(handle->fd) == 0 && flushed;
+  if (!closed && failure == 0) failure = errno;
   handle->fd = -1;
   bool placed = closed && (handle->working_output.empty() ||
                            ::rename(handle->working_output.c_str(), handle->output.c_str()) == 0);
+  if (!placed && failure == 0) failure = errno;
   if (placed) {
     handle->working_output.clear();
   } else {
@@ -365,7 +368,7 @@ BOOL EndDocPrinter(HANDLE hPrinter) {
   DWORD status = placed ? JOB_STATUS_PRINTED | JOB_STATUS_COMPLETE : JOB_STATUS_ERROR;
   bool recorded = UpdateJob(handle->job, status, handle->pages, handle->written);
   CloseDocument(handle);
-  if (!placed) return FailWith(ERROR_WRITE_FAULT);
+  if (!placed) return FailWith(failure == ENOSPC || failure == EDQUOT ? ERROR_DISK_FULL : ERROR_WRITE_FAULT);
   return recorded ? TRUE : FailWith(ERROR_CANTWRITE);
 }
 

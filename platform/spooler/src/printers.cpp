@@ -257,11 +257,11 @@ BOOL SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Command) {
   if (Level != 2) return FailWith(ERROR_INVALID_LEVEL);
   const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(pPrinter);
   if (!info || !info->pPortName || !info->pDriverName) return FailWith(ERROR_INVALID_PARAMETER);
+  const std::vector<BYTE> devmode = StoredDevmode(WideView(info->pDriverName), info->pDevMode);
   Transaction txn(Transaction::Kind::kWrite);
   if (!txn.Ok()) return FailWith(txn.Error());
   Statement driver(txn, "SELECT name FROM spl_drivers WHERE fold = ?");
   if (!driver.Bind(1, Fold(WideView(info->pDriverName))).Step()) return FailWith(ERROR_UNKNOWN_PRINTER_DRIVER);
-  std::vector<BYTE> devmode = DevmodeBytes(info->pDevMode);
   Statement st(txn,
                "UPDATE spl_printers SET share = ?, port = ?, driver = ?, comment = ?, location = ?, devmode = ?, "
                "sep_file = ?, datatype = ?, parameters = ?, attributes = ?, priority = ? WHERE id = ?");
@@ -320,6 +320,7 @@ HANDLE AddPrinterEntry(DWORD Level, LPBYTE pPrinter) {
   auto name = WideView(info->pPrinterName);
   if (name.find(u'\\') != std::u16string_view::npos || name.find(u',') != std::u16string_view::npos)
     return FailWith(ERROR_INVALID_PRINTER_NAME), nullptr;
+  const std::vector<BYTE> devmode = StoredDevmode(WideView(info->pDriverName), info->pDevMode);
   Transaction txn(Transaction::Kind::kWrite);
   if (!txn.Ok()) return FailWith(txn.Error()), nullptr;
   Statement driver(txn, "SELECT name FROM spl_drivers WHERE fold = ?");
@@ -327,7 +328,6 @@ HANDLE AddPrinterEntry(DWORD Level, LPBYTE pPrinter) {
     return FailWith(ERROR_UNKNOWN_PRINTER_DRIVER), nullptr;
   Statement exists(txn, "SELECT 1 FROM spl_printers WHERE fold = ?");
   if (exists.Bind(1, Fold(name)).Step()) return FailWith(ERROR_PRINTER_ALREADY_EXISTS), nullptr;
-  std::vector<BYTE> devmode = DevmodeBytes(info->pDevMode);
   Statement st(txn,
                "INSERT INTO spl_printers(fold, name, share, port, driver, comment, location, devmode, sep_file, "
                "print_processor, datatype, parameters, attributes, priority, default_priority, start_time, "

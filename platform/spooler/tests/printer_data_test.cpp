@@ -53,6 +53,30 @@ TEST_F(SpoolerTest, PrinterDataFollowsTheSizeProtocol) {
   EXPECT_EQ(GetPrinterDataW(h, const_cast<LPWSTR>(u"FontSubTableSize"), nullptr, nullptr, 0, &needed),
             ERROR_FILE_NOT_FOUND);
 
+  // Every value of the key in one answer, in the order they were first
+  // set; a buffer too small is told the size it needs.
+  DWORD count = 0;
+  EXPECT_EQ(EnumPrinterDataExW(h, u"PrinterDriverData", nullptr, 0, &needed, &count), ERROR_MORE_DATA);
+  std::vector<BYTE> answer(needed);
+  EXPECT_EQ(EnumPrinterDataExW(h, u"PrinterDriverData", answer.data(), needed - 1, &needed, &count), ERROR_MORE_DATA);
+  ASSERT_EQ(EnumPrinterDataExW(h, u"PrinterDriverData", answer.data(), needed, &needed, &count), ERROR_SUCCESS);
+  ASSERT_EQ(count, 4u);
+  const auto* values = reinterpret_cast<const PRINTER_ENUM_VALUESW*>(answer.data());
+  for (DWORD i = 0; i < count; ++i) {
+    SCOPED_TRACE(i);
+    const Case& c = cases[i];
+    EXPECT_TRUE(std::u16string(values[i].pValueName) == c.name || i == 1) << "in the order they were set";
+    EXPECT_EQ(values[i].cbValueName, (std::char_traits<char16_t>::length(values[i].pValueName) + 1) * 2);
+    EXPECT_EQ(values[i].dwType, c.type);
+    ASSERT_EQ(values[i].cbData, c.data.size());
+    if (!c.data.empty()) {
+      EXPECT_EQ(std::vector<BYTE>(values[i].pData, values[i].pData + values[i].cbData), c.data);
+    }
+  }
+  EXPECT_EQ(std::u16string(values[1].pValueName), u"PrinterData1") << "the name as it was set";
+  EXPECT_EQ(EnumPrinterDataExW(h, u"NoSuchKey", nullptr, 0, &needed, &count), ERROR_SUCCESS);
+  EXPECT_EQ(count, 0u);
+
   // The Ex calls name their key; the plain calls use the driver's key.
   BYTE one = 1;
   ASSERT_EQ(SetPrinterDataExW(h, u"DsDriver", u"printDuplexSupported", REG_BINARY, &one, 1), ERROR_SUCCESS);
@@ -80,6 +104,25 @@ TEST_F(SpoolerTest, OnlyAnAdministeringHandleWritesPrinterData) {
   ClosePrinter(use);
   EXPECT_EQ(GetPrinterDataW(use, const_cast<LPWSTR>(u"Permission"), nullptr, nullptr, 0, &needed),
             ERROR_INVALID_HANDLE);
+}
+
+// Writes of every kind are counted together: the nth of them is refused,
+// whatever it is, and the ones after it run.
+TEST_F(SpoolerTest, TheNthWriteOfAnyKindCanBeRefused) {
+  HANDLE h = Open(PRINTER_ALL_ACCESS);
+  const std::vector<BYTE> value(4, 7);
+  ASSERT_EQ(Set(h, u"Kept", REG_BINARY, value), ERROR_SUCCESS);
+  pxl::FailNthWrite(3, ERROR_DISK_FULL);
+  EXPECT_EQ(Set(h, u"First", REG_BINARY, value), ERROR_SUCCESS);
+  DWORD needed = 0;
+  EXPECT_EQ(GetPrinterDataW(h, const_cast<LPWSTR>(u"Kept"), nullptr, nullptr, 0, &needed), ERROR_MORE_DATA)
+      << "reads are not counted";
+  EXPECT_EQ(SetPrinterDataExW(h, u"DsDriver", u"Second", REG_BINARY, const_cast<BYTE*>(value.data()), 4), ERROR_SUCCESS);
+  EXPECT_EQ(DeletePrinterDataW(h, const_cast<LPWSTR>(u"Kept")), ERROR_DISK_FULL);
+  EXPECT_EQ(DeletePrinterDataW(h, const_cast<LPWSTR>(u"Kept")), ERROR_SUCCESS);
+  EXPECT_EQ(pxl::CountedWrites(), 4u);
+  pxl::ClearFailures();
+  ClosePrinter(h);
 }
 
 TEST_F(SpoolerTest, TheNthWriteCanBeRefused) {

@@ -187,9 +187,11 @@ int DialogTemplateId(HWND dialog) {
   return w && w->is_dialog ? w->template_id : 0;
 }
 
-bool DialogHasEnded(HWND dialog) {
+bool DialogHasEnded(HWND dialog, INT_PTR* result) {
   auto w = Find(dialog);
-  return !w || (w->is_dialog && w->ended);
+  if (w && (!w->is_dialog || !w->ended)) return false;
+  if (result && w) *result = w->end_result;
+  return true;
 }
 
 void ClearDialogScripts() {
@@ -310,7 +312,11 @@ BOOL IsDialogMessageW(HWND dialog, LPMSG msg) {
   switch (msg->wParam) {
     case VK_TAB:
       if (code & (DLGC_WANTTAB | DLGC_WANTALLKEYS)) return FALSE;
-      if (HWND next = GetNextDlgTabItem(dialog, target, (GetKeyState(VK_SHIFT) & 0x8000) != 0)) SetFocus(next);
+      if (HWND next = GetNextDlgTabItem(dialog, target, (GetKeyState(VK_SHIFT) & 0x8000) != 0)) {
+        SetFocus(next);
+        // A field reached by the keyboard has its text selected, so typing replaces it.
+        if (SendMessageW(next, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) SendMessageW(next, EM_SETSEL, 0, -1);
+      }
       return TRUE;
     case VK_RETURN: {
       if (code & DLGC_WANTALLKEYS) return FALSE;

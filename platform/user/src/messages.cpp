@@ -126,6 +126,8 @@ std::shared_ptr<ThreadQueue> CurrentQueue() {
   if (!t_queue.queue) {
     t_queue.queue = std::make_shared<ThreadQueue>();
     t_queue.queue->thread_id = static_cast<DWORD>(::syscall(SYS_gettid));
+    // A thread that starts while keys are held finds them down.
+    TakeDesktopKeys(t_queue.queue->keys);
     std::lock_guard guard(Queues().lock);
     Queues().queues[t_queue.queue->thread_id] = t_queue.queue;
   }

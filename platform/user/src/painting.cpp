@@ -33,6 +33,11 @@ gdi::SurfacePtr ScreenSurface() {
 
 // Windows treated as shown while a picture of them is painted.
 thread_local HWND t_shown_root = nullptr;
+// The picture of a hidden window: it and its shown children are painted as
+// if it were shown in its place and nothing else were, onto a surface of
+// the picture's own, so that what the shown windows painted stays.
+thread_local HWND t_alone_root = nullptr;
+thread_local gdi::SurfacePtr t_alone_surface;
 
 Region ClientRegion(const Window& w) {
   return Region::FromRect(0, 0, w.rect.right - w.rect.left, w.rect.bottom - w.rect.top);
@@ -41,6 +46,20 @@ Region ClientRegion(const Window& w) {
 bool IsTopLevel(const Window& w) { return !(w.style & WS_CHILD); }
 
 bool Shown(const std::shared_ptr<Window>& w) {
+  if (t_alone_root) {
+    // The hidden window and the windows it lies in are shown; below it, its
+    // shown children; nothing else is.
+    for (auto v = Find(t_alone_root); v; v = Find(v->parent)) {
+      if (v == w) return true;
+      if (IsTopLevel(*v)) break;
+    }
+    if (!(w->style & WS_VISIBLE)) return false;
+    for (auto up = Find(w->parent); up; up = Find(up->parent)) {
+      if (up->handle == t_alone_root) return true;
+      if (IsTopLevel(*up)) break;
+    }
+    return false;
+  }
   if (w->style & WS_VISIBLE) return true;
   for (auto v = Find(t_shown_root); v; v = Find(v->parent)) {
     if (v == w) return true;
@@ -239,6 +258,9 @@ POINT OriginOnSurface(const std::shared_ptr<Window>& w, bool client) {
 }
 
 gdi::SurfacePtr SurfaceOf(const std::shared_ptr<Window>& top) {
+  if (t_alone_root && t_alone_surface) {
+    if (auto root = Find(t_alone_root); root && TopLevelOf(root) == top) return t_alone_surface;
+  }
   const NonClient nc = NonClientOf(*top);
   const int width = top->rect.right - top->rect.left + nc.left + nc.right;
   const int height = top->rect.bottom - top->rect.top + nc.top + nc.bottom;
@@ -326,6 +348,21 @@ void PaintTree(HWND hwnd) {
   // The pop-ups it owns (a dropped list, a tip) show over it.
   for (const auto& popup : OwnedPopups(top)) PaintDescendants(popup->handle);
   t_shown_root = previous;
+}
+
+void PaintHidden(HWND hwnd, const gdi::SurfacePtr& surface) {
+  auto w = Find(hwnd);
+  if (!w || w->queue != CurrentQueue()) return;
+  const HWND previous_root = t_alone_root;
+  gdi::SurfacePtr previous_surface = t_alone_surface;
+  t_alone_root = hwnd;
+  t_alone_surface = surface;
+  // All of it is painted anew; it is painted whole again when it shows.
+  Invalidate(w, nullptr, true, ChildPaint::kAll);
+  if (IsTopLevel(*w)) w->frame = true;
+  PaintDescendants(hwnd);
+  t_alone_root = previous_root;
+  t_alone_surface = std::move(previous_surface);
 }
 
 std::vector<std::shared_ptr<Window>> OwnedPopups(const std::shared_ptr<Window>& top) {

@@ -192,12 +192,25 @@ bool AppendRequest(const RemoteWindow& w, const std::string& line) {
 
 }  // namespace
 
+namespace {
+std::string RuntimePath() {
+  if (const char* e = std::getenv("PXL_RUNTIME_DIR"); e && *e) return e;
+  if (const char* x = std::getenv("XDG_RUNTIME_DIR"); x && *x) return std::string(x) + "/pxldriver";
+  return "/tmp/pxldriver-" + std::to_string(geteuid());
+}
+}  // namespace
+
 std::string RuntimeDir() {
-  std::string dir;
-  if (const char* e = std::getenv("PXL_RUNTIME_DIR"); e && *e) dir = e;
-  else if (const char* x = std::getenv("XDG_RUNTIME_DIR"); x && *x) dir = std::string(x) + "/pxldriver";
-  else dir = "/tmp/pxldriver-" + std::to_string(geteuid());
+  const std::string dir = RuntimePath();
   return OwnerOnlyDir(dir) ? dir : "";
+}
+
+std::string ExistingRuntimeDir() {
+  const std::string dir = RuntimePath();
+  struct stat st {};
+  if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & 077) != 0)
+    return "";
+  return dir;
 }
 
 bool PublishWindow(HWND hwnd) {

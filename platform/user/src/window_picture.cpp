@@ -31,7 +31,18 @@ bool DrawWindow(HWND hwnd, WindowPicture* picture, std::string* error) {
     if (error) *error = "the window has no size to draw";
     return false;
   }
-  PaintTree(hwnd);
+  // A hidden window (a page behind the one shown) is painted on a surface
+  // of its own, as it would look shown, without the pop-ups of the window
+  // shown in its place.
+  const bool hidden = !IsWindowVisible(hwnd);
+  gdi::SurfacePtr own;
+  if (hidden) {
+    const gdi::SurfacePtr shared = SurfaceOf(top);
+    own = std::make_shared<gdi::Surface>(shared->width(), shared->height());
+    PaintHidden(hwnd, own);
+  } else {
+    PaintTree(hwnd);
+  }
   // The picture's top-left on the screen, and on the top-level surface.
   POINT screen{0, 0};
   ClientToScreen(hwnd, &screen);
@@ -58,6 +69,10 @@ bool DrawWindow(HWND hwnd, WindowPicture* picture, std::string* error) {
       }
     }
   };
+  if (hidden) {
+    copy(*own, at.x, at.y);
+    return true;
+  }
   copy(*SurfaceOf(top), at.x, at.y);
   for (const auto& popup : OwnedPopups(top)) {
     const NonClient pnc = NonClientOf(*popup);

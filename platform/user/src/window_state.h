@@ -72,7 +72,7 @@ struct ThreadQueue {
   HWND active = nullptr;
   HWND capture = nullptr;    // the window the mouse's messages go to
   HCURSOR cursor = nullptr;  // the pointer's shape
-  BYTE keys[256] = {};
+  BYTE keys[256] = {};       // the thread's key state (GetKeyState)
 };
 
 struct SentMessage {
@@ -200,6 +200,10 @@ inline constexpr int kCaptionHeight = 20;
 // Paints now everything of the window's tree that needs it (the window and
 // its ancestors counted as shown), then its owned pop-ups.
 void PaintTree(HWND hwnd);
+// Paints a hidden window and its shown children, as they would look shown
+// in its place, onto `surface` (the size of its top-level window's) in
+// place of the window tree's own; what the shown windows painted stays.
+void PaintHidden(HWND hwnd, const gdi::SurfacePtr& surface);
 // The shown top-level windows a top-level window owns (directly, or through
 // one of its children or owned windows), in creation order.
 std::vector<std::shared_ptr<Window>> OwnedPopups(const std::shared_ptr<Window>& top);
@@ -232,6 +236,9 @@ WNDPROC DialogClassProc();
 std::u16string TextOf(LPCWSTR text);
 int CopyText(const std::u16string& text, LPWSTR buffer, int chars);
 bool EqualFolded(std::u16string_view a, std::u16string_view b);
+
+// The desktop's keys down now, as a thread takes them when it starts.
+void TakeDesktopKeys(BYTE (&keys)[256]);
 
 // The modal state of a thread: its script and whether it runs unattended.
 bool RunDialogScript(int template_id, HWND dialog);

@@ -228,6 +228,31 @@ TEST_F(DialogTest, TabMovesFocusAndEnterPressesTheDefaultButton) {
   EXPECT_EQ(Seen(IDCANCEL), (std::vector<Notification>{{IDCANCEL, BN_CLICKED}}));
 }
 
+// Keys as a keyboard makes them: a field reached by Tab has its text
+// selected, so what is typed replaces it; the keys' characters are typed,
+// Ctrl+V pastes, Backspace deletes.
+TEST_F(DialogTest, KeystrokesTypeIntoTheFieldTabReaches) {
+  SetDlgItemTextW(dialog_, 101, u"old words");
+  SetDlgItemTextW(dialog_, 102, u"42");
+  SetFocus(Item(2));
+  ASSERT_TRUE(Keystroke(VK_TAB, 0));
+  ASSERT_EQ(GetFocus(), Item(101));
+  ASSERT_TRUE(Keystroke('N', kShiftKey));
+  ASSERT_TRUE(Keystroke('O', 0));
+  EXPECT_EQ(WindowText(Item(101)), u"No");
+  ASSERT_TRUE(Keystroke(VK_BACK, 0));
+  EXPECT_EQ(WindowText(Item(101)), u"N");
+  ASSERT_TRUE(Keystroke(VK_TAB, 0));
+  ASSERT_EQ(GetFocus(), Item(102));
+  SetClipboardText(u"7");
+  ASSERT_TRUE(Keystroke('V', kControlKey));
+  EXPECT_EQ(WindowText(Item(102)), u"7");
+  // Shift+Tab back: the first field's text is selected again.
+  ASSERT_TRUE(Keystroke(VK_TAB, kShiftKey));
+  ASSERT_TRUE(Keystroke('1', 0));
+  EXPECT_EQ(WindowText(Item(101)), u"1");
+}
+
 class ModalTest : public UserTest {};
 
 TEST_F(ModalTest, ScriptAnswersTheDialogAndTheOwnerIsDisabledMeanwhile) {

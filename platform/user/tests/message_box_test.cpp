@@ -1,6 +1,7 @@
 // Message boxes nobody answers go to standard error; a box left open is a
 // window another process finds by its caption and closes; the keyboard
-// state a test holds and the clipboard an edit pastes from.
+// state a test holds (the desktop's, seen by other processes) and the
+// clipboard an edit pastes from.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -117,6 +118,55 @@ TEST_F(Boxes, HeldKeysAndThePastedText) {
   EXPECT_EQ(WindowText(edit), u"aXYZb") << "pasted at the caret, as far as the limit allows";
   SetClipboardText(u"");
   DestroyWindow(parent);
+}
+
+// A key is the desktop's: held in one process it is down for every other
+// (GetAsyncKeyState), and a thread that starts meanwhile finds it down in
+// its own key state; a thread that was running keeps the state it had. A
+// process's keys go up when it ends, let go or not.
+TEST_F(Boxes, AKeyHeldInAnotherProcessIsDownForThisOne) {
+  ASSERT_EQ(GetKeyState(VK_SHIFT) & 0x8000, 0) << "this thread's state, taken now";
+  int to_child[2], to_parent[2];
+  ASSERT_EQ(pipe(to_child), 0);
+  ASSERT_EQ(pipe(to_parent), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    char c = 0;
+    HoldKey(VK_SHIFT, true);
+    HoldKey(VK_CONTROL, true);
+    bool ok = write(to_parent[1], "h", 1) == 1 && read(to_child[0], &c, 1) == 1;
+    HoldKey(VK_SHIFT, false);
+    ok = ok && write(to_parent[1], "r", 1) == 1 && read(to_child[0], &c, 1) == 1;
+    _exit(ok ? 0 : 1);  // Ctrl still held
+  }
+  ASSERT_GT(child, 0);
+  auto down = [](int vk) { return (GetAsyncKeyState(vk) & 0x8000) != 0; };
+  auto new_thread_sees = [](int vk) {
+    bool seen = false;
+    std::thread([&] { seen = (GetKeyState(vk) & 0x8000) != 0; }).join();
+    return seen;
+  };
+  char c = 0;
+  ASSERT_EQ(read(to_parent[0], &c, 1), 1);
+  EXPECT_TRUE(down(VK_SHIFT));
+  EXPECT_TRUE(down(VK_CONTROL));
+  EXPECT_TRUE(new_thread_sees(VK_SHIFT));
+  EXPECT_TRUE(new_thread_sees(VK_CONTROL));
+  EXPECT_EQ(GetKeyState(VK_SHIFT) & 0x8000, 0);
+
+  ASSERT_EQ(write(to_child[1], "x", 1), 1);
+  ASSERT_EQ(read(to_parent[0], &c, 1), 1);
+  EXPECT_FALSE(down(VK_SHIFT));
+  EXPECT_TRUE(down(VK_CONTROL));
+  EXPECT_FALSE(new_thread_sees(VK_SHIFT));
+
+  ASSERT_EQ(write(to_child[1], "x", 1), 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_FALSE(down(VK_CONTROL));
+  EXPECT_FALSE(new_thread_sees(VK_CONTROL));
+  for (int fd : {to_child[0], to_child[1], to_parent[0], to_parent[1]}) close(fd);
 }
 
 }  // namespace

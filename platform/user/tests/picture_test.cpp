@@ -128,6 +128,30 @@ TEST_F(PictureTest, AListBoxLinesUpItsColumnsAtItsTabStops) {
   DestroyWindow(list);
 }
 
+// A page behind the one shown is drawn as it would look shown in its place,
+// and nothing is shown for it: its picture is the one it has once shown,
+// and the page in front and the dialog keep theirs.
+TEST_F(PictureTest, AHiddenPageIsDrawnAsItWouldLookShown) {
+  HWND front = CreateDialogParamW(resources_, MAKEINTRESOURCEW(300), dialog_, ShowOnly, 0);
+  HWND back = CreateDialogParamW(resources_, MAKEINTRESOURCEW(320), dialog_, ShowOnly, 0);
+  ASSERT_NE(front, nullptr);
+  ASSERT_NE(back, nullptr);
+  ShowWindow(front, SW_SHOW);
+  const WindowPicture front_before = DrawnPicture(front);
+  const WindowPicture dialog_before = Draw();
+  const WindowPicture hidden = DrawnPicture(back);
+  EXPECT_FALSE(IsWindowVisible(back)) << "drawing showed the page";
+  EXPECT_EQ(DrawnPicture(front).rgb, front_before.rgb);
+  EXPECT_EQ(Draw().rgb, dialog_before.rgb);
+  ShowWindow(front, SW_HIDE);
+  ShowWindow(back, SW_SHOW);
+  const WindowPicture shown = DrawnPicture(back);
+  EXPECT_EQ(shown.width, hidden.width);
+  EXPECT_EQ(shown.height, hidden.height);
+  EXPECT_EQ(shown.rgb, hidden.rgb);
+  EXPECT_NE(hidden.rgb, front_before.rgb);
+}
+
 TEST_F(PictureTest, WritesAPngOfTheDialog) {
   pxltest::ScopedStateDir dir;
   const std::string path = dir.path() + "/dialog.png";

@@ -109,6 +109,9 @@ struct PAGELAYOUT;
 // into the PDEV's heap are moved into the new PDEV's heap with the rest.
 struct DOCUMENTSTATE {
   DWORD dwFlags;
+  // The write that failed the job (PDEVF_WRITEFAILED) found the disk full:
+  // the end of the job says so rather than only that it failed.
+  BOOL bDiskFull;
   LONG nPagesStarted;
   SHORT wLayoutOrientation;
   LPWSTR pwszDocName;  // heap
@@ -245,6 +248,8 @@ LPCWSTR PdevPrinterName(PDEV* pdev);
 HANDLE PdevMonitorJob(PDEV* pdev);
 void PdevSetMonitorJob(PDEV* pdev, HANDLE job);
 inline bool PdevWriteFailed(const PDEV* pdev) { return (pdev->dwFlags & PDEVF_WRITEFAILED) != 0; }
+// Marks the job failed for good, just after the write that failed (whose
+// last error tells a full disk).
 void PdevSetWriteFailed(PDEV* pdev);
 // WriteOutput's common case, inline for the encoder's one write per
 // operator: while no page is being stored or reordered and the job has not

@@ -1,5 +1,6 @@
 // Settings and state of a PDEV as the rest of the renderer reads them.
 #include "kernel/heap.h"
+#include "kernel/last_error.h"
 #include "model/modeldb.h"
 #include "render/pdev.h"
 
@@ -87,7 +88,10 @@ LPCWSTR PdevPortName(PDEV* pdev) { return pdev->wszPortName; }
 LPCWSTR PdevPrinterName(PDEV* pdev) { return pdev->wszPrinterName; }
 HANDLE PdevMonitorJob(PDEV* pdev) { return pdev->hWendleJob; }
 void PdevSetMonitorJob(PDEV* pdev, HANDLE job) { pdev->hWendleJob = job; }
-void PdevSetWriteFailed(PDEV* pdev) { pdev->dwFlags |= PDEVF_WRITEFAILED; }
+void PdevSetWriteFailed(PDEV* pdev) {
+  if (GetLastError() == ERROR_DISK_FULL) pdev->bDiskFull = TRUE;
+  pdev->dwFlags |= PDEVF_WRITEFAILED;
+}
 
 int PdevWriteBytes(PDEV* pdev, const void* bytes, DWORD count) {
   return WriteOutput(pdev, bytes, count) == static_cast<LONG>(count) ? 0 : -1;

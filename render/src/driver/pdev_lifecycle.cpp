@@ -131,9 +131,14 @@ DHPDEV DrvEnablePDEV(DEVMODEW* pdm, LPWSTR /*pwszLogAddress*/, ULONG cPat, HSURF
   BuildDeviceFonts(pdev);
   DEVMODEW* printerDefault = ReadPrinterInfo(pdev);
   BOOL loaded = LoadPdevSettings(pdev, pdm, pwszDeviceName, printerDefault);
+  // Why the settings did not load (a printer whose settings another
+  // program is saving: ERROR_BUSY) is the caller's answer; the cleanup
+  // does not overwrite it.
+  const DWORD error = GetLastError();
   PdevFree(pdev, printerDefault);
   if (!loaded || !FillGdiInfo(pdev, cjCaps, pdevcaps) || !FillDevInfo(pdev, cjDevInfo, pdi)) {
     FreePdevResources(pdev);
+    if (!loaded) SetLastError(error);
     return nullptr;
   }
   if (phsurfPatterns) {

@@ -43,6 +43,10 @@ inline constexpr int XLATE_SHIFT = 0x1;
 inline constexpr int XLATE_CONVERT = 0x2;
 inline constexpr int XLATE_REVERSE = 0x4;
 inline constexpr int XLATE_FIRST3 = 0x8;
+// 16-bit pixels packed five, five and five bits (the top one unused) or
+// five, six and five: converted by table, without the translation's calls.
+inline constexpr int XLATE_555 = 0x10;
+inline constexpr int XLATE_565 = 0x20;
 
 // Row operations.
 int BitsPerPixelOfFormat(ULONG format);
@@ -67,12 +71,23 @@ LONG SourceRowForOutputRow(const BLTINFO* bi, DWORD k);
 // Output row `k` of the blit into `out` (ceil(outWidth x bits / 8) bytes
 // plus one spare byte), aligned to bit 0; `bits` of the source.
 void FetchSourceRow(SURFOBJ* src, const BLTINFO* bi, DWORD k, int bits, BYTE* out);
+// Output rows `first` to `first + count - 1` of a blit that turns its
+// source (of 8 bits a pixel or more) a quarter, as FetchSourceRow fetches
+// them, one every `stride` bytes of `out`: gathered together, so that each
+// source row is read once for all of them. With `reverse`, 24-bit pixels
+// come with their first and third bytes exchanged (as ReverseBgr does).
+void FetchTurnedRows(SURFOBJ* src, const BLTINFO* bi, DWORD first, DWORD count, int bits, BYTE* out, size_t stride,
+                     bool reverse = false);
 // Output row `k` of the blit at `outBits` per pixel (the source's bits, or
 // 24 for blue, green, red converted with the translation `kind`), mirrored
 // in the output direction as the blit asks, into `out` (the row's bytes
 // plus one spare). `scratch` takes a source row (as FetchSourceRow's out).
 void BuildOutputRow(SURFOBJ* src, XLATEOBJ* xlate, const BLTINFO* bi, int bits, int outBits, int kind, DWORD k,
                     BYTE* scratch, BYTE* out);
+// The same for a source row already fetched (as FetchSourceRow fetches
+// it) into `fetched`.
+void ConvertOutputRow(const BYTE* fetched, XLATEOBJ* xlate, const BLTINFO* bi, int bits, int outBits, int kind,
+                      BYTE* out);
 // The colour of a palette entry or pixel as a device colour (blue low).
 ULONG XlateColor(XLATEOBJ* xlate, ULONG index);
 

@@ -87,24 +87,7 @@ void InterpolateRows(SURFOBJ* src, XLATEOBJ* xlate, const BLTINFO* bi, int bits,
   }
 }
 
-// Output rows k0 .. k0 + n - 1 of a turned source (8 bits a pixel or
-// more) into `tile`, one after the other: row k is source column k read
-// from the bottom row up. Each source row is read once per tile, for n
-// neighbouring pixels, rather than once per pixel of every output row.
-void GatherTurnedRows(SURFOBJ* src, const BLTINFO* bi, DWORD k0, DWORD n, size_t step, BYTE* tile) {
-  const auto* scan0 = static_cast<const BYTE*>(src->pvScan0);
-  const size_t rowBytes = size_t(bi->outWidth) * step;
-  const LONG first = SourceRowForOutputRow(bi, k0);
-  const LONG dir = bi->mirrorX ? -1 : 1;
-  for (DWORD j = 0; j < bi->outWidth; ++j) {
-    const BYTE* row = scan0 + ptrdiff_t(bi->source.bottom - 1 - LONG(j)) * src->lDelta;
-    BYTE* out = tile + size_t(j) * step;
-    for (DWORD r = 0; r < n; ++r, out += rowBytes) {
-      std::memcpy(out, row + ptrdiff_t(first + dir * LONG(r)) * ptrdiff_t(step), step);
-    }
-  }
-}
-
+// Output rows of a turned source gathered at a time (FetchTurnedRows).
 constexpr DWORD kTurnTileRows = 16;
 
 }  // namespace
@@ -160,7 +143,7 @@ std::unique_ptr<BYTE[]> BuildImageRows(SURFOBJ* src, XLATEOBJ* xlate, const BLTI
     if (!tile) return nullptr;
     for (DWORD k0 = 0; k0 < bi->outHeight; k0 += kTurnTileRows) {
       const DWORD n = std::min(kTurnTileRows, bi->outHeight - k0);
-      GatherTurnedRows(src, bi, k0, n, step, tile.get());
+      FetchTurnedRows(src, bi, k0, n, bits, tile.get(), size_t(bi->outWidth) * step);
       for (DWORD r = 0; r < n; ++r) {
         const BYTE* in = tile.get() + size_t(r) * bi->outWidth * step;
         BYTE* out = image.get() + (k0 + r) * rowOut;

@@ -122,6 +122,10 @@ class BlitRows {
 
   ImageRowProducer Producer(bool gray) const {
     return [this, gray](DWORD first, DWORD count, BYTE* out, size_t stride) {
+      if (!gray && directRgb_ && bits_ == 24 && bi_->rotate) {
+        TurnedRows(first, count, out, stride);
+        return;
+      }
       for (DWORD k = first; k < first + count; ++k, out += stride) Row(k, gray, out);
     };
   }
@@ -143,16 +147,71 @@ class BlitRows {
     return true;
   }
 
+  // Source row k of a turned blit (whole-byte pixels), as FetchSourceRow
+  // fetches it, from rows gathered kTurnedRows at a time: every pass over
+  // the source rows, far apart, reads more of each. Null when the rows
+  // ahead cannot be had.
+  static constexpr DWORD kTurnedRows = 64;
+  const BYTE* TurnedSourceRow(DWORD k) const {
+    const size_t rowBytes = size_t(bi_->outWidth) * size_t(bits_ / 8);
+    if (!turned_ || k < turnedFirst_ || k >= turnedFirst_ + turnedCount_) {
+      if (!turned_) turned_ = AllocImageBuffer(uint64_t(std::min(kTurnedRows, bi_->outHeight)) * rowBytes);
+      if (!turned_) return nullptr;
+      turnedFirst_ = k;
+      turnedCount_ = std::min(kTurnedRows, bi_->outHeight - k);
+      FetchTurnedRows(src_, bi_, turnedFirst_, turnedCount_, bits_, turned_.get(), rowBytes);
+    }
+    return turned_.get() + size_t(k - turnedFirst_) * rowBytes;
+  }
+
+  // Output row k at `outBits` (BuildOutputRow's), a turned source's from
+  // the rows gathered ahead.
+  void Build(DWORD k, int outBits, int kind, BYTE* out) const {
+    if (bi_->rotate && bits_ >= 8) {
+      if (const BYTE* row = TurnedSourceRow(k)) {
+        ConvertOutputRow(row, xlate_, bi_, bits_, outBits, kind, out);
+        return;
+      }
+    }
+    BuildOutputRow(src_, xlate_, bi_, bits_, outBits, kind, k, scratch_.get(), out);
+  }
+
+  // Untranslated 24-bit pixels of a turned source, in stream order. A
+  // block of many rows is gathered straight into place, red first; one of
+  // few rows (a long source column each) comes from the rows gathered
+  // ahead.
+  void TurnedRows(DWORD first, DWORD count, BYTE* out, size_t stride) const {
+    const DWORD w = bi_->outWidth;
+    const size_t rowBytes = size_t(Row24Bytes());
+    auto finish = [&](BYTE* row) {
+      if (bi_->mirrorY) MirrorRow(row, DWORD(rowBytes), 24, w);
+    };
+    if (count >= kTurnedRows) {
+      FetchTurnedRows(src_, bi_, first, count, bits_, out, stride, true);
+      for (DWORD k = 0; k < count; ++k, out += stride) finish(out);
+      return;
+    }
+    for (DWORD k = first; k < first + count; ++k, out += stride) {
+      if (const BYTE* row = TurnedSourceRow(k)) {
+        ReverseBgr(row, out, w);
+      } else {
+        FetchTurnedRows(src_, bi_, k, 1, bits_, out, stride);
+        ReverseBgr(out, out, w);
+      }
+      finish(out);
+    }
+  }
+
   // Output row k at 24 bits, blue, green, red, adjusted.
   void Row24(DWORD k, BYTE* out) const {
-    BuildOutputRow(src_, xlate_, bi_, bits_, 24, kind_, k, scratch_.get(), out);
+    Build(k, 24, kind_, out);
     AdjustImageRows(pdev_, out, bi_->outWidth, 1);
   }
 
   void Row(DWORD k, bool gray, BYTE* out) const {
     const DWORD w = bi_->outWidth;
     if (outBits_ != 24) {
-      BuildOutputRow(src_, xlate_, bi_, bits_, outBits_, kind_, k, scratch_.get(), out);
+      Build(k, outBits_, kind_, out);
       return;
     }
     if (k < grayRows_) {
@@ -169,7 +228,7 @@ class BlitRows {
     if (k == grayRows_ && colourRow_) {
       bgr = colourRow_.get();
     } else if (!gray && directRgb_) {
-      BuildOutputRow(src_, xlate_, bi_, bits_, 24, kind_ ^ XLATE_REVERSE, k, scratch_.get(), out);
+      Build(k, 24, kind_ ^ XLATE_REVERSE, out);
       return;
     } else {
       Row24(k, line_.get());
@@ -193,6 +252,9 @@ class BlitRows {
   std::unique_ptr<BYTE[]> grays_;      // rows 0 to grayRows_ - 1, neutral, one byte a pixel
   DWORD grayRows_ = 0;
   std::unique_ptr<BYTE[]> colourRow_;  // row grayRows_, the first with a colour pixel, 24 bits
+  // Turned rows gathered ahead: rows turnedFirst_ on, turnedCount_ of them.
+  mutable std::unique_ptr<BYTE[]> turned_;
+  mutable DWORD turnedFirst_ = 0, turnedCount_ = 0;
 };
 
 }  // namespace

@@ -24,10 +24,60 @@ ULONG XlateColor(XLATEOBJ* xlate, ULONG index) {
   return XLATEOBJ_iXlate(xlate, index) & 0xFFFFFF;
 }
 
+namespace {
+
+// A 16-bit pixel's colour as the translation of five bits each (red, green,
+// blue from the top; the top bit unused) or of five, six and five gives it:
+// each channel widened to eight bits by repeating its top bits below them.
+ULONG Packed16Colour(ULONG p, bool green6) {
+  const ULONG r = green6 ? p >> 11 & 0x1F : p >> 10 & 0x1F, b = p & 0x1F;
+  const ULONG g = green6 ? p >> 5 & 0x3F : p >> 5 & 0x1F;
+  const ULONG g8 = green6 ? (g << 2 | g >> 4) : (g << 3 | g >> 2);
+  return (r << 3 | r >> 2) << 16 | g8 << 8 | (b << 3 | b >> 2);
+}
+
+// Whether the translation of a 16-bit source is one of the two packings:
+// every pixel bit's colour is its colour under the packing. A channel's
+// widened bits are its bits shifted, in places that do not meet, so a
+// pixel's colour is its bits' colours together, and the sixteen bits are
+// the whole of the translation.
+int Packed16Kind(XLATEOBJ* xlate) {
+  for (int kind : {XLATE_555, XLATE_565}) {
+    bool same = true;
+    for (ULONG bit = 1; bit < 0x10000 && same; bit <<= 1) {
+      same = (XLATEOBJ_iXlate(xlate, bit) & 0xFFFFFF) == Packed16Colour(bit, kind == XLATE_565);
+    }
+    if (same) return kind;
+  }
+  return 0;
+}
+
+// The colours of a packing's 16-bit pixels by byte: a pixel's colour is
+// its low byte's entry and its high byte's together.
+struct Packed16Table {
+  std::array<ULONG, 256> low, high;
+};
+
+Packed16Table MakePacked16Table(bool green6) {
+  Packed16Table table;
+  for (ULONG b = 0; b < 256; ++b) {
+    table.low[b] = Packed16Colour(b, green6);
+    table.high[b] = Packed16Colour(b << 8, green6);
+  }
+  return table;
+}
+
+const Packed16Table& Packed16Tables(int kind) {
+  static const Packed16Table t555 = MakePacked16Table(false), t565 = MakePacked16Table(true);
+  return kind & XLATE_565 ? t565 : t555;
+}
+
+}  // namespace
+
 int GetXlateKind(XLATEOBJ* xlate, int bits) {
   if (bits <= 15) return 0;
   if (xlate == nullptr || (xlate->flXlate & XO_TRIVIAL)) return bits == 32 ? XLATE_FIRST3 | XLATE_CONVERT : 0;
-  if (bits == 16) return XLATE_CONVERT;
+  if (bits == 16) return XLATE_CONVERT | Packed16Kind(xlate);
   const ULONG b = XLATEOBJ_iXlate(xlate, 0xFF), g = XLATEOBJ_iXlate(xlate, 0xFF00),
               r = XLATEOBJ_iXlate(xlate, 0xFF0000);
   const bool identity = b == 0xFF && g == 0xFF00 && r == 0xFF0000;
@@ -68,10 +118,21 @@ void ConvertRowTo24(const BYTE* src, BYTE* out, XLATEOBJ* xlate, int kind, int b
     for (DWORD i = 0; i < count; ++i, src += 4, out += 3) out[0] = src[0], out[1] = src[1], out[2] = src[2];
     return;
   }
-  // Every other pixel goes through the translation, one call each.
+  if (bits == 16 && (kind & (XLATE_555 | XLATE_565))) {
+    const Packed16Table& table = Packed16Tables(kind);
+    for (DWORD i = 0; i < count; ++i, src += 2, out += 3) {
+      const ULONG c = table.low[src[0]] | table.high[src[1]];
+      out[0] = BYTE(c);
+      out[1] = BYTE(c >> 8);
+      out[2] = BYTE(c >> 16);
+    }
+    return;
+  }
+  // Every other pixel goes through the translation: its table, or one
+  // call each.
   const int step = bits / 8;
   for (DWORD i = 0; i < count; ++i, src += step, out += 3) {
-    const ULONG c = xlate ? XLATEOBJ_iXlate(xlate, ReadPixel(src, step)) : ReadPixel(src, step);
+    const ULONG c = XlateColor(xlate, ReadPixel(src, step));
     out[0] = BYTE(c);
     out[1] = BYTE(c >> 8);
     out[2] = BYTE(c >> 16);
@@ -208,19 +269,62 @@ LONG SourceRowForOutputRow(const BLTINFO* bi, DWORD k) {
   return bi->mirrorY ? bi->source.bottom - 1 - LONG(k) : bi->source.top + LONG(k);
 }
 
-void FetchSourceRow(SURFOBJ* src, const BLTINFO* bi, DWORD k, int bits, BYTE* out) {
+namespace {
+
+// Output rows of a turned blit, `step` bytes a pixel: output pixel j of a
+// row is the pixel of source row bottom - 1 - j in the row's column, the
+// columns of consecutive rows one apart (`next` pixels: 1 or -1). A fixed
+// step copies each pixel without a call; Reverse exchanges the first and
+// third bytes of three-byte pixels on the way.
+template <size_t Step, bool Reverse = false>
+void GatherTurned(const BYTE* scan0, ptrdiff_t delta, LONG bottom, LONG column, ptrdiff_t next, DWORD count,
+                  DWORD width, BYTE* out, size_t stride) {
+  for (DWORD j = 0; j < width; ++j) {
+    const BYTE* p = scan0 + ptrdiff_t(bottom - 1 - LONG(j)) * delta + ptrdiff_t(column) * ptrdiff_t(Step);
+    // Source rows lie far apart (a page or more): the row read a few steps
+    // on is asked for now.
+    if (j + 8 < width) __builtin_prefetch(p - 8 * delta);
+    BYTE* o = out + size_t(j) * Step;
+    for (DWORD i = 0; i < count; ++i, p += next * ptrdiff_t(Step), o += stride) {
+      if constexpr (Reverse) {
+        const BYTE first = p[0], second = p[1], third = p[2];
+        o[0] = third, o[1] = second, o[2] = first;
+      } else {
+        std::memcpy(o, p, Step);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void FetchTurnedRows(SURFOBJ* src, const BLTINFO* bi, DWORD first, DWORD count, int bits, BYTE* out, size_t stride,
+                     bool reverse) {
+  if (count == 0) return;
   const auto* scan0 = static_cast<const BYTE*>(src->pvScan0);
-  const LONG at = SourceRowForOutputRow(bi, k);
+  const LONG column = SourceRowForOutputRow(bi, first);
+  const ptrdiff_t next = bi->mirrorX ? -1 : 1;
+  const LONG bottom = bi->source.bottom;
+  const DWORD width = bi->outWidth;
+  switch (bits / 8) {
+    case 1: return GatherTurned<1>(scan0, src->lDelta, bottom, column, next, count, width, out, stride);
+    case 2: return GatherTurned<2>(scan0, src->lDelta, bottom, column, next, count, width, out, stride);
+    case 3:
+      if (reverse) return GatherTurned<3, true>(scan0, src->lDelta, bottom, column, next, count, width, out, stride);
+      return GatherTurned<3>(scan0, src->lDelta, bottom, column, next, count, width, out, stride);
+    case 4: return GatherTurned<4>(scan0, src->lDelta, bottom, column, next, count, width, out, stride);
+    default: return;  // packed pixels are never turned
+  }
+}
+
+void FetchSourceRow(SURFOBJ* src, const BLTINFO* bi, DWORD k, int bits, BYTE* out) {
   if (bi->rotate) {
     // Output row k is source column `at`, read from the bottom row up.
-    const size_t step = size_t(bits / 8);
-    const DWORD n = bi->outWidth;
-    for (DWORD j = 0; j < n; ++j) {
-      const BYTE* p = scan0 + ptrdiff_t(bi->source.bottom - 1 - LONG(j)) * src->lDelta + size_t(at) * step;
-      std::memcpy(out + j * step, p, step);
-    }
+    FetchTurnedRows(src, bi, k, 1, bits, out, 0);
     return;
   }
+  const auto* scan0 = static_cast<const BYTE*>(src->pvScan0);
+  const LONG at = SourceRowForOutputRow(bi, k);
   const BYTE* row = scan0 + ptrdiff_t(at) * src->lDelta;
   const uint64_t firstBit = uint64_t(bi->source.left) * DWORD(bits);
   const uint64_t endBit = firstBit + uint64_t(bi->outWidth) * DWORD(bits);
@@ -230,23 +334,28 @@ void FetchSourceRow(SURFOBJ* src, const BLTINFO* bi, DWORD k, int bits, BYTE* ou
   ShiftRowLeft(out, DWORD(count), int(firstBit % 8));
 }
 
-void BuildOutputRow(SURFOBJ* src, XLATEOBJ* xlate, const BLTINFO* bi, int bits, int outBits, int kind, DWORD k,
-                    BYTE* scratch, BYTE* out) {
+void ConvertOutputRow(const BYTE* fetched, XLATEOBJ* xlate, const BLTINFO* bi, int bits, int outBits, int kind,
+                      BYTE* out) {
   const DWORD width = bi->outWidth;
   const size_t rowOut = size_t((uint64_t(width) * DWORD(outBits) + 7) / 8);
+  if (outBits == 24) {
+    ConvertRowTo24(fetched, out, xlate, kind, bits, width);
+  } else {
+    std::memcpy(out, fetched, rowOut);
+  }
+  if (bi->rotate ? bi->mirrorY : bi->mirrorX) MirrorRow(out, DWORD(rowOut), outBits, width);
+}
+
+void BuildOutputRow(SURFOBJ* src, XLATEOBJ* xlate, const BLTINFO* bi, int bits, int outBits, int kind, DWORD k,
+                    BYTE* scratch, BYTE* out) {
   if (outBits == 24 && bits >= 16 && !bi->rotate) {
     // Whole-byte pixels of an upright source: converted where they lie,
     // without the copy into a row buffer first.
     const BYTE* row = static_cast<const BYTE*>(src->pvScan0) + ptrdiff_t(SourceRowForOutputRow(bi, k)) * src->lDelta +
                       size_t(bi->source.left) * size_t(bits / 8);
-    ConvertRowTo24(row, out, xlate, kind, bits, width);
-  } else {
-    FetchSourceRow(src, bi, k, bits, scratch);
-    if (outBits == 24) {
-      ConvertRowTo24(scratch, out, xlate, kind, bits, width);
-    } else {
-      std::memcpy(out, scratch, rowOut);
-    }
+    ConvertOutputRow(row, xlate, bi, bits, outBits, kind, out);
+    return;
   }
-  if (bi->rotate ? bi->mirrorY : bi->mirrorX) MirrorRow(out, DWORD(rowOut), outBits, width);
+  FetchSourceRow(src, bi, k, bits, scratch);
+  ConvertOutputRow(scratch, xlate, bi, bits, outBits, kind, out);
 }

@@ -112,7 +112,7 @@ BOOL DrvEndDoc(SURFOBJ* pso, FLONG fl) {
   }
   EndDocumentState(pdev);
   if (failed) {
-    SetLastError(ERROR_WRITE_FAULT);
+    SetLastError(pdev->bDiskFull ? ERROR_DISK_FULL : ERROR_WRITE_FAULT);
     return FALSE;
   }
   return TRUE;

@@ -81,6 +81,17 @@ bool ProcessUser(std::u16string* user) {
 
 }  // namespace
 
+void GetJobDocumentName(LPCWSTR name, char (&field)[WENDLE_DOCUMENT_LIMIT], std::string* monitor) {
+  // One conversion, as far as the longer text needs: the monitor's text
+  // keeps one byte past its limit and one more, so that a name of the limit
+  // or longer stays at least at the limit even when a double-byte character
+  // straddles it, and the monitor refuses it as it would the whole name.
+  char text[WENDLE_DOCUMENT_LIMIT + 2];
+  ToAnsi(name, text, sizeof text);
+  monitor->assign(text);
+  CutAnsiToField(text, monitor->size(), field, sizeof field);
+}
+
 void GetJobUserName(PDEV* pdev, char* name, size_t size) {
   // A job the spooler names no owner for is attributed to the machine's
   // default user, not to whoever submitted it; the header's owner and user
@@ -162,17 +173,14 @@ void GetTrayName(PDEV* pdev, char* name, size_t size) {
 
 void GatherJobIdentity(PDEV* pdev, JOBIDENTITY* id) {
   std::memset(id, 0, sizeof *id);
-  ToAnsi(pdev->pwszDocName, id->szDocName, sizeof id->szDocName);
+  std::string document;
+  GetJobDocumentName(pdev->pwszDocName, id->szDocName, &document);
   GetAuthUserInfo(pdev, id->szUserName, sizeof id->szUserName);
   GetJobHostName(pdev, id->szHostName, sizeof id->szHostName);
   GetJobUserId(pdev, id->szUserId, sizeof id->szUserId);
   ToAnsi(pdev->wszPortName, id->szPortName, sizeof id->szPortName);
   ToAnsi(pdev->wszPrinterName, id->szPrinterName, sizeof id->szPrinterName);
   GetTrayName(pdev, id->szTrayName, sizeof id->szTrayName);
-  // The monitor is given the whole name: one too long for its record leaves
-  // the job unregistered rather than registered under a cut name.
-  std::string document(pdev->pwszDocName ? std::u16string_view(pdev->pwszDocName).size() * 2 + 1 : 1, '\0');
-  ToAnsi(pdev->pwszDocName, document.data(), document.size());
   RegisterJobWithWendle(pdev, id->szUserName, id->szPrinterName, id->szTrayName, document.c_str(), id->szPortName,
                         id->szJobClientId);
 }

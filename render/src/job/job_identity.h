@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "docmon/vtq_api.h"
 #include "render/pdev.h"
@@ -16,6 +17,9 @@ inline constexpr int WENDLE_NOT_LOADED = 4;
 inline constexpr int WENDLE_TEXT_TOO_LONG = 5;
 inline constexpr int WENDLE_MISSING_ARGUMENT = 6;
 
+// The monitor takes document and port names shorter than this many bytes.
+inline constexpr size_t WENDLE_DOCUMENT_LIMIT = 260;
+
 // The JOBCLIENTID: "<client id>.<job id>", at most 47 characters.
 inline constexpr size_t JOBCLIENTID_BYTES = 48;
 // The client's ids are read from buffers of VTQ_ID_BUFFER_BYTES and must end
@@ -23,6 +27,12 @@ inline constexpr size_t JOBCLIENTID_BYTES = 48;
 inline constexpr size_t WENDLE_ID_LIMIT = 64;
 
 // Each out text is ANSI, cut to `size` bytes with its NUL.
+// The job's document name, converted once: its header field, and the text
+// the monitor is given, which is the whole name when it is shorter than
+// WENDLE_DOCUMENT_LIMIT bytes and otherwise a text at least that long, so
+// that the monitor refuses a name too long for its record rather than
+// registering it cut (the job then prints without monitor).
+void GetJobDocumentName(LPCWSTR name, char (&field)[WENDLE_DOCUMENT_LIMIT], std::string* monitor);
 // The header's user name by the authentication mode; loads the user's
 // stored credentials into the PDEV's PRINTERDATA copy.
 void GetAuthUserInfo(PDEV* pdev, char* user, size_t size);

@@ -127,7 +127,7 @@ int CreateWendleJob(HANDLE* session, char* jobClientId, const char* port, const 
   if (session) *session = nullptr;
   if (jobClientId) jobClientId[0] = '\0';
   if (!session || !jobClientId || !port || !document || !tray || !printer || !user) return WENDLE_MISSING_ARGUMENT;
-  if (std::strlen(port) >= 260 || std::strlen(document) >= 260 || std::strlen(tray) >= 80 ||
+  if (std::strlen(port) >= WENDLE_DOCUMENT_LIMIT || std::strlen(document) >= WENDLE_DOCUMENT_LIMIT || std::strlen(tray) >= 80 ||
       std::strlen(printer) >= 256 || std::strlen(user) >= 64) {
     return WENDLE_TEXT_TOO_LONG;
   }

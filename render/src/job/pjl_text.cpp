@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <climits>
 #include <cstring>
 
 #include "kernel/code_page.h"
@@ -28,23 +29,37 @@ std::string SanitizePjlText(const char* text, size_t maxBytes, bool quoted) {
   return out;
 }
 
-void WideToAnsiField(LPCWSTR text, char* out, size_t size) {
+void CutAnsiToField(const char* ansi, size_t bytes, char* out, size_t size) {
   if (size == 0) return;
-  out[0] = '\0';
-  if (text == nullptr) return;
-  const int needed = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  if (needed <= 0) return;
-  std::string ansi(size_t(needed), '\0');
-  if (WideCharToMultiByte(CP_ACP, 0, text, -1, ansi.data(), needed, nullptr, nullptr) != needed) return;
-  const size_t bytes = size_t(needed) - 1;  // without the NUL
   size_t kept = 0;
   while (kept < bytes) {
     const size_t step = IsDBCSLeadByte(BYTE(ansi[kept])) && kept + 1 < bytes ? 2 : 1;
     if (kept + step > size - 1) break;
     kept += step;
   }
-  std::memcpy(out, ansi.data(), kept);
+  std::memmove(out, ansi, kept);
   out[kept] = '\0';
+}
+
+void WideToAnsiField(LPCWSTR text, char* out, size_t size) {
+  if (size == 0) return;
+  out[0] = '\0';
+  if (text == nullptr) return;
+  // Every UTF-16 unit gives at least half a byte (a character the page lacks
+  // gives its one default byte, a surrogate pair one character), so the first
+  // 2 x size units give more than the field holds: the rest is never read.
+  // The cut is a whole character when it is no longer than the field, and a
+  // pair is never split.
+  const size_t most = 2 * size;
+  size_t units = 0;
+  while (units < most && text[units] != 0) ++units;
+  if (units == most && text[units] != 0 && (text[units - 1] & 0xFC00) == 0xD800) ++units;
+  if (units == 0 || units > size_t(INT_MAX) / 4) return;
+  // At most 3 bytes a unit in any page the process may select.
+  std::string ansi(3 * units, '\0');
+  const int bytes = WideCharToMultiByte(CP_ACP, 0, text, int(units), ansi.data(), int(ansi.size()), nullptr, nullptr);
+  if (bytes <= 0) return;
+  CutAnsiToField(ansi.data(), size_t(bytes), out, size);
 }
 
 PjlText& PjlText::Bytes(const char* bytes, size_t count) {

@@ -21,8 +21,14 @@ std::string SanitizePjlText(const char* text, size_t maxBytes, bool quoted);
 // Converts `text` to the ANSI code page once and keeps the longest run of
 // whole characters that fits `size` bytes with its NUL: a lead byte is
 // never left without its trail byte. An empty or unconvertible text gives "".
-// Linear in the text, however long.
+// Only the start of a long text that can reach the field is converted, so
+// the time is that of the field, however long the text.
 void WideToAnsiField(LPCWSTR text, char* out, size_t size);
+
+// Keeps the longest run of whole characters of the ANSI text `ansi` (`bytes`
+// long, no NUL needed) that fits `size` bytes with its NUL, as
+// WideToAnsiField does; `out` may be `ansi` itself.
+void CutAnsiToField(const char* ansi, size_t bytes, char* out, size_t size);
 
 class PjlText {
  public:

@@ -318,9 +318,32 @@ int RealizeTextFont(PDEV* pdev, FONTOBJ* pfo, DWORD count, const GLYPHPOS* pgp, 
 
 SHORT Clamp16(LONG v) { return SHORT(std::clamp<LONG>(v, -32768, 32767)); }
 
+// Room for a batch's words: on the stack for the lines most text calls
+// print, on the heap for longer ones.
+template <typename T>
+class BatchArray {
+ public:
+  explicit BatchArray(DWORD count) {
+    if (count > kLocal) heap_.resize(count);
+    data_ = count > kLocal ? heap_.data() : local_;
+  }
+  BatchArray(const BatchArray&) = delete;
+  BatchArray& operator=(const BatchArray&) = delete;
+  T* data() { return data_; }
+  T& operator[](DWORD i) { return data_[i]; }
+
+ private:
+  static constexpr DWORD kLocal = 256;
+  T local_[kLocal];
+  std::vector<T> heap_;
+  T* data_;
+};
+
 int EmitTextRun(PDEV* pdev, STROBJ* pstro, DWORD count, const GLYPHPOS* pgp, const WORD* codes, const TEXTFONT* tf) {
   bool wantX = true, wantY = true;
-  std::vector<SHORT> xs(count, 0), ys(count, 0);
+  BatchArray<SHORT> xs(count), ys(count);
+  std::fill_n(xs.data(), count, SHORT(0));
+  std::fill_n(ys.data(), count, SHORT(0));
   if (count == 1) {
     wantY = false;
   } else if (pstro->ulCharInc != 0) {
@@ -358,7 +381,8 @@ int EmitGlyphRun(PDEV* pdev, BRUSHOBJ* fore, DWORD count, GLYPHPOS* pgp, FONTOBJ
   if (count == 0) return 1;
   if (!text || !pgp) return 0;
   if (SelectTextRop(pdev, fore, mix) != 0) return 0;
-  std::vector<WORD> buffer(text, text + count);
+  BatchArray<WORD> buffer(count);
+  std::copy(text, text + count, buffer.data());
   WORD device;
   BYTE kind;
   if (ChooseFontKind(pdev, pfo, pstro, &kind, &device) != 0) return 0;
@@ -374,7 +398,7 @@ int EmitGlyphRun(PDEV* pdev, BRUSHOBJ* fore, DWORD count, GLYPHPOS* pgp, FONTOBJ
         download) {
       kind = FONTKIND_OUTLINE;
     } else {
-      std::copy(adapted.begin(), adapted.end(), buffer.begin());
+      std::copy(adapted.begin(), adapted.end(), buffer.data());
     }
   }
   TEXTFONT tf{};

@@ -385,24 +385,30 @@ TEST_F(ImageTest, ImagesOfSeveralBlocksKeepEveryPixelAndTheColourSpace) {
   }
 }
 
-// Every pixel goes through the translation object once, whatever was read
-// to decide the colour space first: a 16-bit image makes one call per
-// pixel, gray or with its first colour in the last row; untranslated and
-// byte-exchanged 24-bit images make none beyond the kind's probe.
+// Every pixel goes through the translation object at most once, whatever
+// was read to decide the colour space first: a 16-bit image of another
+// translation than the two packings makes one call per pixel, gray or with
+// its first colour in the last row; 16-bit images of a packing and
+// untranslated and byte-exchanged 24-bit images make none beyond the
+// kind's probe (a few calls, whatever the image's size).
 TEST_F(ImageTest, EveryPixelIsTranslatedOnce) {
   constexpr LONG w = 40, h = 30;
+  constexpr size_t kProbe = 64;
   struct CountCase {
     const char* what;
     ULONG format;
     gdi::XlateKind kind;
     bool colourAtEnd;
-    size_t calls;
+    bool perPixel;
   };
   const CountCase cases[] = {
-      {"16 bits, gray", BMF_16BPP, gdi::XlateKind::k555, false, size_t(w * h)},
-      {"16 bits, colour in the last row", BMF_16BPP, gdi::XlateKind::k555, true, size_t(w * h)},
-      {"24 bits untranslated", BMF_24BPP, gdi::XlateKind::kIdentity, true, 0},
-      {"24 bits, red and blue exchanged", BMF_24BPP, gdi::XlateKind::kSwapRedBlue, true, 3},
+      {"16 bits 5-5-5, gray", BMF_16BPP, gdi::XlateKind::k555, false, false},
+      {"16 bits 5-5-5, colour in the last row", BMF_16BPP, gdi::XlateKind::k555, true, false},
+      {"16 bits 5-6-5, colour in the last row", BMF_16BPP, gdi::XlateKind::k565, true, false},
+      {"16 bits, another translation, gray", BMF_16BPP, gdi::XlateKind::kSwapRedBlue, false, true},
+      {"16 bits, another translation, colour in the last row", BMF_16BPP, gdi::XlateKind::kSwapRedBlue, true, true},
+      {"24 bits untranslated", BMF_24BPP, gdi::XlateKind::kIdentity, true, false},
+      {"24 bits, red and blue exchanged", BMF_24BPP, gdi::XlateKind::kSwapRedBlue, true, false},
   };
   for (const CountCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -421,8 +427,90 @@ TEST_F(ImageTest, EveryPixelIsTranslatedOnce) {
     POINTL origin{0, 0};
     gdi::ResetDrawingCallCounts();
     ASSERT_TRUE(DrvBitBlt(&device_, src, nullptr, nullptr, xlo, &dest, &origin, nullptr, nullptr, nullptr, 0xCCCC));
-    EXPECT_EQ(gdi::DrawingCallCounts().xlates, c.calls);
+    const size_t calls = gdi::DrawingCallCounts().xlates, pixels = size_t(w * h);
+    if (c.perPixel) {
+      EXPECT_GE(calls, pixels);
+      EXPECT_LE(calls, pixels + kProbe);
+    } else {
+      EXPECT_LE(calls, kProbe);
+    }
     Page();
+  }
+}
+
+// Every pixel of a source prints as its translation gives it, however the
+// source is read: each 16-bit value under either packing and under another
+// translation, 24- and 32-bit pixels as they are and exchanged, in colour
+// and in grays, upright and turned (a turned source is read many output
+// rows at a time: more rows than one such pass takes, and not a multiple
+// of it), mirrored either way.
+TEST_F(ImageTest, EverySourcePixelPrintsAsItsTranslationGivesIt) {
+  constexpr LONG w = 260, h = 253;  // more pixels than 16-bit values
+  struct PixelCase {
+    const char* what;
+    ULONG format;
+    gdi::XlateKind kind;
+    bool gray;
+  };
+  const PixelCase cases[] = {
+      {"16 bits 5-5-5", BMF_16BPP, gdi::XlateKind::k555, false},
+      {"16 bits 5-6-5", BMF_16BPP, gdi::XlateKind::k565, false},
+      {"16 bits, another translation", BMF_16BPP, gdi::XlateKind::kSwapRedBlue, false},
+      {"16 bits 5-5-5, grays", BMF_16BPP, gdi::XlateKind::k555, true},
+      {"24 bits", BMF_24BPP, gdi::XlateKind::kIdentity, false},
+      {"24 bits, exchanged", BMF_24BPP, gdi::XlateKind::kSwapRedBlue, false},
+      {"24 bits, grays", BMF_24BPP, gdi::XlateKind::kIdentity, true},
+      {"32 bits", BMF_32BPP, gdi::XlateKind::kIdentity, false},
+  };
+  struct Way {
+    const char* what;
+    bool rotate, mirrorX, mirrorY;
+  };
+  const Way ways[] = {{"upright", false, false, false},   {"upright, mirrored", false, true, true},
+                      {"turned", true, false, false},     {"turned, mirrored across", true, true, false},
+                      {"turned, mirrored down", true, false, true}};
+  for (const PixelCase& c : cases) {
+    auto value = [&](LONG x, LONG y) -> ULONG {
+      const ULONG n = ULONG(y * w + x);
+      if (c.format == BMF_16BPP) return c.gray ? (n & 31) * 0x0421u : n & 0xFFFF;
+      const ULONG v = n * 2654435761u;
+      return c.gray ? (v >> 24) * 0x010101u : (v >> 8) | (c.format == BMF_32BPP ? 0xCD000000u : 0);
+    };
+    SURFOBJ* src = Bitmap(c.format, w, h, false, value);
+    XLATEOBJ* xlo = Xlate(c.kind);
+    for (const Way& way : ways) {
+      SCOPED_TRACE(std::string(c.what) + ", " + way.what);
+      ResetGsCache(&pdev()->gs);
+      SetItem(pdev(), kItemRle, 0);
+      SetItem(pdev(), kItemJpegQuality, 0);
+      SetItem(pdev(), kItemRotateAlways, way.rotate);
+      RECTL dest{10, 20, 10 + w, 20 + h};
+      if (way.mirrorX) std::swap(dest.left, dest.right);
+      if (way.mirrorY) std::swap(dest.top, dest.bottom);
+      RECTL srcRect{0, 0, w, h};
+      ASSERT_TRUE(DrvStretchBlt(&device_, src, nullptr, nullptr, xlo, nullptr, nullptr, &dest, &srcRect, nullptr, 0));
+      xl::Stream s = Page();
+      DecodedImage img = DecodeImage(s.Pages().at(0).body);
+      const int64_t ow = way.rotate ? h : w, oh = way.rotate ? w : h;
+      ASSERT_EQ(img.width, ow);
+      ASSERT_EQ(img.height, oh);
+      ASSERT_EQ(img.colors.size(), size_t(ow * oh));
+      size_t wrong = 0;
+      for (int64_t k = 0; k < oh; ++k) {
+        for (int64_t j = 0; j < ow; ++j) {
+          LONG x, y;
+          if (!way.rotate) {
+            x = LONG(way.mirrorX ? w - 1 - j : j);
+            y = LONG(way.mirrorY ? h - 1 - k : k);
+          } else {
+            x = LONG(way.mirrorX ? w - 1 - k : k);
+            y = LONG(way.mirrorY ? j : h - 1 - j);
+          }
+          wrong += img.At(j, k) != (XLATEOBJ_iXlate(xlo, value(x, y)) & 0xFFFFFF);
+        }
+      }
+      EXPECT_EQ(wrong, 0u);
+    }
   }
 }
 

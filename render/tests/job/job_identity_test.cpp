@@ -7,8 +7,12 @@
 
 #include <atomic>
 #include <cstring>
+#include <optional>
+#include <string>
+#include <type_traits>
 
 #include "job/job_identity.h"
+#include "kernel/code_page.h"
 #include "job_identity_fixture.h"
 #include "model/item_ids.h"
 #include "model/printer_record.h"
@@ -200,6 +204,54 @@ TEST_F(CredentialTest, AnUnreadableStoreSendsAnEmptyPassword) {
     SetText(nullptr, p->pPrinterData, kItemLoginPassword, u"stale");
   }));
   EXPECT_EQ(header.JobAttr("@JOAP"), "");
+}
+
+// The document name goes to the header's field cut at a whole character,
+// and to the monitor whole when it fits the monitor's record; a name too
+// long for the record must stay too long for the monitor, also when a
+// double-byte character straddles the limit, however little of it is
+// converted.
+TEST(JobDocumentName, TheMonitorRefusesExactlyTheNamesTooLongForItsRecord) {
+  auto times = [](const auto& piece, size_t n) {
+    std::remove_cvref_t<decltype(piece)> out;
+    for (size_t i = 0; i < n; ++i) out += piece;
+    return out;
+  };
+  const std::u16string a = u"a", kana = u"\u3042";
+  const std::string ka = "\x82\xa0";
+  struct Case {
+    const char* what;
+    UINT codePage;
+    std::u16string name;
+    std::string field;
+    std::optional<std::string> monitor;  // the text registered; none: refused
+  };
+  const Case cases[] = {
+      {"short", 1252, u"Report", "Report", "Report"},
+      {"one byte below the limit", 1252, times(a, 259), times(std::string("a"), 259), times(std::string("a"), 259)},
+      {"at the limit", 1252, times(a, 260), times(std::string("a"), 259), std::nullopt},
+      {"50,000 characters", 1252, times(a, 50000), times(std::string("a"), 259), std::nullopt},
+      {"double-byte, one byte below the limit", 932, times(kana, 129) + a, times(ka, 129) + "a",
+       times(ka, 129) + "a"},
+      {"double-byte, at the limit", 932, times(kana, 130), times(ka, 129), std::nullopt},
+      {"a double-byte character across the limit", 932, a + times(kana, 130), "a" + times(ka, 129), std::nullopt},
+      {"double-byte, 50,000 characters", 932, a + times(kana, 50000), "a" + times(ka, 129), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    pxl::ScopedAnsiCodePage page(c.codePage);
+    char field[WENDLE_DOCUMENT_LIMIT];
+    std::string monitor;
+    GetJobDocumentName(c.name.c_str(), field, &monitor);
+    EXPECT_EQ(std::string(field), c.field);
+    if (c.monitor) {
+      EXPECT_EQ(monitor, *c.monitor);
+    } else {
+      HANDLE session = nullptr;
+      char id[JOBCLIENTID_BYTES];
+      EXPECT_EQ(CreateWendleJob(&session, id, "p", monitor.c_str(), "t", "r", "u"), WENDLE_TEXT_TOO_LONG);
+    }
+  }
 }
 
 }  // namespace

@@ -476,8 +476,8 @@ TEST_F(PjlHeaderTest, ALongDocumentNameIsConvertedOnceAndCutAtAWholeCharacter) {
   SURFOBJ so{};
   so.dhpdev = reinterpret_cast<DHPDEV>(pdev);
   // The conversions a gathering makes for a one-character name: every other
-  // field costs the same whatever the name, so a longer name may add only
-  // the one conversion of its own field, never one per character.
+  // field costs the same whatever the name, and the name takes one
+  // conversion however long it is, never one per character or per field.
   unsigned long baseline = 0;
   {
     ASSERT_TRUE(DrvStartDoc(&so, const_cast<LPWSTR>(u"x"), 1));
@@ -494,7 +494,7 @@ TEST_F(PjlHeaderTest, ALongDocumentNameIsConvertedOnceAndCutAtAWholeCharacter) {
     JOBIDENTITY id;
     const unsigned long before = pxl::WideToMultiByteCalls();
     GatherJobIdentity(pdev, &id);
-    EXPECT_LE(pxl::WideToMultiByteCalls() - before, baseline + 2) << "one conversion per field, not per character";
+    EXPECT_EQ(pxl::WideToMultiByteCalls() - before, baseline) << "one conversion of the name, whatever its length";
     EXPECT_EQ(std::string(id.szDocName), c.field);
     DrvEndDoc(&so, ED_ABORTDOC);
   }

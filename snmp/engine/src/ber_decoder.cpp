@@ -1,18 +1,24 @@
 // BER to packet.
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <string>
-#include <vector>
 
 #include "basekit/memory.h"
 #include "ber_reader.h"
 #include "snmpeng/diagnostics.h"
 #include "trans_stream.h"
+#include "var_bind_impl.h"
 
 using NVrcResult::ECode;
 
 namespace {
 
 constexpr int kMaxErrorStatus = 18;
+// The most bindings of a message made in its shared block: the rest are
+// made alone, so that a message of many tiny (or bogus) elements never asks
+// for a block out of proportion to its size.
+constexpr size_t kMostBlockBindings = 256;
 
 // PDU tag to type; -1 for tags that are not PDUs.
 int pdu_type_of(uint8_t tag) {
@@ -49,11 +55,22 @@ class CVrsTransStreamDecoder final : public IVrsSnmpDecoder, public IVrsAsnVisit
     if (!r_.read_header(0x04, &n)) return undecodable(nullptr);
     const uint8_t* bytes = r_.take(n);
     // The community ends at an inner 0 byte, if any.
+    char local[64];
+    if (n < sizeof local) {
+      std::memcpy(local, bytes, n);
+      local[n] = 0;
+      return target->set_community(local);
+    }
     std::string community(reinterpret_cast<const char*>(bytes), n);
     return target->set_community(community.c_str());
   }
 
   void release() override { delete this; }
+
+  // The bindings made in the message's block go with their last release.
+  ~CVrsTransStreamDecoder() {
+    if (block_ != nullptr) block_->seal();
+  }
 
   ECode process(IVrsSnmpPacket* packet) override {
     if (packet == nullptr || raw_ == nullptr) return NVrcResult::eBadArgument;
@@ -120,8 +137,8 @@ class CVrsTransStreamDecoder final : public IVrsSnmpDecoder, public IVrsAsnVisit
     if ((rc = process_var_bind_list(list)) != NVrcResult::eOk) return rc;
     if (type != NVrsPdu::eTrap && pdu->get_error_status() != 0) {
       list->mark_error(pdu->get_error_status(), pdu->get_error_index());
-    } else {
-      list->set_all_status(0);
+    } else if (held_ != 0) {
+      list->set_all_status(0);  // bindings made here start with 0
     }
     return NVrcResult::eOk;
   }
@@ -132,12 +149,21 @@ class CVrsTransStreamDecoder final : public IVrsSnmpDecoder, public IVrsAsnVisit
     if (!r_.read_header(0x30, &length) || length != r_.left()) {
       return undecodable("decode error: length of var bind list is wrong.");
     }
+    // The bindings the message brings beyond those the list holds are made
+    // with their names and values in one block, and so are the values that
+    // replace those of the bindings reused.
+    const size_t arriving = r_.count_elements(kMostBlockBindings);
+    const size_t held = list->count();
+    if (arriving > held) vrs_reserve_var_binds(list, arriving);
+    const size_t reused = arriving < held ? arriving : held;
+    block_room_ = (arriving - reused) * (vrs_var_bind_room() + 2 * vrc_asn_value_room()) + reused * vrc_asn_value_room();
+    held_ = held;
     size_t k = 0;
     for (; r_.left() != 0; ++k) {
-      IVrsVarBind* binding = list->get(k);
+      IVrsVarBind* binding = k < held ? list->get(k) : nullptr;
       if (binding == nullptr) {
         ECode rc = NVrcResult::eOk;
-        if ((binding = vrs_create_var_bind(&rc)) == nullptr) return rc;
+        if ((binding = new_var_bind(&rc)) == nullptr) return rc;
         if ((rc = list->push_back(binding)) != NVrcResult::eOk) {
           binding->release();
           return rc;
@@ -158,7 +184,7 @@ class CVrsTransStreamDecoder final : public IVrsSnmpDecoder, public IVrsAsnVisit
     IVrcAsnObjectID* oid = binding->get_oid();
     if (oid == nullptr) {
       ECode rc = NVrcResult::eOk;
-      if ((oid = vrc_create_asn_object_id(&rc)) == nullptr) return rc;
+      if ((oid = new_object_id(&rc)) == nullptr) return rc;
       binding->set_oid(oid);
     }
     ECode rc = read_object_id(oid);
@@ -167,7 +193,7 @@ class CVrsTransStreamDecoder final : public IVrsSnmpDecoder, public IVrsAsnVisit
     if (!r_.peek_byte(&tag) || !NVrcAsnValue::is_known_type(tag)) return undecodable("decode error: unknown asn type.");
     IVrcAsnValue* value = binding->get_value();
     if (value == nullptr || value->type() != tag) {
-      if ((value = vrc_create_asn_value(static_cast<NVrcAsnValue::EAsnType>(tag), &rc)) == nullptr) return rc;
+      if ((value = new_value(static_cast<NVrcAsnValue::EAsnType>(tag), &rc)) == nullptr) return rc;
       binding->set_value(value);
     }
     if ((rc = value->accept(this)) != NVrcResult::eOk) return rc;
@@ -289,6 +315,16 @@ class CVrsTransStreamDecoder final : public IVrsSnmpDecoder, public IVrsAsnVisit
       ++bytes;
       --n;
     }
+    // The four bytes that end with the value (a tag and a length always
+    // come before it), big-endian, cut to its n bytes with their sign.
+    if (static_cast<size_t>(bytes - r_.start()) + n >= 4) {
+      uint32_t word;
+      std::memcpy(&word, bytes + n - 4, 4);
+      if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap32(word);
+      const unsigned shift = static_cast<unsigned>(32 - 8 * n);
+      *out = static_cast<uint32_t>(static_cast<int32_t>(word << shift) >> shift);
+      return true;
+    }
     uint32_t v = (bytes[0] & 0x80) != 0 ? 0xFFFFFFFFu : 0;
     for (size_t i = 0; i < n; ++i) v = (v << 8) | bytes[i];
     *out = v;
@@ -302,44 +338,39 @@ class CVrsTransStreamDecoder final : public IVrsSnmpDecoder, public IVrsAsnVisit
   }
   bool read_uint32(uint8_t tag, uint32_t* out) { return read_bits32(tag, out); }
 
+  // The shared block of the message's new objects, made when the first is
+  // needed; without one (none planned, or out of memory) they are made alone.
+  vrc::SharedBlock* block() {
+    if (block_ == nullptr && block_room_ != 0) {
+      block_ = vrc::SharedBlock::create(block_room_);
+      block_room_ = 0;
+    }
+    return block_;
+  }
+  IVrsVarBind* new_var_bind(ECode* rc) {
+    if (vrc::SharedBlock* b = block()) {
+      if (IVrsVarBind* made = vrs_make_var_bind_in(b)) return made;
+    }
+    return vrs_create_var_bind(rc);
+  }
+  IVrcAsnObjectID* new_object_id(ECode* rc) {
+    if (vrc::SharedBlock* b = block()) {
+      if (IVrcAsnObjectID* made = vrc_create_asn_object_id_in(b)) return made;
+    }
+    return vrc_create_asn_object_id(rc);
+  }
+  IVrcAsnValue* new_value(NVrcAsnValue::EAsnType type, ECode* rc) {
+    if (vrc::SharedBlock* b = block()) {
+      if (IVrcAsnValue* made = vrc_create_asn_value_in(b, type)) return made;
+    }
+    return vrc_create_asn_value(type, rc);
+  }
+
   ECode read_object_id(IVrcAsnObjectID* oid) {
     size_t n = 0;
     if (!r_.read_header(0x06, &n)) return undecodable("decode error. oid format is wrong.");
-    const uint8_t* bytes = r_.take(n);
-    if (n == 0) {
-      oid->empty();
-      return NVrcResult::eOk;
-    }
-    // At most one sub-identifier per byte, plus the split first one.
-    uint32_t local[64];
-    std::vector<uint32_t> large;
-    uint32_t* subids = local;
-    if (n + 1 > sizeof local / sizeof local[0]) {
-      large.resize(n + 1);
-      subids = large.data();
-    }
-    size_t count = 0;
-    for (size_t i = 0; i < n;) {
-      uint64_t v = bytes[i++];
-      if (v >= 0x80) {
-        v &= 0x7F;
-        uint8_t b = 0;
-        do {
-          if (i == n) return undecodable("decode error. oid format is wrong.");
-          b = bytes[i++];
-          v = (v << 7) | (b & 0x7F);
-          if (v > 0xFFFFFFFFull) return undecodable("decode error. oid format is wrong.");
-        } while ((b & 0x80) != 0);
-      }
-      if (count == 0) {
-        uint32_t first = v < 40 ? 0 : v < 80 ? 1 : 2;
-        subids[count++] = first;
-        subids[count++] = static_cast<uint32_t>(v - 40ull * first);
-      } else {
-        subids[count++] = static_cast<uint32_t>(v);
-      }
-    }
-    return oid->assign(subids, count);
+    ECode rc = vrc_asn_object_id_set_ber(oid, r_.take(n), n);
+    return rc == NVrcResult::eUndecodable ? undecodable("decode error. oid format is wrong.") : rc;
   }
 
   IVrsRawPacket* raw_ = nullptr;
@@ -347,6 +378,10 @@ class CVrsTransStreamDecoder final : public IVrsSnmpDecoder, public IVrsAsnVisit
   int ttype_ = -1;
   bool header_only_ = false;
   CVrsBerReader r_;
+  vrc::SharedBlock* block_ = nullptr;
+  size_t block_room_ = 0;
+  // The bindings the list held before the message's were read into it.
+  size_t held_ = 0;
 };
 
 }  // namespace

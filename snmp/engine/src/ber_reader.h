@@ -48,8 +48,37 @@ class CVrsBerReader {
 
   // A tag that must be `tag`, then its length.
   bool read_header(uint8_t tag, size_t* n) {
+    // The usual short form, both bytes checked at once.
+    if (end_ - cursor_ >= 2 && cursor_[1] < 0x80) {
+      if (cursor_[0] != tag) return false;
+      *n = cursor_[1];
+      cursor_ += 2;
+      return *n <= left();
+    }
     uint8_t got = 0;
     return read_byte(&got) && got == tag && read_length(n);
+  }
+
+  // How many whole elements (tag, length, content) follow the cursor up to
+  // the end, at most `most`, read by their headers alone and stopping at the
+  // first that is not whole. A hint for making room: elements are checked as
+  // they are read.
+  size_t count_elements(size_t most) const {
+    size_t n = 0;
+    const uint8_t* p = cursor_;
+    while (n < most && end_ - p >= 2) {
+      size_t length = p[1];
+      p += 2;
+      if (length >= 0x80) {
+        size_t count = length & 0x7F;
+        if (count == 0 || count > 4 || count > static_cast<size_t>(end_ - p)) break;
+        for (length = 0; count != 0; --count) length = (length << 8) | *p++;
+      }
+      if (length > static_cast<size_t>(end_ - p)) break;
+      p += length;
+      ++n;
+    }
+    return n;
   }
 
   const uint8_t* take(size_t n) {

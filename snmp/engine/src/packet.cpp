@@ -84,7 +84,7 @@ class CVrsRawPacket final : public IVrsRawPacket, public vrc::Cached {
 
   void free_buffer() override {
     if (owner_ == NVrsRawPacket::eBlock) {
-      vrc::block_free(buffer_);
+      vrc::block_free(buffer_, size_);
     } else if (owner_ == NVrsRawPacket::eHeap) {
       std::free(buffer_);
     }

@@ -115,13 +115,22 @@ class CVrsSnmpCTarget final : public IVrsSnmpCTarget, public CVrsSnmpTarget, pub
 
   ECode set_community(const char* text) override {
     if (text == community_) return NVrcResult::eOk;
-    char* copy = nullptr;
-    if (text != nullptr) {
-      size_t n = std::strlen(text) + 1;
-      copy = reinterpret_cast<char*>(vrc::block_allocate(n));
-      if (copy == nullptr) return NVrcResult::eOutOfMemory;
-      std::memcpy(copy, text, n);
+    if (text == nullptr) {
+      free_community();
+      return NVrcResult::eOk;
     }
+    // A short community (the usual case) is kept in the target itself.
+    const size_t n = std::strlen(text) + 1;
+    if (n <= sizeof short_) {
+      // The text may lie in the old community: moved before that is freed.
+      std::memmove(short_, text, n);
+      if (community_ != short_) vrc::block_free(reinterpret_cast<uint8_t*>(community_));
+      community_ = short_;
+      return NVrcResult::eOk;
+    }
+    char* copy = reinterpret_cast<char*>(vrc::block_allocate(n));
+    if (copy == nullptr) return NVrcResult::eOutOfMemory;
+    std::memcpy(copy, text, n);
     free_community();
     community_ = copy;
     return NVrcResult::eOk;
@@ -133,11 +142,12 @@ class CVrsSnmpCTarget final : public IVrsSnmpCTarget, public CVrsSnmpTarget, pub
 
  private:
   void free_community() {
-    vrc::block_free(reinterpret_cast<uint8_t*>(community_));
+    if (community_ != short_) vrc::block_free(reinterpret_cast<uint8_t*>(community_));
     community_ = nullptr;
   }
 
   char* community_ = nullptr;
+  char short_[24];
 };
 
 }  // namespace

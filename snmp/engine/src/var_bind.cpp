@@ -1,8 +1,10 @@
 // Variable bindings and their lists.
+#include <typeinfo>
 #include <vector>
 
 #include "basekit/memory.h"
 #include "snmpeng/objects.h"
+#include "var_bind_impl.h"
 
 using NVrcResult::ECode;
 
@@ -15,7 +17,17 @@ bool same_value(const IVrcAsnValue* a, const IVrcAsnValue* b) {
 
 class CVrsVarBind final : public IVrsVarBind, public vrc::Cached {
  public:
+  // home: the shared block the binding was made in, NULL when made alone;
+  // oid: its identifier (owned), if any.
+  explicit CVrsVarBind(vrc::SharedBlock* home = nullptr, IVrcAsnObjectID* oid = nullptr) : oid_(oid), home_(home) {}
+
   void release() override { delete this; }
+  // A delete (release's or anyone's) gives the storage back where it came from.
+  static void operator delete(CVrsVarBind* binding, std::destroying_delete_t) noexcept {
+    vrc::SharedBlock* home = binding->home_;
+    binding->~CVrsVarBind();
+    vrc::free_object(binding, sizeof(CVrsVarBind), home);
+  }
 
   IVrsVarBind* clone(ECode* err) const override {
     CVrsVarBind* c = vrc::create<CVrsVarBind>();
@@ -83,11 +95,22 @@ class CVrsVarBind final : public IVrsVarBind, public vrc::Cached {
  private:
   IVrcAsnObjectID* oid_ = nullptr;
   IVrcAsnValue* value_ = nullptr;
+  vrc::SharedBlock* home_;
   int status_ = 0;
 };
 
 class CVrsVarBindList final : public IVrsVarBindList, public vrc::Cached {
  public:
+  // Room for n bindings in all (an allocation only when there is less).
+  bool reserve(size_t n) {
+    try {
+      items_.reserve(n);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    return true;
+  }
+
   void release() override { delete this; }
 
   IVrsVarBindList* clone(ECode* err) const override {
@@ -194,20 +217,19 @@ class CVrsVarBindList final : public IVrsVarBindList, public vrc::Cached {
   }
 
  private:
-  bool reserve(size_t n) {
-    if (!vrc::allocation_allowed()) return false;
-    try {
-      items_.reserve(n);
-    } catch (const std::bad_alloc&) {
-      return false;
-    }
-    return true;
-  }
-
   bool ensure_room() { return items_.size() < items_.capacity() || reserve(items_.size() < 16 ? 16 : items_.size() * 2); }
 
   ECode place(size_t at, IVrsVarBind* binding) {
     if (binding == nullptr) return NVrcResult::eBadArgument;
+    // At the end with room left (a decoder's appends): no more to it.
+    if (at == items_.size() && at < items_.capacity()) {
+      items_.push_back(binding);
+      return NVrcResult::eOk;
+    }
+    return place_making_room(at, binding);
+  }
+
+  [[gnu::noinline]] ECode place_making_room(size_t at, IVrsVarBind* binding) {
     if (!ensure_room()) return NVrcResult::eOutOfMemory;
     items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(at), binding);
     return NVrcResult::eOk;
@@ -228,7 +250,7 @@ class CVrsVarBindList final : public IVrsVarBindList, public vrc::Cached {
     return NVrcResult::eOk;
   }
 
-  std::vector<IVrsVarBind*> items_;
+  std::vector<IVrsVarBind*, vrc::CachedAllocator<IVrsVarBind*>> items_;
 };
 
 }  // namespace
@@ -239,4 +261,17 @@ IVrsVarBind* vrs_create_var_bind(ECode* err) {
 
 IVrsVarBindList* vrs_create_var_bind_list(ECode* err) {
   return vrc::create_reporting<CVrsVarBindList>(err);
+}
+
+size_t vrs_var_bind_room() { return vrc::SharedBlock::room_for(sizeof(CVrsVarBind)); }
+
+IVrsVarBind* vrs_make_var_bind_in(vrc::SharedBlock* block) {
+  static_assert(alignof(CVrsVarBind) <= vrc::SharedBlock::kAlign);
+  void* room = block->take(sizeof(CVrsVarBind));
+  if (room == nullptr) return nullptr;
+  return ::new (room) CVrsVarBind(block, vrc_create_asn_object_id_in(block));
+}
+
+void vrs_reserve_var_binds(IVrsVarBindList* list, size_t n) {
+  if (list != nullptr && typeid(*list) == typeid(CVrsVarBindList)) static_cast<CVrsVarBindList*>(list)->reserve(n);
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "basekit/memory.h"
 #include "snmp_test_util.h"
 #include "snmpeng/diagnostics.h"
 #include "snmpeng/translator.h"
@@ -346,6 +347,97 @@ TEST(Ber, ResponseDecodesIntoTheRequestsOwnBindings) {
   t->release();
   answer->release();
   request->release();
+}
+
+// A response of n bindings of every kind (the kinds turned by `turn`), names
+// 1.3.6.1.4.1.<i>.<i % 7>.
+IVrsPdu* mixed_response(size_t n, int request_id, size_t turn = 0) {
+  IVrsPdu* p = vrs_create_pdu();
+  p->set_type(NVrsPdu::eResponse);
+  p->set_request_id(request_id);
+  for (size_t i = 0; i < n; ++i) {
+    const long x = static_cast<long>(i) * 1000003L;
+    IVrcAsnValue* v = nullptr;
+    switch ((i + turn) % 10) {
+      case 0: v = octets(NVrcAsnValue::eOctetString, i % 90); break;  // some beyond a value's own room
+      case 1: v = vrc_create_asn_value(-x, NVrcAsnValue::eInteger); break;
+      case 2: v = vrc_create_asn_value(x, NVrcAsnValue::eCounter); break;
+      case 3: v = vrc_create_asn_value(x, NVrcAsnValue::eGauge); break;
+      case 4: v = vrc_create_asn_value(x, NVrcAsnValue::eTimeTicks); break;
+      case 5: v = vrc_create_asn_value("192.0.2.7", NVrcAsnValue::eIpAddress); break;
+      case 6: v = vrc_create_asn_value("1.3.6.1.4.1.32473.1.2.3.4.5.6.7.8.9.10.11.12.13.14.15", NVrcAsnValue::eObjectId); break;
+      case 7: v = counter64(static_cast<uint32_t>(i), 0xFFFFFFFFu); break;
+      case 8: v = vrc_create_asn_value(NVrcAsnValue::eNull); break;
+      case 9: v = vrc_create_asn_value(NVrcAsnValue::eNoSuchInstance); break;
+    }
+    std::string name = "1.3.6.1.4.1." + std::to_string(i) + "." + std::to_string(i % 7);
+    EXPECT_EQ(p->add(oid(name.c_str()), v), NVrcResult::eOk);
+  }
+  return p;
+}
+
+// A message's objects are made together in one block when the block cache is
+// on (each alone when it is off): they read the same either way, and so they
+// do when decoded into the bindings of a PDU that has fewer or more of them.
+TEST(Ber, DecodedMessagesReadTheSameWithTheBlockCacheOnOrOff) {
+  struct Case {
+    const char* what;
+    size_t bindings;
+    size_t community;  // its length
+  };
+  const Case cases[] = {
+      {"a typical response", 20, 6},
+      {"more bindings than a block holds", 300, 6},
+      {"no bindings", 0, 6},
+      {"the longest community kept in the target", 23, 23},
+      {"the shortest one kept apart", 24, 24},
+      {"a long community", 3, 300},
+  };
+  for (bool cache : {false, true}) {
+    SCOPED_TRACE(cache ? "block cache on" : "block cache off");
+    bool was = vrc::use_block_cache(cache);
+    const long blocks = vrc::shared_blocks_alive();
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      IVrsPdu* sent = mixed_response(c.bindings, 77);
+      std::string community(c.community, 'k');
+      IVrsSnmpTarget* t = target(1, community.c_str(), 65000);
+      NVrcResult::ECode rc = NVrcResult::eOk;
+      Bytes bytes = encode(sent, t, &rc);
+      ASSERT_EQ(rc, NVrcResult::eOk);
+      IVrsSnmpPacket* got = decode(bytes, &rc);
+      ASSERT_EQ(rc, NVrcResult::eOk);
+      EXPECT_TRUE(got->get_pdu()->equals(sent));
+      EXPECT_EQ(got->get_target()->community_view()->get_community(), community);
+      got->release();
+      t->release();
+      sent->release();
+    }
+    // Read again into the same PDU: with more bindings (one in error), then
+    // fewer; the statuses of an error go with the next answer.
+    IVrsPdu* into = mixed_response(5, 1, 3);  // other kinds at the same places
+    IVrsSnmpTarget* from = vrs_create_snmp_target(0);
+    IVrsSnmpTarget* t = target(1, "public");
+    const std::pair<size_t, int> answers[] = {{12, 2}, {3, 0}, {0, 0}, {25, 0}};
+    for (auto [n, error_index] : answers) {
+      SCOPED_TRACE(n);
+      IVrsPdu* sent = mixed_response(n, static_cast<int>(n));
+      sent->set_error_status(error_index != 0 ? 5 : 0);
+      sent->set_error_index(error_index);
+      IVrsRawPacket* raw = raw_of(encode(sent, t));
+      ASSERT_EQ(vrs_get_snmp_translator()->decode_pdu(raw, into, from, -1), NVrcResult::eOk);
+      // Bindings compare with their statuses: those of the answer read.
+      if (error_index != 0) sent->get_var_bind_list()->mark_error(5, error_index);
+      EXPECT_TRUE(into->equals(sent));
+      raw->release();
+      sent->release();
+    }
+    into->release();
+    from->release();
+    t->release();
+    EXPECT_EQ(vrc::shared_blocks_alive(), blocks) << "every block went with its objects";
+    vrc::use_block_cache(was);
+  }
 }
 
 std::mutex g_lines_mutex;

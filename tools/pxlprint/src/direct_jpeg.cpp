@@ -132,24 +132,26 @@ std::string DirectJpegRule(const Drawing& d) {
   return {};
 }
 
-void ResolveDocumentFiles(Document* doc, const std::string& folder) {
-  for (Page& page : doc->pages) {
-    for (Drawing& d : page.drawings) {
-      const std::string_view call = d.call;
-      if (call == "image") ResolveImageFiles(&d, folder);
-      if (call != "directjpeg") continue;
-      const std::string file = FileOf(d);
-      if (file.empty() || file[0] == '/') continue;
-      // Both forms of the word change, so the file is still found by them.
-      const std::string resolved = folder + "/" + file;
-      for (std::string& w : d.raw) {
-        if (w == file) w = resolved;
-      }
-      for (std::string& w : d.words) {
-        if (w == Lower(file)) w = Lower(resolved);
-      }
+void ResolvePageFiles(Page* page, const std::string& folder) {
+  for (Drawing& d : page->drawings) {
+    const std::string_view call = d.call;
+    if (call == "image") ResolveImageFiles(&d, folder);
+    if (call != "directjpeg") continue;
+    const std::string file = FileOf(d);
+    if (file.empty() || file[0] == '/') continue;
+    // Both forms of the word change, so the file is still found by them.
+    const std::string resolved = folder + "/" + file;
+    for (std::string& w : d.raw) {
+      if (w == file) w = resolved;
+    }
+    for (std::string& w : d.words) {
+      if (w == Lower(file)) w = Lower(resolved);
     }
   }
+}
+
+void ResolveDocumentFiles(Document* doc, const std::string& folder) {
+  for (Page& page : doc->pages) ResolvePageFiles(&page, folder);
 }
 
 bool SendDirectJpeg(HDC hdc, const Drawing& d) {

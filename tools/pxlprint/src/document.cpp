@@ -1,5 +1,8 @@
 #include "document.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -7,8 +10,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -54,8 +55,9 @@ bool ParseProfile(const std::string& key, const std::string& value, std::optiona
 template <size_t N>
 bool Lookup(const Name (&table)[N], const std::string& key, const std::string& value,
             std::optional<short>* out, std::string* error) {
+  const std::string lower = Lower(value);
   for (const Name& n : table) {
-    if (Lower(value) == n.text) {
+    if (lower == n.text) {
       *out = n.value;
       return true;
     }
@@ -190,11 +192,13 @@ bool ParseCustomPaper(const std::string& value, Settings* s, std::string* error)
 
 }  // namespace
 
-std::string Lower(std::string s) {
+namespace {
+
+void LowerInPlace(std::string& s) {
   char* p = s.data();
   if (s.size() < 8) {
     for (char& c : s) c = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-    return s;
+    return;
   }
   // Eight bytes at a time: a byte of 'A' to 'Z' has its high bit set after
   // adding 0x3F to its low seven bits but not after adding 0x25, and is not
@@ -210,6 +214,17 @@ std::string Lower(std::string s) {
   };
   for (size_t i = 0; i + 8 <= s.size(); i += 8) lower8(i);
   if (s.size() % 8 != 0) lower8(s.size() - 8);
+}
+
+}  // namespace
+
+void LowerInto(std::string_view word, std::string* out) {
+  out->assign(word);
+  LowerInPlace(*out);
+}
+
+std::string Lower(std::string s) {
+  LowerInPlace(s);
   return s;
 }
 
@@ -309,90 +324,217 @@ bool ParseSetting(const std::string& item, Settings* s, std::string* error) {
   return false;
 }
 
-bool ParseDocument(const std::string& text, Document* doc, std::string* error) {
-  *doc = Document{};
-  std::string_view rest(text);
-  std::vector<LineWord> words;
-  std::string why;
-  bool seenDocument = false;
-  // Lines end at '\n'; a last line without one still counts.
-  for (int number = 1; !rest.empty(); ++number) {
-    const size_t newline = rest.find('\n');
-    std::string_view line = rest.substr(0, newline);
-    rest.remove_prefix(newline == std::string_view::npos ? rest.size() : newline + 1);
-    auto fail = [&](const std::string& what) {
-      *error = "line " + std::to_string(number) + ": " + what;
+// The page line just split into words_: its settings, each of which a page
+// may take, into next_.
+bool DocumentReader::PageLine(std::string* why) {
+  next_.line = line_;
+  next_.settings = Settings{};
+  for (size_t i = 1; i < words_.size(); ++i) {
+    Settings& s = next_.settings;
+    if (!ParseSetting(std::string(words_[i].text), &s, why)) return false;
+    if (s.duplex || s.copies || s.collate || s.user) {
+      *why = "duplex, copies, collate and user belong to the whole document";
       return false;
-    };
-    if (size_t hash = CommentStart(line); hash != std::string_view::npos) line = line.substr(0, hash);
-    if (!SplitWords(line, &words, &why)) return fail(why);
-    if (words.empty()) continue;
-    if (IsKeyword(words[0].text, "document")) {
-      if (seenDocument) return fail("a second 'document' line");
-      if (!doc->pages.empty()) return fail("'document' must come before the pages");
-      if (words.size() < 2) return fail("'document' needs the document's name");
-      seenDocument = true;
-      doc->name = words[1].text;
-      for (size_t i = 2; i < words.size(); ++i) {
-        if (!ParseSetting(std::string(words[i].text), &doc->settings, &why)) return fail(why);
-      }
-    } else if (IsKeyword(words[0].text, "page")) {
-      Page page;
-      page.line = number;
-      // Pages of a document are much alike: room for as many calls as the last.
-      if (!doc->pages.empty()) page.drawings.reserve(doc->pages.back().drawings.size());
-      for (size_t i = 1; i < words.size(); ++i) {
-        if (!ParseSetting(std::string(words[i].text), &page.settings, &why)) return fail(why);
-        if (page.settings.duplex || page.settings.copies || page.settings.collate || page.settings.user) {
-          return fail("duplex, copies, collate and user belong to the whole document");
-        }
-        if (page.settings.watermark) return fail("the watermark belongs to the whole document");
-        if (page.settings.HasColorMatching()) return fail("colour matching belongs to the whole document");
-        if (page.settings.HasCompressionOrFonts()) {
-          return fail("jpeg, rle and fonts belong to the whole document");
-        }
-        if (!page.settings.layoutItems.empty()) return fail("the page layout belongs to the whole document");
-        // The driver keeps a job's TrueType handling across a reset.
-        if (page.settings.trueType) return fail("the TrueType handling belongs to the whole document");
-      }
-      doc->pages.push_back(std::move(page));
-    } else {
-      if (doc->pages.empty()) return fail("'" + std::string(words[0].text) + "' before the first page");
-      Drawing& drawing = doc->pages.back().drawings.emplace_back();
-      if (!ParseDrawing(words, &drawing, &why)) {
-        doc->pages.back().drawings.pop_back();
-        return fail(why);
-      }
-      drawing.line = number;
+    }
+    if (s.watermark) {
+      *why = "the watermark belongs to the whole document";
+      return false;
+    }
+    if (s.HasColorMatching()) {
+      *why = "colour matching belongs to the whole document";
+      return false;
+    }
+    if (s.HasCompressionOrFonts()) {
+      *why = "jpeg, rle and fonts belong to the whole document";
+      return false;
+    }
+    if (!s.layoutItems.empty()) {
+      *why = "the page layout belongs to the whole document";
+      return false;
+    }
+    // The driver keeps a job's TrueType handling across a reset.
+    if (s.trueType) {
+      *why = "the TrueType handling belongs to the whole document";
+      return false;
     }
   }
-  if (doc->pages.empty()) {
-    *error = "the document has no page";
-    return false;
-  }
+  pending_ = true;
   return true;
 }
 
-bool ReadDocumentFile(const std::string& path, Document* doc, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+DocumentReader::~DocumentReader() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool DocumentReader::Fail(const std::string& what, std::string* error, bool atLine) const {
+  *error = (path_.empty() ? "" : path_ + ": ") + (atLine ? "line " + std::to_string(line_) + ": " : "") + what;
+  return false;
+}
+
+// More of the file after what is at hand: false at its end (the file is
+// closed) or with `error` set when it cannot be read.
+bool DocumentReader::Fill(std::string* error) {
+  if (fd_ < 0) return false;
+  // The lines taken go; what is left is the start of one line.
+  buffer_.erase(0, at_);
+  scanned_ -= at_;
+  at_ = 0;
+  // A block, or as much again as a long line holds already.
+  const size_t held = buffer_.size(), room = std::max<size_t>(65536, held);
+  buffer_.resize(held + room);
+  ssize_t n;
+  do {
+    n = ::read(fd_, buffer_.data() + held, room);
+  } while (n < 0 && errno == EINTR);
+  const int why = errno;
+  buffer_.resize(held + size_t(std::max<ssize_t>(n, 0)));
+  text_ = buffer_;
+  if (n > 0) return true;
+  ::close(fd_);
+  fd_ = -1;
+  // A folder reads as nothing.
+  if (n < 0 && why != EISDIR) {
+    *error = "cannot read '" + path_ + "': " + std::strerror(why);
+    return false;
+  }
+  return false;
+}
+
+// The next line without its '\n'; false at the end of the description, or
+// with `error` set.
+bool DocumentReader::ReadLine(std::string_view* line, std::string* error) {
+  for (;;) {
+    const void* newline =
+        scanned_ < text_.size() ? std::memchr(text_.data() + scanned_, '\n', text_.size() - scanned_) : nullptr;
+    if (newline != nullptr) {
+      const size_t end = size_t(static_cast<const char*>(newline) - text_.data());
+      *line = text_.substr(at_, end - at_);
+      at_ = scanned_ = end + 1;
+      ++line_;
+      return true;
+    }
+    scanned_ = text_.size();
+    if (!Fill(error)) {
+      if (!error->empty() || at_ == text_.size()) return false;
+      // A last line without a '\n' still counts.
+      *line = text_.substr(at_);
+      at_ = scanned_ = text_.size();
+      ++line_;
+      return true;
+    }
+  }
+}
+
+bool DocumentReader::Open(const std::string& path, std::string* error) {
+  path_ = path;
+  const size_t slash = path.rfind('/');
+  folder_ = slash == std::string::npos ? "." : path.substr(0, slash);
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) {
     *error = "cannot read '" + path + "'";
     return false;
   }
-  // Read as it comes, with room for the whole of a regular file; the file
-  // may be a pipe, which has no size, or a folder, which reads as nothing.
-  std::string text;
-  std::error_code unsized;
-  if (const std::uintmax_t size = std::filesystem::file_size(path, unsized); !unsized) text.reserve(size);
-  char block[65536];
-  while (in.read(block, sizeof block) || in.gcount() > 0) text.append(block, size_t(in.gcount()));
-  if (!ParseDocument(text, doc, error)) {
-    *error = path + ": " + *error;
-    return false;
+  return ReadHead(error);
+}
+
+bool DocumentReader::Start(std::string_view text, std::string* error) {
+  text_ = text;
+  return ReadHead(error);
+}
+
+// The lines up to the first page's: the document's name and settings.
+bool DocumentReader::ReadHead(std::string* error) {
+  error->clear();
+  std::string_view line;
+  std::string why;
+  while (ReadLine(&line, error)) {
+    if (size_t hash = CommentStart(line); hash != std::string_view::npos) line = line.substr(0, hash);
+    if (!SplitWords(line, &words_, &why)) return Fail(why, error);
+    if (words_.empty()) continue;
+    if (IsKeyword(words_[0].text, "document")) {
+      if (seenDocument_) return Fail("a second 'document' line", error);
+      if (words_.size() < 2) return Fail("'document' needs the document's name", error);
+      seenDocument_ = true;
+      doc_.name = words_[1].text;
+      for (size_t i = 2; i < words_.size(); ++i) {
+        if (!ParseSetting(std::string(words_[i].text), &doc_.settings, &why)) return Fail(why, error);
+      }
+    } else if (IsKeyword(words_[0].text, "page")) {
+      return PageLine(&why) || Fail(why, error);
+    } else {
+      return Fail("'" + std::string(words_[0].text) + "' before the first page", error);
+    }
   }
-  const size_t slash = path.rfind('/');
-  ResolveDocumentFiles(doc, slash == std::string::npos ? "." : path.substr(0, slash));
-  return true;
+  return error->empty() && Fail("the document has no page", error, false);
+}
+
+// A call of the page being read, in the room a call of an earlier page left.
+Drawing& DocumentReader::NewDrawing() {
+  if (spare_.empty()) return page_.drawings.emplace_back();
+  page_.drawings.push_back(std::move(spare_.back()));
+  spare_.pop_back();
+  return page_.drawings.back();
+}
+
+const Page* DocumentReader::Next(std::string* error) {
+  error->clear();
+  if (!pending_) return nullptr;
+  pending_ = false;
+  page_.line = next_.line;
+  std::swap(page_.settings, next_.settings);
+  // The calls of the page before keep their room for this page's.
+  while (!page_.drawings.empty()) {
+    spare_.push_back(std::move(page_.drawings.back()));
+    page_.drawings.pop_back();
+  }
+  std::string_view line;
+  std::string why;
+  while (ReadLine(&line, error)) {
+    if (size_t hash = CommentStart(line); hash != std::string_view::npos) line = line.substr(0, hash);
+    bool ok = SplitWords(line, &words_, &why);
+    if (ok && words_.empty()) continue;
+    if (ok && IsKeyword(words_[0].text, "document")) {
+      why = seenDocument_ ? "a second 'document' line" : "'document' must come before the pages";
+      ok = false;
+    } else if (ok && IsKeyword(words_[0].text, "page")) {
+      if (PageLine(&why)) break;
+      ok = false;
+    } else if (ok) {
+      Drawing& drawing = NewDrawing();
+      ok = ParseDrawing(words_, &drawing, &why);
+      drawing.line = line_;
+    }
+    if (!ok) {
+      Fail(why, error);
+      return nullptr;
+    }
+  }
+  if (!error->empty()) return nullptr;
+  if (!folder_.empty()) ResolvePageFiles(&page_, folder_);
+  return &page_;
+}
+
+namespace {
+
+// Every page of the reader's description into `doc`.
+bool ReadWhole(DocumentReader& reader, Document* doc, std::string* error) {
+  *doc = reader.document();
+  while (const Page* page = reader.Next(error)) doc->pages.push_back(*page);
+  return error->empty();
+}
+
+}  // namespace
+
+bool ParseDocument(const std::string& text, Document* doc, std::string* error) {
+  *doc = Document{};
+  DocumentReader reader;
+  return reader.Start(text, error) && ReadWhole(reader, doc, error);
+}
+
+bool ReadDocumentFile(const std::string& path, Document* doc, std::string* error) {
+  *doc = Document{};
+  DocumentReader reader;
+  return reader.Open(path, error) && ReadWhole(reader, doc, error);
 }
 
 }  // namespace pxlprint

@@ -91,6 +91,8 @@ struct Document {
 
 // The word in lower case (ASCII letters).
 std::string Lower(std::string s);
+// The same into `out`, in the room it has.
+void LowerInto(std::string_view word, std::string* out);
 
 // Reads "key=value" (paper, orientation, tray, duplex, copies, collate,
 // truetype, colormatch, whitepoint, gamma, profile, imageprofile, user,
@@ -112,11 +114,65 @@ struct LineWord {
 // that was quoted is text, whatever it begins with.
 bool ParseDrawing(std::span<const LineWord> words, Drawing* drawing, std::string* error);
 
-// Reads a description; false with "line N: what" in `error`.
+// Reads a description a page at a time, so that what a job holds does not
+// grow with its pages: first the document's line, up to the first page's,
+// then each page whole as it is asked for, in storage that the next page
+// takes over. A line it refuses stops it with "line N: what" (after the
+// file's path when it reads a file); a line is refused only when the pages
+// before it have been given.
+class DocumentReader {
+ public:
+  DocumentReader() = default;
+  ~DocumentReader();
+  DocumentReader(const DocumentReader&) = delete;
+  DocumentReader& operator=(const DocumentReader&) = delete;
+
+  // The description in the file, read a block at a time (a pipe as it
+  // comes, a folder as an empty description); the files its calls read are
+  // found relative to the file's folder.
+  bool Open(const std::string& path, std::string* error);
+  // The description in `text`, which the caller keeps while it reads.
+  bool Start(std::string_view text, std::string* error);
+
+  // The document's name and settings (its pages are not kept here).
+  const Document& document() const { return doc_; }
+  // The settings of the page that Next gives next.
+  const Settings& NextSettings() const { return next_.settings; }
+  // The next page, valid until the next call; null at the end of the
+  // description, and null with `error` set at a line it refuses.
+  const Page* Next(std::string* error);
+
+ private:
+  bool ReadHead(std::string* error);
+  bool ReadLine(std::string_view* line, std::string* error);
+  bool Fill(std::string* error);
+  bool PageLine(std::string* why);
+  Drawing& NewDrawing();
+  bool Fail(const std::string& what, std::string* error, bool atLine = true) const;
+
+  int fd_ = -1;              // the file while it has more to read
+  std::string path_;         // the file's, for its messages; empty for a text
+  std::string folder_;       // the files of the calls are found there
+  std::string buffer_;       // the file's bytes read and not yet taken
+  std::string_view text_;    // the description's bytes at hand
+  size_t at_ = 0;            // where the next line starts in text_
+  size_t scanned_ = 0;       // text_ from at_ this far holds no line end
+  int line_ = 0;             // the number of the line read last
+  bool seenDocument_ = false;
+  bool pending_ = false;     // a page line was read whose page comes next
+  Document doc_;
+  Page next_;                // that page's line and settings
+  Page page_;                // the page given last
+  std::vector<Drawing> spare_;  // calls of longer pages, kept for their room
+  std::vector<LineWord> words_;
+};
+
+// Reads a whole description; false with "line N: what" in `error`.
 bool ParseDocument(const std::string& text, Document* doc, std::string* error);
 // File names of the calls that read files, made relative to `folder` (the
 // document's own) unless absolute.
 void ResolveDocumentFiles(Document* doc, const std::string& folder);
+void ResolvePageFiles(Page* page, const std::string& folder);
 bool ReadDocumentFile(const std::string& path, Document* doc, std::string* error);
 
 }  // namespace pxlprint

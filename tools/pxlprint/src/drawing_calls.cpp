@@ -191,55 +191,60 @@ constexpr Call kCalls[] = {
 }  // namespace
 
 bool ParseDrawing(std::span<const LineWord> words, Drawing* d, std::string* error) {
-  *d = Drawing{};
-  d->call = std::string(words[0].text);
-  for (char& c : d->call) c = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+  // A drawing read before keeps its room: its lists and its words' text
+  // take this call's in the storage they have.
+  d->line = 0;
+  d->numbers.clear();
+  d->colours.clear();
+  size_t texts = 0;
+  auto text = [&](std::string_view w) {
+    if (texts == d->raw.size()) {
+      d->raw.emplace_back();
+      d->words.emplace_back();
+    }
+    d->raw[texts].assign(w);
+    LowerInto(w, &d->words[texts]);
+    ++texts;
+  };
+  LowerInto(words[0].text, &d->call);
   const Call* call = nullptr;
   // From the end, where the text and font calls that most lines hold are.
   for (const Call* c = std::end(kCalls); c != std::begin(kCalls) && call == nullptr;) {
     --c;
     if (d->call == c->name) call = c;
   }
-  if (call == nullptr) {
+  bool ok = call != nullptr;
+  if (!ok) {
     std::string names;
     for (const Call& c : kCalls) names.append(names.empty() ? "" : ", ").append(c.name);
     *error = "unknown drawing call '" + std::string(words[0].text) + "' (" + names + ")";
-    return false;
   }
-  // Room for what the words may be, as a length or as text.
-  size_t lengths = 0, texts = 0;
-  for (const LineWord& w : words.subspan(1)) {
-    const bool length = !w.quoted && (IsDigit(w.text[0]) || w.text[0] == '-' || w.text[0] == '.');
-    lengths += length ? 1 : 0;
-    texts += w.quoted || (w.text[0] != '#' && !IsDigit(w.text[0]) && w.text[0] != '-') ? 1 : 0;
-  }
-  d->numbers.reserve(lengths);
-  d->words.reserve(texts);
-  d->raw.reserve(texts);
-  for (size_t i = 1; i < words.size(); ++i) {
+  for (size_t i = 1; ok && i < words.size(); ++i) {
     const std::string_view w = words[i].text;
     double number = 0;
     unsigned colour = 0;
     if (words[i].quoted) {
       // Text as written: a string, a face or a file name.
-      d->raw.emplace_back(w);
-      d->words.push_back(Lower(d->raw.back()));
+      text(w);
     } else if (w[0] == '#') {
-      if (!ParseColour(w, &colour)) {
+      ok = ParseColour(w, &colour);
+      if (ok) {
+        d->colours.push_back(colour);
+      } else {
         *error = "a colour is #rrggbb, not '" + std::string(w) + "'";
-        return false;
       }
-      d->colours.push_back(colour);
     } else if (ParseNumber(w, &number)) {
       d->numbers.push_back(number);
     } else if (IsDigit(w[0]) || w[0] == '-') {
       *error = "'" + std::string(w) + "' is not a length in points";
-      return false;
+      ok = false;
     } else {
-      d->raw.emplace_back(w);
-      d->words.push_back(Lower(d->raw.back()));
+      text(w);
     }
   }
+  d->raw.resize(texts);
+  d->words.resize(texts);
+  if (!ok) return false;
   std::string why = call->rule(*d);
   if (!why.empty()) {
     *error = why;

@@ -1,13 +1,18 @@
-// The "image" call of a page. The file is read into a DIB section selected
-// into a memory DC, as an application holds a picture, and goes to the page
-// with StretchBlt under the page's stretch mode; with a mask, the memory
-// DC is mapped onto the box and MaskBlt draws the picture where the mask is
-// white and keeps the page where it is black.
+// The "image" call of a page. The file is decoded straight into a DIB
+// section selected into a memory DC, as an application holds a picture,
+// and goes to the page with StretchBlt under the page's stretch mode; with
+// a mask, the memory DC is mapped onto the box and MaskBlt draws the
+// picture where the mask is white and keeps the page where it is black.
+// The last call's sections stay for the next call of the same files; a
+// picture too large to hold goes to the page a band of rows at a time.
 #include "image_calls.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <list>
 
 #include "gdi/dc.h"
 #include "gdi/dc_draw.h"
@@ -130,6 +135,146 @@ HBITMAP SectionOf(HDC memory, DibImage& image) {
   return bm;
 }
 
+// A picture larger than this is never held whole: it is read a band of
+// rows at a time into a section of one band, and each band is drawn as it
+// is decoded, into its share of the box.
+constexpr size_t kWholePictureBytes = 16u << 20;
+constexpr size_t kBandBytes = 1u << 20;
+
+// The picture and the mask of the last call, decoded in their DIB
+// sections, with the identities of their files: a call that draws the same files (a
+// logo or a letterhead on every page) draws them without decoding, and a
+// picture of another file but the same size and colours is decoded into
+// the memory of the one before. Only the last call's are kept, so that a
+// document of many pictures holds one at a time. They live for the
+// process, as the pictures an application keeps.
+struct KeptPicture {
+  FileIdentity file;
+  bool mask = false;  // kept as a mask (its colours in a mask's order)
+  DibImage header;    // size, depth and colours; no bits
+  HBITMAP section = nullptr;
+  BYTE* bits = nullptr;
+};
+std::list<KeptPicture>& Kept() {
+  static auto* kept = new std::list<KeptPicture>;
+  return *kept;
+}
+
+// The kept picture (or mask) of a file whose bytes are still those it was
+// read from; null when none is.
+const KeptPicture* FindKept(const std::string& file, bool mask) {
+  for (KeptPicture& k : Kept()) {
+    if (k.mask == mask && StillTheFile(&k.file, file)) return &k;
+  }
+  return nullptr;
+}
+
+bool SameLayout(const DibImage& a, const DibImage& b) { return a.Info() == b.Info(); }
+
+// The call's memory DC, the sections it made for this call (deleted with
+// it unless they are kept), and the kept pictures it draws.
+struct PictureDc {
+  HDC memory = nullptr;
+  HBITMAP picture = nullptr;
+  HBITMAP maskBitmap = nullptr;
+  std::vector<HBITMAP> owned;
+  ~PictureDc() {
+    for (HBITMAP bm : owned) DeleteObject(bm);
+    if (memory) DeleteDC(memory);
+  }
+  // Gives a section this call made over to the kept pictures.
+  void Keep(HBITMAP bm, const FileIdentity& file, bool mask, const DibImage& header, BYTE* bits) {
+    owned.erase(std::remove(owned.begin(), owned.end(), bm), owned.end());
+    KeptPicture k{file, mask, header, bm, bits};
+    k.header.bits.clear();
+    k.header.place = nullptr;
+    Kept().push_back(std::move(k));
+  }
+};
+
+// The kept pictures this call does not draw go; one of them of the layout
+// `like` (when given) is handed back to be decoded into, in the call's
+// sections.
+HBITMAP DropUnused(PictureDc& dc, const KeptPicture* a, const KeptPicture* b, const DibImage* like, BYTE** bits) {
+  HBITMAP reused = nullptr;
+  std::list<KeptPicture>& kept = Kept();
+  for (auto it = kept.begin(); it != kept.end();) {
+    if (&*it == a || &*it == b) {
+      ++it;
+      continue;
+    }
+    if (reused == nullptr && like != nullptr && SameLayout(it->header, *like)) {
+      reused = it->section;
+      *bits = it->bits;
+      dc.owned.push_back(reused);
+    } else {
+      DeleteObject(it->section);
+    }
+    it = kept.erase(it);
+  }
+  return reused;
+}
+
+// Draws a large picture a band at a time: each band of rows is decoded
+// into one section and stretched into its share of the box, the bands'
+// edges where the whole picture's rows would fall.
+bool DrawBands(HDC hdc, PictureDc& dc, PictureReader& reader, const Drawing& d, int x, int y, int w, int h,
+               std::string* why) {
+  DibImage band = reader.Header();
+  const size_t stride = size_t(band.Stride());
+  // Bands of a multiple of 16 rows: a JPEG's row groups end on them, and a
+  // band the driver turns a quarter has rows of whole words.
+  const int rows = int(std::min(std::max<size_t>(kBandBytes / stride / 16 * 16, 16), size_t(band.height)));
+  band.height = rows;
+  BYTE* bits = nullptr;
+  HBITMAP section = NewSection(dc.memory, band, &bits);
+  if (section == nullptr) {
+    *why = "out of memory";
+    return false;
+  }
+  dc.owned.push_back(section);
+  const int height = reader.Header().height, width = reader.Header().width;
+  auto edge = [&](int row) { return y + int((int64_t(h) * row + height / 2) / height); };
+  HGDIOBJ old = SelectObject(dc.memory, section);
+  const int mode = SetStretchBltMode(hdc, ModeOf(d));
+  bool ok = true;
+  for (int first = 0; ok && first < height; first += rows) {
+    const int n = std::min(rows, height - first);
+    if (!reader.ReadRows(n, bits, stride, why)) {
+      ok = false;
+    } else if (!StretchBlt(hdc, x, edge(first), w, edge(first + n) - edge(first), dc.memory, 0, 0, width, n,
+                           RopOf(d))) {
+      *why = "the printer's driver refused the blit";
+      ok = false;
+    }
+  }
+  if (mode) SetStretchBltMode(hdc, mode);
+  SelectObject(dc.memory, old);
+  return ok;
+}
+
+// Reads the picture into a section: a kept one of the same layout, or a
+// new one. Keeps it when its file's identity is had.
+bool ReadIntoSection(PictureDc& dc, PictureReader& reader, const KeptPicture* keepAlso, std::string* why) {
+  const DibImage& header = reader.Header();
+  BYTE* bits = nullptr;
+  HBITMAP section = DropUnused(dc, keepAlso, nullptr, &header, &bits);
+  if (section == nullptr) {
+    section = NewSection(dc.memory, header, &bits);
+    if (section == nullptr) {
+      *why = "out of memory";
+      return false;
+    }
+    dc.owned.push_back(section);
+  }
+  dc.picture = section;
+  if (!reader.ReadRows(header.height, bits, size_t(header.Stride()), why)) return false;
+  FileIdentity identity;
+  std::string ignored;
+  if (reader.Identity(&identity, &ignored)) dc.Keep(section, identity, false, header, bits);
+  return true;
+}
+
 }  // namespace
 
 std::string ImageRule(const Drawing& d) {
@@ -160,48 +305,60 @@ void ResolveImageFiles(Drawing* d, const std::string& folder) {
   }
 }
 
-// The picture's memory DC and its DIB section, which the file is decoded
-// straight into; both go when it ends.
-struct PictureDc {
-  HDC memory = nullptr;
-  HBITMAP picture = nullptr;
-  HBITMAP maskBitmap = nullptr;
-  ~PictureDc() {
-    if (picture) DeleteObject(picture);
-    if (maskBitmap) DeleteObject(maskBitmap);
-    if (memory) DeleteDC(memory);
-  }
-};
-
 bool DrawImage(HDC hdc, const Drawing& d) {
   const std::string file = FileOf(d), maskFile = MaskOf(d);
   PictureDc dc;
   dc.memory = CreateCompatibleDC(hdc);
   if (dc.memory == nullptr) return Fail(d, file, "no memory DC");
-  DibImage image, mask;
-  image.place = [&dc](const DibImage& header) -> BYTE* {
-    BYTE* bits = nullptr;
-    dc.picture = NewSection(dc.memory, header, &bits);
-    return dc.picture ? bits : nullptr;
-  };
+  const KeptPicture* keptPicture = FindKept(file, false);
+  const KeptPicture* keptMask = maskFile.empty() ? nullptr : FindKept(maskFile, true);
+  DibImage image;
   std::string why;
-  if (!ReadImageFile(file, &image, &why)) return Fail(d, file, why);
+  const int x = Units(d.numbers[0]), y = Units(d.numbers[1]), w = Units(d.numbers[2]), h = Units(d.numbers[3]);
+  if (keptPicture) {
+    image = keptPicture->header;
+    dc.picture = keptPicture->section;
+    DropUnused(dc, keptPicture, keptMask, nullptr, nullptr);
+  } else {
+    PictureReader reader;
+    if (!reader.Open(file, &why)) return Fail(d, file, why);
+    const DibImage& header = reader.Header();
+    if (maskFile.empty() && reader.Streams() && size_t(header.Stride()) * size_t(header.height) > kWholePictureBytes) {
+      DropUnused(dc, nullptr, nullptr, nullptr, nullptr);
+      return DrawBands(hdc, dc, reader, d, x, y, w, h, &why) ? true : Fail(d, file, why);
+    }
+    image = header;
+    if (!ReadIntoSection(dc, reader, keptMask, &why)) return Fail(d, file, why);
+  }
+  DibImage mask;
   if (!maskFile.empty()) {
-    DibImage read;
-    if (!ReadImageFile(maskFile, &read, &why)) return Fail(d, maskFile, why);
-    if (!MaskBits(read, &mask)) return Fail(d, maskFile, "a mask is a 1-bit image (a 1-bit gray or 2-colour PNG)");
+    if (keptMask) {
+      mask = keptMask->header;
+      dc.maskBitmap = keptMask->section;
+    } else {
+      DibImage read;
+      PictureReader reader;
+      FileIdentity identity;
+      std::string ignored;
+      if (!reader.Open(maskFile, &why) || !ReadPicture(reader, &read, &why)) return Fail(d, maskFile, why);
+      const bool identified = reader.Identity(&identity, &ignored);
+      if (!MaskBits(read, &mask)) return Fail(d, maskFile, "a mask is a 1-bit image (a 1-bit gray or 2-colour PNG)");
+      dc.maskBitmap = SectionOf(dc.memory, mask);
+      if (dc.maskBitmap) {
+        dc.owned.push_back(dc.maskBitmap);
+        if (identified) dc.Keep(dc.maskBitmap, identity, true, mask, nullptr);
+      }
+    }
     if (mask.width != image.width || mask.height != image.height) {
       return Fail(d, maskFile,
                   "the mask is " + std::to_string(mask.width) + " x " + std::to_string(mask.height) +
                       " pixels, the image " + std::to_string(image.width) + " x " + std::to_string(image.height));
     }
-    dc.maskBitmap = SectionOf(dc.memory, mask);
   }
   HDC memory = dc.memory;
   HBITMAP picture = dc.picture, maskBitmap = dc.maskBitmap;
   bool ok = picture != nullptr && (maskFile.empty() || maskBitmap != nullptr);
   HGDIOBJ old = ok ? SelectObject(memory, picture) : nullptr;
-  const int x = Units(d.numbers[0]), y = Units(d.numbers[1]), w = Units(d.numbers[2]), h = Units(d.numbers[3]);
   if (ok) {
     const int mode = SetStretchBltMode(hdc, ModeOf(d));
     if (maskBitmap) {

@@ -1,23 +1,32 @@
-// PNG and JPEG files into DIBs. Both libraries report errors by a jump out
-// of their calls: each decoder declares everything it owns before its
-// setjmp, so nothing is skipped when the jump comes back, and frees the
-// library's state on the way out.
+// PNG and JPEG files into DIBs, a band of rows at a time. Both libraries
+// report errors by a jump out of their calls: each call that may jump sets
+// its mark first and makes nothing after it that the jump would skip (the
+// decoders' state lives in their records, which the reader frees), so a
+// jump leaves nothing behind.
 #include "image_file.h"
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include <jpeglib.h>
+// After jpeglib.h, which it needs first.
+#include <jerror.h>
 #include <png.h>
+#include <sodium.h>
+
+#include "kernel/clock.h"
 
 namespace pxlprint {
+
 namespace {
 
-constexpr std::streamoff kMaxFileBytes = 256ll << 20;
+constexpr uint64_t kMaxFileBytes = 256ull << 20;
+constexpr size_t kPieceBytes = 64 << 10;  // what is read of a file at a time
+constexpr char kCannotRead[] = "cannot read the file";
 
 std::string SizeError(uint64_t w, uint64_t h) {
   return "its size " + std::to_string(w) + " x " + std::to_string(h) + " pixels is beyond the limit of " +
@@ -28,36 +37,6 @@ bool SizeFits(uint64_t w, uint64_t h) {
   return w > 0 && h > 0 && w <= kMaxImageSide && h <= kMaxImageSide && w * h <= kMaxImagePixels;
 }
 
-void Start(DibImage* image, int width, int height, int bitCount) {
-  image->width = width;
-  image->height = height;
-  image->bitCount = bitCount;
-  image->palette.clear();
-  image->bits.clear();
-}
-
-// The memory the rows are written into, the placed memory or `bits`, with
-// its pad bytes 0. Rows of 8 and 24 bits a pixel are written whole, so only
-// the pads of placed memory are cleared; packed rows (1 and 4 bits) are
-// written a bit field at a time into zeros. Null when the placed memory
-// cannot be had.
-BYTE* RowMemory(DibImage* image) {
-  const size_t stride = size_t(image->Stride()), height = size_t(image->height);
-  if (!image->place) {
-    image->bits.assign(stride * height, 0);
-    return image->bits.data();
-  }
-  BYTE* rows = image->place(*image);
-  if (rows == nullptr) return nullptr;
-  if (image->bitCount < 8) {
-    std::memset(rows, 0, stride * height);
-    return rows;
-  }
-  const size_t used = size_t(image->width) * size_t(image->bitCount / 8);
-  for (size_t y = 0; used < stride && y < height; ++y) std::memset(rows + y * stride + used, 0, stride - used);
-  return rows;
-}
-
 void GrayPalette(DibImage* image, int levels) {
   for (int i = 0; i < levels; ++i) {
     const BYTE v = BYTE(i * 255 / (levels - 1));
@@ -65,24 +44,80 @@ void GrayPalette(DibImage* image, int levels) {
   }
 }
 
-// Stores pixel value v (an index or a gray of bitCount bits) at x of a row.
-void PutIndex(BYTE* row, int bitCount, int x, unsigned v) {
-  switch (bitCount) {
-    case 1: row[x / 8] |= BYTE((v & 1) << (7 - x % 8)); break;
-    case 4: row[x / 2] |= BYTE((v & 15) << (x % 2 ? 0 : 4)); break;
-    default: row[x] = BYTE(v);
-  }
+// Clears what lies past a row's pixels: the unused bits of its last byte
+// and the pad bytes up to the DIB's stride.
+void ClearPad(BYTE* row, const DibImage& h) {
+  const size_t bits = size_t(h.width) * size_t(h.bitCount), stride = size_t(h.Stride());
+  if (bits % 8 != 0) row[bits / 8] &= BYTE(0xFF << (8 - bits % 8));
+  const size_t used = (bits + 7) / 8;
+  if (used < stride) std::memset(row + used, 0, stride - used);
 }
 
 // Mixes a colour of opacity `alpha` with white.
 BYTE OverWhite(unsigned c, unsigned alpha) { return BYTE((c * alpha + 255 * (255 - alpha) + 127) / 255); }
 
-// PNG.
+}  // namespace
 
-struct PngSource {
-  const std::vector<BYTE>* bytes;
-  size_t at;
+// The file's bytes in pieces, each added to the file's digest as it is read
+// when the file is digested; or bytes in memory, in one piece.
+struct PictureReader::Source {
+  FILE* file = nullptr;
+  std::unique_ptr<BYTE[]> buffer;
+  const BYTE* memory = nullptr;
+  uint64_t size = 0;   // the file's size when opened, or the bytes'
+  uint64_t read = 0;   // of the file, so far
+  const BYTE* next = nullptr;  // the current piece's unread bytes
+  size_t left = 0;
+  bool ended = false;
+  bool failed = false;  // a read of the file failed
+  FileIdentity identity;
+  crypto_generichash_state hash;
+
+  ~Source() {
+    if (file) std::fclose(file);
+  }
+
+  // The next piece; false at the end of the bytes (or when a read fails).
+  bool Refill() {
+    if (ended) return false;
+    if (file == nullptr) {
+      next = memory, left = size_t(size), ended = true;
+      return left > 0;
+    }
+    const size_t n = std::fread(buffer.get(), 1, kPieceBytes, file);
+    if (n == 0) {
+      failed = std::ferror(file) != 0;
+      ended = true;
+      left = 0;
+      return false;
+    }
+    if (identity.digested) crypto_generichash_update(&hash, buffer.get(), n);
+    read += n;
+    next = buffer.get(), left = n;
+    return true;
+  }
+
+  // Copies the next `n` bytes; false when the bytes end first.
+  bool Read(BYTE* out, size_t n) {
+    while (n > 0) {
+      if (left == 0 && !Refill()) return false;
+      const size_t take = std::min(n, left);
+      std::memcpy(out, next, take);
+      out += take, next += take, left -= take, n -= take;
+    }
+    return true;
+  }
 };
+
+struct PictureReader::Decoder {
+  virtual ~Decoder() = default;
+  virtual bool Streams() const { return true; }
+  virtual bool ReadRows(const DibImage& h, int first, int count, BYTE* rows, size_t stride, std::string* error) = 0;
+};
+
+namespace {
+
+// PNG.
 
 // Kept where libpng holds a pointer to it, so it is in memory when the
 // jump comes back.
@@ -90,13 +125,6 @@ struct PngErrors {
   char message[240];
   bool refused;  // the message is a refusal of a readable file
 };
-
-void PngRead(png_structp png, png_bytep out, png_size_t n) {
-  auto* src = static_cast<PngSource*>(png_get_io_ptr(png));
-  if (n > src->bytes->size() - src->at) png_error(png, "the file ends early");
-  std::memcpy(out, src->bytes->data() + src->at, n);
-  src->at += n;
-}
 
 void PngError(png_structp png, png_const_charp message) {
   auto* errors = static_cast<PngErrors*>(png_get_error_ptr(png));
@@ -106,111 +134,178 @@ void PngError(png_structp png, png_const_charp message) {
 
 void PngWarning(png_structp, png_const_charp) {}
 
-bool ReadPng(const std::vector<BYTE>& bytes, DibImage* image, std::string* error) {
-  PngErrors errors{};
-  PngSource source{&bytes, 0};
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &errors, PngError, PngWarning);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  std::vector<BYTE> pixels;
-  std::vector<png_bytep> rows;
-  if (info == nullptr) {
-    png_destroy_read_struct(&png, nullptr, nullptr);
-    *error = "out of memory";
-    return false;
+void PngRead(png_structp png, png_bytep out, png_size_t n) {
+  auto* source = static_cast<PictureReader::Source*>(png_get_io_ptr(png));
+  if (!source->Read(out, n)) {
+    if (source->failed) static_cast<PngErrors*>(png_get_error_ptr(png))->refused = true;
+    png_error(png, source->failed ? kCannotRead : "the file ends early");
   }
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    *error = errors.refused ? std::string(errors.message) : std::string("damaged PNG: ") + errors.message;
-    return false;
-  }
-  png_set_read_fn(png, &source, PngRead);
-  png_read_info(png, info);
-  const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
-  // Refused before any row is allocated.
-  if (!SizeFits(width, height)) {
-    errors.refused = true;
-    std::snprintf(errors.message, sizeof errors.message, "%s", SizeError(width, height).c_str());
-    png_longjmp(png, 1);
-  }
-  const int colorType = png_get_color_type(png, info);
-  const int depth = png_get_bit_depth(png, info);
-  const bool transparent = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
-  png_set_strip_16(png);
-  png_set_interlace_handling(png);
-  enum class Kind { kIndexed, kGray, kGrayAlpha, kRgb, kRgbAlpha } kind;
-  int bitCount = 8;
-  if (colorType == PNG_COLOR_TYPE_PALETTE) {
-    kind = Kind::kIndexed;
-    bitCount = depth == 1 ? 1 : depth <= 4 ? 4 : 8;
-    png_set_packing(png);  // one byte an index
-  } else if (colorType == PNG_COLOR_TYPE_GRAY && !transparent) {
-    kind = Kind::kGray;
-    bitCount = depth == 1 ? 1 : depth <= 4 ? 4 : 8;
-    png_set_packing(png);  // one byte a gray, of `depth` bits
-  } else if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) {
-    kind = Kind::kGrayAlpha;
-    png_set_expand_gray_1_2_4_to_8(png);
-    if (transparent) png_set_tRNS_to_alpha(png);
-  } else {
-    kind = colorType == PNG_COLOR_TYPE_RGB && !transparent ? Kind::kRgb : Kind::kRgbAlpha;
-    if (transparent) png_set_tRNS_to_alpha(png);
-  }
-  png_read_update_info(png, info);
-  const size_t rowBytes = png_get_rowbytes(png, info);
-  pixels.resize(rowBytes * height);
-  rows.resize(height);
-  for (png_uint_32 y = 0; y < height; ++y) rows[y] = pixels.data() + y * rowBytes;
-  png_read_image(png, rows.data());
-  png_read_end(png, nullptr);
+}
 
-  Start(image, int(width), int(height), kind == Kind::kRgb || kind == Kind::kRgbAlpha ? 24 : bitCount);
-  if (kind == Kind::kIndexed) {
-    png_colorp colours = nullptr;
-    int count = 0;
-    png_get_PLTE(png, info, &colours, &count);
-    png_bytep alpha = nullptr;
-    int alphas = 0;
-    if (transparent) png_get_tRNS(png, info, &alpha, &alphas, nullptr);
-    for (int i = 0; i < count; ++i) {
-      const unsigned a = i < alphas ? alpha[i] : 255;
-      image->palette.push_back(
-          {OverWhite(colours[i].blue, a), OverWhite(colours[i].green, a), OverWhite(colours[i].red, a), 0});
+// How libpng's rows become the DIB's: as they are (the DIB's own layout),
+// or converted: alpha mixed with white, 2-bit pixels widened to 4.
+enum class PngKind { kAsIs, kTwoBits, kGrayAlpha, kRgbAlpha };
+
+class PngDecoder : public PictureReader::Decoder {
+ public:
+  ~PngDecoder() override { png_destroy_read_struct(&png_, &info_, nullptr); }
+
+  bool Open(PictureReader::Source* source, DibImage* h, std::string* error) {
+    png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, &errors_, PngError, PngWarning);
+    info_ = png_ ? png_create_info_struct(png_) : nullptr;
+    if (info_ == nullptr) {
+      *error = "out of memory";
+      return false;
     }
-  } else if (kind == Kind::kGray) {
-    GrayPalette(image, depth == 1 ? 2 : depth == 2 ? 4 : depth == 4 ? 16 : 256);
-  } else if (kind == Kind::kGrayAlpha) {
-    GrayPalette(image, 256);
+    if (setjmp(png_jmpbuf(png_))) return Failed(error);
+    png_set_read_fn(png_, source, PngRead);
+    // Every chunk's CRC checks the file's bytes, the image data's too; the
+    // image data's second checksum (over what it inflates to) adds nothing
+    // a damaged file could slip past, and costs a pass over the picture.
+    png_set_option(png_, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+    png_read_info(png_, info_);
+    const png_uint_32 width = png_get_image_width(png_, info_), height = png_get_image_height(png_, info_);
+    // Refused before any row is allocated.
+    if (!SizeFits(width, height)) {
+      errors_.refused = true;
+      std::snprintf(errors_.message, sizeof errors_.message, "%s", SizeError(width, height).c_str());
+      png_longjmp(png_, 1);
+    }
+    const int colorType = png_get_color_type(png_, info_);
+    const int depth = png_get_bit_depth(png_, info_);
+    const bool transparent = png_get_valid(png_, info_, PNG_INFO_tRNS) != 0;
+    interlaced_ = png_get_interlace_type(png_, info_) != PNG_INTERLACE_NONE;
+    png_set_strip_16(png_);
+    png_set_interlace_handling(png_);
+    h->width = int(width);
+    h->height = int(height);
+    h->bitCount = 8;
+    if (colorType == PNG_COLOR_TYPE_PALETTE || (colorType == PNG_COLOR_TYPE_GRAY && !transparent)) {
+      // Indices or grays of 1, 4 and 8 bits are packed as a DIB packs them;
+      // 2-bit ones come a byte each and are widened to 4 bits.
+      h->bitCount = depth == 1 ? 1 : depth <= 4 ? 4 : 8;
+      if (depth == 2) {
+        png_set_packing(png_);
+        kind_ = PngKind::kTwoBits;
+      }
+    } else if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) {
+      kind_ = PngKind::kGrayAlpha;
+      png_set_expand_gray_1_2_4_to_8(png_);
+      if (transparent) png_set_tRNS_to_alpha(png_);
+    } else if (colorType == PNG_COLOR_TYPE_RGB && !transparent) {
+      png_set_bgr(png_);  // the DIB's order: blue, green, red
+      h->bitCount = 24;
+    } else {
+      kind_ = PngKind::kRgbAlpha;
+      if (transparent) png_set_tRNS_to_alpha(png_);
+      h->bitCount = 24;
+    }
+    png_read_update_info(png_, info_);
+    rowBytes_ = png_get_rowbytes(png_, info_);
+    if (colorType == PNG_COLOR_TYPE_PALETTE) {
+      png_colorp colours = nullptr;
+      int count = 0;
+      png_get_PLTE(png_, info_, &colours, &count);
+      png_bytep alpha = nullptr;
+      int alphas = 0;
+      if (transparent) png_get_tRNS(png_, info_, &alpha, &alphas, nullptr);
+      for (int i = 0; i < count; ++i) {
+        const unsigned a = i < alphas ? alpha[i] : 255;
+        h->palette.push_back(
+            {OverWhite(colours[i].blue, a), OverWhite(colours[i].green, a), OverWhite(colours[i].red, a), 0});
+      }
+    } else if (kind_ == PngKind::kGrayAlpha) {
+      GrayPalette(h, 256);
+    } else if (h->bitCount <= 8) {
+      GrayPalette(h, depth == 1 ? 2 : depth == 2 ? 4 : depth == 4 ? 16 : 256);
+    }
+    return true;
   }
-  png_destroy_read_struct(&png, &info, nullptr);
 
-  BYTE* base = RowMemory(image);
-  if (base == nullptr) {
-    *error = "out of memory";
-    return false;
-  }
-  const int stride = image->Stride();
-  for (png_uint_32 y = 0; y < height; ++y) {
-    const BYTE* in = pixels.data() + y * rowBytes;
-    BYTE* out = base + size_t(y) * size_t(stride);
-    for (png_uint_32 x = 0; x < width; ++x) {
-      switch (kind) {
-        case Kind::kIndexed:
-        case Kind::kGray: PutIndex(out, bitCount, int(x), in[x]); break;
-        case Kind::kGrayAlpha: out[x] = OverWhite(in[2 * x], in[2 * x + 1]); break;
-        case Kind::kRgb:
-          out[3 * x] = in[3 * x + 2], out[3 * x + 1] = in[3 * x + 1], out[3 * x + 2] = in[3 * x];
-          break;
-        case Kind::kRgbAlpha: {
-          const unsigned a = in[4 * x + 3];
-          out[3 * x] = OverWhite(in[4 * x + 2], a);
-          out[3 * x + 1] = OverWhite(in[4 * x + 1], a);
-          out[3 * x + 2] = OverWhite(in[4 * x], a);
+  bool Streams() const override { return !interlaced_; }
+
+  bool ReadRows(const DibImage& h, int first, int count, BYTE* rows, size_t stride, std::string* error) override {
+    if (setjmp(png_jmpbuf(png_))) return Failed(error);
+    const bool last = first + count == h.height;
+    if (!interlaced_) {
+      if (kind_ != PngKind::kAsIs) scratch_.resize(rowBytes_);
+      for (int y = 0; y < count; ++y) {
+        BYTE* out = rows + size_t(y) * stride;
+        if (kind_ == PngKind::kAsIs) {
+          png_read_row(png_, out, nullptr);
+          ClearPad(out, h);
+        } else {
+          png_read_row(png_, scratch_.data(), nullptr);
+          Convert(h, scratch_.data(), out);
         }
       }
+      if (last) png_read_end(png_, nullptr);
+      return true;
     }
+    // The passes of an interlaced picture fill every row in turn: the whole
+    // picture is decoded at once, into the caller's memory when it takes
+    // the whole picture as the DIB lays it out, else into memory of its own.
+    if (!decoded_) {
+      const bool direct = first == 0 && last && kind_ == PngKind::kAsIs;
+      if (!direct) scratch_.resize(rowBytes_ * size_t(h.height));
+      pointers_.resize(size_t(h.height));
+      for (int y = 0; y < h.height; ++y) {
+        pointers_[size_t(y)] = direct ? rows + size_t(y) * stride : scratch_.data() + size_t(y) * rowBytes_;
+      }
+      png_read_image(png_, pointers_.data());
+      png_read_end(png_, nullptr);
+      decoded_ = true;
+      if (direct) {
+        for (int y = 0; y < count; ++y) ClearPad(rows + size_t(y) * stride, h);
+        return true;
+      }
+    }
+    for (int y = 0; y < count; ++y) Convert(h, scratch_.data() + size_t(first + y) * rowBytes_, rows + size_t(y) * stride);
+    return true;
   }
-  return true;
-}
+
+ private:
+  bool Failed(std::string* error) {
+    *error = errors_.refused ? std::string(errors_.message) : std::string("damaged PNG: ") + errors_.message;
+    return false;
+  }
+
+  // One of libpng's rows into the DIB's row.
+  void Convert(const DibImage& h, const BYTE* in, BYTE* out) const {
+    const size_t width = size_t(h.width);
+    switch (kind_) {
+      case PngKind::kAsIs: std::memcpy(out, in, rowBytes_); break;
+      case PngKind::kTwoBits:
+        for (size_t x = 0; x < width; x += 2) {
+          out[x / 2] = BYTE((in[x] & 15) << 4 | (x + 1 < width ? in[x + 1] & 15 : 0));
+        }
+        break;
+      case PngKind::kGrayAlpha:
+        for (size_t x = 0; x < width; ++x) out[x] = OverWhite(in[2 * x], in[2 * x + 1]);
+        break;
+      case PngKind::kRgbAlpha:
+        for (size_t x = 0; x < width; ++x, in += 4, out += 3) {
+          const unsigned a = in[3];
+          out[0] = OverWhite(in[2], a);
+          out[1] = OverWhite(in[1], a);
+          out[2] = OverWhite(in[0], a);
+        }
+        out -= 3 * width;
+        break;
+    }
+    ClearPad(out, h);
+  }
+
+  PngErrors errors_{};
+  png_structp png_ = nullptr;
+  png_infop info_ = nullptr;
+  PngKind kind_ = PngKind::kAsIs;
+  bool interlaced_ = false;
+  bool decoded_ = false;  // an interlaced picture's passes are read
+  size_t rowBytes_ = 0;
+  std::vector<BYTE> scratch_;  // a row to convert, or an interlaced picture
+  std::vector<png_bytep> pointers_;
+};
 
 // JPEG.
 
@@ -230,69 +325,285 @@ void JpegMessage(j_common_ptr cinfo) {
   if (errors->warning[0] == '\0') (*cinfo->err->format_message)(cinfo, errors->warning);
 }
 
-bool ReadJpeg(const std::vector<BYTE>& bytes, DibImage* image, std::string* error) {
-  jpeg_decompress_struct cinfo{};
-  JpegErrors errors{};
-  cinfo.err = jpeg_std_error(&errors.manager);
-  errors.manager.error_exit = JpegExit;
-  errors.manager.output_message = JpegMessage;
-  if (setjmp(errors.jump)) {
+// libjpeg's source of the file's pieces. Past the end it warns (the file
+// is cut short) and gives an end-of-image marker, as libjpeg's own sources
+// do.
+struct JpegSource {
+  jpeg_source_mgr pub;
+  PictureReader::Source* source;
+};
+
+void JpegInit(j_decompress_ptr) {}
+void JpegTerm(j_decompress_ptr) {}
+
+boolean JpegFill(j_decompress_ptr cinfo) {
+  auto* src = reinterpret_cast<JpegSource*>(cinfo->src);
+  PictureReader::Source* source = src->source;
+  if (source->left > 0 || source->Refill()) {
+    src->pub.next_input_byte = source->next;
+    src->pub.bytes_in_buffer = source->left;
+    source->next += source->left;
+    source->left = 0;
+    return TRUE;
+  }
+  if (source->failed) {
+    auto* errors = reinterpret_cast<JpegErrors*>(cinfo->err);
+    std::snprintf(errors->refusal, sizeof errors->refusal, "%s", kCannotRead);
+    ERREXIT(cinfo, JERR_FILE_READ);
+  }
+  static const JOCTET kEnd[2] = {0xFF, JPEG_EOI};
+  WARNMS(cinfo, JWRN_JPEG_EOF);
+  src->pub.next_input_byte = kEnd;
+  src->pub.bytes_in_buffer = 2;
+  return TRUE;
+}
+
+void JpegSkip(j_decompress_ptr cinfo, long bytes) {
+  jpeg_source_mgr* src = cinfo->src;
+  while (bytes > 0 && size_t(bytes) > src->bytes_in_buffer) {
+    bytes -= long(src->bytes_in_buffer);
+    JpegFill(cinfo);
+  }
+  if (bytes > 0) {
+    src->next_input_byte += bytes;
+    src->bytes_in_buffer -= size_t(bytes);
+  }
+}
+
+class JpegDecoder : public PictureReader::Decoder {
+ public:
+  ~JpegDecoder() override {
+    if (created_) jpeg_destroy_decompress(&cinfo_);
+  }
+
+  bool Open(PictureReader::Source* source, DibImage* h, std::string* error) {
+    cinfo_.err = jpeg_std_error(&errors_.manager);
+    errors_.manager.error_exit = JpegExit;
+    errors_.manager.output_message = JpegMessage;
+    if (setjmp(errors_.jump)) return Failed(error);
+    jpeg_create_decompress(&cinfo_);
+    created_ = true;
+    source_.pub = {};
+    source_.pub.init_source = JpegInit;
+    source_.pub.fill_input_buffer = JpegFill;
+    source_.pub.skip_input_data = JpegSkip;
+    source_.pub.resync_to_restart = jpeg_resync_to_restart;
+    source_.pub.term_source = JpegTerm;
+    source_.source = source;
+    cinfo_.src = &source_.pub;
+    jpeg_read_header(&cinfo_, TRUE);
+    if (cinfo_.jpeg_color_space == JCS_CMYK || cinfo_.jpeg_color_space == JCS_YCCK) {
+      *error = "a CMYK JPEG is not taken; save it as RGB or gray";
+      return false;
+    }
+    if (!SizeFits(cinfo_.image_width, cinfo_.image_height)) {
+      *error = SizeError(cinfo_.image_width, cinfo_.image_height);
+      return false;
+    }
+    const bool gray = cinfo_.jpeg_color_space == JCS_GRAYSCALE;
+    // Colour comes out in the DIB's own order (blue, green, red), so the
+    // rows are decoded straight into the caller's memory.
+    cinfo_.out_color_space = gray ? JCS_GRAYSCALE : JCS_EXT_BGR;
+    jpeg_start_decompress(&cinfo_);
+    h->width = int(cinfo_.output_width);
+    h->height = int(cinfo_.output_height);
+    h->bitCount = gray ? 8 : 24;
+    if (gray) GrayPalette(h, 256);
+    return true;
+  }
+
+  bool ReadRows(const DibImage& h, int first, int count, BYTE* rows, size_t stride, std::string* error) override {
+    if (setjmp(errors_.jump)) return Failed(error);
+    for (int done = 0; done < count;) {
+      // As many rows a call as the decoder gives at once (its row group).
+      JSAMPROW at[16];
+      const int n = std::min(count - done, 16);
+      for (int i = 0; i < n; ++i) at[i] = rows + size_t(done + i) * stride;
+      const int got = int(jpeg_read_scanlines(&cinfo_, at, JDIMENSION(n)));
+      if (got == 0) ERREXIT(&cinfo_, JERR_BAD_STATE);
+      for (int i = 0; i < got; ++i) ClearPad(at[i], h);
+      done += got;
+    }
+    if (first + count == h.height) jpeg_finish_decompress(&cinfo_);
+    // libjpeg fills what a damaged or cut scan lacks with gray and warns: a
+    // picture with holes is not printed as if it were whole.
+    if (errors_.manager.num_warnings > 0) {
+      *error = std::string("damaged JPEG: ") + errors_.warning;
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  bool Failed(std::string* error) {
     char message[JMSG_LENGTH_MAX] = {};
-    (*cinfo.err->format_message)(reinterpret_cast<j_common_ptr>(&cinfo), message);
-    jpeg_destroy_decompress(&cinfo);
-    *error = errors.refusal[0] ? std::string(errors.refusal) : std::string("damaged JPEG: ") + message;
+    (*cinfo_.err->format_message)(reinterpret_cast<j_common_ptr>(&cinfo_), message);
+    *error = errors_.refusal[0] ? std::string(errors_.refusal) : std::string("damaged JPEG: ") + message;
     return false;
   }
-  jpeg_create_decompress(&cinfo);
-  jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
-  jpeg_read_header(&cinfo, TRUE);
-  std::string refusal;
-  if (cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK) {
-    refusal = "a CMYK JPEG is not taken; save it as RGB or gray";
-  } else if (!SizeFits(cinfo.image_width, cinfo.image_height)) {
-    refusal = SizeError(cinfo.image_width, cinfo.image_height);
-  }
-  if (!refusal.empty()) {
-    std::snprintf(errors.refusal, sizeof errors.refusal, "%s", refusal.c_str());
-    jpeg_destroy_decompress(&cinfo);
-    *error = errors.refusal;
+
+  jpeg_decompress_struct cinfo_{};
+  JpegErrors errors_{};
+  JpegSource source_{};
+  bool created_ = false;
+};
+
+// How long after a change a file's times are taken to tell any later
+// change: longer than the coarsest step file systems keep them in.
+constexpr int64_t kSettledNanoseconds = 3'000'000'000;
+
+int64_t Nanoseconds(const timespec& t) { return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
+
+FileIdentity IdentityOf(const struct stat& st) {
+  FileIdentity id;
+  id.size = uint64_t(std::max<off_t>(st.st_size, 0));
+  id.device = uint64_t(st.st_dev);
+  id.inode = uint64_t(st.st_ino);
+  id.modified = Nanoseconds(st.st_mtim);
+  id.changed = Nanoseconds(st.st_ctim);
+  return id;
+}
+
+// Whether the file's times lie far enough before the clock's now (the
+// system's, which a test may set).
+bool Settled(const FileIdentity& id) {
+  SYSTEMTIME st{};
+  GetSystemTime(&st);
+  FILETIME ft{};
+  SystemTimeToFileTime(&st, &ft);
+  constexpr int64_t kFrom1601 = 116444736000000000;  // 100 ns steps from 1601 to 1970
+  const int64_t now = (int64_t(uint64_t(ft.dwHighDateTime) << 32 | ft.dwLowDateTime) - kFrom1601) * 100;
+  return now - std::max(id.modified, id.changed) >= kSettledNanoseconds;
+}
+
+// Opens `path` for reading in pieces, digested unless its times settled
+// before it was opened (a digest whatever they are, with `digest`); false
+// with a message.
+bool OpenFile(const std::string& path, PictureReader::Source* source, bool digest, std::string* error) {
+  static const bool ready = sodium_init() >= 0;
+  source->file = std::fopen(path.c_str(), "rb");
+  struct stat st {};
+  if (!ready || source->file == nullptr || ::fstat(fileno(source->file), &st) != 0) {
+    *error = "cannot open the file";
     return false;
   }
-  const bool gray = cinfo.jpeg_color_space == JCS_GRAYSCALE;
-  // Colour comes out in the DIB's own order (blue, green, red), so the rows
-  // are decoded straight into the picture's memory.
-  cinfo.out_color_space = gray ? JCS_GRAYSCALE : JCS_EXT_BGR;
-  jpeg_start_decompress(&cinfo);
-  Start(image, int(cinfo.output_width), int(cinfo.output_height), gray ? 8 : 24);
-  if (gray) GrayPalette(image, 256);
-  BYTE* base = RowMemory(image);
-  if (base == nullptr) {
-    jpeg_destroy_decompress(&cinfo);
-    *error = "out of memory";
+  source->identity = IdentityOf(st);
+  source->size = source->identity.size;
+  if (source->size > kMaxFileBytes) {
+    *error = "the file is larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB";
     return false;
   }
-  const size_t stride = size_t(image->Stride());
-  while (cinfo.output_scanline < cinfo.output_height) {
-    // As many rows a call as the decoder gives at once (its row group).
-    JSAMPROW rows[4];
-    const JDIMENSION at = cinfo.output_scanline;
-    const JDIMENSION count = std::min<JDIMENSION>(4, cinfo.output_height - at);
-    for (JDIMENSION i = 0; i < count; ++i) rows[i] = base + (size_t(at) + i) * stride;
-    if (jpeg_read_scanlines(&cinfo, rows, count) == 0) break;
+  source->buffer.reset(new BYTE[kPieceBytes]);
+  source->identity.digested = digest || !Settled(source->identity);
+  if (source->identity.digested) crypto_generichash_init(&source->hash, nullptr, 0, source->identity.hash.size());
+  return true;
+}
+
+// Reads what is left of a file opened by OpenFile and gives its identity.
+bool FinishIdentity(PictureReader::Source* source, FileIdentity* identity, std::string* error) {
+  if (source->identity.digested) {
+    while (source->Refill()) {
+      // The bytes after the picture's stream, which the decoder left.
+    }
+    if (source->failed) {
+      *error = kCannotRead;
+      return false;
+    }
+    crypto_generichash_final(&source->hash, source->identity.hash.data(), source->identity.hash.size());
   }
-  jpeg_finish_decompress(&cinfo);
-  const bool warned = errors.manager.num_warnings > 0;
-  jpeg_destroy_decompress(&cinfo);
-  // libjpeg fills what a damaged or cut scan lacks with gray and warns: a
-  // picture with holes is not printed as if it were whole.
-  if (warned) {
-    *error = std::string("damaged JPEG: ") + errors.warning;
-    return false;
-  }
+  *identity = source->identity;
   return true;
 }
 
 }  // namespace
+
+PictureReader::PictureReader() = default;
+PictureReader::~PictureReader() = default;
+
+bool PictureReader::Open(const std::string& path, std::string* error) {
+  source_ = std::make_unique<Source>();
+  return OpenFile(path, source_.get(), false, error) && Start(error);
+}
+
+bool PictureReader::OpenBytes(const std::vector<BYTE>& bytes, std::string* error) {
+  source_ = std::make_unique<Source>();
+  source_->memory = bytes.data();
+  source_->size = bytes.size();
+  return Start(error);
+}
+
+bool PictureReader::Start(std::string* error) {
+  header_ = DibImage{};
+  rowsRead_ = 0;
+  Source& s = *source_;
+  if (!s.Refill()) {
+    *error = s.failed ? kCannotRead : "the file is empty";
+    return false;
+  }
+  static constexpr BYTE kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (s.left >= 8 && std::memcmp(s.next, kPng, 8) == 0) {
+    auto png = std::make_unique<PngDecoder>();
+    const bool ok = png->Open(&s, &header_, error);
+    decoder_ = std::move(png);
+    return ok;
+  }
+  if (s.left >= 3 && s.next[0] == 0xFF && s.next[1] == 0xD8 && s.next[2] == 0xFF) {
+    auto jpeg = std::make_unique<JpegDecoder>();
+    const bool ok = jpeg->Open(&s, &header_, error);
+    decoder_ = std::move(jpeg);
+    return ok;
+  }
+  *error = "neither a PNG nor a JPEG file";
+  return false;
+}
+
+bool PictureReader::Streams() const { return decoder_ && decoder_->Streams(); }
+
+bool PictureReader::ReadRows(int count, BYTE* rows, size_t stride, std::string* error) {
+  if (!decoder_ || count < 0 || count > header_.height - rowsRead_ || stride < size_t(header_.Stride())) {
+    *error = "the picture's rows are read in order, each once";
+    return false;
+  }
+  const bool ok = decoder_->ReadRows(header_, rowsRead_, count, rows, stride, error);
+  if (!ok) {
+    decoder_.reset();
+    return false;
+  }
+  rowsRead_ += count;
+  return true;
+}
+
+bool PictureReader::Identity(FileIdentity* identity, std::string* error) {
+  if (!decoder_ || !source_ || source_->file == nullptr || rowsRead_ != header_.height) {
+    *error = "the picture is not read whole";
+    return false;
+  }
+  return FinishIdentity(source_.get(), identity, error);
+}
+
+bool StillTheFile(FileIdentity* read, const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return false;
+  const FileIdentity now = IdentityOf(st);
+  if (!read->digested) {
+    return now.size == read->size && now.device == read->device && now.inode == read->inode &&
+           now.modified == read->modified && now.changed == read->changed;
+  }
+  if (now.size != read->size) return false;
+  PictureReader::Source source;
+  FileIdentity again;
+  std::string ignored;
+  if (!OpenFile(path, &source, true, &ignored) || !FinishIdentity(&source, &again, &ignored) ||
+      again.hash != read->hash) {
+    return false;
+  }
+  // The same bytes: once the file's times have settled, they tell a change.
+  if (Settled(again)) {
+    again.digested = false;
+    *read = again;
+  }
+  return true;
+}
 
 std::vector<BYTE> DibImage::Info() const {
   std::vector<BYTE> out(sizeof(BITMAPINFOHEADER) + std::max<size_t>(palette.size(), 1) * sizeof(RGBQUAD));
@@ -309,97 +620,36 @@ std::vector<BYTE> DibImage::Info() const {
   return out;
 }
 
-namespace {
-
-// The pictures read last, as their files' bytes and what they decoded to: a
-// document that prints the same picture on every page (a letterhead, a
-// logo) decodes it once. A file whose bytes changed decodes afresh.
-struct DecodedPicture {
-  std::vector<BYTE> file;
-  int width = 0, height = 0, bitCount = 0;
-  std::vector<RGBQUAD> palette;
-  std::vector<BYTE> rows;  // Stride() x height
-};
-constexpr size_t kKeptPictures = 2;                // a picture and its mask
-constexpr size_t kMaxKeptPictureBytes = 64u << 20;  // larger ones decode each time
-std::vector<DecodedPicture>& KeptPictures() {
-  static std::vector<DecodedPicture> kept;
-  return kept;
-}
-
-bool FromKept(const std::vector<BYTE>& bytes, DibImage* image, std::string* error, bool* found) {
-  std::vector<DecodedPicture>& kept = KeptPictures();
-  auto it = std::find_if(kept.begin(), kept.end(), [&](const DecodedPicture& p) { return p.file == bytes; });
-  *found = it != kept.end();
-  if (!*found) return false;
-  image->width = it->width;
-  image->height = it->height;
-  image->bitCount = it->bitCount;
-  image->palette = it->palette;
+bool ReadPicture(PictureReader& reader, DibImage* image, std::string* error) {
+  const DibImage& h = reader.Header();
+  image->width = h.width;
+  image->height = h.height;
+  image->bitCount = h.bitCount;
+  image->palette = h.palette;
+  image->bits.clear();
+  const size_t stride = size_t(image->Stride());
   BYTE* rows = nullptr;
   if (image->place) {
     rows = image->place(*image);
-    if (rows == nullptr) {
-      *error = "out of memory";
-      return false;
-    }
   } else {
-    image->bits.resize(it->rows.size());
+    image->bits.resize(stride * size_t(image->height));
     rows = image->bits.data();
   }
-  std::memcpy(rows, it->rows.data(), it->rows.size());
-  std::rotate(kept.begin(), it, it + 1);  // the most recent first
-  return true;
+  if (rows == nullptr) {
+    *error = "out of memory";
+    return false;
+  }
+  return reader.ReadRows(image->height, rows, stride, error);
 }
-
-void Keep(std::vector<BYTE>&& bytes, const DibImage& image, const BYTE* rows) {
-  const size_t size = size_t(image.Stride()) * size_t(image.height);
-  if (rows == nullptr || size + bytes.size() > kMaxKeptPictureBytes) return;
-  std::vector<DecodedPicture>& kept = KeptPictures();
-  if (kept.size() == kKeptPictures) kept.pop_back();
-  DecodedPicture p{std::move(bytes), image.width, image.height, image.bitCount, image.palette,
-                   std::vector<BYTE>(rows, rows + size)};
-  kept.insert(kept.begin(), std::move(p));
-}
-
-}  // namespace
 
 bool ReadImageFile(const std::string& path, DibImage* image, std::string* error) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) {
-    *error = "cannot open the file";
-    return false;
-  }
-  const std::streamoff size = in.tellg();
-  if (size > kMaxFileBytes) {
-    *error = "the file is larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB";
-    return false;
-  }
-  in.seekg(0);
-  std::vector<BYTE> bytes(size_t(std::max<std::streamoff>(size, 0)));
-  if (!in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()))) {
-    *error = "cannot read the file";
-    return false;
-  }
-  bool found = false;
-  const bool kept = FromKept(bytes, image, error, &found);
-  if (found) return kept;
-  // The rows land in the placed memory, or in `bits`.
-  BYTE* placed = nullptr;
-  const std::function<BYTE*(const DibImage&)> place = image->place;
-  if (place) image->place = [&placed, &place](const DibImage& header) { return placed = place(header); };
-  const bool read = ReadImageBytes(bytes, image, error);
-  image->place = place;
-  if (read) Keep(std::move(bytes), *image, placed ? placed : image->bits.empty() ? nullptr : image->bits.data());
-  return read;
+  PictureReader reader;
+  return reader.Open(path, error) && ReadPicture(reader, image, error);
 }
 
 bool ReadImageBytes(const std::vector<BYTE>& bytes, DibImage* image, std::string* error) {
-  static constexpr BYTE kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  if (bytes.size() >= 8 && std::memcmp(bytes.data(), kPng, 8) == 0) return ReadPng(bytes, image, error);
-  if (bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF) return ReadJpeg(bytes, image, error);
-  *error = bytes.empty() ? "the file is empty" : "neither a PNG nor a JPEG file";
-  return false;
+  PictureReader reader;
+  return reader.OpenBytes(bytes, error) && ReadPicture(reader, image, error);
 }
 
 }  // namespace pxlprint

@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "gdi/dc.h"
+#include "kernel/handles.h"
 #include "kernel/last_error.h"
+#include "kernel/named_mutex.h"
 #include "kernel/utf.h"
 #include "model/defaults.h"
 #include "model/item_ids.h"
@@ -43,7 +45,10 @@ std::string ErrorText(DWORD code) {
     case ERROR_ACCESS_DENIED: return "access denied";
     case ERROR_INVALID_PRINTER_NAME: return "no such printer";
     case ERROR_WRITE_FAULT: return "the job's output could not be written";
+    case ERROR_DISK_FULL: return "the disk is full";
     case ERROR_MOD_NOT_FOUND: return "the driver library could not be loaded";
+    // The driver has said which settings another program is saving.
+    case ERROR_BUSY: return "the printer is busy";
     default: return "error " + std::to_string(code);
   }
 }
@@ -126,7 +131,8 @@ bool OfferedNupOrder(MODELDB* db, Settings* job, std::string* error) {
 // The printer model's whole settings record, private part included: an
 // application asks for a driver's own settings (colour matching) in it. The
 // job's pages per sheet are made one the model offers.
-bool ModelDefaults(const std::u16string& printer, Settings* job, DRVDEVMODE* dm, std::string* error) {
+bool ModelDefaults(const std::u16string& printer, Settings* job, DRVDEVMODE* dm, STAMPRECORD* watermark,
+                   std::string* error) {
   HANDLE handle = nullptr;
   PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
   if (!OpenPrinterW(const_cast<LPWSTR>(printer.c_str()), &handle, &defaults)) {
@@ -143,7 +149,7 @@ bool ModelDefaults(const std::u16string& printer, Settings* job, DRVDEVMODE* dm,
   ok = ok && BuildDefaultSettings(&db, dm, &pd, printer.c_str());
   if (!ok) *error = "cannot read the model of printer '" + Narrow(printer) + "'";
   ok = ok && OfferedNupOrder(&db, job, error);
-  if (ok && job->watermark) ok = SetWatermark(&db, uiLibrary, *job->watermark, dm, error);
+  if (ok && job->watermark) ok = SetWatermark(&db, uiLibrary, *job->watermark, dm, watermark, error);
   CloseModelFiles(&db.named, &db.linked);
   return ok;
 }
@@ -352,6 +358,33 @@ class OutputFolder {
   int held_ = -1;
 };
 
+// Hosts that start together set the sample printer up once: the first
+// takes the setup and the others wait for it, then find the printer whole
+// (added, and set up by its driver). A host that died setting it up leaves
+// the setup abandoned, and the next one does it again.
+class SetupLock {
+ public:
+  SetupLock() : mutex_(CreateMutexW(nullptr, FALSE, u"PXL print host: sample printer setup")) {
+    // Without a lock (a state folder that takes no new file) the host goes
+    // on as a lone one does.
+    const DWORD wait = mutex_ != nullptr ? WaitForSingleObject(mutex_, INFINITE) : WAIT_FAILED;
+    owned_ = wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED;
+    abandoned_ = wait == WAIT_ABANDONED;
+  }
+  ~SetupLock() {
+    if (owned_) ReleaseMutex(mutex_);
+    if (mutex_ != nullptr) CloseHandle(mutex_);
+  }
+  SetupLock(const SetupLock&) = delete;
+  SetupLock& operator=(const SetupLock&) = delete;
+  bool abandoned() const { return abandoned_; }
+
+ private:
+  HANDLE mutex_;
+  bool owned_ = false;
+  bool abandoned_ = false;
+};
+
 }  // namespace
 
 bool EnsureSamplePrinter(const std::string& programDir, std::string* error) {
@@ -367,6 +400,7 @@ bool EnsureSamplePrinter(const std::string& programDir, std::string* error) {
   // questions (and sets the printer up); without it the driver is its own.
   const std::string ui = RealPath(programDir + "/../lib/libpxlui.so");
   std::u16string config16 = ui.empty() ? driver16 : pxl::Utf8ToUtf16(ui, pxl::LoneSurrogate::kKeep);
+  SetupLock setup;
   HANDLE printer = nullptr;
   PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
   bool exists = OpenPrinterW(const_cast<LPWSTR>(kSamplePrinter), &printer, &defaults);
@@ -375,7 +409,9 @@ bool EnsureSamplePrinter(const std::string& programDir, std::string* error) {
     bool current = InstalledDriverPath(printer, &data) == driver16 && data == model16 &&
                    InstalledConfigFile(printer) == config16;
     ClosePrinter(printer);
-    if (current) return true;
+    // A setup that was cut short is done again: the driver's upgrade sets
+    // the printer up.
+    if (current && !setup.abandoned()) return true;
   }
   std::u16string driverName = u"KVC4520 (print host)";
   DRIVER_INFO_3W info{};
@@ -403,15 +439,17 @@ bool EnsureSamplePrinter(const std::string& programDir, std::string* error) {
   return true;
 }
 
-bool PrintDocument(const std::u16string& printer, const Document& doc, const Settings& overrides,
+bool PrintDocument(const std::u16string& printer, DocumentReader& reader, const Settings& overrides,
                    const std::string& output, PrintResult* result, std::string* error) {
+  const Document& doc = reader.document();
   Settings job = doc.settings.With(overrides);
-  auto pageSettings = [&](const Page& page) { return job.With(page.settings).With(overrides); };
-  Settings current = pageSettings(doc.pages.front());
+  auto pageSettings = [&](const Settings& page) { return job.With(page).With(overrides); };
+  Settings current = pageSettings(reader.NextSettings());
   DRVDEVMODE model{};
   const DRVDEVMODE* base = nullptr;
+  STAMPRECORD watermark{};
   if (job.HasColorMatching() || !job.layoutItems.empty() || job.watermark || job.HasCompressionOrFonts()) {
-    if (!ModelDefaults(printer, &job, &model, error)) return false;
+    if (!ModelDefaults(printer, &job, &model, &watermark, error)) return false;
     if (job.HasColorMatching() && !SetColorMatching(job, &model, error)) return false;
     if (!SetCompressionAndFonts(job, &model, error)) return false;
     if (!SetLayout(job, &model, error)) return false;
@@ -425,6 +463,14 @@ bool PrintDocument(const std::u16string& printer, const Document& doc, const Set
     return false;
   }
   std::unique_ptr<std::remove_pointer_t<HDC>, BOOL (*)(HDC)> dc(hdc, DeleteDC);
+  // A watermark that would draw nothing is the user's to know of; the job
+  // prints without it.
+  if (watermark.number != 0) {
+    if (const std::string why = WhyWatermarkDrawsNothing(hdc); !why.empty()) {
+      std::fprintf(stderr, "pxlprint: %s draws nothing: %s; the job prints without it\n",
+                   WatermarkName(watermark).c_str(), why.c_str());
+    }
+  }
   std::u16string name = pxl::Utf8ToUtf16(doc.name);
   std::u16string out = pxl::Utf8ToUtf16(output, pxl::LoneSurrogate::kKeep);
   DOCINFOW info{sizeof(DOCINFOW), name.c_str(), out.c_str(), nullptr, 0};
@@ -439,8 +485,10 @@ bool PrintDocument(const std::u16string& printer, const Document& doc, const Set
   }
   folder.HoldWorkingFile(pxl::spooler::JobWorkingPath(DWORD(jobId)));
   int printed = 0;
-  for (const Page& page : doc.pages) {
-    Settings wanted = pageSettings(page);
+  std::string refused;
+  while (const Page* next = reader.Next(&refused)) {
+    const Page& page = *next;
+    Settings wanted = pageSettings(page.settings);
     if (!(wanted == current)) {
       dm = DevmodeFor(wanted, base);
       if (ResetDCW(hdc, &dm.dm) == nullptr) {
@@ -457,6 +505,9 @@ bool PrintDocument(const std::u16string& printer, const Document& doc, const Set
       return false;
     }
     if (!DrawPage(hdc, page, error)) {
+      // A call the driver could not write out says why.
+      if (const DWORD code = GetLastError(); code == ERROR_DISK_FULL || code == ERROR_WRITE_FAULT)
+        *error += ": " + ErrorText(code);
       AbortDoc(hdc);
       return false;
     }
@@ -466,6 +517,11 @@ bool PrintDocument(const std::u16string& printer, const Document& doc, const Set
       return false;
     }
     ++printed;
+  }
+  if (!refused.empty()) {
+    *error = refused;
+    AbortDoc(hdc);
+    return false;
   }
   if (EndDocW(hdc) <= 0) {
     *error = "the job failed: " + ErrorText(GetLastError());

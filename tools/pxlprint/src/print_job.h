@@ -24,9 +24,11 @@ struct PrintResult {
   std::uint64_t bytes = 0;
 };
 
-// Prints `doc` on `printer`: the document's settings, then each page's,
-// with `overrides` (from the command line) above both.
-bool PrintDocument(const std::u16string& printer, const Document& doc, const Settings& overrides,
+// Prints the document `reader` reads on `printer`, a page as it is read:
+// the document's settings, then each page's, with `overrides` (from the
+// command line) above both. A line the reader refuses fails the job, and
+// nothing of it is printed.
+bool PrintDocument(const std::u16string& printer, DocumentReader& reader, const Settings& overrides,
                    const std::string& output, PrintResult* result, std::string* error);
 
 }  // namespace pxlprint

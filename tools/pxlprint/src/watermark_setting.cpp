@@ -2,10 +2,14 @@
 
 #include <cctype>
 
+#include "gdi/dc_escape.h"
 #include "kernel/module.h"
 #include "kernel/utf.h"
 #include "model/items.h"
+#include "render/escapes.h"
+#include "watermarks/stamp_paint.h"
 #include "watermarks/stamp_store.h"
+#include "win/winreg.h"
 
 namespace pxlprint {
 namespace {
@@ -45,7 +49,8 @@ bool SetChoice(DRVDEVMODE* dm, WORD choice) {
 }  // namespace
 
 bool SetWatermark(MODELDB* model, const std::u16string& uiLibrary, const std::string& wanted, DRVDEVMODE* dm,
-                  std::string* error) {
+                  STAMPRECORD* chosen, std::string* error) {
+  *chosen = STAMPRECORD{};
   if (Folded(wanted) == "none") {
     STAMPRECORD none{};
     if (WriteStampItems(StampColumn::Active, dm, nullptr, none) && SetChoice(dm, 0)) return true;
@@ -58,10 +63,11 @@ bool SetWatermark(MODELDB* model, const std::u16string& uiLibrary, const std::st
     *error = "the printer's driver keeps no watermarks";
     return false;
   }
-  STAMPLIST* list = LoadStampListFrom(store);
-  // A model whose watermark page was never opened has the default set.
-  const bool stored = StampCount(list) > 0;
-  for (int i = 0; list != nullptr && !stored && i < STAMPLIST_MAX; ++i) {
+  // A model whose watermark page was never opened has the default set; one
+  // whose user deleted every watermark has none.
+  const bool written = StampStoreExists(store);
+  STAMPLIST* list = written ? LoadStampListFrom(store) : CreateStampList();
+  for (int i = 0; list != nullptr && !written && i < STAMPLIST_MAX; ++i) {
     STAMPRECORD record{};
     BOOL missing = FALSE;
     if (LoadDefaultStamp(resources.get(), &record, i, &missing)) InsertStampSorted(list, &record);
@@ -83,12 +89,33 @@ bool SetWatermark(MODELDB* model, const std::u16string& uiLibrary, const std::st
   if (ok) {
     ok = WriteStampItems(StampColumn::Active, dm, nullptr, *found) &&
          WriteStampItems(StampColumn::Custom, dm, nullptr, *found) && SetChoice(dm, 1);
-    if (!ok) *error = "the printer's settings do not take the watermark '" + wanted + "'";
+    if (ok) *chosen = *found;
+    else *error = "the printer's settings do not take the watermark '" + wanted + "'";
   } else {
     *error = "the printer has no watermark '" + wanted + "' (it has " + (names.empty() ? "none" : names) + ")";
   }
   FreeStampList(list);
   return ok;
+}
+
+std::string WhyWatermarkDrawsNothing(HDC dc) {
+  // What the driver hands the drawing at each page's end.
+  DRVDEVMODE job{};
+  STAMPRECORD r{};
+  if (ExtEscape(dc, ESC_GET_DRVDEVMODE, 0, nullptr, sizeof job, reinterpret_cast<LPSTR>(&job)) <= 0 ||
+      !ReadStampItems(StampColumn::Active, &job, nullptr, &r))
+    return {};
+  LOGFONTW font{};
+  if (r.text[0] == u'\0') return "it has no text";
+  if (r.size == 0) return "its size is 0 points";
+  if (!ChooseStampFont(dc, r, &font)) return "its face '" + pxl::Utf16ToUtf8(r.face) + "' is not installed";
+  return {};
+}
+
+std::string WatermarkName(const STAMPRECORD& record) {
+  std::string name = "watermark " + std::to_string(record.number);
+  if (record.text[0] != u'\0') name += " '" + pxl::Utf16ToUtf8(record.text) + "'";
+  return name;
 }
 
 }  // namespace pxlprint

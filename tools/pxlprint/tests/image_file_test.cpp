@@ -4,6 +4,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -12,6 +16,7 @@
 
 #include "image_file.h"
 #include "image_writer.h"
+#include "kernel/clock.h"
 #include "testing/state_dir.h"
 
 namespace pxlprint {
@@ -210,9 +215,9 @@ TEST_F(ImageFileTest, RowsGoWhereTheCallerPlacesThem) {
   }
 }
 
-// A picture read again (a logo on every page) is decoded once and reads as
-// before, into plain or placed memory; a file rewritten under the same name
-// reads as its new pixels, and pictures read in turn each read as their own.
+// A picture read again (a logo on every page) reads as before, into plain
+// or placed memory; a file rewritten under the same name reads as its new
+// pixels, and pictures read in turn each read as their own.
 TEST_F(ImageFileTest, PictureReadAgainReadsAsItsFileNow) {
   auto write = [&](const std::string& name, uint8_t shade) {
     return imagewriter::WritePng(Path(name), 3, 2, PNG_COLOR_TYPE_RGB, 8, Rows(2, std::vector<uint8_t>(9, shade)));
@@ -240,6 +245,143 @@ TEST_F(ImageFileTest, PictureReadAgainReadsAsItsFileNow) {
   ASSERT_TRUE(write("logo.png", 0xC0));
   EXPECT_EQ(read("logo.png", true), Gray(0xC0));
   EXPECT_EQ(read("other.png", false), Gray(0x80));
+}
+
+// A picture read a band of rows at a time, into memory whose pads held
+// other bytes, is the picture read whole, whatever the band's height: rows
+// straight from the decoder (packed and whole-byte), rows converted (alpha,
+// 2-bit pixels), an interlaced PNG's passes, a progressive JPEG's scans and
+// a JPEG's restart intervals. Past its last row the reader reads nothing.
+TEST_F(ImageFileTest, PictureReadInBandsIsThePictureReadWhole) {
+  constexpr int kWidth = 13, kHeight = 11;
+  struct Case {
+    const char* what;
+    bool png;
+    int type;  // PNG colour type, or JPEG components
+    int depth;
+    bool interlaced;
+    imagewriter::JpegCoding coding;
+  };
+  const Case cases[] = {
+      {"PNG gray 1 bit", true, PNG_COLOR_TYPE_GRAY, 1, false, {}},
+      {"PNG gray 2 bits", true, PNG_COLOR_TYPE_GRAY, 2, false, {}},
+      {"PNG gray 4 bits", true, PNG_COLOR_TYPE_GRAY, 4, false, {}},
+      {"PNG gray 8 bits", true, PNG_COLOR_TYPE_GRAY, 8, false, {}},
+      {"PNG gray 16 bits", true, PNG_COLOR_TYPE_GRAY, 16, false, {}},
+      {"PNG palette 1 bit", true, PNG_COLOR_TYPE_PALETTE, 1, false, {}},
+      {"PNG palette 2 bits", true, PNG_COLOR_TYPE_PALETTE, 2, false, {}},
+      {"PNG palette 4 bits", true, PNG_COLOR_TYPE_PALETTE, 4, false, {}},
+      {"PNG palette 8 bits, with transparency", true, PNG_COLOR_TYPE_PALETTE, 8, false, {}},
+      {"PNG RGB 8 bits", true, PNG_COLOR_TYPE_RGB, 8, false, {}},
+      {"PNG RGB 16 bits", true, PNG_COLOR_TYPE_RGB, 16, false, {}},
+      {"PNG RGBA", true, PNG_COLOR_TYPE_RGB_ALPHA, 8, false, {}},
+      {"PNG gray with alpha", true, PNG_COLOR_TYPE_GRAY_ALPHA, 8, false, {}},
+      {"interlaced PNG gray 1 bit", true, PNG_COLOR_TYPE_GRAY, 1, true, {}},
+      {"interlaced PNG palette 2 bits", true, PNG_COLOR_TYPE_PALETTE, 2, true, {}},
+      {"interlaced PNG RGB", true, PNG_COLOR_TYPE_RGB, 8, true, {}},
+      {"interlaced PNG RGBA of 16 bits", true, PNG_COLOR_TYPE_RGB_ALPHA, 16, true, {}},
+      {"JPEG gray", false, 1, 8, false, {}},
+      {"JPEG colour", false, 3, 8, false, {}},
+      {"progressive JPEG", false, 3, 8, false, {true, 0}},
+      {"JPEG with a restart marker every row of blocks", false, 3, 8, false, {false, 1}},
+      {"progressive gray JPEG with restart markers", false, 1, 8, false, {true, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int channels = !c.png                                      ? c.type
+                         : c.type == PNG_COLOR_TYPE_RGB             ? 3
+                         : c.type == PNG_COLOR_TYPE_RGB_ALPHA       ? 4
+                         : c.type == PNG_COLOR_TYPE_GRAY_ALPHA      ? 2
+                                                                    : 1;
+    const size_t rowBytes = (size_t(kWidth) * size_t(channels) * size_t(c.depth) + 7) / 8;
+    Rows rows(kHeight, std::vector<uint8_t>(rowBytes));
+    for (size_t y = 0; y < rows.size(); ++y) {
+      for (size_t x = 0; x < rowBytes; ++x) rows[y][x] = uint8_t((x * 37 + y * 101) ^ (x * y * 13));
+    }
+    std::vector<imagewriter::Rgb> palette;
+    std::vector<uint8_t> alpha;
+    if (c.type == PNG_COLOR_TYPE_PALETTE && c.png) {
+      for (int i = 0; i < 1 << c.depth; ++i) palette.push_back({uint8_t(i * 7), uint8_t(255 - i), uint8_t(i * 3)});
+      if (c.depth == 8) alpha = {0, 128, 255, 40};
+    }
+    const std::string path = Path(c.png ? "band.png" : "band.jpg");
+    ASSERT_TRUE(c.png ? imagewriter::WritePng(path, kWidth, kHeight, c.type, c.depth, rows, palette, alpha,
+                                              c.interlaced)
+                      : imagewriter::WriteJpeg(path, kWidth, kHeight, c.type, rows, 90, c.coding));
+    DibImage whole;
+    std::string error;
+    ASSERT_TRUE(ReadImageFile(path, &whole, &error)) << error;
+    const size_t stride = size_t(whole.Stride());
+    for (int band : {1, 2, 5, kHeight}) {
+      SCOPED_TRACE("bands of " + std::to_string(band) + " rows");
+      PictureReader reader;
+      ASSERT_TRUE(reader.Open(path, &error)) << error;
+      EXPECT_EQ(reader.Header().bitCount, whole.bitCount);
+      EXPECT_EQ(reader.Header().palette.size(), whole.palette.size());
+      EXPECT_EQ(reader.Streams(), !c.interlaced);
+      std::vector<BYTE> bits;
+      for (int first = 0; first < kHeight; first += band) {
+        const int n = std::min(band, kHeight - first);
+        std::vector<BYTE> memory(size_t(n) * stride, 0xEE);
+        ASSERT_TRUE(reader.ReadRows(n, memory.data(), stride, &error)) << error;
+        bits.insert(bits.end(), memory.begin(), memory.end());
+      }
+      EXPECT_EQ(bits, whole.bits);
+      BYTE spare[64];
+      EXPECT_FALSE(reader.ReadRows(1, spare, stride, &error));
+    }
+  }
+}
+
+// A file read is known again while it holds the bytes it was read from: a
+// file written just now is known by a digest of its bytes, so that the
+// same name rewritten at once, in the same size and within the same tick of
+// the file system's clock, is not taken for it; once the file's times have
+// settled, it is known by its place and times, and a file put in its place
+// is not it.
+TEST_F(ImageFileTest, AFileReadIsKnownAgainWhileItHoldsTheSameBytes) {
+  auto write = [&](const std::string& name, uint8_t shade) {
+    return imagewriter::WritePng(Path(name), 3, 2, PNG_COLOR_TYPE_RGB, 8, Rows(2, std::vector<uint8_t>(9, shade)));
+  };
+  auto identify = [&](const std::string& name) {
+    PictureReader reader;
+    std::string error;
+    BYTE rows[32];
+    FileIdentity id;
+    EXPECT_TRUE(reader.Open(Path(name), &error) && reader.ReadRows(2, rows, 12, &error) &&
+                reader.Identity(&id, &error))
+        << error;
+    return id;
+  };
+  ASSERT_TRUE(write("logo.png", 0x40));
+  FileIdentity recent = identify("logo.png");
+  EXPECT_TRUE(recent.digested);
+  EXPECT_TRUE(StillTheFile(&recent, Path("logo.png")));
+  ASSERT_TRUE(write("logo.png", 0x80));
+  EXPECT_FALSE(StillTheFile(&recent, Path("logo.png")));
+  EXPECT_FALSE(StillTheFile(&recent, Path("absent.png")));
+
+  // The clock some seconds after the file's last change.
+  recent = identify("logo.png");
+  struct stat st {};
+  ASSERT_EQ(::stat(Path("logo.png").c_str(), &st), 0);
+  const uint64_t later = (uint64_t(st.st_ctim.tv_sec) + 10) * 10'000'000 + 116444736000000000ull;
+  const FILETIME ft{DWORD(later), DWORD(later >> 32)};
+  SYSTEMTIME now{};
+  ASSERT_TRUE(FileTimeToSystemTime(&ft, &now));
+  struct RealClockAfter {
+    ~RealClockAfter() { pxl::UseRealClock(); }
+  } realClockAfter;
+  pxl::FreezeClock(now, 0);
+  EXPECT_TRUE(StillTheFile(&recent, Path("logo.png")));
+  EXPECT_FALSE(recent.digested) << "settled: known by its times from now on";
+  EXPECT_TRUE(StillTheFile(&recent, Path("logo.png")));
+  FileIdentity settled = identify("logo.png");
+  EXPECT_FALSE(settled.digested);
+  EXPECT_TRUE(StillTheFile(&settled, Path("logo.png")));
+  ASSERT_TRUE(write("other.png", 0x80));
+  ASSERT_EQ(std::rename(Path("other.png").c_str(), Path("logo.png").c_str()), 0);
+  EXPECT_FALSE(StillTheFile(&settled, Path("logo.png"))) << "another file of the same bytes in its place";
 }
 
 // A PNG header of any size, with correct checksums, and an empty first

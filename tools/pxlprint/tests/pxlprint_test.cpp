@@ -2,6 +2,7 @@
 // through the driver, read back as a printer reads the job.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -18,9 +19,15 @@
 
 #include "document.h"
 #include "host_run.h"
+#include "image_writer.h"
+#include "model/items.h"
+#include "model/printer_record.h"
+#include "model/settings_store.h"
+#include "print_job.h"
 #include "testing/pclxl_decoder.h"
 #include "testing/state_dir.h"
 #include "win/winreg.h"
+#include "win/winspool.h"
 
 namespace pxlprint {
 namespace {
@@ -196,6 +203,55 @@ TEST(DocumentFormat, RefusesWhatItDoesNotKnowWithTheLine) {
   }
 }
 
+// A file is read a block at a time and its pages given one by one: lines
+// that cross the blocks, a line longer than several of them, Windows line
+// ends and a last line without one all read as in a text held whole, and a
+// line the reader refuses comes only after the pages before it, with its
+// number after the file's path.
+TEST(DocumentFormat, ReadsAFileAPageAtATime) {
+  pxltest::ScopedStateDir state;
+  const std::string path = state.path() + "/long.doc";
+  const std::string longText(200000, 'w');  // over three blocks
+  std::string text = "document \"Long\"\r\npage paper=a4\r\n";
+  for (int i = 0; i < 3000; ++i) text += "text 10 " + std::to_string(i % 700) + " \"line " + std::to_string(i) + "\"\n";
+  text += "page\ntext 1 2 \"" + longText + "\"\npage paper=letter\nrect 1 2 3 4";  // lines 3003 to 3006
+  std::ofstream(path, std::ios::binary) << text;
+
+  DocumentReader reader;
+  std::string error;
+  ASSERT_TRUE(reader.Open(path, &error)) << error;
+  EXPECT_EQ(reader.document().name, "Long");
+  EXPECT_EQ(reader.NextSettings().paper, 9);
+  const Page* page = reader.Next(&error);
+  ASSERT_NE(page, nullptr) << error;
+  ASSERT_EQ(page->drawings.size(), 3000u);
+  EXPECT_EQ(page->drawings[2999].raw.at(0), "line 2999");
+  EXPECT_EQ(page->drawings[2999].line, 3002);
+  page = reader.Next(&error);
+  ASSERT_NE(page, nullptr) << error;
+  ASSERT_EQ(page->drawings.size(), 1u);
+  EXPECT_EQ(page->drawings[0].raw.at(0), longText);
+  EXPECT_EQ(page->drawings[0].line, 3004);
+  page = reader.Next(&error);
+  ASSERT_NE(page, nullptr) << error;
+  EXPECT_EQ(page->line, 3005);
+  EXPECT_EQ(page->settings.paper, 1);
+  EXPECT_THAT(page->drawings.at(0).numbers, ElementsAre(1, 2, 3, 4));
+  EXPECT_EQ(reader.Next(&error), nullptr);
+  EXPECT_EQ(error, "");
+  Document whole;
+  ASSERT_TRUE(ParseDocument(text, &whole, &error)) << error;
+  EXPECT_EQ(whole.pages.size(), 3u);
+
+  std::ofstream(path, std::ios::binary) << "page\nrect 1 2 3 4\npage\nrect 1 2 3 4\n\npage\nrect 1 2 3\n";
+  DocumentReader refusing;
+  ASSERT_TRUE(refusing.Open(path, &error)) << error;
+  EXPECT_NE(refusing.Next(&error), nullptr) << error;
+  EXPECT_NE(refusing.Next(&error), nullptr) << error;
+  EXPECT_EQ(refusing.Next(&error), nullptr);
+  EXPECT_EQ(error, path + ": line 7: rect needs 4 lengths (left top right bottom), not 3");
+}
+
 // The photograph page: the JPEG file's bytes twice, as they stand.
 void ExpectSamplePhotograph(const pxltest::pclxl::Job& decoded) {
   const std::string photo = ReadFile(pxltest::SourceDir() + "/data/samples/photo.jpg");
@@ -355,6 +411,133 @@ TEST(PrintHost, TheJobsUserIsItsOwner) {
   }
 }
 
+// The pictures' data of each page of a job, in the order the pages are
+// printed (the sample printer's side tray takes the sheets face up: the
+// job holds them last first).
+std::vector<std::vector<std::vector<uint8_t>>> PicturesByPage(const std::string& job) {
+  pxltest::pclxl::Job decoded = pxltest::pclxl::DecodeJob(job);
+  std::vector<std::vector<std::vector<uint8_t>>> pages;
+  for (const auto& page : decoded.xl.Pages()) {
+    pages.emplace_back();
+    for (const auto* image : page.body.FindAll("ReadImage")) {
+      pages.back().push_back(image->data ? *image->data : std::vector<uint8_t>{});
+    }
+  }
+  std::reverse(pages.begin(), pages.end());
+  return pages;
+}
+
+// Pictures drawn again (the same file on a later page, with and without a
+// mask), pictures of the same size and colours in turn, and other kinds
+// between them: each page shows what its files hold, as the page printed
+// alone does.
+TEST(PrintHost, EveryPagePrintsThePicturesItsFilesHold) {
+  pxltest::ScopedStateDir state;
+  auto pattern = [](int seed) {
+    std::vector<std::vector<uint8_t>> rows(30, std::vector<uint8_t>(120));
+    for (size_t y = 0; y < rows.size(); ++y) {
+      for (size_t x = 0; x < 120; ++x) rows[y][x] = uint8_t(x * 7 + y * 13 + size_t(seed) * (x ^ y));
+    }
+    return rows;
+  };
+  const std::string dir = state.path();
+  ASSERT_TRUE(imagewriter::WritePng(dir + "/a.png", 40, 30, PNG_COLOR_TYPE_RGB, 8, pattern(1)));
+  ASSERT_TRUE(imagewriter::WritePng(dir + "/b.png", 40, 30, PNG_COLOR_TYPE_RGB, 8, pattern(2)));
+  ASSERT_TRUE(imagewriter::WriteJpeg(dir + "/c.jpg", 40, 30, 3, pattern(3), 90));
+  std::vector<std::vector<uint8_t>> star(30, std::vector<uint8_t>(5));
+  for (size_t y = 0; y < star.size(); ++y) {
+    for (size_t x = 0; x < 5; ++x) star[y][x] = uint8_t(0xF0 >> (y % 4));
+  }
+  ASSERT_TRUE(imagewriter::WritePng(dir + "/m.png", 40, 30, PNG_COLOR_TYPE_GRAY, 1, star));
+  const std::vector<std::string> calls = {"image a.png 50 50 200 150",
+                                          "image b.png 50 50 200 150",
+                                          "image a.png 50 50 200 150",
+                                          "image a.png 50 50 200 150 mask=m.png",
+                                          "image a.png 50 50 200 150 mask=m.png",
+                                          "image c.jpg 50 50 200 150",
+                                          "image b.png 50 50 200 150 mask=m.png",
+                                          "image b.png 50 50 200 150"};
+  std::string all = "document \"Pictures\"\n";
+  for (const std::string& call : calls) all += "page\n" + call + "\n";
+  std::ofstream(dir + "/all.doc") << all;
+  HostRun run = RunHost("--document " + dir + "/all.doc --output " + dir + "/all.pxl");
+  ASSERT_EQ(run.status, 0) << run.out;
+  const auto pages = PicturesByPage(ReadFile(dir + "/all.pxl"));
+  ASSERT_EQ(pages.size(), calls.size());
+  for (size_t i = 0; i < calls.size(); ++i) {
+    SCOPED_TRACE(calls[i]);
+    std::ofstream(dir + "/one.doc") << "document \"Pictures\"\npage\n" << calls[i] << "\n";
+    HostRun one = RunHost("--document " + dir + "/one.doc --output " + dir + "/one.pxl");
+    ASSERT_EQ(one.status, 0) << one.out;
+    const auto alone = PicturesByPage(ReadFile(dir + "/one.pxl"));
+    ASSERT_EQ(alone.size(), 1u);
+    EXPECT_FALSE(alone[0].empty());
+    EXPECT_TRUE(pages[i] == alone[0]);
+  }
+}
+
+// A picture too large to hold whole goes to the page a band of rows at a
+// time: bands of at most a mebibyte of the picture's bits, each an image of
+// its own (turned a quarter on the sample printer's A4 portrait) where its
+// rows fall in the box, together the picture's every pixel.
+TEST(PrintHost, PrintsAPictureTooLargeToHoldABandAtATime) {
+  pxltest::ScopedStateDir state;
+  constexpr int kWidth = 2200, kHeight = 2600;  // 17 MB at 24 bits
+  std::vector<std::vector<uint8_t>> rows(kHeight, std::vector<uint8_t>(size_t(kWidth) * 3));
+  auto pixel = [](int x, int y) { return std::array<uint8_t, 3>{uint8_t(x), uint8_t(y), uint8_t(x ^ y)}; };
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) std::memcpy(&rows[size_t(y)][size_t(x) * 3], pixel(x, y).data(), 3);
+  }
+  const std::string dir = state.path();
+  ASSERT_TRUE(imagewriter::WritePng(dir + "/large.png", kWidth, kHeight, PNG_COLOR_TYPE_RGB, 8, rows));
+  // A box of the picture's size at 600 dpi: 264 x 312 points.
+  std::ofstream(dir + "/large.doc") << "document \"Large\"\npage paper=a4\nimage large.png 40 40 264 312\n";
+  HostRun run = RunHost("--document " + dir + "/large.doc --output " + dir + "/large.pxl --rle off");
+  ASSERT_EQ(run.status, 0) << run.out;
+  pxltest::pclxl::Job decoded = pxltest::pclxl::DecodeJob(ReadFile(dir + "/large.pxl"));
+  const auto pages = decoded.xl.Pages();
+  ASSERT_EQ(pages.size(), 1u);
+  const auto& body = pages[0].body;
+  const auto begins = body.FindAll("BeginImage");
+  const auto cursors = body.FindAll("SetCursor");
+  ASSERT_GT(begins.size(), 1u);
+  ASSERT_EQ(cursors.size(), begins.size());
+  int first = 0;
+  size_t block = 0;
+  const auto blocks = body.FindAll("ReadImage");
+  for (size_t b = 0; b < begins.size(); ++b) {
+    SCOPED_TRACE("band " + std::to_string(b));
+    const int n = int(begins[b]->Int("SourceWidth"));  // the band's rows, turned
+    EXPECT_LE(size_t(n) * kWidth * 3, size_t(1) << 20);
+    EXPECT_EQ(begins[b]->Int("SourceHeight"), kWidth);
+    EXPECT_EQ(begins[b]->Ints("DestinationSize"), (std::vector<int64_t>{n, kWidth}));
+    if (b > 0) {
+      // Each band begins where the one before it ends.
+      EXPECT_EQ(cursors[b]->Attr("Point").Int(0), cursors[b - 1]->Attr("Point").Int(0) - n);
+      EXPECT_EQ(cursors[b]->Attr("Point").Int(1), cursors[b - 1]->Attr("Point").Int(1));
+    }
+    // Turned: the band's row k is the picture's column k, its pixel j the
+    // band's row n - 1 - j.
+    std::vector<uint8_t> data;
+    const size_t end = b + 1 < begins.size() ? begins[b + 1]->offset : SIZE_MAX;
+    while (block < blocks.size() && blocks[block]->offset < end) {
+      data.insert(data.end(), blocks[block]->data->begin(), blocks[block]->data->end());
+      ++block;
+    }
+    const size_t rowBytes = (size_t(n) * 3 + 3) / 4 * 4;
+    ASSERT_EQ(data.size(), rowBytes * kWidth);
+    size_t wrong = 0;
+    for (int k = 0; k < kWidth; ++k) {
+      for (int j = 0; j < n; ++j) {
+        wrong += std::memcmp(&data[size_t(k) * rowBytes + size_t(j) * 3], pixel(k, first + n - 1 - j).data(), 3) != 0;
+      }
+    }
+    EXPECT_EQ(wrong, 0u);
+    first += n;
+  }
+  EXPECT_EQ(first, kHeight);
+}
+
 // An image the host cannot read or use fails the job at its line, naming
 // the file; nothing is printed.
 TEST(PrintHost, NamesTheImageFileAndLineItCannotPrint) {
@@ -380,6 +563,47 @@ TEST(PrintHost, NamesTheImageFileAndLineItCannotPrint) {
   }
 }
 
+// The host prints each page as it reads it: a line it refuses on a late
+// page fails the job with the line's message, and nothing of the job
+// reaches its output: no file where there was none, the last job's bytes
+// where there was one, and no working file left beside it.
+TEST(PrintHost, ALateLineItRefusesFailsTheWholeJob) {
+  pxltest::ScopedStateDir state;
+  const std::string dir = state.path() + "/out";
+  ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+  const std::string doc = state.path() + "/late.doc", output = dir + "/late.pxl";
+  std::string text = "document \"Late\"\n";
+  for (int i = 0; i < 30; ++i) text += "page\nfont \"Liberation Sans\" 11\ntext 50 50 \"page " + std::to_string(i) + "\"\n";
+  const struct {
+    const char* last;  // the last page's line, 92
+    const char* message;
+  } cases[] = {
+      {"rect 1 2 3\n", "line 92: rect needs 4 lengths (left top right bottom), not 3"},
+      {"page paper=tabloid\n",
+       "line 92: unknown paper 'tabloid' (one of letter, legal, executive, a3, a4, a5, b5, envelope10, dl, c5)"},
+      {"text 1 2 \"\xC3\"\n", "line 92: text's string is not UTF-8 (byte 1)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.last);
+    std::ofstream(doc) << text << c.last << "rect 1 2 3 4\n";
+    for (bool before : {false, true}) {
+      std::remove(output.c_str());
+      if (before) std::ofstream(output) << "the last job";
+      HostRun run = RunHost("--document " + doc + " --output " + output);
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.out, "pxlprint: " + doc + ": " + c.message + "\n");
+      EXPECT_EQ(ReadFile(output), before ? "the last job" : "");
+      EXPECT_EQ(std::ifstream(output).good(), before);
+      std::vector<std::string> left;
+      if (DIR* d = ::opendir(dir.c_str())) {
+        while (const dirent* e = ::readdir(d)) left.push_back(e->d_name);
+        ::closedir(d);
+      }
+      EXPECT_EQ(left.size(), before ? 3u : 2u) << "only . and .. and the last job";
+    }
+  }
+}
+
 TEST(PrintHost, ReportsWhatKeepsItFromPrinting) {
   pxltest::ScopedStateDir state;
   const std::string sample = pxltest::SourceDir() + "/data/samples/sample.doc";
@@ -398,6 +622,57 @@ TEST(PrintHost, ReportsWhatKeepsItFromPrinting) {
     EXPECT_EQ(run.status, 1) << args;
     EXPECT_THAT(run.out, HasSubstr(message)) << args;
   }
+}
+
+// A job behind a saver stopped inside its save of the printer's settings:
+// the host waits for them once, then names the reason once, with the busy
+// text, and ends with a status that is not 0. When the saver has gone on,
+// the job prints.
+TEST(PrintHost, AJobBehindAStoppedSaverSaysThePrinterIsBusy) {
+  pxltest::ScopedStateDir state;
+  const std::string sample = pxltest::SourceDir() + "/data/samples/sample.doc", output = state.path() + "/busy.pxl";
+  const HostRun first = RunHost("--document " + sample + " --output " + output);
+  ASSERT_EQ(first.status, 0) << first.out;
+  int stopped[2], go_on[2];
+  ASSERT_EQ(::pipe(stopped), 0);
+  ASSERT_EQ(::pipe(go_on), 0);
+  const pid_t saver = ::fork();
+  ASSERT_GE(saver, 0);
+  if (saver == 0) {
+    static int s_stopped = stopped[1], s_go_on = go_on[0];
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    HANDLE printer = nullptr;
+    PRINTERDATA record{};
+    if (!OpenPrinterW(const_cast<LPWSTR>(kSamplePrinter), &printer, &defaults) ||
+        !LoadPrinterData(printer, &record, nullptr))
+      ::_exit(3);
+    const ITEMVALUE user = ItemText(u"Saving");
+    if (!SetItemValueChecked(1027, nullptr, &record, -1, ITEMTYPE_WTEXT, &user)) ::_exit(4);
+    // Stops after its first write and waits until the test lets it go on.
+    SetStoreSaveStepHook([](unsigned step) {
+      char c = 's';
+      if (step == 1 && (::write(s_stopped, &c, 1) != 1 || ::read(s_go_on, &c, 1) != 1)) ::_exit(5);
+    });
+    ::_exit(SavePrinterData(printer, &record) ? 0 : 6);
+  }
+  char c = 0;
+  ASSERT_EQ(::read(stopped[0], &c, 1), 1) << "the saver never stopped";
+  ::setenv("PXL_STORE_LOCK_WAIT_MS", "0", 1);
+  const HostRun busy = RunHost("--document " + sample + " --output " + output);
+  ::unsetenv("PXL_STORE_LOCK_WAIT_MS");
+  ASSERT_EQ(::write(go_on[1], &c, 1), 1);
+  int status = 0;
+  ASSERT_EQ(::waitpid(saver, &status, 0), saver);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_NE(busy.status, 0) << busy.out;
+  const std::string text = "are being saved by another program; try again when it has finished.";
+  const size_t at = busy.out.find(text);
+  EXPECT_NE(at, std::string::npos) << busy.out;
+  EXPECT_EQ(busy.out.find(text, at + 1), std::string::npos) << "said once: " << busy.out;
+  EXPECT_THAT(busy.out, Not(HasSubstr("error 87")));
+  EXPECT_THAT(busy.out, HasSubstr("pxlprint: cannot open printer 'PXL Sample Printer': the printer is busy\n"));
+  const HostRun after = RunHost("--document " + sample + " --output " + output);
+  EXPECT_EQ(after.status, 0) << after.out;
 }
 
 // Pages per sheet in an order the printer's model has: the order left to

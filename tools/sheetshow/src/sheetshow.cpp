@@ -1,36 +1,22 @@
 // sheetshow: opens the document or device property sheet of a printer as an
-// application or the printer folder would, plays a script of user actions,
-// and writes each page and each dialog it met as a PNG picture, and the
-// resulting settings.
+// application or the printer folder would, plays a script of user actions
+// (the script language of pxl::script::Player), and writes each page and
+// each dialog it met as a PNG picture, and the resulting settings.
 //
 //   sheetshow --printer NAME [--device] [--script FILE] --output DIR
 //
-// Script lines (blank lines and lines starting with # are skipped):
-//   page N             make page N (from 0) the current page
-//   click ID           click control ID of the current page or dialog; a
-//                      button that opens a dialog or a sheet goes on there:
-//                      the next lines act on it until ok or cancel ends it
-//   type ID TEXT       type TEXT into control ID
-//   choose ID INDEX    choose entry INDEX of a list, combo box, list view or
-//                      tree view (its rows as they are shown)
-//   hover ID           rest the pointer on control ID; prints its tip
-//   answer A [A...]    answers for the next message boxes: yes, no, ok,
-//                      cancel, abort, retry, ignore, or the answer's number
-//   file PATH          the path the next file dialog answers
-//   colour RRGGBB      the colour the next colour dialog answers
-//   ok | cancel        press OK or Cancel of the sheet or dialog (it ends)
-// A sheet or dialog the script leaves open is cancelled; a box, file or
-// colour dialog with no answer given gets its default (its default button,
-// Cancel). Each box and dialog met is printed with its answer, each sheet
-// with the page it opened on; a line that cannot be done is told with its
-// number and why.
+// Each box and dialog met is printed with its answer, each sheet with the
+// page it opened on and each end with what the sheet or dialog chose; a
+// line that cannot be done is told with its number and why, and the run
+// then exits 1.
 //
-// Written: DIR/page-N.png for every page as it looks when the script ends
-// the sheet (or runs out), DIR/dialog-K-ID.png for the K-th dialog met (of
-// template ID) as it looks when it ends, DIR/sheet-K-page-N.png for the
-// pages of a nested sheet, and for the document sheet DIR/devmode.bin (the
-// DEVMODE out) and DIR/settings.txt (every DEVMODE setting by its item
-// number).
+// Written: DIR/page-N.png for every page the script opened, as it looks
+// when the script ends the sheet (or runs out), each page's window painted
+// as it is, with nothing shown, left or activated for it; DIR/dialog-K-ID.png
+// for the K-th dialog met (of template ID) as it looks when it ends;
+// DIR/sheet-K-page-N.png for the pages of a nested sheet; and for the
+// document sheet DIR/devmode.bin (the DEVMODE out) and DIR/settings.txt
+// (every DEVMODE setting by its item number).
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -45,24 +31,21 @@
 #include "kernel/utf.h"
 #include "model/drvdevmode.h"
 #include "model/items.h"
-#include "script_player.h"
+#include "script/player.h"
 #include "win/winspool.h"
 
 namespace {
 
 const char kUsage[] =
     "usage: sheetshow --printer NAME [--device] [--script FILE] --output DIR\n"
-    "Script lines (# starts a comment):\n"
-    "  page N            make page N (from 0) the current page\n"
-    "  click ID          click a control; a dialog or sheet it opens takes the next lines\n"
-    "  type ID TEXT      type into an edit or combo box\n"
-    "  choose ID INDEX   choose an item of a list, combo box, list view or tree view\n"
-    "  hover ID          rest the pointer on a control and print its tip\n"
-    "  answer A [A...]   answers for the next message boxes (yes, no, ok, cancel, abort,\n"
-    "                    retry, ignore, or the answer's number)\n"
-    "  file PATH         the answer of the next file dialog\n"
-    "  colour RRGGBB     the answer of the next colour dialog\n"
-    "  ok | cancel       end the current dialog or sheet\n";
+    "Opens the printer's document sheet (its printer sheet with --device), plays the\n"
+    "script and writes every page the script opened and every dialog it met as a PNG into\n"
+    "DIR, and for the document sheet the settings out (devmode.bin, settings.txt).\n"
+    "A sheet or dialog the script leaves open is cancelled; a box, file or colour dialog\n"
+    "with no answer given gets its default (its default button, Cancel). A line that\n"
+    "cannot be done is told with its number and why, and the run exits 1.\n"
+    "optprobe, started by the sheets' options buttons, plays the script named by\n"
+    "OPTPROBE_SCRIPT in its own dialogs (its pictures into OPTPROBE_PICTURES).\n";
 
 int Fail(const std::string& message) {
   std::fprintf(stderr, "sheetshow: %s\n", message.c_str());
@@ -110,6 +93,7 @@ int main(int argc, char** argv) {
     std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") {
       std::fputs(kUsage, stdout);
+      std::fputs(pxl::script::kScriptLanguage, stdout);
       return 0;
     }
     if (arg == "--device") {
@@ -140,7 +124,7 @@ int main(int argc, char** argv) {
     defaults.DesiredAccess = PRINTER_ACCESS_USE;
     if (!OpenPrinterW(name.data(), &h, &defaults)) return Fail("no printer " + printer);
   }
-  sheetshow::Player player(std::move(script), output, std::cout);
+  pxl::script::Player player(std::move(script), pxl::script::PlayerOptions{output, "", ""}, std::cout);
   int status = 0;
   if (device) {
     BOOL r = PrinterPropertiesW(nullptr, h);
@@ -162,6 +146,7 @@ int main(int argc, char** argv) {
     }
   }
   ClosePrinter(h);
+  player.Finish();
   std::cout.flush();
   for (const std::string& e : player.errors()) std::fprintf(stderr, "sheetshow: %s\n", e.c_str());
   return status != 0 || !player.errors().empty() ? 1 : 0;

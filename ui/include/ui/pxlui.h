@@ -19,6 +19,9 @@ PXLUI_API BOOL DrvConvertDevMode(LPWSTR pPrinterName, DEVMODEW* pdmIn, DEVMODEW*
                                  DWORD fMode);
 PXLUI_API BOOL DrvPrinterEvent(LPWSTR pPrinterName, int DriverEvent, DWORD Flags, LPARAM lParam);
 PXLUI_API BOOL DrvUpgradePrinter(DWORD Level, LPBYTE pDriverUpgradeInfo);
+// Called by the spooler stand-in before it keeps a DEVMODE as the printer's default
+// settings: what no one may read there (a secure job's pass code) goes.
+PXLUI_API void pxl_stored_devmode(DEVMODEW* pDevMode, DWORD cbDevMode);
 
 // The sheets, the document events and the two window procedures.
 PXLUI_API LONG DrvDocumentPropertySheets(PROPSHEETUI_INFO* pPSUIInfo, LPARAM lParam);

@@ -16,6 +16,7 @@
 #include "gdi/dc_text.h"
 #include "gdi/font_enum.h"
 #include "kernel/global_memory.h"
+#include "kernel/last_error.h"
 #include "model/defaults.h"
 #include "pages/pages.h"
 #include "sheets/sheet_session.h"
@@ -36,7 +37,7 @@ constexpr ITEMID kDefaultsAlso[] = {369, 370, 372, 373, 383, 356, 374, 375, 376,
                                     378, 379, 380, 381, 405, 401, 402};
 constexpr UINT IDS_CAPTION = 265, IDS_STATUS = 11910, IDS_FACE_REFUSED = 11911, IDS_SIZE_REFUSED = 11912,
                IDS_TEXT_REFUSED = 11913, IDS_STYLE_REFUSED = 11914, IDS_STATUS_FIXED = 11915, IDS_NO_STAMP = 11916,
-               IDS_CUSTOM_STAMP = 11917, IDS_LIST_FULL = 11918;
+               IDS_CUSTOM_STAMP = 11917, IDS_LIST_FULL = 11918, IDS_STAMPS_NOT_SAVED = 11919;
 constexpr UINT kEntryHeight = 15;
 constexpr int kChoiceLimit = 22;  // the list's last entry: 20 stored after the two fixed ones
 
@@ -257,9 +258,11 @@ LRESULT ListHandler(PAGECALL* call, UINT message, WPARAM wParam, LPARAM lParam, 
       } else if (IsNotify(lParam, PSN_APPLY)) {
         KeepEdits(call);
         // The store belongs to the machine: a user who may not write it
-        // keeps the list for this sheet only, and nothing is said.
-        SaveStampList(call->window, Stamps(call));
-        WriteStampNum(call->window, static_cast<DWORD>(StampCount(Stamps(call))));
+        // keeps the list for this sheet only, and nothing is said. Any
+        // other failure leaves the stored watermarks as they were, and
+        // the user is told. The save stores the count with the records.
+        if (SaveStampList(call->window, Stamps(call)) < 0 && GetLastError() != ERROR_ACCESS_DENIED)
+          MessageBoxW(call->window, Resource(IDS_STAMPS_NOT_SAVED).c_str(), Resource(IDS_CAPTION).c_str(), MB_ICONWARNING);
       }
       return 0;
     case WM_COMMAND: {

@@ -11,7 +11,10 @@
 // under a name nobody can guess, created exclusively; a file left at the
 // answer's name is removed before optprobe starts and is never followed
 // when read. optprobe is started with an argument vector, never through a
-// shell. Only an answer whose address is a host name or an IP address is
+// shell, and watched while the box waits: when it ends without closing the
+// box (killed, or crashed), the box is shown again and ended, so that the
+// wait always has an end. Only an answer whose address is a host name, an
+// IP address (in its decimal form) or, for the options, an IPX address is
 // stored or opened.
 #include "printer_query/printer_query.h"
 
@@ -19,10 +22,10 @@
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <string>
@@ -34,6 +37,7 @@
 #include "kernel/global_memory.h"
 #include "kernel/last_error.h"
 #include "kernel/module.h"
+#include "kernel/process.h"
 #include "kernel/temp_file.h"
 #include "kernel/utf.h"
 #include "model/items.h"
@@ -42,12 +46,13 @@
 #include "user/shellapi.h"
 #include "win/winspool.h"
 
-extern char** environ;
-
 namespace {
 
 constexpr int kReadOptions = 12150, kWebPage = 12155;
 constexpr UINT IDS_PROGRAM = 12203, IDS_CANNOT_ASK = 12204, IDS_CANNOT_ASK_CAPTION = 12205, IDS_WAITING = 12206;
+// The program ended without an answer and without saying why; an IPX
+// address has no web page.
+constexpr UINT IDS_NOT_READ = 12210, IDS_NO_IPX_PAGE = 12211;
 // The driver names (strings 12207 and 12209) of the two printers whose
 // options are asked for as the 6100's; every other printer (the driver of
 // string 12208 among them) is asked for as the 7100, and so is every
@@ -158,43 +163,59 @@ bool WriteAll(int fd, const std::string& bytes) {
   return true;
 }
 
-// Starts the program with these arguments (no shell), on its own: a
-// short-lived child starts it and ends at once, so the program belongs to
-// nobody here and nothing of this library waits for it. False when it
-// cannot be started.
-bool Start(const std::string& program, const std::vector<std::string>& arguments) {
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  // The program's start reports a failure through this pipe; a start that
-  // worked closes it.
-  int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) return false;
-  const pid_t child = fork();
-  if (child == 0) {
-    close(report[0]);
-    if (fork() == 0) {
-      execve(program.c_str(), argv.data(), environ);
-      const int error = errno;
-      ssize_t ignored = write(report[1], &error, sizeof error);
-      (void)ignored;
-      _exit(127);
+// Watches the program the sheet started while the waiting box is open.
+// When the program ends, a message comes to a hidden window of the sheet's
+// thread (the box's modal loop delivers it); if the box is still there then,
+// nobody will close it: it is shown again and closed, and the wait ends.
+class ProgramWatch {
+ public:
+  ProgramWatch(HANDLE process, std::u16string caption) : caption_(std::move(caption)) {
+    // A window of a system class, with this module's procedure put in for
+    // as long as the watch lasts: no class of this library is left behind.
+    window_ = CreateWindowExW(0, WC_STATIC, u"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    if (!window_) return;
+    SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    previous_ = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Proc)));
+    if (!RegisterWaitForSingleObject(&wait_, process, &Ended, window_, INFINITE, WT_EXECUTEONLYONCE)) wait_ = nullptr;
+  }
+  ~ProgramWatch() {
+    // No call comes after this; a message already posted goes with the window.
+    if (wait_) UnregisterWaitEx(wait_, INVALID_HANDLE_VALUE);
+    if (window_) DestroyWindow(window_);
+  }
+  ProgramWatch(const ProgramWatch&) = delete;
+  ProgramWatch& operator=(const ProgramWatch&) = delete;
+  // Whether the program ended while the box still waited.
+  bool ended_the_wait() const { return ended_the_wait_; }
+
+ private:
+  static constexpr UINT kProgramEnded = WM_APP + 0x2C1;
+  static void Ended(PVOID window, BOOLEAN) { PostMessageW(static_cast<HWND>(window), kProgramEnded, 0, 0); }
+  static LRESULT Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    auto* self = reinterpret_cast<ProgramWatch*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (msg == kProgramEnded && self) {
+      if (HWND box = FindWindowW(nullptr, self->caption_.c_str())) {
+        ShowWindow(box, SW_SHOW);
+        PostMessageW(box, WM_CLOSE, 0, 0);
+        self->ended_the_wait_ = true;
+      }
+      return 0;
     }
-    _exit(0);
+    return self && self->previous_ ? CallWindowProcW(self->previous_, hwnd, msg, wParam, lParam)
+                                   : DefWindowProcW(hwnd, msg, wParam, lParam);
   }
-  close(report[1]);
-  if (child < 0) {
-    close(report[0]);
-    return false;
-  }
-  waitpid(child, nullptr, 0);
-  int error = 0;
-  ssize_t got;
-  while ((got = read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
-  }
-  close(report[0]);
-  return got == 0;
+  std::u16string caption_;
+  HWND window_ = nullptr;
+  WNDPROC previous_ = nullptr;
+  HANDLE wait_ = nullptr;
+  bool ended_the_wait_ = false;
+};
+
+// Whether the program was ended by a signal (killed, or crashed): then it
+// said nothing about why there is no answer.
+bool EndedBySignal(HANDLE process) {
+  DWORD code = 0;
+  return GetExitCodeProcess(process, &code) && code != STILL_ACTIVE && code >= EXIT_CODE_SIGNAL_BASE;
 }
 
 // The answer's first bytes (at most 256) when a regular file is at its
@@ -228,20 +249,49 @@ bool AllDigits(std::string_view s) {
   return true;
 }
 
-// Four decimal numbers 0-255 of at most three digits, joined by dots.
-bool IsDottedIPv4(std::string_view s) {
-  int parts = 0;
-  while (true) {
-    const size_t dot = s.find('.');
-    const std::string_view part = s.substr(0, dot);
-    if (part.size() > 3 || !AllDigits(part)) return false;
+// The decimal form of four numbers 0-255 of one to three digits joined by
+// dots ("127.077.001.002" is 127.77.1.2, as the port's reader takes it);
+// false for anything else.
+bool DecimalIPv4(std::string_view s, std::string* out) {
+  std::string decimal;
+  for (int part = 0; part < 4; ++part) {
+    const size_t dot = part < 3 ? s.find('.') : s.size();
+    if (dot == std::string_view::npos) return false;
+    const std::string_view digits = s.substr(0, dot);
+    if (digits.size() > 3 || !AllDigits(digits)) return false;
     int value = 0;
-    for (char c : part) value = value * 10 + (c - '0');
+    for (char c : digits) value = value * 10 + (c - '0');
     if (value > 255) return false;
-    ++parts;
-    if (dot == std::string_view::npos) return parts == 4;
-    s.remove_prefix(dot + 1);
+    char number[16];
+    std::snprintf(number, sizeof number, "%s%d", part ? "." : "", value);
+    decimal += number;
+    s.remove_prefix(dot == s.size() ? dot : dot + 1);
   }
+  *out = decimal;
+  return true;
+}
+
+// A label a URL parser reads as a number: decimal digits, or "0x" and
+// hexadecimal digits.
+bool IsNumberLabel(std::string_view label) {
+  if (AllDigits(label)) return true;
+  if (label.size() < 2 || label[0] != '0' || (label[1] != 'x' && label[1] != 'X')) return false;
+  for (char c : label.substr(2))
+    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+// 8 hexadecimal digits, ":", 12 hexadecimal digits, in lower case.
+bool IpxAddress(std::string_view s, std::string* out) {
+  if (s.size() != 21 || s[8] != ':') return false;
+  std::string lower(s);
+  for (size_t i = 0; i < lower.size(); ++i) {
+    if (i == 8) continue;
+    if (!std::isxdigit(static_cast<unsigned char>(lower[i]))) return false;
+    lower[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(lower[i])));
+  }
+  *out = lower;
+  return true;
 }
 
 LRESULT Refresh(PAGECALL* call, CONTROLROW* row, const std::vector<WORD>& items) {
@@ -284,34 +334,41 @@ std::vector<WORD> ApplyOptions(PAGECALL* call, const std::u16string& address, co
 
 }  // namespace
 
-bool IsPrinterHost(std::string_view text) {
+bool PrinterHost(std::string_view text, std::string* host) {
   if (text.empty()) return false;
   std::string bare(text);
   if (bare.front() == '[' || bare.back() == ']') {
     if (bare.size() < 3 || bare.front() != '[' || bare.back() != ']') return false;
     bare = bare.substr(1, bare.size() - 2);
     in6_addr a{};
-    return inet_pton(AF_INET6, bare.c_str(), &a) == 1;
+    if (inet_pton(AF_INET6, bare.c_str(), &a) != 1) return false;
+    *host = bare;
+    return true;
   }
   if (bare.find(':') != std::string::npos) {
     in6_addr a{};
-    return inet_pton(AF_INET6, bare.c_str(), &a) == 1;
+    if (inet_pton(AF_INET6, bare.c_str(), &a) != 1) return false;
+    *host = bare;
+    return true;
   }
-  // A name of labels (letters, digits, inner hyphens) joined by dots; one
-  // made of numbers only must be an IPv4 address.
-  bool numeric = true;
-  std::string_view rest = text;
+  // A name of labels (letters, digits, inner hyphens) joined by dots. One
+  // whose last label is a number is an IPv4 address to a browser (which
+  // reads "010" as octal and "0x7f" as hexadecimal): it must be four
+  // decimal numbers, and is taken in their decimal form.
+  std::string_view rest = text, last;
   while (true) {
     const size_t dot = rest.find('.');
     const std::string_view label = rest.substr(0, dot);
     if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-') return false;
     for (char c : label)
       if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-')) return false;
-    numeric = numeric && AllDigits(label);
+    last = label;
     if (dot == std::string_view::npos) break;
     rest.remove_prefix(dot + 1);
   }
-  return !numeric || IsDottedIPv4(text);
+  if (IsNumberLabel(last)) return DecimalIPv4(text, host);
+  *host = std::string(text);
+  return true;
 }
 
 LRESULT QueryPrinterButton(PAGECALL* call, UINT message, WPARAM wParam, LPARAM lParam, CONTROLROW* row) {
@@ -356,23 +413,45 @@ LRESULT QueryPrinterButton(PAGECALL* call, UINT message, WPARAM wParam, LPARAM l
   // 5. optprobe, from the driver folder.
   std::vector<std::string> arguments{request};
   if (!options) arguments.push_back("s");
-  if (!Start(program, arguments)) {
+  HANDLE process = pxl::StartProcess(program, arguments);
+  if (!process) {
     unlink(request.c_str());
     return 0;
   }
 
-  // 6. The wait: optprobe closes this box (a user may close it first).
-  MessageBoxW(call->window, ResourceString(module, IDS_WAITING).c_str(), pxl::Utf8ToUtf16(request).c_str(), MB_OK);
+  // 6. The wait: optprobe closes this box (a user may close it first); when
+  // optprobe ends without closing it, the watch does.
+  const std::u16string caption = pxl::Utf8ToUtf16(request);
+  bool ended_the_wait = false;
+  {
+    ProgramWatch watch(process, caption);
+    MessageBoxW(call->window, ResourceString(module, IDS_WAITING).c_str(), caption.c_str(), MB_OK);
+    ended_the_wait = watch.ended_the_wait();
+  }
   SetActiveWindow(call->parent != nullptr ? call->parent : call->window);
   // A request optprobe did not take is of no use any more.
   unlink(request.c_str());
+  const bool said_nothing = ended_the_wait && EndedBySignal(process);
+  CloseHandle(process);
 
   // 7-8. The answer: its first line is the printer's address.
   std::string answer;
-  if (!ReadAnswer(answer_path, &answer)) return 0;
+  if (!ReadAnswer(answer_path, &answer)) {
+    // optprobe reports its own failures; one that was killed or crashed
+    // could not.
+    if (said_nothing)
+      MessageBoxW(call->window, ResourceString(module, IDS_NOT_READ).c_str(),
+                  ResourceString(module, IDS_CANNOT_ASK_CAPTION).c_str(), MB_ICONWARNING | MB_OK);
+    return 0;
+  }
   const size_t lf = answer.find('\n');
-  const std::string address = answer.substr(0, lf);
-  if (address.size() > kAddressChars || !IsPrinterHost(address)) return 0;
+  std::string address;
+  bool ipx = false;
+  if (answer.substr(0, lf).size() > kAddressChars) return 0;
+  if (!PrinterHost(answer.substr(0, lf), &address)) {
+    ipx = IpxAddress(answer.substr(0, lf), &address);
+    if (!ipx) return 0;
+  }
   const std::u16string wide_address = pxl::Utf8ToUtf16(address);
 
   if (options) {
@@ -381,7 +460,12 @@ LRESULT QueryPrinterButton(PAGECALL* call, UINT message, WPARAM wParam, LPARAM l
     return 1;
   }
   Refresh(call, row, {});
-  const bool ipv6 = address.find(':') != std::string::npos && address.front() != '[';
+  if (ipx) {
+    MessageBoxW(call->window, ResourceString(module, IDS_NO_IPX_PAGE).c_str(),
+                ResourceString(module, IDS_CANNOT_ASK_CAPTION).c_str(), MB_ICONINFORMATION | MB_OK);
+    return 0;
+  }
+  const bool ipv6 = address.find(':') != std::string::npos;
   const std::u16string url = u"http://" + (ipv6 ? u"[" + wide_address + u"]" : wide_address);
   ShellExecuteW(call->window, u"open", url.c_str(), u"", u"", SW_SHOW);
   return 1;

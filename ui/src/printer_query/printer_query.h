@@ -4,6 +4,7 @@
 // the sheet's port.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "controls/controls.h"
@@ -17,6 +18,9 @@ LRESULT QueryPrinterButton(PAGECALL* call, UINT message, WPARAM wParam, LPARAM l
 // 12150 the installed-options list shows the options as they are now).
 LRESULT PrinterQueryButtonProc(PAGECALL* call, UINT message, WPARAM wParam, LPARAM lParam, CONTROLROW* row);
 
-// Whether an answer's address may be stored and opened: a host name, a
-// dotted IPv4 address or an IPv6 address (bare or in brackets).
-bool IsPrinterHost(std::string_view text);
+// The host an answer's address names, as it is stored and opened: a host
+// name, an IPv6 address (bare or in brackets; *host without them), or an
+// IPv4 address of four numbers of up to three digits, in its decimal form
+// ("127.077.001.002" is 127.77.1.2). False for anything else, among it a
+// name a browser would read as a number ("0x7f.0.0.1", "127.1").
+bool PrinterHost(std::string_view text, std::string* host);

@@ -12,6 +12,8 @@
 #include "model/items.h"
 #include "model/model_query.h"
 #include "model/printer_record.h"
+#include "pages/own_dialogs.h"
+#include "pages/page_rules.h"
 #include "sheets/sheet_session.h"
 #include "ui/pxlui.h"
 #include "ui_internal.h"
@@ -25,6 +27,7 @@ namespace {
 constexpr WORD SHEET_DEVICE = 1;
 constexpr WORD SHEET_DOCUMENT = 2;
 constexpr UINT IDI_SHEET = 64082;
+constexpr UINT IDS_SETTINGS_NOT_SAVED = 378;
 
 struct PAGEDESC {
   WORD templateId;
@@ -251,8 +254,11 @@ LONG DrvDevicePropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) {
       // The printer's settings are stored only when the user confirmed them
       // and may change them; a read-only sheet closes with OK and stores
       // nothing.
-      if (set->Result == CPSUI_OK && context->ui->changesAllowed && !SaveDeviceSettings(context))
+      if (set->Result == CPSUI_OK && context->ui->changesAllowed && !SaveDeviceSettings(context)) {
+        // The printer keeps the settings it had; the sheet stays open.
+        ShowOwnWarning(GetActiveWindow(), ResourceText(IDS_SETTINGS_NOT_SAVED));
         return -1;
+      }
       info->Result = static_cast<ULONG_PTR>(set->Result);
       return 1;
     }

@@ -1,22 +1,29 @@
 // The saved sets as a list and as their registry store: one subkey a set
 // (flag01 to flag20, in list order) under the model's key, with its name,
-// comment, read-only flag and the whole DRVDEVMODE. What the store holds is
-// outside input: a record of another size or driver, or a text that fills
-// its value without a terminator, never reaches the sheet as it stands.
+// comment, read-only flag and the whole DRVDEVMODE, saved whole or not at
+// all. What the store holds is outside input: a record of another size or
+// driver, or a text that fills its value without a terminator, never
+// reaches the sheet as it stands, and nothing the sheet did not read is
+// lost when it saves.
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "kernel/global_memory.h"
 #include "model/conversions.h"
 #include "model/defaults.h"
+#include "kernel/last_error.h"
+#include "model/job_secrets.h"
 #include "model/model_query.h"
+#include "model/settings_store.h"
 #include "ui_internal.h"
 #include "user/resources.h"
 #include "user_settings/user_settings.h"
+#include "win/errors.h"
 #include "win/winreg.h"
 
 namespace {
@@ -29,56 +36,50 @@ constexpr char16_t kComment[] = u"Comment";
 constexpr char16_t kReadOnly[] = u"ReadOnly";
 constexpr char16_t kDevMode[] = u"DevMode";
 
-// A key opened or made, closed at scope end.
-class Key {
- public:
-  Key() = default;
-  ~Key() {
-    if (key_ != nullptr) RegCloseKey(key_);
-  }
-  Key(const Key&) = delete;
-  Key& operator=(const Key&) = delete;
-  HKEY* out() { return &key_; }
-  HKEY get() const { return key_; }
-
- private:
-  HKEY key_ = nullptr;
-};
-
 std::u16string SubkeyName(int position) {
   char name[16];
   std::snprintf(name, sizeof name, "flag%02d", position);
   return std::u16string(name, name + std::strlen(name));
 }
 
+// Every value of every subkey of the version key is the store's; the
+// version key's own values are the mechanism's.
+bool OwnsSetValue(const std::u16string& subkey, const std::u16string&) { return !subkey.empty(); }
+
+// A stored set's records keep no job secret, an earlier version's either.
+void BlankStoredSecrets(STOREIMAGE* image) {
+  for (STOREENTRY& e : *image)
+    if (SameStoreName(e.name, kDevMode)) BlankDevmodeJobSecrets(e.bytes.data(), e.bytes.size());
+}
+
+const STOREDESC kSettingStore{u"UserSetting", OwnsSetValue, nullptr, BlankStoredSecrets};
+
 // A text value into a field of `chars` characters and a terminator: a
 // missing value is an empty text; a value of another type, or one longer
 // than the field, is damage.
-bool ReadText(HKEY key, LPCWSTR name, WCHAR* field, size_t chars) {
-  std::vector<WCHAR> buffer(chars + 1, u'\0');
-  DWORD type = 0;
-  auto bytes = static_cast<DWORD>(buffer.size() * sizeof(WCHAR));
-  const LSTATUS r = RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &bytes);
+bool ReadText(const STOREENTRY* value, WCHAR* field, size_t chars) {
   field[0] = u'\0';
-  if (r == ERROR_FILE_NOT_FOUND) return true;
-  if (r != ERROR_SUCCESS || type != REG_SZ) return false;
+  if (value == nullptr) return true;
+  if (value->type != REG_SZ || value->bytes.size() > (chars + 1) * sizeof(WCHAR)) return false;
+  std::vector<WCHAR> text(chars + 1, u'\0');
+  const size_t stored = value->bytes.size() / sizeof(WCHAR);
+  if (stored > 0) std::memcpy(text.data(), value->bytes.data(), stored * sizeof(WCHAR));
   // The text ends at its first terminator, or where the value ends; a text
   // that goes on beyond the field is too long.
-  const size_t stored = bytes / sizeof(WCHAR);
-  if (stored > chars && buffer[chars] != u'\0') return false;
+  if (stored > chars && text[chars] != u'\0') return false;
   size_t n = 0;
-  while (n < stored && n < chars && buffer[n] != u'\0') ++n;
-  std::copy(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(n), field);
+  while (n < stored && n < chars && text[n] != u'\0') ++n;
+  std::copy(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(n), field);
   field[n] = u'\0';
   return true;
 }
 
-bool WriteText(HKEY key, LPCWSTR name, const WCHAR* text) {
+std::vector<BYTE> TextBytes(const WCHAR* text) {
   size_t n = 0;
   while (text[n] != u'\0') ++n;
   // An empty text is stored as its terminator alone.
-  const auto bytes = static_cast<DWORD>((n == 0 ? 1 : n) * sizeof(WCHAR));
-  return RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text), bytes) == ERROR_SUCCESS;
+  const auto* bytes = reinterpret_cast<const BYTE*>(text);
+  return std::vector<BYTE>(bytes, bytes + (n == 0 ? 1 : n) * sizeof(WCHAR));
 }
 
 // This driver's own record, whole: the public part of this version, the
@@ -93,52 +94,83 @@ bool IsOwnRecord(MODELDB* model, const DRVDEVMODE& record) {
   return ValidateDevmode(model, &copy, &scratch) != FALSE;
 }
 
-bool ReadSet(HKEY key, MODELDB* model, USERSETTING* set) {
-  if (!ReadText(key, kPrintName, set->name, USERSETTING_NAME_CHARS + 1) ||
-      !ReadText(key, kComment, set->comment, USERSETTING_COMMENT_CHARS + 1))
+// One subkey's values in the image: [begin, end).
+struct StoredSet {
+  std::u16string subkey;
+  size_t begin, end;
+};
+
+std::vector<StoredSet> StoredSets(const STOREIMAGE& image) {
+  std::vector<StoredSet> sets;
+  for (size_t i = 0; i < image.size(); ++i) {
+    if (sets.empty() || !SameStoreName(sets.back().subkey, image[i].subkey)) sets.push_back({image[i].subkey, i, i});
+    sets.back().end = i + 1;
+  }
+  return sets;
+}
+
+const STOREENTRY* ValueOf(const STOREIMAGE& image, const StoredSet& set, const char16_t* name) {
+  return FindStoreEntry(image, set.subkey, name);
+}
+
+bool ReadSet(const STOREIMAGE& image, const StoredSet& stored, MODELDB* model, USERSETTING* set) {
+  if (!ReadText(ValueOf(image, stored, kPrintName), set->name, USERSETTING_NAME_CHARS + 1) ||
+      !ReadText(ValueOf(image, stored, kComment), set->comment, USERSETTING_COMMENT_CHARS + 1))
     return false;
-  DWORD type = 0, flag = 0;
-  DWORD bytes = sizeof flag;
-  LSTATUS r = RegQueryValueExW(key, kReadOnly, nullptr, &type, reinterpret_cast<BYTE*>(&flag), &bytes);
-  if (r == ERROR_SUCCESS && (type != REG_DWORD || bytes != sizeof flag)) return false;
-  if (r != ERROR_SUCCESS && r != ERROR_FILE_NOT_FOUND) return false;
-  set->readOnly = r == ERROR_SUCCESS && flag != 0 ? 1 : 0;
-  // One byte more than a record: a longer value does not fit and is damage.
-  std::vector<BYTE> record(sizeof(DRVDEVMODE) + 1, 0);
-  bytes = static_cast<DWORD>(record.size());
-  r = RegQueryValueExW(key, kDevMode, nullptr, &type, record.data(), &bytes);
-  if (r != ERROR_SUCCESS || type != REG_BINARY || bytes != sizeof(DRVDEVMODE)) return false;
-  std::memcpy(&set->settings, record.data(), sizeof(DRVDEVMODE));
+  const STOREENTRY* flag = ValueOf(image, stored, kReadOnly);
+  if (flag != nullptr && (flag->type != REG_DWORD || flag->bytes.size() != sizeof(DWORD))) return false;
+  DWORD read_only = 0;
+  if (flag != nullptr) std::memcpy(&read_only, flag->bytes.data(), sizeof read_only);
+  set->readOnly = read_only != 0 ? 1 : 0;
+  const STOREENTRY* record = ValueOf(image, stored, kDevMode);
+  if (record == nullptr || record->type != REG_BINARY || record->bytes.size() != sizeof(DRVDEVMODE)) return false;
+  std::memcpy(&set->settings, record->bytes.data(), sizeof(DRVDEVMODE));
   if (!IsOwnRecord(model, set->settings)) return false;
   TerminateItemTexts(&set->settings, nullptr);
   return true;
 }
 
-bool WriteSet(HKEY version, const std::u16string& name, const USERSETTING& set) {
-  Key key;
-  if (RegCreateKeyExW(version, name.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, key.out(),
-                      nullptr) != ERROR_SUCCESS)
-    return false;
-  const DWORD flag = set.readOnly;
-  return WriteText(key.get(), kPrintName, set.name) && WriteText(key.get(), kComment, set.comment) &&
-         RegSetValueExW(key.get(), kReadOnly, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&flag), sizeof flag) ==
-             ERROR_SUCCESS &&
-         RegSetValueExW(key.get(), kDevMode, 0, REG_BINARY, reinterpret_cast<const BYTE*>(&set.settings),
-                        sizeof(DRVDEVMODE)) == ERROR_SUCCESS;
-}
-
-// Every subkey of the version key, in the registry's order; false when they
-// cannot all be listed.
-bool Subkeys(HKEY version, std::vector<std::u16string>* names) {
-  for (DWORD i = 0;; ++i) {
-    WCHAR name[256] = {};
-    DWORD chars = 256;
-    const LSTATUS r = RegEnumKeyExW(version, i, name, &chars, nullptr, nullptr, nullptr, nullptr);
-    if (r == ERROR_NO_MORE_ITEMS) return true;
-    if (r != ERROR_SUCCESS) return false;
-    names->emplace_back(name, chars);
+// The sets of the store, in its order; `shown` gets the first USERSETTING_MAX
+// valid ones (into the list when given), `unshown` the valid ones after them.
+void ReadSets(const STOREIMAGE& image, MODELDB* model, USERSETTINGLIST* list, std::vector<StoredSet>* unshown) {
+  int valid = 0;
+  for (const StoredSet& stored : StoredSets(image)) {
+    USERSETTING* set = NewUserSetting();
+    if (set == nullptr) return;
+    if (!ReadSet(image, stored, model, set)) {
+      GlobalFree(set);  // damaged or foreign: left out
+      continue;
+    }
+    // Only the first set may be the read-only defaults: a flag on another
+    // would make a set no one can delete.
+    if (valid > 0) set->readOnly = 0;
+    if (++valid > USERSETTING_MAX) {
+      if (unshown != nullptr) unshown->push_back(stored);
+      GlobalFree(set);
+      continue;
+    }
+    if (list == nullptr || !AppendUserSetting(list, set)) GlobalFree(set);
   }
 }
+
+void AddValue(STOREIMAGE* image, const std::u16string& subkey, const char16_t* name, DWORD type,
+              std::vector<BYTE> bytes) {
+  image->push_back(STOREENTRY{subkey, name, type, std::move(bytes)});
+}
+
+void AddSet(STOREIMAGE* image, const std::u16string& subkey, const USERSETTING& set) {
+  AddValue(image, subkey, kPrintName, REG_SZ, TextBytes(set.name));
+  AddValue(image, subkey, kComment, REG_SZ, TextBytes(set.comment));
+  const DWORD flag = set.readOnly;
+  const auto* flag_bytes = reinterpret_cast<const BYTE*>(&flag);
+  AddValue(image, subkey, kReadOnly, REG_DWORD, std::vector<BYTE>(flag_bytes, flag_bytes + sizeof flag));
+  DRVDEVMODE stored = set.settings;
+  BlankJobSecrets(&stored);
+  const auto* record = reinterpret_cast<const BYTE*>(&stored);
+  AddValue(image, subkey, kDevMode, REG_BINARY, std::vector<BYTE>(record, record + sizeof stored));
+}
+
+StoreLock LockStore(const std::u16string& path) { return MachineStoreLock(path, u"The saved settings"); }
 
 }  // namespace
 
@@ -210,59 +242,48 @@ bool LoadUserSettings(MODELDB* model, USERSETTINGLIST* list) {
   FreeUserSettings(list);
   std::u16string path;
   if (!UserSettingKeyPath(model, &path)) return false;
-  Key version;
-  const LSTATUS opened = RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, version.out());
-  if (opened == ERROR_FILE_NOT_FOUND) return true;
-  if (opened != ERROR_SUCCESS) return false;
-  std::vector<std::u16string> names;
-  bool whole = Subkeys(version.get(), &names);
-  for (const std::u16string& name : names) {
-    Key key;
-    if (RegOpenKeyExW(version.get(), name.c_str(), 0, KEY_READ, key.out()) != ERROR_SUCCESS) {
-      whole = false;
-      break;
-    }
-    USERSETTING* set = NewUserSetting();
-    if (set == nullptr) {
-      whole = false;
-      break;
-    }
-    if (!ReadSet(key.get(), model, set)) {
-      GlobalFree(set);  // damaged or foreign: left out
-      continue;
-    }
-    if (!AppendUserSetting(list, set)) {
-      GlobalFree(set);
-      whole = false;
-      break;
-    }
+  STORELOADED loaded;
+  {
+    StoreLock lock = LockStore(path);
+    if (!lock.held()) return false;
+    std::unique_ptr<StoreBackend> backend = OpenRegistryStore(HKEY_LOCAL_MACHINE, path);
+    if (LoadStore(*backend, kSettingStore, &loaded) != ERROR_SUCCESS) return false;
   }
+  ReadSets(loaded.image, model, list, nullptr);
   list->current = list->first;
-  return whole;
+  return true;
 }
 
 bool SaveUserSettings(MODELDB* model, const USERSETTINGLIST* list) {
   std::u16string path;
   if (!UserSettingKeyPath(model, &path)) return false;
-  Key version;
-  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
-                      version.out(), nullptr) != ERROR_SUCCESS)
+  StoreLock lock = LockStore(path);
+  if (!lock.held()) return false;
+  std::unique_ptr<StoreBackend> backend = OpenRegistryStore(HKEY_LOCAL_MACHINE, path);
+  STORELOADED loaded;
+  if (DWORD rc = LoadStore(*backend, kSettingStore, &loaded); rc != ERROR_SUCCESS) {
+    SetLastError(rc);
     return false;
-  std::vector<std::u16string> written;
-  for (const USERSETTING* set = list->first; set != nullptr; set = set->next) {
-    written.push_back(SubkeyName(static_cast<int>(written.size()) + 1));
-    if (!WriteSet(version.get(), written.back(), *set)) return false;
   }
-  // Only now what the list no longer holds goes.
-  std::vector<std::u16string> present;
-  if (!Subkeys(version.get(), &present)) return false;
-  bool ok = true;
-  for (const std::u16string& name : present) {
-    bool kept = false;
-    for (const std::u16string& w : written) kept = kept || w == name;
-    if (!kept && RegDeleteTreeW(version.get(), name.c_str()) != ERROR_SUCCESS) ok = false;
+  // The list holds the first sets of the store; the valid ones after them,
+  // which it has no room for, stay in the store behind the list's.
+  std::vector<StoredSet> unshown;
+  ReadSets(loaded.image, model, nullptr, &unshown);
+  STOREIMAGE image;
+  int position = 0;
+  for (const USERSETTING* set = list->first; set != nullptr; set = set->next) AddSet(&image, SubkeyName(++position), *set);
+  for (const StoredSet& kept : unshown) {
+    const std::u16string subkey = SubkeyName(++position);
+    for (size_t i = kept.begin; i < kept.end; ++i) {
+      STOREENTRY value = loaded.image[i];
+      value.subkey = subkey;
+      image.push_back(std::move(value));
+    }
   }
-  return ok;
+  BlankStoredSecrets(&image);
+  const DWORD rc = SaveStore(*backend, kSettingStore, std::move(image));
+  if (rc != ERROR_SUCCESS) SetLastError(rc);
+  return rc == ERROR_SUCCESS;
 }
 
 bool InsertDefaultsSet(MODELDB* model, LPCWSTR deviceName, USERSETTINGLIST* list) {

@@ -59,13 +59,16 @@ void CopySettingText(WCHAR* field, size_t chars, const std::u16string& text);
 // it) or that has no name.
 bool UserSettingKeyPath(MODELDB* model, std::u16string* path);
 // Loads the sets of the model into the list (emptied first), in the store's
-// order; sets whose records are damaged or of another driver are left out.
-// The first becomes current. False when the store could not be read to its
-// end (the list keeps what was read).
+// order, at most USERSETTING_MAX; sets whose records are damaged or of
+// another driver are left out, and only the first set may be read-only.
+// The first becomes current. False when the store could not be read (the
+// list is empty then).
 bool LoadUserSettings(MODELDB* model, USERSETTINGLIST* list);
-// Writes the list as the store, in list order. The sets are written first
-// and the stale ones removed only after all were written, so a store that
-// fails keeps every set it had.
+// Saves the list as the store, in list order (flag01, flag02, ...), whole or
+// not at all (model/settings_store.h). The store's valid sets the list had
+// no room for stay, behind the list's; no stored record keeps a job secret
+// (model/job_secrets.h). False, with the last error of the write that
+// failed, when the store is as it was.
 bool SaveUserSettings(MODELDB* model, const USERSETTINGLIST* list);
 // The model's defaults as the list's read-only first set, named by string
 // 530 (the device name of the working settings in its record).

@@ -37,7 +37,9 @@ int InsertStampSorted(STAMPLIST* list, const STAMPRECORD* record) {
     delete copy;
     return -1;
   }
-  TerminateStampTexts(copy);
+  // Every entry is in range, wherever it came from (the store, the
+  // resource library's defaults, the page).
+  BringStampIntoRange(copy);
   const std::string key = StampSortKey(*copy);
   int position = 0;
   STAMPNODE* before = list->first;

@@ -83,6 +83,31 @@ void TerminateStampTexts(STAMPRECORD* record) {
   record->face[STAMP_FACE_CHARS - 1] = u'\0';
 }
 
+void BringStampIntoRange(STAMPRECORD* r) {
+  TerminateStampTexts(r);
+  // The record is packed: its fields are read and written whole.
+  constexpr int kTurn = 360;
+  if (r->angle < -kTurn / 2 || r->angle > kTurn / 2) {
+    int a = r->angle % kTurn;  // -359 to 359
+    if (a > kTurn / 2) a -= kTurn;
+    if (a < -kTurn / 2) a += kTurn;
+    r->angle = static_cast<SHORT>(a);
+  }
+  auto flag = [](DWORD value) -> DWORD { return value != 0 ? 1 : 0; };
+  r->firstPageOnly = flag(r->firstPageOnly);
+  r->fourCorners = flag(r->fourCorners);
+  r->transparent = flag(r->transparent);
+  r->centred = flag(r->centred);
+  if (r->style > (STAMP_ITALIC | STAMP_BOLD)) r->style = 0;
+  if (r->frame > STAMP_FRAME_SQUARE) r->frame = STAMP_FRAME_NONE;
+  auto rgb = [](DWORD value, bool customAllowed) -> DWORD {
+    return customAllowed && value == STAMP_CUSTOM_COLOUR ? value : value & 0x00FFFFFF;
+  };
+  r->colour = rgb(r->colour, true);
+  r->colourChoice = rgb(r->colourChoice, true);
+  r->customColour = rgb(r->customColour, false);
+}
+
 bool ReadStampItems(StampColumn column, const DRVDEVMODE* pdm, const PRINTERDATA* ppd, STAMPRECORD* r) {
   const STAMPITEMS& i = StampItems(column);
   STAMPRECORD out{};

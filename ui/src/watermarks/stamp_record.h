@@ -69,6 +69,15 @@ const STAMPITEMS& StampItems(StampColumn column);
 // Forces the NUL at the end of the text and the face: a record from the
 // registry or a job's settings may lack it.
 void TerminateStampTexts(STAMPRECORD* record);
+// Brings a record from outside (a stored value, damaged or written by
+// another program) into what its fields hold, keeping what it draws: the
+// texts end within their fields, an angle beyond -180 to 180 loses its
+// whole turns, flags are 0 or 1, a style or frame of no known kind is the
+// plain one (regular, none), and colours are RGB values (the drawing
+// colour and the colour choice may stand for the custom colour). Values in
+// range are kept. The size and the offsets have the ranges of the printer's
+// model, which the merge of the job's settings holds them to.
+void BringStampIntoRange(STAMPRECORD* record);
 
 // Reads a column of the settings into a record (number 0); false when an
 // item cannot be read or its type is not the field's. Texts are bounded

@@ -3,17 +3,22 @@
 #include "watermarks/stamp_store.h"
 
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <vector>
 
+#include "kernel/last_error.h"
 #include "model/model_query.h"
+#include "model/settings_store.h"
 #include "user/resources.h"
+#include "win/errors.h"
 #include "win/winreg.h"
 
 namespace {
 
 constexpr UINT IDS_STORE_BASE = 5016;
 constexpr WORD kFirstDefault = 256;
-constexpr LPCWSTR kCountValue = u"RegStampNum";
+constexpr char16_t kCountValue[] = u"RegStampNum";
 
 std::u16string ValueName(int number) {
   char name[16];
@@ -21,31 +26,39 @@ std::u16string ValueName(int number) {
   return std::u16string(name, name + std::char_traits<char>::length(name));
 }
 
-// A key of the machine tree, closed at scope end.
-class Key {
- public:
-  ~Key() {
-    if (h_ != nullptr) RegCloseKey(h_);
-  }
-  bool Open(const std::u16string& path) {
-    return RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &h_) == ERROR_SUCCESS;
-  }
-  bool Create(const std::u16string& path) {
-    DWORD disposition = 0;
-    return RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
-                           nullptr, &h_, &disposition) == ERROR_SUCCESS;
-  }
-  HKEY get() const { return h_; }
+// The store's values: RegStamp01 to RegStamp20 and the count. Other values
+// of the key (RegStamp21, a value of another program) are left alone.
+bool OwnsStampValue(const std::u16string& subkey, const std::u16string& name) {
+  if (!subkey.empty()) return false;
+  if (SameStoreName(name, kCountValue)) return true;
+  for (int number = 1; number <= STAMPLIST_MAX; ++number)
+    if (SameStoreName(name, ValueName(number))) return true;
+  return false;
+}
 
- private:
-  HKEY h_ = nullptr;
-};
+const STOREDESC kStampStore{u"Stamps", OwnsStampValue, nullptr, nullptr};
 
-// The size and type of a stored value; false when it is missing.
-bool ValueShape(HKEY key, const std::u16string& name, DWORD* type, DWORD* size) {
-  *type = 0;
-  *size = 0;
-  return RegQueryValueExW(key, name.c_str(), nullptr, type, nullptr, size) == ERROR_SUCCESS;
+StoreLock LockStore(const STAMPSTORE& store) { return MachineStoreLock(store.key, u"The watermarks"); }
+
+// The store as the last whole save left it (the caller holds its lock).
+bool LoadImage(const STAMPSTORE& store, STOREIMAGE* image) {
+  std::unique_ptr<StoreBackend> backend = OpenRegistryStore(HKEY_LOCAL_MACHINE, store.key);
+  STORELOADED loaded;
+  if (LoadStore(*backend, kStampStore, &loaded) != ERROR_SUCCESS) return false;
+  *image = std::move(loaded.image);
+  return true;
+}
+
+bool SaveImage(const STAMPSTORE& store, const STOREIMAGE& image) {
+  std::unique_ptr<StoreBackend> backend = OpenRegistryStore(HKEY_LOCAL_MACHINE, store.key);
+  const DWORD rc = SaveStore(*backend, kStampStore, image);
+  if (rc != ERROR_SUCCESS) SetLastError(rc);
+  return rc == ERROR_SUCCESS;
+}
+
+STOREENTRY CountEntry(DWORD count) {
+  const auto* bytes = reinterpret_cast<const BYTE*>(&count);
+  return STOREENTRY{u"", kCountValue, REG_DWORD, std::vector<BYTE>(bytes, bytes + sizeof count)};
 }
 
 // The default set, numbered: a number the resource gives twice or outside
@@ -63,28 +76,6 @@ bool LoadDefaultSet(HMODULE resources, STAMPLIST* list) {
     for (int k = 0; !taken && StampAt(list, k) != nullptr; ++k) taken = StampAt(list, k)->number == record.number;
     if (taken) record.number = static_cast<WORD>(LowestFreeStampNumber(list));
     if (InsertStampSorted(list, &record) < 0) return false;
-  }
-  return true;
-}
-
-// Replaces a damaged store by the default set: the defaults are written
-// over it first, so a write that fails leaves no less than there was.
-bool RebuildStore(const STAMPSTORE& store) {
-  STAMPLIST* defaults = CreateStampList();
-  const bool ok = defaults != nullptr && LoadDefaultSet(store.resources, defaults) &&
-                  SaveStampListTo(store, defaults) >= 0 && WriteStampCount(store, StampCount(defaults));
-  FreeStampList(defaults);
-  return ok;
-}
-
-// The first of RegStamp01 to RegStamp20 that exists has the record's size
-// (or none exists).
-bool FirstValueWhole(const STAMPSTORE& store) {
-  Key key;
-  if (!key.Open(store.key)) return true;
-  for (int number = 1; number <= STAMPLIST_MAX; ++number) {
-    DWORD type = 0, size = 0;
-    if (ValueShape(key.get(), ValueName(number), &type, &size)) return size == sizeof(STAMPRECORD);
   }
   return true;
 }
@@ -133,89 +124,74 @@ BOOL LoadDefaultStamp(HMODULE resources, STAMPRECORD* record, int index, BOOL* m
 }
 
 BOOL WriteDefaultStampsTo(const STAMPSTORE& store) {
-  {
-    Key existing;
-    if (existing.Open(store.key)) return TRUE;
-  }
+  // Only a store that does not exist gets the defaults: one a user emptied,
+  // or one with a damaged value, is the user's.
+  if (StampStoreExists(store)) return TRUE;
   STAMPLIST* defaults = CreateStampList();
-  const bool ok = defaults != nullptr && LoadDefaultSet(store.resources, defaults) &&
-                  SaveStampListTo(store, defaults) >= 0 && WriteStampCount(store, StampCount(defaults));
+  const bool ok = defaults != nullptr && LoadDefaultSet(store.resources, defaults) && SaveStampListTo(store, defaults) >= 0;
   FreeStampList(defaults);
   return ok ? TRUE : FALSE;
+}
+
+bool StampStoreExists(const STAMPSTORE& store) {
+  STOREIMAGE image;
+  StoreLock lock = LockStore(store);
+  // A store that cannot be read now is not taken for a missing one.
+  if (!lock.held() || !LoadImage(store, &image)) return true;
+  return !image.empty();
 }
 
 STAMPLIST* LoadStampListFrom(const STAMPSTORE& store) {
   STAMPLIST* list = CreateStampList();
   if (list == nullptr) return nullptr;
-  // A damaged store is replaced once a load: without the right to write it
-  // (the usual case), the damaged values are only skipped.
-  bool rebuilt = false;
-  if (!FirstValueWhole(store)) {
-    rebuilt = true;
-    RebuildStore(store);
+  STOREIMAGE image;
+  {
+    StoreLock lock = LockStore(store);
+    if (!lock.held() || !LoadImage(store, &image)) return list;
   }
-  for (bool again = true; again;) {
-    again = false;
-    Key key;
-    if (!key.Open(store.key)) return list;
-    for (int number = 1; number <= STAMPLIST_MAX && StampCount(list) < STAMPLIST_MAX; ++number) {
-      const std::u16string name = ValueName(number);
-      DWORD type = 0, size = 0;
-      if (!ValueShape(key.get(), name, &type, &size)) continue;
-      if (number == 1 && size != sizeof(STAMPRECORD) && !rebuilt) {
-        rebuilt = true;
-        if (RebuildStore(store)) {
-          again = true;
-          break;
-        }
-      }
-      if (type != REG_BINARY || size != sizeof(STAMPRECORD)) continue;
-      STAMPRECORD record{};
-      DWORD read = sizeof record;
-      if (RegQueryValueExW(key.get(), name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&record), &read) !=
-              ERROR_SUCCESS ||
-          read != sizeof record)
-        continue;
-      // The value's name numbers the record, whatever it says itself: the
-      // next save writes it back under the same name.
-      record.number = static_cast<WORD>(number);
-      TerminateStampTexts(&record);
-      if (InsertStampSorted(list, &record) < 0) break;
-    }
-    if (again) {
-      FreeStampList(list);
-      list = CreateStampList();
-      if (list == nullptr) return nullptr;
-    }
+  // A damaged value (of another size or type) is skipped, whichever it is:
+  // the others are the user's watermarks.
+  for (int number = 1; number <= STAMPLIST_MAX && StampCount(list) < STAMPLIST_MAX; ++number) {
+    const STOREENTRY* value = FindStoreEntry(image, u"", ValueName(number));
+    if (value == nullptr || value->type != REG_BINARY || value->bytes.size() != sizeof(STAMPRECORD)) continue;
+    STAMPRECORD record{};
+    std::memcpy(&record, value->bytes.data(), sizeof record);
+    // The value's name numbers the record, whatever it says itself: the
+    // next save writes it back under the same name.
+    record.number = static_cast<WORD>(number);
+    TerminateStampTexts(&record);
+    if (InsertStampSorted(list, &record) < 0) break;
   }
   return list;
 }
 
 int SaveStampListTo(const STAMPSTORE& store, const STAMPLIST* list) {
-  Key key;
-  if (!key.Create(store.key)) return -1;
+  STOREIMAGE image;
   bool kept[STAMPLIST_MAX + 1] = {};
   int written = 0;
   for (const STAMPNODE* n = list != nullptr ? list->first : nullptr; n != nullptr && written < STAMPLIST_MAX;
        n = n->next) {
     const WORD number = n->record->number;
     if (number < 1 || number > STAMPLIST_MAX || kept[number]) return -1;
-    if (RegSetValueExW(key.get(), ValueName(number).c_str(), 0, REG_BINARY, reinterpret_cast<const BYTE*>(n->record),
-                       sizeof(STAMPRECORD)) != ERROR_SUCCESS)
-      return -1;
+    const auto* bytes = reinterpret_cast<const BYTE*>(n->record);
+    image.push_back(STOREENTRY{u"", ValueName(number), REG_BINARY, std::vector<BYTE>(bytes, bytes + sizeof(STAMPRECORD))});
     kept[number] = true;
     ++written;
   }
-  for (int number = 1; number <= STAMPLIST_MAX; ++number) {
-    if (kept[number]) continue;
-    const LSTATUS s = RegDeleteValueW(key.get(), ValueName(number).c_str());
-    if (s != ERROR_SUCCESS && s != ERROR_FILE_NOT_FOUND) return -1;
-  }
+  image.push_back(CountEntry(static_cast<DWORD>(written)));
+  StoreLock lock = LockStore(store);
+  if (!lock.held() || !SaveImage(store, image)) return -1;
   return written;
 }
 
 BOOL WriteStampCount(const STAMPSTORE& store, DWORD count) {
-  Key key;
-  return key.Create(store.key) && RegSetValueExW(key.get(), kCountValue, 0, REG_DWORD,
-                                                 reinterpret_cast<const BYTE*>(&count), sizeof count) == ERROR_SUCCESS;
+  StoreLock lock = LockStore(store);
+  STOREIMAGE image;
+  if (!lock.held() || !LoadImage(store, &image)) return FALSE;
+  const STOREENTRY counted = CountEntry(count);
+  const STOREENTRY* now = FindStoreEntry(image, u"", kCountValue);
+  if (now != nullptr && now->type == counted.type && now->bytes == counted.bytes) return TRUE;
+  if (now != nullptr) image.erase(image.begin() + (now - image.data()));
+  image.push_back(counted);
+  return SaveImage(store, image) ? TRUE : FALSE;
 }

@@ -1,8 +1,16 @@
 #include "asnkit/asn_value.h"
 
+#include <bit>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <typeinfo>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "basekit/memory.h"
 #include "small_vector.h"
@@ -10,17 +18,8 @@
 using NVrcAsnValue::EAsnType;
 using NVrcResult::ECode;
 
-bool NVrcAsnValue::is_known_type(int32_t tag) {
-  switch (tag) {
-    case eInteger: case eOctetString: case eNull: case eObjectId:
-    case eIpAddress: case eCounter: case eGauge: case eTimeTicks:
-    case eOpaque: case eCounter64:
-    case eNoSuchObject: case eNoSuchInstance: case eEndOfMibView:
-      return true;
-    default:
-      return false;
-  }
-}
+// Sets an identifier through its interface (any implementation).
+static ECode vrc_asn_object_id_set_ber_through(IVrcAsnObjectID* oid, const uint8_t* contents, size_t n);
 
 namespace {
 
@@ -83,6 +82,72 @@ bool parse_ipv4(const char* text, uint8_t out[4]) {
   return *p == 0;
 }
 
+// Decodes the contents of a BER object identifier into out, which has room
+// for n + 1 sub-identifiers: base-128 groups of at most 32 bits, the first
+// one split in two. The count, or 0 for contents that are not such groups
+// (n is not 0).
+[[gnu::always_inline]] inline size_t decode_subids(const uint8_t* bytes, size_t n, uint32_t* out) {
+  size_t i = 0, count = 0;
+  // One group of several bytes at bytes[i] (its first byte has bit 7 set).
+  auto group = [&](uint32_t* to) {
+    uint64_t v = 0;
+    uint8_t b = 0;
+    do {
+      if (i == n) return false;
+      b = bytes[i++];
+      v = (v << 7) | (b & 0x7F);
+      if (v > 0xFFFFFFFFull) return false;
+    } while ((b & 0x80) != 0);
+    *to = static_cast<uint32_t>(v);
+    return true;
+  };
+  uint32_t first = bytes[0];
+  if (first < 0x80) {
+    i = 1;
+  } else if (!group(&first)) {
+    return 0;
+  }
+  out[0] = first < 40 ? 0 : first < 80 ? 1 : 2;
+  out[1] = first - 40 * out[0];
+  count = 2;
+  // Every group ends at a byte below 128, so count + (n - i) never passes
+  // n + 1, and eight sub-identifiers fit whenever eight bytes are left.
+  // Most sub-identifiers are below 128, one byte each: runs of them are
+  // widened eight bytes at a time, as far as the next group of several.
+  while (std::endian::native == std::endian::little && n - i >= 8) {
+    uint64_t eight;
+    std::memcpy(&eight, bytes + i, 8);
+#if defined(__SSE2__)
+    const __m128i raw = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + i));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i words = _mm_unpacklo_epi8(raw, zero);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + count), _mm_unpacklo_epi16(words, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + count + 4), _mm_unpackhi_epi16(words, zero));
+#else
+    for (size_t k = 0; k < 8; ++k) out[count + k] = bytes[i + k];
+#endif
+    const uint64_t high = eight & 0x8080808080808080ull;
+    if (high == 0) {
+      count += 8;
+      i += 8;
+      continue;
+    }
+    // The lowest set bit (little-endian) marks the first byte of a group.
+    const size_t singles = static_cast<size_t>(std::countr_zero(high)) / 8;
+    count += singles;
+    i += singles;
+    if (!group(&out[count++])) return 0;
+  }
+  while (i < n) {
+    if (bytes[i] < 0x80) {
+      out[count++] = bytes[i++];
+    } else if (!group(&out[count++])) {
+      return 0;
+    }
+  }
+  return count;
+}
+
 class CAsnValue final : public IVrcAsnObjectID, public vrc::Cached {
   // The bytes of an octet kind live in the sub-identifier store.
   const uint8_t* byte_data() const { return reinterpret_cast<const uint8_t*>(subids_.data()); }
@@ -94,9 +159,16 @@ class CAsnValue final : public IVrcAsnObjectID, public vrc::Cached {
   }
 
  public:
-  explicit CAsnValue(EAsnType t) : type_(t), shape_(shape_of(t)) {}
+  // home: the shared block the value was made in, NULL when made alone.
+  explicit CAsnValue(EAsnType t, vrc::SharedBlock* home = nullptr) : type_(t), shape_(shape_of(t)), home_(home) {}
 
   void release() override { delete this; }
+  // A delete (release's or anyone's) gives the storage back where it came from.
+  static void operator delete(CAsnValue* value, std::destroying_delete_t) noexcept {
+    vrc::SharedBlock* home = value->home_;
+    value->~CAsnValue();
+    vrc::free_object(value, sizeof(CAsnValue), home);
+  }
 
   CAsnValue* clone(ECode* err) const override {
     CAsnValue* c = vrc::create<CAsnValue>(type_);
@@ -298,6 +370,17 @@ class CAsnValue final : public IVrcAsnObjectID, public vrc::Cached {
     return subids_.assign(parsed.data(), parsed.size()) ? NVrcResult::eOk : NVrcResult::eOutOfMemory;
   }
   const uint32_t* subids() const override { return subids_.data(); }
+  // From BER contents, decoded in place when they fit the identifier's room.
+  ECode set_ber(const uint8_t* bytes, size_t n) {
+    if (n == 0) {
+      empty();
+      return NVrcResult::eOk;
+    }
+    if (n + 1 > subids_.capacity()) return vrc_asn_object_id_set_ber_through(this, bytes, n);
+    const size_t count = decode_subids(bytes, n, subids_.data());
+    subids_.set_size(count);
+    return count != 0 ? NVrcResult::eOk : NVrcResult::eUndecodable;
+  }
   size_t heap_bytes() const { return subids_.heap_bytes(); }
   ECode assign(const uint32_t* subids, size_t n) override {
     if (n != 0 && subids == nullptr) return NVrcResult::eBadArgument;
@@ -307,6 +390,7 @@ class CAsnValue final : public IVrcAsnObjectID, public vrc::Cached {
  private:
   EAsnType type_;
   Shape shape_;
+  vrc::SharedBlock* home_;
   uint32_t number_ = 0;  // INTEGER bits, unsigned value, Counter64 low half
   uint32_t high_ = 0;    // Counter64 high half
   // One store: the bytes of an octet kind, or the sub-identifiers of an
@@ -356,6 +440,52 @@ IVrcAsnValue* vrc_create_asn_value(const char* text, EAsnType type, ECode* err) 
     return nullptr;
   }
   return v;
+}
+
+size_t vrc_asn_value_room() { return vrc::SharedBlock::room_for(sizeof(CAsnValue)); }
+
+IVrcAsnValue* vrc_create_asn_value_in(vrc::SharedBlock* block, EAsnType type) {
+  static_assert(alignof(CAsnValue) <= vrc::SharedBlock::kAlign);
+  if (block == nullptr || !NVrcAsnValue::is_known_type(type)) return nullptr;
+  void* room = block->take(sizeof(CAsnValue));
+  return room != nullptr ? ::new (room) CAsnValue(type, block) : nullptr;
+}
+
+IVrcAsnObjectID* vrc_create_asn_object_id_in(vrc::SharedBlock* block) {
+  if (block == nullptr) return nullptr;
+  void* room = block->take(sizeof(CAsnValue));
+  return room != nullptr ? ::new (room) CAsnValue(NVrcAsnValue::eObjectId, block) : nullptr;
+}
+
+ECode vrc_asn_object_id_set_ber(IVrcAsnObjectID* oid, const uint8_t* contents, size_t n) {
+  if (oid == nullptr || (n != 0 && contents == nullptr)) return NVrcResult::eBadArgument;
+  if (typeid(*oid) == typeid(CAsnValue)) return static_cast<CAsnValue*>(oid)->set_ber(contents, n);
+  return vrc_asn_object_id_set_ber_through(oid, contents, n);
+}
+
+static ECode vrc_asn_object_id_set_ber_through(IVrcAsnObjectID* oid, const uint8_t* contents, size_t n) {
+  if (n == 0) {
+    oid->empty();
+    return NVrcResult::eOk;
+  }
+  uint32_t local[64];
+  std::vector<uint32_t> large;
+  uint32_t* subids = local;
+  if (n + 1 > sizeof local / sizeof local[0]) {
+    if (!vrc::allocation_allowed()) return NVrcResult::eOutOfMemory;
+    try {
+      large.resize(n + 1);
+    } catch (const std::bad_alloc&) {
+      return NVrcResult::eOutOfMemory;
+    }
+    subids = large.data();
+  }
+  const size_t count = decode_subids(contents, n, subids);
+  if (count == 0) {
+    oid->assign(nullptr, 0);
+    return NVrcResult::eUndecodable;
+  }
+  return oid->assign(subids, count);
 }
 
 IVrcAsnObjectID* vrc_create_asn_object_id(ECode* err) {

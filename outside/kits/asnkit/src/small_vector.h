@@ -24,6 +24,9 @@ class SmallVector {
   const T* data() const { return data_; }
   T* data() { return data_; }
   size_t size() const { return size_; }
+  size_t capacity() const { return capacity_; }
+  // The first n items were written through data() (n at most the capacity).
+  void set_size(size_t n) { size_ = static_cast<uint32_t>(n); }
   bool empty() const { return size_ == 0; }
   // The heap block the content takes (0 while it is inline).
   size_t heap_bytes() const { return data_ == inline_ ? 0 : vrc::heap_block_bytes(capacity_ * sizeof(T)); }

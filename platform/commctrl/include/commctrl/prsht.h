@@ -108,6 +108,12 @@ std::vector<HWND> ChangedPages(HWND frame);
 // The pages of a live sheet, and the index of the one shown (-1: none).
 int PageCount(HWND frame);
 int CurrentPageIndex(HWND frame);
+// The window of page `index`: null until the page was first shown (a sheet
+// makes a page when the user first turns to it).
+HWND PageWindow(HWND frame, int index);
+// Whether the sheet has ended (OK or Cancel went through), and its result
+// then (1 OK, 0 Cancel); its windows stay until PropertySheetW returns.
+bool SheetHasEnded(HWND frame, INT_PTR* result = nullptr);
 std::size_t LivePageHandles();
 
 }  // namespace pxl::commctrl

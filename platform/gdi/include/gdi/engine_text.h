@@ -92,7 +92,7 @@ struct StringSpec {
   ULONG batch = 0;
   bool withBits = false;  // each GLYPHPOS carries the glyph's bitmap
 };
-STROBJ* CreateStringObject(FONTOBJ* pfo, StringSpec spec);
+STROBJ* CreateStringObject(FONTOBJ* pfo, const StringSpec& spec);
 void DeleteStringObject(STROBJ* pstro);
 
 // Font and string objects alive.

@@ -28,13 +28,44 @@ std::atomic<std::size_t> g_liveStrings{0};
 EngineString* Of(STROBJ* pstro) { return reinterpret_cast<EngineString*>(pstro); }
 static_assert(offsetof(EngineString, so) == 0);
 
+// String objects given back, kept with the room of their arrays for the
+// next text calls of the thread: a page of text makes and ends one a line.
+class Spares {
+ public:
+  ~Spares() {
+    for (EngineString* s : kept_) delete s;
+  }
+  EngineString* Take() {
+    if (kept_.empty()) return new EngineString;
+    EngineString* s = kept_.back();
+    kept_.pop_back();
+    return s;
+  }
+  void Give(EngineString* s) {
+    if (kept_.size() >= kMost) {
+      delete s;
+      return;
+    }
+    s->so = {};
+    s->defs.clear();
+    s->bits.clear();
+    s->batch = s->next = 0;
+    kept_.push_back(s);
+  }
+
+ private:
+  static constexpr std::size_t kMost = 4;
+  std::vector<EngineString*> kept_;
+};
+thread_local Spares t_spares;
+
 }  // namespace
 
-STROBJ* CreateStringObject(FONTOBJ* pfo, StringSpec spec) {
+STROBJ* CreateStringObject(FONTOBJ* pfo, const StringSpec& spec) {
   const size_t n = spec.text.size();
   if (n == 0 || spec.positions.size() != n || (!spec.glyphs.empty() && spec.glyphs.size() != n)) return nullptr;
-  auto* s = new EngineString;
-  s->text = std::move(spec.text);
+  EngineString* s = t_spares.Take();
+  s->text.assign(spec.text);
   s->positions.resize(n);
   if (spec.withBits) s->defs.resize(n);
   for (size_t i = 0; i < n; ++i) {
@@ -66,7 +97,7 @@ STROBJ* CreateStringObject(FONTOBJ* pfo, StringSpec spec) {
 
 void DeleteStringObject(STROBJ* pstro) {
   if (!pstro) return;
-  delete Of(pstro);
+  t_spares.Give(Of(pstro));
   --g_liveStrings;
 }
 

@@ -3,7 +3,7 @@
 // the front end routes to it for every DC that is not a printer's.
 #pragma once
 
-#include <cairo.h>
+#include "screen/cairo_calls.h"
 
 #include <cstdint>
 #include <string>

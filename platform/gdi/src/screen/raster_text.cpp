@@ -4,7 +4,6 @@
 // Windows ascent and descent, the average width from its OS/2 table);
 // advances are hinted to whole pixels, so measuring and drawing agree. A
 // font with an escapement draws its glyphs turned along a turned baseline.
-#include <cairo-ft.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
@@ -20,6 +19,7 @@
 #include "gdi/dc_text.h"
 #include "kernel/last_error.h"
 #include "kernel/utf.h"
+#include "screen/cairo_calls.h"
 #include "screen/raster.h"
 #include "win/errors.h"
 

@@ -15,6 +15,14 @@ class KernelObject {
   virtual ~KernelObject() = default;
 };
 
+// An object WaitForSingleObject waits for by itself (a process); mutexes
+// are waited for by their own rules.
+class WaitableObject : public KernelObject {
+ public:
+  // WAIT_OBJECT_0 once signalled, WAIT_TIMEOUT after the milliseconds.
+  virtual DWORD Wait(DWORD milliseconds) = 0;
+};
+
 // Enters the object in the table and returns its handle (never null, never
 // INVALID_HANDLE_VALUE).
 HANDLE RegisterHandle(std::shared_ptr<KernelObject> object);

@@ -33,7 +33,8 @@ HANDLE CreateMutexW(SECURITY_ATTRIBUTES* attributes, BOOL initial_owner, LPCWSTR
 // folder); null with ERROR_FILE_NOT_FOUND otherwise.
 HANDLE OpenMutexW(DWORD access, BOOL inherit, LPCWSTR name);
 // WAIT_OBJECT_0, WAIT_ABANDONED (owned now; the last owner died holding
-// it), WAIT_TIMEOUT, or WAIT_FAILED for a handle that is no mutex.
+// it), WAIT_TIMEOUT, or WAIT_FAILED for a handle that is no mutex. A
+// process's handle (kernel/process.h) is waited for until the process ends.
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
 // FALSE with ERROR_NOT_OWNER when the calling thread does not own it.
 BOOL ReleaseMutex(HANDLE handle);

@@ -50,4 +50,15 @@ void ClearFailures();
 // For the stand-ins: true (with the error) when this call must fail.
 bool TakeFailure(PlatformCall call, DWORD* error);
 
+// Writes of every kind counted together from this call on: the registry's
+// set value, delete value, delete key and create key (RegCreateKeyEx, made
+// or found), the spooler's SetPrinterData and DeletePrinterData (and their
+// Ex forms). The nth of them (1: the next) fails with `error`, the ones
+// after it run again; 0 fails none and only counts. ClearFailures ends it.
+void FailNthWrite(unsigned nth, DWORD error);
+// The writes counted since FailNthWrite, the refused one included.
+unsigned CountedWrites();
+// For the stand-ins: counts one write; true (with the error) when it must fail.
+bool TakeWriteFailure(DWORD* error);
+
 }  // namespace pxl

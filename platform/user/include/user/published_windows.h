@@ -18,6 +18,9 @@ namespace pxl::user {
 // $XDG_RUNTIME_DIR/pxldriver, else /tmp/pxldriver-<uid>. Created mode 0700;
 // "" when it exists but belongs to someone else or others may enter it.
 std::string RuntimeDir();
+// The same folder when it is there already (and owner-only), else "";
+// nothing is created.
+std::string ExistingRuntimeDir();
 
 // How often an owner looks for requests, in milliseconds.
 inline constexpr UINT kPublishedPollMs = 10;

@@ -71,8 +71,8 @@ void ClearShellRequests();
 // The template a dialog was made from (its numeric id), 0 when none.
 int DialogTemplateId(HWND dialog);
 // Whether a modal dialog has been ended (EndDialog), or is gone: its window
-// stays until its loop returns.
-bool DialogHasEnded(HWND dialog);
+// stays until its loop returns. The result it ended with, when it is there.
+bool DialogHasEnded(HWND dialog, INT_PTR* result = nullptr);
 // A script runs inside the modal loop of the next DialogBoxParamW of that
 // template id (any id with 0), after WM_INITDIALOG. When it returns without
 // the dialog having ended, the dialog gets IDCANCEL (as WM_COMMAND) and, if
@@ -84,15 +84,22 @@ void ClearDialogScripts();
 // ---- Acting as a user ------------------------------------------------------
 // Each action refuses a control that is missing, disabled or hidden (false,
 // and the reason in LastRefusal) and pumps the thread's queue afterwards.
+// The mouse's messages carry the keys and buttons held (HoldKey) in their
+// key flags, as a mouse's do.
 
 bool Click(HWND control);
 bool Click(HWND dialog, int id);
 // A click at a point of the control's client area (with Ctrl held: MK_CONTROL).
 bool ClickAt(HWND control, POINT point, bool control_key = false);
+// A double-click on a control. A hidden control takes no mouse: the
+// double-click goes to the dialog at the control's middle, as it would
+// under a real pointer.
 bool DoubleClick(HWND dialog, int id);
+// A double-click at a point of the window's client area.
+bool DoubleClickAt(HWND window, POINT point);
 // Focuses the edit (or combo's edit), selects nothing and types at the caret.
 bool Type(HWND dialog, int id, std::u16string_view text);
-// Selects everything in an edit and types over it.
+// Selects everything in an edit (or a combo box's edit) and types over it.
 bool Retype(HWND dialog, int id, std::u16string_view text);
 // Chooses item `index` of a list or combo box as a user would; of another
 // control that has items (a list view, a tree view: see kItemPointMessage)
@@ -112,13 +119,25 @@ bool Hover(HWND dialog, int id);
 bool Scroll(HWND dialog, int id, WORD code, int pos = 0);
 // Presses an up-down control's arrow: +1 up, -1 down.
 bool Spin(HWND dialog, int id, int delta);
-// Presses a key on the focused window (modifiers held as given).
+// Presses a key on the focused window (modifiers held as given): down and
+// up through the queue, the dialog the focus is in seeing it first.
 bool PressKey(int virtual_key, bool shift = false, bool control = false);
-// Holds a key down on this thread, or lets it go: GetKeyState sees it held
-// until then (as a user holding Shift and Ctrl while a program starts).
+// The modifiers of a key stroke.
+inline constexpr unsigned kShiftKey = 1, kControlKey = 2, kAltKey = 4;
+// A key stroke as a keyboard makes it: as PressKey, and the character the
+// key makes (WM_CHAR; with Alt the system keys and WM_SYSCHAR) when the
+// dialog did not take the key, as TranslateMessage would give it.
+bool Keystroke(int virtual_key, unsigned modifiers);
+// Holds a key (or a mouse button: VK_RBUTTON ...) down, or lets it go, on
+// the desktop: this thread's GetKeyState sees it from now on, every
+// program's GetAsyncKeyState while it is held, and a program started
+// meanwhile finds it down (as a user holding Shift and Ctrl while a
+// program starts). A process's keys go up when it ends.
 void HoldKey(int virtual_key, bool held);
 // The clipboard's text: what Ctrl+V or WM_PASTE pastes into an edit.
 void SetClipboardText(std::u16string text);
+// Gives the control the focus; refused when it does not end up with it
+// (the reason names the control that kept it).
 bool Focus(HWND dialog, int id);
 // The mouse over a control, at points of its client area: a move without a
 // button, and a drag (the left button pressed at the first point, moved

@@ -33,7 +33,10 @@ struct WindowGrid {
 
 // Draws the window (hidden children left out) into a picture; false for a
 // window that is not there or has no size. Windows of another thread are
-// shown as they last painted.
+// shown as they last painted. A hidden window (or one in a hidden window:
+// a page behind the one a sheet shows) is drawn as it would look shown in
+// its place, and the windows shown there keep what they painted; it is
+// sent the painting messages alone (nothing shows or activates it).
 bool DrawWindow(HWND hwnd, WindowPicture* picture, std::string* error);
 // Draws it and writes it as a PNG file.
 bool WriteWindowPng(HWND hwnd, const std::string& path, std::string* error);

@@ -154,6 +154,10 @@ inline constexpr UINT WM_GETDLGCODE = 0x0087;
 inline constexpr UINT WM_KEYDOWN = 0x0100;
 inline constexpr UINT WM_KEYUP = 0x0101;
 inline constexpr UINT WM_CHAR = 0x0102;
+// Keys pressed with Alt held.
+inline constexpr UINT WM_SYSKEYDOWN = 0x0104;
+inline constexpr UINT WM_SYSKEYUP = 0x0105;
+inline constexpr UINT WM_SYSCHAR = 0x0106;
 inline constexpr UINT WM_INITDIALOG = 0x0110;
 inline constexpr UINT WM_COMMAND = 0x0111;
 inline constexpr UINT WM_SYSCOMMAND = 0x0112;
@@ -178,6 +182,7 @@ inline constexpr WPARAM MK_LBUTTON = 0x0001;
 inline constexpr WPARAM MK_RBUTTON = 0x0002;
 inline constexpr WPARAM MK_SHIFT = 0x0004;
 inline constexpr WPARAM MK_CONTROL = 0x0008;
+inline constexpr WPARAM MK_MBUTTON = 0x0010;
 inline constexpr UINT WM_PRINTCLIENT = 0x0318;
 inline constexpr UINT WM_USER = 0x0400;
 inline constexpr UINT WM_APP = 0x8000;
@@ -498,7 +503,10 @@ inline constexpr int IDHELP = 9;
 inline constexpr int IDTRYAGAIN = 10;
 inline constexpr int IDCONTINUE = 11;
 
-// Virtual keys.
+// Virtual keys (the mouse's buttons are keys of the key state too).
+inline constexpr int VK_LBUTTON = 0x01;
+inline constexpr int VK_RBUTTON = 0x02;
+inline constexpr int VK_MBUTTON = 0x04;
 inline constexpr int VK_BACK = 0x08;
 inline constexpr int VK_TAB = 0x09;
 inline constexpr int VK_RETURN = 0x0D;
@@ -515,8 +523,9 @@ inline constexpr int VK_LEFT = 0x25;
 inline constexpr int VK_UP = 0x26;
 inline constexpr int VK_RIGHT = 0x27;
 inline constexpr int VK_DOWN = 0x28;
+inline constexpr int VK_INSERT = 0x2D;
 inline constexpr int VK_DELETE = 0x2E;
-inline constexpr int VK_F1 = 0x70;
+inline constexpr int VK_F1 = 0x70;  // F2 to F12 follow it
 
 // The predefined class names.
 inline constexpr LPCWSTR WC_DIALOG = u"#32770";
@@ -585,7 +594,13 @@ HWND SetFocus(HWND hwnd);
 HWND GetFocus();
 HWND GetActiveWindow();
 HWND SetActiveWindow(HWND hwnd);
+// Whether a key is down: GetKeyState as the calling thread knows the
+// keyboard (the keys held while it works and the modifiers of the key it is
+// handling; a thread starts from the desktop's keys when it first uses the
+// window system); GetAsyncKeyState as the desktop's keyboard is now, for
+// whichever thread of whichever program asks.
 SHORT GetKeyState(int virtualKey);
+SHORT GetAsyncKeyState(int virtualKey);
 
 // The mouse: the window its messages go to while a button is held
 // (client coordinates of that window in lParam), and the pointer's shape.

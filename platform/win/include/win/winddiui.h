@@ -91,6 +91,10 @@ inline constexpr int DOCUMENTEVENT_FAILURE = -1;
 // The exports of a driver's user-interface library, as the spooler calls them.
 using PFN_DrvDeviceCapabilities = DWORD (*)(HANDLE, LPWSTR, WORD, void*, DEVMODEW*);
 using PFN_DevQueryPrintEx = BOOL (*)(DEVQUERYPRINT_INFO*);
+// The stand-in spooler's call before it stores a DEVMODE as a printer's
+// default settings (AddPrinterW, SetPrinterW): the driver takes out of the
+// DEVMODE of `bytes` bytes what may not be kept at rest.
+using PFN_pxl_stored_devmode = void (*)(DEVMODEW*, DWORD);
 using PFN_DrvConvertDevMode = BOOL (*)(LPWSTR, DEVMODEW*, DEVMODEW*, LONG*, DWORD);
 using PFN_DrvPrinterEvent = BOOL (*)(LPWSTR, int, DWORD, LPARAM);
 using PFN_DrvUpgradePrinter = BOOL (*)(DWORD, LPBYTE);

@@ -198,6 +198,20 @@ DWORD SetPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pValueName, D
 DWORD DeletePrinterDataW(HANDLE hPrinter, LPWSTR pValueName);
 DWORD DeletePrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pValueName);
 
+// One value of EnumPrinterDataExW's answer; names and data follow the
+// records in the caller's buffer.
+struct PRINTER_ENUM_VALUESW {
+  LPWSTR pValueName;
+  DWORD cbValueName;  // bytes, with the NUL
+  DWORD dwType;
+  LPBYTE pData;
+  DWORD cbData;
+};
+// Every value of the key in one answer: ERROR_MORE_DATA with the size
+// needed in *pcbEnumValues when the buffer is too small.
+DWORD EnumPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPBYTE pEnumValues, DWORD cbEnumValues,
+                         LPDWORD pcbEnumValues, LPDWORD pnEnumValues);
+
 BOOL AddFormW(HANDLE hPrinter, DWORD Level, LPBYTE pForm);
 BOOL DeleteFormW(HANDLE hPrinter, LPWSTR pFormName);
 BOOL GetFormW(HANDLE hPrinter, LPWSTR pFormName, DWORD Level, LPBYTE pForm, DWORD cbBuf, LPDWORD pcbNeeded);

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "basekit/memory.h"
 #include "basekit/octet_buffer.h"
 #include "basekit/result.h"
 
@@ -28,7 +29,17 @@ enum EAsnType : int32_t {
 };
 
 // True for the kinds above.
-bool is_known_type(int32_t tag);
+constexpr bool is_known_type(int32_t tag) {
+  switch (tag) {
+    case eInteger: case eOctetString: case eNull: case eObjectId:
+    case eIpAddress: case eCounter: case eGauge: case eTimeTicks:
+    case eOpaque: case eCounter64:
+    case eNoSuchObject: case eNoSuchInstance: case eEndOfMibView:
+      return true;
+    default:
+      return false;
+  }
+}
 
 }  // namespace NVrcAsnValue
 
@@ -133,3 +144,18 @@ IVrcAsnObjectID* vrc_create_asn_object_id(NVrcResult::ECode* err = nullptr);
 size_t vrc_asn_value_heap_bytes(const IVrcAsnValue* value);
 // An object identifier from dotted text; -2 for bad text.
 IVrcAsnObjectID* vrc_create_asn_object_id(const char* dotted, NVrcResult::ECode* err = nullptr);
+
+// Sets an identifier from the contents of its BER encoding (X.690): base-128
+// sub-identifiers of at most 32 bits each, the first holding the first two
+// (0, 1 or 2 by the multiples of 40 in it, at most 2, and the rest); no
+// contents give no sub-identifiers. -250 for contents that are not such
+// sub-identifiers (the identifier is then left empty), -3 when out of memory.
+NVrcResult::ECode vrc_asn_object_id_set_ber(IVrcAsnObjectID* oid, const uint8_t* contents, size_t n);
+
+// Values made in a shared block (basekit/memory.h), for a decoder that makes
+// a message's values together: zero or empty like those above and released
+// like any other; NULL when the block has no room left (or the kind is
+// unknown). Each takes vrc_asn_value_room() bytes of the block.
+size_t vrc_asn_value_room();
+IVrcAsnValue* vrc_create_asn_value_in(vrc::SharedBlock* block, NVrcAsnValue::EAsnType type);
+IVrcAsnObjectID* vrc_create_asn_object_id_in(vrc::SharedBlock* block);
