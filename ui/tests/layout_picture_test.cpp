@@ -61,7 +61,11 @@ class LayoutPictureTest : public ::testing::Test {
     const std::u16string model = uitest::Wide(pxltest::BinaryDir() + "/data/models/KVC4520.DDD");
     model_ = OpenModelData(model.c_str());
     ASSERT_NE(model_, nullptr);
-    ASSERT_TRUE(BuildDefaultSettings(model_, &base_, &printerData_, u"Layout"));
+    ASSERT_TRUE(BuildDefaultSettings(model_, &installed_, &printerData_, u"Layout"));
+    // The cases draw one sheet: without the stack of collated copies the
+    // model's defaults put behind it.
+    base_ = installed_;
+    ASSERT_TRUE(WriteNumber(334, &base_, nullptr, 0));
     window_ = CreateWindowExW(0, u"Static", u"", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr, nullptr,
                               nullptr);
     control_ = CreateWindowExW(0, u"Static", u"", WS_CHILD | WS_VISIBLE | SS_OWNERDRAW, 10, 10, 150, 71, window_,
@@ -75,7 +79,8 @@ class LayoutPictureTest : public ::testing::Test {
     FreeLibrary(resources_);
   }
 
-  // The settings of a case: the model's defaults with these items set.
+  // The settings of a case: the model's defaults, uncollated, with these
+  // items set.
   DRVDEVMODE Settings(std::initializer_list<std::pair<ITEMID, LONG>> items) {
     DRVDEVMODE dm = base_;
     for (const auto& [item, value] : items) EXPECT_TRUE(WriteNumber(item, &dm, nullptr, value)) << item;
@@ -127,6 +132,7 @@ class LayoutPictureTest : public ::testing::Test {
   pxltest::ScopedStateDir state_;
   HMODULE resources_ = nullptr;
   MODELDB* model_ = nullptr;
+  DRVDEVMODE installed_{};
   DRVDEVMODE base_{};
   PRINTERDATA printerData_{};
   HWND window_ = nullptr;
@@ -376,6 +382,14 @@ TEST_F(LayoutPictureTest, APosterLiesOverItsSheets) {
     EXPECT_EQ(runs(poster->x, poster->y + 1, 1, 0, poster->w), n + 1);
     EXPECT_EQ(runs(poster->x + 1, poster->y, 0, 1, poster->h), n + 1);
   }
+}
+
+// The sample printer as installed collates its copies, and its picture
+// shows the stack of copies behind the sheet; uncollated there is none.
+TEST_F(LayoutPictureTest, CollatedCopiesShowTheirStack) {
+  EXPECT_EQ(installed_.dm.dmCollate, 1);
+  EXPECT_NE(OfLayer(Plan(installed_), 0), nullptr);
+  EXPECT_EQ(OfLayer(Plan(base_), 0), nullptr);
 }
 
 TEST_F(LayoutPictureTest, TheSheetTurnsWithThePagesItCarries) {
