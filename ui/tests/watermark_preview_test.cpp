@@ -148,6 +148,38 @@ TEST_F(WatermarkTest, ADragMovesTheOffsetsByTheDraggedDistance) {
   EXPECT_EQ(Number(Devmode(out), 371), 1);
 }
 
+// A sheet opened without permission shows the watermark in the preview but
+// leaves the preview disabled: a drag moves nothing, and OK hands out the
+// offsets the sheet was given.
+TEST_F(WatermarkTest, AReadOnlySheetShowsThePreviewButDoesNotMoveIt) {
+  WriteMark();
+  std::vector<BYTE> chosen;
+  ASSERT_EQ(RunSample(&chosen, [&](HWND frame, HWND page) {
+              ASSERT_TRUE(pxl::user::Choose(page, 16103, 2));
+              pxl::commctrl::PressButton(frame, PSBTN_OK);
+            }),
+            IDOK);
+  const LONG across = Number(Devmode(chosen), 364), up = Number(Devmode(chosen), 365);
+  std::vector<BYTE> out;
+  RunSample(
+      &out,
+      [&](HWND frame, HWND page) {
+        pxl::user::Pump();
+        HWND preview = GetDlgItem(page, kPreview);
+        EXPECT_FALSE(IsWindowEnabled(preview));
+        EXPECT_FALSE(PixelsOf(preview, Blue).empty()) << "the watermark is still drawn";
+        const RECT box = SheetWatermarks(page)->stamp;
+        const POINT start{(box.left + box.right) / 2, (box.top + box.bottom) / 2};
+        pxl::user::Drag(preview, {start, {start.x - 5, start.y + 3}, {start.x - 14, start.y + 9}});
+        EXPECT_EQ(ReadNumber(364, wmtest::Context(page)->pdm, wmtest::Context(page)->ppd), across);
+        EXPECT_EQ(ReadNumber(365, wmtest::Context(page)->pdm, wmtest::Context(page)->ppd), up);
+        pxl::commctrl::PressButton(frame, PSBTN_OK);
+      },
+      DM_NOPERMISSION, &chosen);
+  EXPECT_EQ(Number(Devmode(out), 364), across);
+  EXPECT_EQ(Number(Devmode(out), 365), up);
+}
+
 // On a paper longer than the offsets go (Legal: 177.8 mm from its centre to
 // its top) a drag far up stops at the end of the offset's range, and the
 // edit shows the offset kept: OK takes it. An offset typed past that end

@@ -620,7 +620,7 @@ const LISTPARAMS kColourList{1, 0, 0, PICTURE_VERDICT | PICTURE_COLOUR};
 const BUTTONPARAMS kRestoreDefaults{BUTTON_DEFAULTS};
 
 const CONTROLENTRY kWatermarkPage[] = {
-    {16101, 0, nullptr, CTL_BUTTON, PreviewHandler, nullptr, -1, -1, &kKeepEnabled},
+    {16101, 0, nullptr, CTL_BUTTON, PreviewHandler, nullptr, -1, -1, nullptr},
     {16137, BIND(kCentredItem), CTL_LABEL, StatusHandler, nullptr, -1, -1, nullptr},
     {16106, BIND(kTextBinding), CTL_EDIT, TextHandler, &kTextEdit, -1, -1, nullptr},
     {16105, BIND(kTextBinding), CTL_LABEL, nullptr, nullptr, -1, -1, nullptr},
