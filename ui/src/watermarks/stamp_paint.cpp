@@ -133,19 +133,17 @@ int NoteFamily(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM data) {
 
 std::u16string DrawnStampFace(HDC dc, const WCHAR* face) {
   if (face == nullptr || face[0] == u'\0') return {};
-  bool installed = false;
-  EnumFontFamiliesW(dc, face, NoteFamily, reinterpret_cast<LPARAM>(&installed));
-  if (installed) return face;
-  LOGFONTW wanted{};
-  for (int i = 0; i < LF_FACESIZE - 1 && face[i] != u'\0'; ++i) wanted.lfFaceName[i] = face[i];
-  HFONT font = CreateFontIndirectW(&wanted);
-  if (font == nullptr) return {};
-  HGDIOBJ old = SelectObject(dc, font);
-  WCHAR taken[LF_FACESIZE] = {};
-  GetTextFaceW(dc, LF_FACESIZE, taken);
-  SelectObject(dc, old);
-  DeleteObject(font);
-  return taken;
+  auto installed = [dc](const WCHAR* family) {
+    bool found = false;
+    EnumFontFamiliesW(dc, family, NoteFamily, reinterpret_cast<LPARAM>(&found));
+    return found;
+  };
+  if (installed(face)) return face;
+  // A face the system has a stand-in for (an installed face of the same
+  // metrics) is drawn in it; any other face is not installed.
+  for (const std::u16string& standIn : gdi::StandInFamilies(face))
+    if (installed(standIn.c_str())) return standIn;
+  return {};
 }
 
 bool ChooseStampFont(HDC dc, const STAMPRECORD& record, LOGFONTW* font) {

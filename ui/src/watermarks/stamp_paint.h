@@ -45,8 +45,9 @@ LONG MeasureStampText(HDC dc, const STAMPRECORD& record, const RECT& page, const
 // The angle as the font's escapement: tenths of a degree, 0 to 3599.
 LONG StampEscapement(SHORT angle);
 // The face a watermark of this face is drawn in on the DC: the face itself
-// when the system has its family, else the face the system takes for it
-// (empty without a face).
+// when the system has its family, else the installed stand-in the system
+// names for it; empty without a face or when the system has neither (the
+// watermark then draws nothing).
 std::u16string DrawnStampFace(HDC dc, const WCHAR* face);
 // The font of a record on a DC: the lightest upright variant of the family
 // of the face it is drawn in, styled and sized; false when there is none.
