@@ -9,8 +9,8 @@
 // and the printer's fonts) lives with the dialog's window while it is open.
 
 #include <algorithm>
+#include <bitset>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -66,14 +66,15 @@ FONTSUBTABLE* EmptyTable() {
 }
 
 // The character sets the installed TrueType faces come in.
+using CharSets = std::bitset<256>;
 struct CHARSETS {
   HDC dc;
-  std::set<BYTE> found;
+  CharSets found;
 };
 
 int CharSetFaceProc(const LOGFONTW* font, const TEXTMETRICW*, DWORD type, LPARAM data) {
   if (font != nullptr && (type & TRUETYPE_FONTTYPE) != 0)
-    reinterpret_cast<CHARSETS*>(data)->found.insert(font->lfCharSet);
+    reinterpret_cast<CHARSETS*>(data)->found.set(font->lfCharSet);
   return 1;
 }
 
@@ -87,7 +88,7 @@ int CharSetFamilyProc(const LOGFONTW* font, const TEXTMETRICW*, DWORD type, LPAR
 
 // The installed TrueType faces, each once, and the character sets they come
 // in; false when the enumeration failed.
-bool EnumerateFaces(std::vector<FACE>* faces, std::set<BYTE>* charsets) {
+bool EnumerateFaces(std::vector<FACE>* faces, CharSets* charsets) {
   HWND desktop = GetDesktopWindow();
   HDC dc = GetDC(desktop);
   if (dc == nullptr) return false;
@@ -97,7 +98,7 @@ bool EnumerateFaces(std::vector<FACE>* faces, std::set<BYTE>* charsets) {
   if (ok) EnumFontFamiliesW(dc, nullptr, CharSetFamilyProc, reinterpret_cast<LPARAM>(&sets));
   ReleaseDC(desktop, dc);
   for (std::u16string& name : names) faces->push_back({std::move(name), 0});
-  *charsets = std::move(sets.found);
+  *charsets = sets.found;
   return ok;
 }
 
@@ -106,7 +107,7 @@ bool EnumerateFaces(std::vector<FACE>* faces, std::set<BYTE>* charsets) {
 // fonts the renderer can print an installed face with (a font of a
 // character set no installed face comes in pairs with none), in model
 // order, each once.
-std::vector<std::u16string> PrinterFonts(MODELDB* model, const std::set<BYTE>& charsets) {
+std::vector<std::u16string> PrinterFonts(MODELDB* model, const CharSets& charsets) {
   std::vector<std::u16string> fonts;
   if (model == nullptr) return fonts;
   const WORD count = ReadModelSectionCount(&model->named, MODELREC_STRINGLIST);
@@ -117,7 +118,7 @@ std::vector<std::u16string> PrinterFonts(MODELDB* model, const std::set<BYTE>& c
     WCHAR face[PRINTER_FONT_FACE_CHARS + 1] = {};
     BYTE charset = 0;
     if (record != nullptr && PairablePrinterFontFace(record->string_list, face, &charset) &&
-        charsets.count(charset) != 0 && std::find(fonts.begin(), fonts.end(), std::u16string(face)) == fonts.end())
+        charsets.test(charset) && std::find(fonts.begin(), fonts.end(), std::u16string(face)) == fonts.end())
       fonts.push_back(face);
     FreeModelRecord(&record, MODELREC_STRINGLIST);
   }
@@ -136,7 +137,7 @@ void DeriveChoices(FONTSUBSTATE* state) {
 
 std::unique_ptr<FONTSUBSTATE> LoadFontSubstState(HWND dialog) {
   auto state = std::make_unique<FONTSUBSTATE>();
-  std::set<BYTE> charsets;
+  CharSets charsets;
   if (!EnumerateFaces(&state->faces, &charsets)) return nullptr;
   UISTATE* ui = PageUiState(dialog);
   state->table = LoadFontSubstitutionTable(ui != nullptr ? ui->printer : nullptr);
