@@ -115,6 +115,33 @@ void StripPrefix(WCHAR* name, const std::u16string& prefix) {
 
 int GetCustomSizeCount() { return 5; }
 
+namespace {
+constexpr SIZEL kA4Size{2100, 2970};
+constexpr SIZEL kFirstCustomSize{3200, 4500};
+constexpr WORD kPaperItem = 8;
+constexpr SHORT kA4Paper = 9;
+}  // namespace
+
+SIZEL InstalledCustomSize(int n) { return n == 1 ? kFirstCustomSize : kA4Size; }
+
+SIZEL DefaultCustomSize(MODELDB* model, int n) {
+  if (model == nullptr) return kA4Size;
+  MODELPAPERSIZE paper{};
+  int error = 0;
+  bool known = GetDefaultPaperDimensions(model, kPaperItem, &paper, &error) != FALSE;
+  ITEMVALUE value{};
+  WORD type = 0;
+  if (!known && !GetItemModelDefault(model, kPaperItem, &value, &type, &error)) {
+    value = ItemShort(kA4Paper);
+    known = GetPaperDimensions(model, kPaperItem, &value, &paper.width, &paper.length, &paper.imageable_width,
+                               &paper.imageable_length, &error) != FALSE;
+  } else if (!known) {
+    FreeItemModelDefault(value, type);
+  }
+  if (!known) return kA4Size;
+  return n == 1 ? kFirstCustomSize : SIZEL{paper.imageable_width, paper.imageable_length};
+}
+
 LPCWSTR GetCustomSizeName(MODELDB* model, int n) {
   if (n < 1 || n > 5) return nullptr;
   NameCache& cache = Cache();

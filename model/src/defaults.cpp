@@ -117,7 +117,7 @@ BOOL BuildDefaultSettings(MODELDB* model, DRVDEVMODE* pdm, PRINTERDATA* ppd, LPC
   }
   pdm->wRecordSize = DRVDEVMODE_SIZE;
   SetDefaultFlagBits(pdm);
-  return TRUE;
+  return SyncCollate(pdm, ppd, 18);
 }
 
 BOOL ValidateDevmode(MODELDB* model, DRVDEVMODE* pdm, PRINTERDATA* ppd) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "model/conversions.h"
 #include "model/model_query.h"
 #include "model/printer_record.h"
 
@@ -207,3 +208,45 @@ FONTSUBTABLE* EditFontSubstitutionTable(const FONTSUBTABLE* table, const WCHAR* 
 }
 
 void FreeFontSubstitutionTable(FONTSUBTABLE* table) { std::free(table); }
+
+bool ReadPrinterFontName(const WCHAR* text, char name[PRINTER_FONT_NAME_BYTES]) {
+  std::memset(name, 0, PRINTER_FONT_NAME_BYTES);
+  if (!text || !text[0]) return false;
+  int i = 0;
+  for (; text[i]; ++i) {
+    if (i >= PRINTER_FONT_NAME_BYTES - 1 || text[i] > 0xFF) {
+      std::memset(name, 0, PRINTER_FONT_NAME_BYTES);
+      return false;
+    }
+    name[i] = static_cast<char>(text[i]);
+  }
+  for (; i < PRINTER_FONT_PADDED_NAME; ++i) name[i] = ' ';
+  return true;
+}
+
+bool ReadPrinterFontFace(const MODELBYTES& block, WCHAR face[PRINTER_FONT_FACE_CHARS + 1]) {
+  constexpr DWORD kOffsetBase = 6;
+  face[0] = 0;
+  const BYTE* b = block.data;
+  if (!b || block.size < PRINTER_FONT_BLOCK_MINIMUM) return false;
+  const DWORD at = PRINTER_FONT_FACE_OFFSET_AT;
+  const DWORD offset = static_cast<DWORD>(b[at]) | static_cast<DWORD>(b[at + 1]) << 8 |
+                       static_cast<DWORD>(b[at + 2]) << 16 | static_cast<DWORD>(b[at + 3]) << 24;
+  if (offset >= block.size - kOffsetBase) return false;
+  const DWORD start = kOffsetBase + offset;
+  DWORD end = start;
+  while (end < block.size && b[end]) ++end;
+  if (end >= block.size || end - start > PRINTER_FONT_FACE_CHARS) return false;
+  char ansi[PRINTER_FONT_FACE_CHARS + 1] = {};
+  std::memcpy(ansi, b + start, end - start);
+  AnsiToWideFixed(face, ansi, PRINTER_FONT_FACE_CHARS + 1);
+  return true;
+}
+
+bool PairablePrinterFontFace(const MODELSTRINGLIST& record, WCHAR face[PRINTER_FONT_FACE_CHARS + 1], BYTE* charset) {
+  char name[PRINTER_FONT_NAME_BYTES];
+  const bool pairable = ReadPrinterFontName(record.text, name) && ReadPrinterFontFace(record.data, face) && face[0];
+  if (!pairable) face[0] = 0;
+  *charset = pairable ? record.data.data[PRINTER_FONT_CHARSET_AT] : 0;
+  return pairable;
+}

@@ -19,8 +19,6 @@ namespace {
 
 constexpr ITEMID kDataSize = 1048;
 constexpr ITEMID kDataVersion = 1049;
-constexpr SIZEL kA4{210000, 297000};
-constexpr SIZEL kFirstCustom{320000, 450000};
 
 bool ReadWord(ITEMID id, const PRINTERDATA* data, WORD* out) {
   WORD type = 0;
@@ -107,7 +105,8 @@ BOOL RegisterModelForms(HANDLE hPrinter, MODELDB* model) {
       if (FormExists(hPrinter, custom_name, model, &failed)) continue;  // the user's size stays
       if (failed) return FALSE;
       name = custom_name;
-      form.Size = custom == 1 ? kFirstCustom : kA4;
+      const SIZEL start = InstalledCustomSize(custom);
+      form.Size = SIZEL{start.cx * 100, start.cy * 100};
     } else {
       const WCHAR* text = GetModelRecordText(paper);
       const MODELPAIR* size = GetPaperRecordSize(paper);

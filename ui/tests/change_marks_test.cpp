@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "commctrl/commctrl.h"
+#include "commctrl/commdlg.h"
 #include "commctrl/prsht.h"
 #include "controls/controls.h"
 #include "model/custom_forms.h"
@@ -217,6 +219,138 @@ TEST_F(ChangeMarksTest, ACustomSizeCountsByItsSpoolerForm) {
     EXPECT_TRUE(ran);
   }
   ClosePrinterModelData(model);
+}
+
+// The colour tips name each changed setting, by the model's texts or, for a
+// colour profile, the driver's, with its value, each on a line of its own;
+// a long tip wraps within the page. After OK the sheet opened again on the
+// settings it gave tells the same.
+TEST_F(ChangeMarksTest, TheColourTipsNameEachChangedSettingOnALineOfItsOwn) {
+  constexpr int kMatchingButton = 1088, kOff = 1190, kBuiltIn = 1191, kProfiles = 1192, kWhitePoint = 1196,
+                kProfileBrowse = 1000;
+  const std::string longName = state_.path() + "/a-colour-profile-with-a-long-name-for-its-file.icc";
+  std::filesystem::copy_file("/usr/share/color/icc/sRGB.icc", longName);
+  // The colour sheet that the matching button opens, `script` acting on its
+  // matching page before its OK.
+  auto inColourSheet = [](std::function<void(HWND page)> script) {
+    return [script](HWND page) {
+      pxl::commctrl::ScriptPropertySheet([&](HWND sheet) {
+        script(CurrentPage(sheet));
+        pxl::commctrl::PressButton(sheet, PSBTN_OK);
+      });
+      ASSERT_TRUE(pxl::user::Click(page, kMatchingButton)) << pxl::user::LastRefusal();
+    };
+  };
+  struct Case {
+    const char* what;
+    int control;
+    std::function<void(HWND page)> change;
+    std::u16string tip;
+  } cases[] = {
+      {"a colour profile", kMatchingButton, inColourSheet([&](HWND page) {
+         pxl::commctrl::ScriptFileDialogAnswers({pxl::commctrl::FileAnswer(uitest::Wide(longName))});
+         ASSERT_TRUE(pxl::user::Click(page, kProfiles));
+         ASSERT_TRUE(pxl::user::Click(page, kProfileBrowse));
+       }),
+       u"Color Matching (Color Profiles)\nText and Graphics Profile (a-colour-profile-with-a-long-name-for-its-file."
+       u"icc)"},
+      {"the built-in matching at 5000 K", kMatchingButton, inColourSheet([](HWND page) {
+         ASSERT_TRUE(pxl::user::Click(page, kBuiltIn));
+         ASSERT_TRUE(pxl::user::Choose(page, kWhitePoint, 0));
+       }),
+       u"Color Matching (Built-in White Point and Gamma)\nWhite Point (5000 K)"},
+      {"matching off again", kMatchingButton, inColourSheet([](HWND page) {
+         ASSERT_TRUE(pxl::user::Click(page, kBuiltIn));
+         ASSERT_TRUE(pxl::user::Click(page, kOff));
+       }),
+       u""},
+      {"two adjustments of all objects", kAdjustButton,
+       [](HWND page) {
+         SetColourAdjustments(page, 0, {284}, 2);
+         SetColourAdjustments(page, 0, {288}, 1);
+       },
+       u"Brightness (2)\nSaturation (1)"},
+  };
+  const std::u16string kCut = u"...";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<BYTE> settings;
+    for (bool reopened : {false, true}) {
+      SCOPED_TRACE(reopened ? "in the sheet opened again" : "in the sheet");
+      bool ran = false;
+      std::vector<BYTE> out(DRVDEVMODE_SIZE);
+      pxl::commctrl::ScriptPropertySheet([&](HWND frame) {
+        ASSERT_TRUE(pxl::commctrl::SelectPage(frame, kImagePage));
+        HWND page = CurrentPage(frame);
+        if (!reopened) c.change(page);
+        EXPECT_EQ(Marked(page, c.control), !c.tip.empty());
+        const std::u16string tip = Tip(page, c.control);
+        // The tip holds what its buffer holds.
+        EXPECT_EQ(tip, c.tip.substr(0, 79));
+        if (!tip.empty()) {
+          EXPECT_TRUE(pxl::user::Hover(page, c.control));
+          RECT shown{}, area{};
+          GetWindowRect(pxl::commctrl::ShownTip(), &shown);
+          GetWindowRect(page, &area);
+          EXPECT_GE(shown.left, area.left) << "the tip starts left of the page";
+          EXPECT_LE(shown.right, area.right) << "the tip runs past the page";
+        }
+        ran = true;
+        pxl::commctrl::PressButton(frame, PSBTN_OK);
+      });
+      ASSERT_EQ(DocumentPropertiesW(nullptr, sample_, const_cast<LPWSTR>(kSample),
+                                    reinterpret_cast<DEVMODEW*>(out.data()),
+                                    reopened ? reinterpret_cast<DEVMODEW*>(settings.data()) : nullptr,
+                                    DM_IN_PROMPT | DM_OUT_BUFFER | (reopened ? DM_IN_BUFFER : 0)),
+                IDOK);
+      EXPECT_TRUE(ran);
+      settings = out;
+    }
+  }
+}
+
+// The custom sizes of a printer as installed (the first 320 x 450 mm) are
+// not marked, nor the sizes the custom size dialog's defaults make; a size
+// typed in the dialog is. The marker stays so after OK, in the sheet opened
+// again.
+TEST_F(ChangeMarksTest, TheCustomSizesAsInstalledOrAsTheirDefaultsAreNotMarked) {
+  constexpr int kSizeDialog = 514, kSizes = 1286, kWidth = 1010, kSizeOk = 1306, kSizeDefaults = 1304;
+  struct Case {
+    const char* what;
+    std::function<void(HWND dialog)> inDialog;  // null: the dialog is not opened
+    bool marked;
+  } cases[] = {
+      {"as installed", nullptr, false},
+      {"a width typed",
+       [](HWND d) {
+         ASSERT_TRUE(pxl::user::Choose(d, kSizes, 1));
+         ASSERT_TRUE(pxl::user::Retype(d, kWidth, u"150"));
+       },
+       true},
+      {"the dialog's defaults", [](HWND d) { ASSERT_TRUE(pxl::user::Click(d, kSizeDefaults)); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (bool reopened : {false, true}) {
+      SCOPED_TRACE(reopened ? "in the sheet opened again" : "in the sheet");
+      bool ran = false;
+      pxl::commctrl::ScriptPropertySheet([&](HWND frame) {
+        HWND page = CurrentPage(frame);
+        if (c.inDialog && !reopened) {
+          pxl::user::ScriptDialog(kSizeDialog, [&](HWND d) {
+            c.inDialog(d);
+            ASSERT_TRUE(pxl::user::Click(d, kSizeOk)) << pxl::user::LastRefusal();
+          });
+          ASSERT_TRUE(pxl::user::Click(page, kCustomSizeButton)) << pxl::user::LastRefusal();
+        }
+        EXPECT_EQ(Marked(page, kCustomSizeButton), c.marked);
+        ran = true;
+        pxl::commctrl::PressButton(frame, PSBTN_OK);
+      });
+      PrinterPropertiesW(nullptr, sample_);
+      EXPECT_TRUE(ran);
+    }
+  }
 }
 
 // A second sheet of the same printer in the same process makes markers of

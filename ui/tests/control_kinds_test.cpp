@@ -123,9 +123,11 @@ TEST_F(ControlKindsTest, TheScrollBarTheEditAndTheSpinShareTheCopies) {
 
 // Copies are written while typed; what the printer cannot take is refused
 // with the range message (the sample model names no copies: "The value"),
-// and the edit shows the copies again. The fault this guards: the range
-// came from an option-list cache a running sheet never fills, so every
-// number was refused alike.
+// once, and the edit shows the copies again. The faults this guards: the
+// range came from an option-list cache a running sheet never fills, so
+// every number was refused alike; a number refused while typed kept the
+// digits typed before it ("2000" left 200) and brought its message again
+// when the edit was left.
 TEST_F(ControlKindsTest, TypedCopiesAreCheckedAgainstTheirRange) {
   RunFixture([this](HWND, HWND dialog) {
     ASSERT_TRUE(pxl::user::Retype(dialog, kCopiesEdit, u"25"));
@@ -133,19 +135,18 @@ TEST_F(ControlKindsTest, TypedCopiesAreCheckedAgainstTheirRange) {
     EXPECT_TRUE(boxes_.empty());
     struct Case {
       const char16_t* typed;
-      LONG copies;  // "2000" passes 200 on its way
-      size_t boxes; // while typing and when leaving
-    } cases[] = {{u"", 25, 1}, {u"0", 25, 2}, {u"2000", 200, 2}};
+      bool heldBack;  // refused when the edit is left: the focus comes back to it
+    } cases[] = {{u"", true}, {u"0", false}, {u"2000", false}};
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.typed, c.typed + std::char_traits<char16_t>::length(c.typed)));
       boxes_.clear();
       ASSERT_TRUE(pxl::user::Retype(dialog, kCopiesEdit, c.typed));
-      // Leaving the edit: the focus comes back to it.
-      EXPECT_FALSE(pxl::user::Focus(dialog, kOrientationList));
-      EXPECT_EQ(GetFocus(), GetDlgItem(dialog, kCopiesEdit));
-      EXPECT_EQ(Number(dialog, 12), c.copies);
-      EXPECT_EQ(pxl::user::WindowText(GetDlgItem(dialog, kCopiesEdit)), uitest::Wide(std::to_string(c.copies)));
-      ASSERT_EQ(boxes_.size(), c.boxes);
+      EXPECT_EQ(pxl::user::Focus(dialog, kOrientationList), !c.heldBack);
+      EXPECT_EQ(GetFocus(), GetDlgItem(dialog, c.heldBack ? kCopiesEdit : kOrientationList));
+      const LONG copies = 25;
+      EXPECT_EQ(Number(dialog, 12), copies);
+      EXPECT_EQ(pxl::user::WindowText(GetDlgItem(dialog, kCopiesEdit)), uitest::Wide(std::to_string(copies)));
+      ASSERT_EQ(boxes_.size(), 1u);
       for (const auto& box : boxes_) EXPECT_EQ(box.text, u"The value must be between 1 and 999.");
       ASSERT_TRUE(pxl::user::Retype(dialog, kCopiesEdit, u"25"));
     }

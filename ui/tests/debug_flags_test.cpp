@@ -123,6 +123,8 @@ TEST_F(DebugFlagsTest, TheVersionDialogShowsTheButtonOnlyForThePrintersSetting) 
       {"in lower case", REG_SZ, {}, false},
       {"the text as bytes", REG_BINARY, {}, false},
       {"a text that fills the buffer", REG_SZ, {}, false},
+      {"the text and its terminator in a value as long as the buffer", REG_SZ, {}, true},
+      {"the text in a value longer than the buffer", REG_SZ, {}, false},
   };
   auto bytesOf = [](const std::u16string& s, bool terminator) {
     std::vector<BYTE> b((s.size() + (terminator ? 1 : 0)) * 2, 0);
@@ -135,15 +137,27 @@ TEST_F(DebugFlagsTest, TheVersionDialogShowsTheButtonOnlyForThePrintersSetting) 
   cases[4].bytes = bytesOf(exact, true);
   cases[5].bytes = bytesOf(filling, false);
   ASSERT_EQ(cases[5].bytes.size(), 256u);
+  cases[6].bytes = bytesOf(exact + u'\0' + std::u16string(120, u'x'), false);
+  ASSERT_EQ(cases[6].bytes.size(), 256u);
+  cases[7].bytes = bytesOf(exact + u'\0' + std::u16string(121, u'x'), false);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     if (c.type != 0) SetValue(c.type, c.bytes.data(), static_cast<DWORD>(c.bytes.size()));
     bool seen = false, shown = false;
     RunSheet([&](HWND frame, HWND page) {
       EXPECT_FALSE(Visible(page, kDebugButton)) << "the paper page's button starts as its template has it";
+      bool opened = false;
       pxl::user::ScriptDialog(kVersionTemplate, [&](HWND dialog) {
         seen = true;
         shown = Visible(dialog, kDebugButton);
+        // A button shown opens the debug dialog.
+        if (!shown) return;
+        pxl::user::ScriptDialog(kDebugTemplate, [&](HWND debug) {
+          opened = true;
+          ASSERT_TRUE(pxl::user::Click(debug, kCancel));
+        });
+        ASSERT_TRUE(pxl::user::Click(dialog, kDebugButton)) << pxl::user::LastRefusal();
+        EXPECT_TRUE(opened);
       });
       ASSERT_TRUE(pxl::user::Click(page, kVersionButton)) << pxl::user::LastRefusal();
       pxl::commctrl::PressButton(frame, PSBTN_CANCEL);
@@ -238,6 +252,31 @@ TEST_F(DebugFlagsTest, TheDefaultsWaitForOkAndCancelKeepsTheFlags) {
       pxl::commctrl::PressButton(frame, PSBTN_CANCEL);
     });
   }
+}
+
+// Without the right to change the settings the switches and the defaults
+// are only shown, and OK writes neither flag word: the sheet's OK hands out
+// the flags the sheet held.
+TEST_F(DebugFlagsTest, WithoutPermissionTheSwitchesOnlyShow) {
+  std::vector<BYTE> out;
+  ASSERT_EQ(uitest::RunDocumentSheet(
+                DocumentPropertiesW, sample_, kSample, &out, DM_NOPERMISSION,
+                [&](HWND frame, HWND page) {
+                  DRVDEVMODE* pdm = Context(page)->pdm;
+                  pdm->dwFlags1 = 0x12345678;
+                  pdm->dwFlags2 = 0x80000000;
+                  OpenDebugDialog(page, [&](HWND dialog) {
+                    for (int id : {kWord1, kWord2, kDefaults})
+                      EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, id))) << id;
+                    EXPECT_FALSE(pxl::user::Choose(dialog, kWord2, 4)) << "a switch of a disabled list";
+                    ASSERT_TRUE(pxl::user::Click(dialog, kOk)) << pxl::user::LastRefusal();
+                  });
+                  EXPECT_EQ(pdm->dwFlags1, 0x12345678u);
+                  EXPECT_EQ(pdm->dwFlags2, 0x80000000u);
+                  pxl::commctrl::PressButton(frame, PSBTN_OK);
+                }),
+            IDOK);
+  EXPECT_EQ(reinterpret_cast<const DRVDEVMODE*>(out.data())->dwFlags2, 0x80000000u);
 }
 
 // The keys of the lists: the paging keys, Home, End and the arrows move,

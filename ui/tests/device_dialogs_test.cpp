@@ -34,6 +34,7 @@
 #include "testing/state_dir.h"
 #include "ui_fixture.h"
 #include "user/test_driver.h"
+#include "user/window_picture.h"
 #include "win/winspool.h"
 
 // A namespace of its own: the suite is compiled in one unit with others.
@@ -175,23 +176,82 @@ class DeviceDialogsTest : public ::testing::Test {
 // ---- Font substitution -----------------------------------------------------------
 
 // Each installed face has a row with the printer font the table pairs it
-// with, or the download; the combo offers the download and the printer's
-// fonts in the model's order and shows the selected row's choice.
+// with, or the download; the combo offers the download and, each once by its
+// face, the printer fonts a face can be printed in, in the model's order (not
+// the model's other string lists, nor a printer font of a character set no
+// installed face comes in), and shows the selected row's choice.
 TEST_F(DeviceDialogsTest, EachFaceShowsItsPrinterFont) {
   InDialog(kFontButton, kFontDialog, [&](HWND d) {
     EXPECT_EQ(Row(d, u"Liberation Sans"), u"Liberation Sans\tArial");
     EXPECT_EQ(Row(d, u"Liberation Mono"), u"Liberation Mono\tCourier New");
     EXPECT_EQ(Row(d, u"DejaVu Sans"), u"DejaVu Sans\t" + kDownload);
-    const std::vector<std::u16string> fonts = Lines(d, kFonts);
-    ASSERT_FALSE(fonts.empty());
-    EXPECT_EQ(fonts.front(), kDownload);
-    EXPECT_EQ(std::vector<std::u16string>(fonts.end() - 3, fonts.end()),
-              (std::vector<std::u16string>{u"Arial", u"Times New Roman", u"Courier New"}));
+    EXPECT_EQ(Lines(d, kFonts), (std::vector<std::u16string>{kDownload, u"Arial", u"Times New Roman", u"Courier New"}));
     EXPECT_EQ(Selected(d, kFaces), 0);
     ASSERT_TRUE(ChooseLine(d, kFaces, u"Liberation Serif\t"));
     EXPECT_EQ(Lines(d, kFonts)[static_cast<size_t>(Selected(d, kFonts))], u"Times New Roman");
     ASSERT_TRUE(ChooseLine(d, kFaces, u"DejaVu Sans\t"));
     EXPECT_EQ(Selected(d, kFonts), 0);
+    ASSERT_TRUE(pxl::user::Click(d, kFontCancel));
+  });
+}
+
+// A machine with a symbol face is offered the printer's symbol font too.
+TEST_F(DeviceDialogsTest, APrinterFontOfAFacesCharacterSetIsOffered) {
+  const std::vector<pxl::InstalledFace> faces = {
+      {u"Sans Two", u"Sans Two", u"Regular", true, ANSI_CHARSET},
+      {u"Signs", u"Signs", u"Regular", true, SYMBOL_CHARSET},
+  };
+  pxl::SetInstalledFacesForTesting(&faces);
+  InDialog(kFontButton, kFontDialog, [&](HWND d) {
+    EXPECT_EQ(Lines(d, kFonts),
+              (std::vector<std::u16string>{kDownload, u"Arial", u"Times New Roman", u"Courier New", u"Symbol"}));
+    ASSERT_TRUE(pxl::user::Click(d, kFontCancel));
+  });
+}
+
+// A face's name too long for its column is cut short with "...", and the
+// printer font beside it stands where it stands beside a short name.
+TEST_F(DeviceDialogsTest, ALongFaceNameLeavesThePrinterFontInItsColumn) {
+  const std::u16string longName = u"Sans Two Condensed Extra Bold Oblique Display";
+  const std::vector<pxl::InstalledFace> faces = {
+      {u"Aa", u"Aa", u"Regular", true, 0},
+      {u"Bb", u"Bb", u"Regular", true, 0},
+      {u"Sans Two", u"Sans Two", u"Regular", true, 0},
+      {u"Sans Two", longName, u"Condensed Extra Bold Oblique Display", true, 0},
+  };
+  pxl::SetInstalledFacesForTesting(&faces);
+  InDialog(kFontButton, kFontDialog, [&](HWND d) {
+    const int shortRow = LineOf(d, kFaces, u"Sans Two\t"), longRow = LineOf(d, kFaces, u"Sans Two C");
+    ASSERT_GT(shortRow, 0);
+    ASSERT_GT(longRow, 0);
+    const std::u16string row = Lines(d, kFaces)[static_cast<size_t>(longRow)];
+    EXPECT_NE(row.find(u"...\t" + kDownload), std::u16string::npos) << Narrow(row);
+    // The rows' pixels from the first tab stop on, rows that show the same
+    // printer font (and neither next to the selected row, whose focus frame
+    // reaches the row below), are the same.
+    HWND list = GetDlgItem(d, kFaces);
+    pxl::user::WindowPicture picture;
+    std::string error;
+    ASSERT_TRUE(pxl::user::DrawWindow(list, &picture, &error)) << error;
+    RECT stop{0, 0, 119, 0}, window{}, client{};
+    ASSERT_TRUE(MapDialogRect(d, &stop));
+    GetWindowRect(list, &window);
+    GetClientRect(list, &client);
+    POINT origin{0, 0};
+    ClientToScreen(list, &origin);
+    const int height = static_cast<int>(SendMessageW(list, LB_GETITEMHEIGHT, 0, 0));
+    const int top = static_cast<int>(SendMessageW(list, LB_GETTOPINDEX, 0, 0));
+    const int left = origin.x - window.left, shortTop = origin.y - window.top + (shortRow - top) * height,
+              longTop = origin.y - window.top + (longRow - top) * height;
+    auto pixel = [&](int x, int y) {
+      const auto at = static_cast<std::ptrdiff_t>((y * picture.width + x) * 3);
+      return std::vector<uint8_t>(picture.rgb.begin() + at, picture.rgb.begin() + at + 3);
+    };
+    int differing = 0;
+    for (int y = 0; y < height; ++y)
+      for (int x = left + stop.right; x < left + client.right; ++x)
+        differing += pixel(x, shortTop + y) != pixel(x, longTop + y) ? 1 : 0;
+    EXPECT_EQ(differing, 0);
     ASSERT_TRUE(pxl::user::Click(d, kFontCancel));
   });
 }
@@ -213,6 +273,7 @@ TEST_F(DeviceDialogsTest, ChoicesEditTheTableThatOkStores) {
       EXPECT_EQ(Row(d, u"Liberation Sans"), u"Liberation Sans\t" + kDownload);
       // Liberation Mono is on the last printer font.
       ASSERT_TRUE(ChooseLine(d, kFaces, u"Liberation Mono\t"));
+      ASSERT_EQ(Lines(d, kFonts).back(), u"Courier New");
       ASSERT_TRUE(pxl::user::DoubleClick(d, kFaces));
       EXPECT_EQ(Row(d, u"Liberation Mono"), u"Liberation Mono\t" + kDownload);
       ASSERT_TRUE(pxl::user::DoubleClick(d, kFaces));
@@ -302,37 +363,55 @@ TEST_F(DeviceDialogsTest, TheTrueTypeFaceListHoldsEachRegularFaceOnce) {
 }
 
 // The pair chosen in the dialog is the printer font a job's text in that
-// face is then printed in.
+// face is then printed in, for every printer font the dialog offers.
 TEST_F(DeviceDialogsTest, AJobPrintsTheFaceInTheChosenPrinterFont) {
-  InDialog(kFontButton, kFontDialog, [&](HWND d) {
-    ASSERT_TRUE(ChooseLine(d, kFaces, u"DejaVu Sans\t"));
-    ASSERT_TRUE(ChooseExactly(d, kFonts, u"Times New Roman"));
-    ASSERT_TRUE(pxl::user::Click(d, kFontOk));
-  });
-  // An application's job that lets the printer substitute its fonts.
-  std::vector<BYTE> devmode(DRVDEVMODE_SIZE);
-  ASSERT_EQ(DocumentPropertiesW(nullptr, printer_, const_cast<LPWSTR>(kSample),
-                                reinterpret_cast<DEVMODEW*>(devmode.data()), nullptr, DM_OUT_BUFFER),
-            IDOK);
-  auto* dm = reinterpret_cast<DRVDEVMODE*>(devmode.data());
-  dm->dm.dmTTOption = DMTT_SUBDEV;
-  dm->dm.dmFields |= DM_TTOPTION;
-  ASSERT_TRUE(WriteNumber(329, dm, nullptr, 1));
-  const std::string bytes = uitest::PrintPage(kSample, devmode, state_.path() + "/text.prn", [](HDC dc) {
-    LOGFONTW lf{};
-    lf.lfHeight = -40;
-    const std::u16string face = u"DejaVu Sans";
-    std::copy(face.begin(), face.end(), lf.lfFaceName);
-    HFONT font = CreateFontIndirectW(&lf);
-    HGDIOBJ old = SelectObject(dc, font);
-    TextOutW(dc, 100, 200, u"Substituted", 11);
-    SelectObject(dc, old);
-    DeleteObject(font);
-  });
-  const pxltest::pclxl::Job job = pxltest::pclxl::DecodeJob(bytes);
-  const auto& setFont = job.xl.ops().Get("SetFont");
-  EXPECT_EQ(setFont.Text("FontName"), "TimesNewRmn     ") << job.xl.Dump();
-  EXPECT_EQ(job.xl.ops().Count("BeginFontHeader"), 0u) << "nothing downloaded";
+  const struct {
+    std::u16string font;
+    std::string printed;
+  } cases[] = {
+      {u"Arial", "Arial           "},
+      {u"Times New Roman", "TimesNewRmn     "},
+      {u"Courier New", "CourierNew      "},
+  };
+  std::vector<std::u16string> offered;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Narrow(c.font));
+    InDialog(kFontButton, kFontDialog, [&](HWND d) {
+      offered = Lines(d, kFonts);
+      ASSERT_TRUE(ChooseLine(d, kFaces, u"DejaVu Sans\t"));
+      ASSERT_TRUE(ChooseExactly(d, kFonts, c.font));
+      ASSERT_TRUE(pxl::user::Click(d, kFontOk));
+    });
+    // An application's job that lets the printer substitute its fonts.
+    std::vector<BYTE> devmode(DRVDEVMODE_SIZE);
+    ASSERT_EQ(DocumentPropertiesW(nullptr, printer_, const_cast<LPWSTR>(kSample),
+                                  reinterpret_cast<DEVMODEW*>(devmode.data()), nullptr, DM_OUT_BUFFER),
+              IDOK);
+    auto* dm = reinterpret_cast<DRVDEVMODE*>(devmode.data());
+    dm->dm.dmTTOption = DMTT_SUBDEV;
+    dm->dm.dmFields |= DM_TTOPTION;
+    ASSERT_TRUE(WriteNumber(329, dm, nullptr, 1));
+    const std::string bytes = uitest::PrintPage(kSample, devmode, state_.path() + "/text.prn", [](HDC dc) {
+      LOGFONTW lf{};
+      lf.lfHeight = -40;
+      const std::u16string face = u"DejaVu Sans";
+      std::copy(face.begin(), face.end(), lf.lfFaceName);
+      HFONT font = CreateFontIndirectW(&lf);
+      HGDIOBJ old = SelectObject(dc, font);
+      TextOutW(dc, 100, 200, u"Substituted", 11);
+      SelectObject(dc, old);
+      DeleteObject(font);
+    });
+    const pxltest::pclxl::Job job = pxltest::pclxl::DecodeJob(bytes);
+    const auto& setFont = job.xl.ops().Get("SetFont");
+    EXPECT_EQ(setFont.Text("FontName"), c.printed) << job.xl.Dump();
+    EXPECT_EQ(job.xl.ops().Count("BeginFontHeader"), 0u) << "nothing downloaded";
+  }
+  // Every printer font offered is one of the cases.
+  ASSERT_FALSE(offered.empty());
+  for (auto font = offered.begin() + 1; font != offered.end(); ++font)
+    EXPECT_TRUE(std::any_of(std::begin(cases), std::end(cases), [&](const auto& c) { return c.font == *font; }))
+        << Narrow(*font) << " is offered";
 }
 
 // ---- Custom sizes --------------------------------------------------------------------
@@ -490,8 +569,9 @@ TEST_F(DeviceDialogsTest, AUserNameFitsItsField) {
   });
 }
 
-// Defaults: the first size large, the others the model's default paper,
-// each named as its size, in millimetres.
+// Defaults: the first size large, the others the imageable size of the
+// model's default paper, each named as its size, in millimetres; OK makes
+// them the sizes' forms, and the dialog opened again shows them.
 TEST_F(DeviceDialogsTest, DefaultsAreTheSizesThePrinterStartsWith) {
   // The model's default paper (it follows the user's country).
   MODELDB* model = OpenPrinterModelData(printer_);
@@ -503,8 +583,18 @@ TEST_F(DeviceDialogsTest, DefaultsAreTheSizesThePrinterStartsWith) {
   ASSERT_TRUE(GetItemModelDefault(model, 8, &paper, &type, &error));
   ASSERT_TRUE(GetPaperDimensions(model, 8, &paper, &width, &length, &iw, &il, &error));
   ClosePrinterModelData(model);
+  ASSERT_LT(iw, width);
   auto tenths = [](LONG v) { return Wide(std::to_string(v / 10) + "." + std::to_string(v % 10)); };
   auto whole = [](LONG v) { return Wide(std::to_string(v / 10)); };
+  auto defaultRows = [&](HWND d) {
+    const std::vector<std::u16string> rows = Lines(d, kSizes);
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[0], u"Custom Size 1\t320x450 mm\tCustom Size 1");
+    for (int n = 2; n <= 5; ++n) {
+      const std::u16string name = u"Custom Size " + Wide(std::to_string(n));
+      EXPECT_EQ(rows[static_cast<size_t>(n - 1)], name + u"\t" + whole(iw) + u"x" + whole(il) + u" mm\t" + name);
+    }
+  };
   InDialog(kSizeButton, kSizeDialog, [&](HWND d) {
     ASSERT_TRUE(pxl::user::Choose(d, kSizes, 2));
     ASSERT_TRUE(pxl::user::Retype(d, kWidth, u"150"));
@@ -512,16 +602,16 @@ TEST_F(DeviceDialogsTest, DefaultsAreTheSizesThePrinterStartsWith) {
     ASSERT_TRUE(pxl::user::Click(d, kInches));
     ASSERT_TRUE(pxl::user::Click(d, kSizeDefaults));
     EXPECT_EQ(IsDlgButtonChecked(d, kMillimetres), BST_CHECKED);
-    const std::vector<std::u16string> rows = Lines(d, kSizes);
-    ASSERT_EQ(rows.size(), 5u);
-    EXPECT_EQ(rows[0], u"Custom Size 1\t320x450 mm\tCustom Size 1");
-    for (int n = 2; n <= 5; ++n) {
-      const std::u16string name = u"Custom Size " + Wide(std::to_string(n));
-      EXPECT_EQ(rows[static_cast<size_t>(n - 1)], name + u"\t" + whole(width) + u"x" + whole(length) + u" mm\t" + name);
-    }
-    EXPECT_EQ(Text(d, kWidth), tenths(width));
-    EXPECT_EQ(Text(d, kLength), tenths(length));
+    defaultRows(d);
+    EXPECT_EQ(Text(d, kWidth), tenths(iw));
+    EXPECT_EQ(Text(d, kLength), tenths(il));
     EXPECT_EQ(Text(d, kName), u"Custom Size 3");
+    ASSERT_TRUE(pxl::user::Click(d, kSizeOk));
+  });
+  EXPECT_EQ(Form(u"Custom Size 3").Size.cx, iw * 100);
+  EXPECT_EQ(Form(u"Custom Size 3").Size.cy, il * 100);
+  InDialog(kSizeButton, kSizeDialog, [&](HWND d) {
+    defaultRows(d);
     ASSERT_TRUE(pxl::user::Click(d, kSizeCancel));
   });
 }

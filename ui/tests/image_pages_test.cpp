@@ -48,7 +48,7 @@ constexpr int kAdjustButton = 1087, kBalanceButton = 1091, kMatchingButton = 108
 constexpr int kDefaults = 1090;
 // Colour adjustment page.
 constexpr int kTogether = 1317, kApart = 1311, kKinds = 1098, kBrightnessEdit = 1094, kBrightnessBar = 1097;
-constexpr int kSaturationEdit = 1099, kRedEdit = 1095, kRedBar = 1117;
+constexpr int kSaturationEdit = 1099, kSaturationBar = 1101, kRedEdit = 1095, kRedBar = 1117;
 
 SHEETCONTEXT* Context(HWND page) { return reinterpret_cast<SHEETCONTEXT*>(GetWindowLongPtrW(page, DWLP_USER)); }
 HWND CurrentPage(HWND frame) { return reinterpret_cast<HWND>(SendMessageW(frame, PSM_GETCURRENTPAGEHWND, 0, 0)); }
@@ -391,12 +391,19 @@ TEST_F(ImagePagesTest, AdjustmentRowsFollowTheKindAdjusted) {
                 ASSERT_TRUE(pxl::user::Retype(adjust, kBrightnessEdit, u"150"));
                 pxl::user::Focus(adjust, kSaturationEdit);
                 EXPECT_EQ(Setting(adjust, c.brightness), -7);
+                // A bar at its left end shows its least value, which the
+                // edit takes again as the colour sheet's OK leaves it.
+                ASSERT_TRUE(pxl::user::Scroll(adjust, kSaturationBar, SB_TOP));  // the left end of a horizontal bar
+                EXPECT_EQ(Text(adjust, kSaturationEdit), u"-100");
+                const size_t boxes = boxes_.size();
                 pxl::commctrl::PressButton(sheet, PSBTN_OK);
+                EXPECT_EQ(boxes_.size(), boxes) << "the colour sheet's OK was refused";
               });
               pxl::commctrl::PressButton(frame, PSBTN_OK);
             },
             &out);
     EXPECT_EQ(Stored(out, c.brightness), -7);
+    EXPECT_EQ(Stored(out, c.saturation), -100);
     EXPECT_EQ(Stored(out, c.red), -1);
     EXPECT_NE(Stored(out, 279), 0) << "the mask names the adjusted set";
   }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <optional>
@@ -60,7 +61,11 @@ class LayoutPictureTest : public ::testing::Test {
     const std::u16string model = uitest::Wide(pxltest::BinaryDir() + "/data/models/KVC4520.DDD");
     model_ = OpenModelData(model.c_str());
     ASSERT_NE(model_, nullptr);
-    ASSERT_TRUE(BuildDefaultSettings(model_, &base_, &printerData_, u"Layout"));
+    ASSERT_TRUE(BuildDefaultSettings(model_, &installed_, &printerData_, u"Layout"));
+    // The cases draw one sheet: without the stack of collated copies the
+    // model's defaults put behind it.
+    base_ = installed_;
+    ASSERT_TRUE(WriteNumber(334, &base_, nullptr, 0));
     window_ = CreateWindowExW(0, u"Static", u"", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr, nullptr,
                               nullptr);
     control_ = CreateWindowExW(0, u"Static", u"", WS_CHILD | WS_VISIBLE | SS_OWNERDRAW, 10, 10, 150, 71, window_,
@@ -74,7 +79,8 @@ class LayoutPictureTest : public ::testing::Test {
     FreeLibrary(resources_);
   }
 
-  // The settings of a case: the model's defaults with these items set.
+  // The settings of a case: the model's defaults, uncollated, with these
+  // items set.
   DRVDEVMODE Settings(std::initializer_list<std::pair<ITEMID, LONG>> items) {
     DRVDEVMODE dm = base_;
     for (const auto& [item, value] : items) EXPECT_TRUE(WriteNumber(item, &dm, nullptr, value)) << item;
@@ -126,6 +132,7 @@ class LayoutPictureTest : public ::testing::Test {
   pxltest::ScopedStateDir state_;
   HMODULE resources_ = nullptr;
   MODELDB* model_ = nullptr;
+  DRVDEVMODE installed_{};
   DRVDEVMODE base_{};
   PRINTERDATA printerData_{};
   HWND window_ = nullptr;
@@ -228,6 +235,8 @@ TEST_F(LayoutPictureTest, GridsShowTheirCellsOrderAndCount) {
        36, 'l', 'r', true, 180},
       {"16 portrait pages across", {{kNup, 11}}, false, 16, 'l', 'r', true, 0},
       {"16 landscape pages down leftwards", {{kNup, 14}, {kOrientation, 2}}, true, 16, 'r', 'd', false, 0},
+      {"8 x 7 across", {{kLayout, 1}, {kColumns, 8}, {kRows, 7}, {kPageOrder, 0}, {kSheetOrientation, 1}}, false, 56,
+       'l', 'r', true, 0},
       {"32 portrait pages down", {{kNup, 16}}, true, 32, 'l', 'd', true, 0},
       {"32 landscape pages leftwards, turned", {{kNup, 17}, {kOrientation, 2}, {kTurnLandscape, 1}}, false, 32, 'r',
        'l', false, 180},
@@ -253,6 +262,60 @@ TEST_F(LayoutPictureTest, GridsShowTheirCellsOrderAndCount) {
     EXPECT_EQ(count->turn, c.countTurn);
     EXPECT_EQ(count->box.cx() < sheet->x, c.countOnLeft);
   }
+}
+
+// Grids of 7 or 8 columns or rows, as the layout dialog takes them: the
+// sheet's division shows every cell, in as many columns and rows, and the
+// document's page in front carries their count, for portrait and landscape
+// pages on either sheet.
+TEST_F(LayoutPictureTest, SevenOrEightColumnsOrRowsShowEveryCellAndTheirCount) {
+  constexpr int kDivisionLayer = 6, kCountedLayer = 10;
+  // The picture of one layer of the plan alone.
+  auto layerSeen = [&](const LAYOUTPLAN& plan, int layer, pxl::user::WindowPicture* seen) {
+    const PLANNEDPART* part = OfLayer(plan, layer);
+    ASSERT_NE(part, nullptr) << "no part on layer " << layer;
+    BITMAPLIST list = AllocBitmapList(1);
+    ASSERT_NE(list, nullptr);
+    list[0] = BITMAPENTRY{LoadBitmapW(resources_, MAKEINTRESOURCEW(static_cast<WORD>(part->id))), part->x, part->y};
+    ASSERT_NE(list[0].bitmap, nullptr) << "no bitmap " << part->id;
+    ASSERT_EQ(DrawBitmapList(resources_, control_, kLayoutControl, list, nullptr, TRUE, kTileBackground), PICTURE_DONE);
+    FreeBitmapList(list);
+    std::string error;
+    ASSERT_TRUE(pxl::user::DrawWindow(control_, seen, &error)) << error;
+  };
+  for (LONG columns = 1; columns <= kMostGridCells; ++columns)
+    for (LONG rows = 1; rows <= kMostGridCells; ++rows) {
+      if (columns <= 6 && rows <= 6) continue;
+      for (LONG orientation : {1, 2})
+        for (LONG sheet : {1, 2}) {
+          SCOPED_TRACE(std::to_string(columns) + " x " + std::to_string(rows) + ", pages " +
+                       std::to_string(orientation) + ", sheet " + std::to_string(sheet));
+          const LAYOUTPLAN plan = Plan(Settings({{kLayout, 1}, {kColumns, columns}, {kRows, rows},
+                                                 {kOrientation, orientation}, {kSheetOrientation, sheet}}));
+          EXPECT_EQ(plan.turned, sheet == 2);
+          pxl::user::WindowPicture division, counted;
+          layerSeen(plan, kDivisionLayer, &division);
+          const std::vector<Box> cells =
+              Reader(division).Cells("page-edge", Box{0, 0, division.width, division.height}, "arrow");
+          EXPECT_EQ(static_cast<LONG>(cells.size()), columns * rows);
+          // Columns and rows: the places of the cells, a pixel apart being
+          // one place (a page is centred in its cell to the pixel).
+          auto places = [](std::vector<int> at) {
+            std::sort(at.begin(), at.end());
+            LONG n = 0;
+            for (size_t i = 0; i < at.size(); ++i) n += i == 0 || at[i] - at[i - 1] > 1 ? 1 : 0;
+            return n;
+          };
+          std::vector<int> xs, ys;
+          for (const Box& b : cells) xs.push_back(b.cx()), ys.push_back(b.cy());
+          EXPECT_EQ(places(xs), columns);
+          EXPECT_EQ(places(ys), rows);
+          layerSeen(plan, kCountedLayer, &counted);
+          const auto count = Reader(counted).LabelOutside(Box{});
+          ASSERT_TRUE(count.has_value());
+          EXPECT_EQ(count->number, columns * rows);
+        }
+    }
 }
 
 // Marks beside and over the sheet come and go with their settings.
@@ -321,6 +384,14 @@ TEST_F(LayoutPictureTest, APosterLiesOverItsSheets) {
   }
 }
 
+// The sample printer as installed collates its copies, and its picture
+// shows the stack of copies behind the sheet; uncollated there is none.
+TEST_F(LayoutPictureTest, CollatedCopiesShowTheirStack) {
+  EXPECT_EQ(installed_.dm.dmCollate, 1);
+  EXPECT_NE(OfLayer(Plan(installed_), 0), nullptr);
+  EXPECT_EQ(OfLayer(Plan(base_), 0), nullptr);
+}
+
 TEST_F(LayoutPictureTest, TheSheetTurnsWithThePagesItCarries) {
   struct Case {
     LONG orientation, nup, layout, sheet;
@@ -374,7 +445,7 @@ TEST_F(LayoutPictureTest, SettingsOutsideThePicturesDrawNothing) {
       {"side setting 3", 1, {{335, 3}, {kNup, 3}}},
       {"orientation 3", 1, {{kOrientation, 3}}},
       {"no columns", 1, {{kLayout, 1}, {kColumns, 0}, {kRows, 2}}},
-      {"7 columns", 1, {{kLayout, 1}, {kColumns, 7}, {kRows, 2}}},
+      {"9 columns", 1, {{kLayout, 1}, {kColumns, 9}, {kRows, 2}}},
       {"no rows", 1, {{kLayout, 1}, {kColumns, 2}, {kRows, 0}}},
       {"65535 rows", 1, {{kLayout, 1}, {kColumns, 2}, {kRows, 65535}}},
   };
@@ -427,6 +498,9 @@ TEST_F(LayoutPictureTest, ACountedPageTakesThePairedPlace) {
   EXPECT_EQ(OfLayer(row, 6)->id, 4104u);
   EXPECT_EQ(GridPictureId(1, 1, 1), 1950u);
   EXPECT_EQ(GridPictureId(1, 1, 6), 4106u);
+  EXPECT_EQ(GridPictureId(1, 1, 7), 6206u);
+  EXPECT_EQ(GridPictureId(4, 8, 8), 6455u);
+  EXPECT_EQ(GridPictureId(1, 9, 1), 0u);
   EXPECT_EQ(GridPictureId(1, 0, 6), 0u);
   EXPECT_EQ(GridPictureId(5, 1, 1), 0u);
 }
@@ -486,8 +560,8 @@ TEST_F(LayoutPictureTest, EveryPartTheTablesNameIsInTheResourceLibrary) {
                    {335, nup % 3}, {407, (nup + duplex) % 9}, {kRepeat, nup % 7}, {kPosterSize, nup % 5},
                    {417, turn}, {418, turn}, {419, nup % 2}, {kWatermark, 1}},
                   duplex);
-  for (LONG columns = 1; columns <= 6; ++columns)
-    for (LONG rows = 1; rows <= 6; ++rows)
+  for (LONG columns = 1; columns <= kMostGridCells; ++columns)
+    for (LONG rows = 1; rows <= kMostGridCells; ++rows)
       for (LONG order = 0; order <= 4; ++order)
         for (LONG sheet = 1; sheet <= 2; ++sheet)
           for (LONG orientation = 1; orientation <= 2; ++orientation)

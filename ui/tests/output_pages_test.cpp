@@ -23,6 +23,7 @@
 #include "model/printer_record.h"
 #include "pages/page_rules.h"
 #include "pages/pages.h"
+#include "printed_job.h"
 #include "testing/pclxl_decoder.h"
 #include "user/resources.h"
 #include "win/sheet_headers.h"
@@ -152,6 +153,68 @@ TEST_F(OutputPagesTest, EachControlOfTheOutputPageWritesItsSetting) {
               IDOK);
     for (const Choice& choice : c.choices)
       EXPECT_EQ(ReadNumber(choice.item, Devmode(out), nullptr), choice.value) << "item " << choice.item;
+  }
+}
+
+// Collation as the printer is installed (its model's default), as the
+// application asks for it and as the user sets it on the output page
+// survives OK, the sheet opened again with what it handed out and OK once
+// more; printed, collated copies are made one whole copy after the other.
+TEST_F(OutputPagesTest, CollationSurvivesOkReopeningAndPrinting) {
+  struct Case {
+    const char* what;
+    HANDLE* printer;
+    const char16_t* name;
+    int asked;      // the application's dmCollate (-1: no DEVMODE given)
+    bool usable;    // the model offers collation on the output page
+    bool click;     // the user clicks the collation box
+    bool collated;  // what the sheet hands out
+    bool prints;    // the model prints
+  } cases[] = {
+      {"sample (collated as installed), nothing changed", &sample_, kSampleName, -1, false, false, true, true},
+      {"sample, the application asks for no collation", &sample_, kSampleName, 0, false, false, false, true},
+      {"rules (not collated as installed), nothing changed", &rules_, kRulesName, -1, true, false, false, false},
+      {"rules, collation switched on", &rules_, kRulesName, -1, true, true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<BYTE> in;
+    if (c.asked >= 0) {
+      in.resize(DRVDEVMODE_SIZE);
+      ASSERT_EQ(DrvDocumentProperties(nullptr, *c.printer, const_cast<LPWSTR>(c.name),
+                                      reinterpret_cast<DEVMODEW*>(in.data()), nullptr, DM_OUT_BUFFER),
+                IDOK);
+      reinterpret_cast<DRVDEVMODE*>(in.data())->dm.dmCollate = static_cast<short>(c.asked);
+      reinterpret_cast<DRVDEVMODE*>(in.data())->dm.dmFields |= DM_COLLATE;
+    }
+    for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE(round == 0 ? "the first OK" : "the sheet opened again with it and OK");
+      std::vector<BYTE> out(DRVDEVMODE_SIZE);
+      pxl::commctrl::ScriptPropertySheet([&](HWND frame) {
+        ASSERT_TRUE(pxl::commctrl::SelectPage(frame, kOutputPage));
+        HWND page = CurrentPage(frame);
+        EXPECT_EQ(Usable(page, 1031), c.usable);
+        if (c.click && round == 0) {
+          ASSERT_TRUE(pxl::user::Click(page, 1031)) << pxl::user::LastRefusal();
+        }
+        if (c.usable && round == 1) {
+          EXPECT_EQ(IsDlgButtonChecked(page, 1031), c.collated ? BST_CHECKED : BST_UNCHECKED);
+        }
+        pxl::commctrl::PressButton(frame, PSBTN_OK);
+      });
+      ASSERT_EQ(DrvDocumentProperties(nullptr, *c.printer, const_cast<LPWSTR>(c.name),
+                                      reinterpret_cast<DEVMODEW*>(out.data()),
+                                      in.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(in.data()),
+                                      DM_IN_PROMPT | DM_OUT_BUFFER | (in.empty() ? 0 : DM_IN_BUFFER)),
+                IDOK);
+      EXPECT_EQ(Devmode(out)->dm.dmCollate, c.collated ? 1 : 0);
+      EXPECT_EQ(ReadNumber(334, Devmode(out), nullptr), c.collated ? 1 : 0);
+      in = out;
+    }
+    if (!c.prints) continue;
+    reinterpret_cast<DRVDEVMODE*>(in.data())->dm.dmCopies = 3;
+    const auto job = uitest::PrintOnePage(c.name, in, state_.path() + "/collated.prn");
+    EXPECT_EQ(job.xl.ops().Count("BeginPage"), c.collated ? 3u : 1u) << job.header.Dump();
   }
 }
 
@@ -353,6 +416,49 @@ TEST_F(OutputPagesTest, OkConfirmsTheImageShiftWithTheMarginsUnchanged) {
     }
     pxl::commctrl::PressButton(frame, PSBTN_CANCEL);
   });
+  EXPECT_TRUE(boxes_.empty());
+}
+
+// A margin the user did not type keeps its stored length exactly whatever
+// the unit shown when the dialog is left (10.0 mm shown as 0.39 in is not
+// 9.9 mm); a margin typed in inches is stored as typed. Checked in the
+// dialog opened again and in the settings the sheet hands out.
+TEST_F(OutputPagesTest, AMarginNotTypedKeepsItsLengthInEitherUnit) {
+  struct Case {
+    const char* what;
+    std::vector<int> units;      // the unit radios clicked, in order
+    const char16_t* frontTyped;  // typed into the front margin, or nothing
+    LONG front, back;            // micrometres kept
+    const char16_t* frontShown;  // in millimetres, in the dialog opened again
+  } cases[] = {
+      {"left in inches", {1602}, nullptr, 10000, 10000, u"10.0"},
+      {"inches and back to millimetres", {1602, 1601}, nullptr, 10000, 10000, u"10.0"},
+      {"the front margin typed in inches", {1602}, u"0.50", 12700, 10000, u"12.7"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<BYTE> out;
+    RunOutputPage(sample_, kSampleName, &out, [&](HWND frame, HWND page) {
+      OpenImageShift(page, [&](HWND dialog) {
+        ASSERT_TRUE(pxl::user::Choose(dialog, 1006, 1));
+        for (int radio : c.units) ASSERT_TRUE(pxl::user::Click(dialog, radio)) << pxl::user::LastRefusal();
+        if (c.frontTyped != nullptr) {
+          ASSERT_TRUE(pxl::user::Retype(dialog, 12140, c.frontTyped));
+        }
+        EXPECT_TRUE(pxl::user::Click(dialog, kOk));
+      });
+      OpenImageShift(page, [&](HWND dialog) {
+        ASSERT_TRUE(pxl::user::Click(dialog, 1601));
+        EXPECT_EQ(TextOf(dialog, 12140), c.frontShown);
+        EXPECT_EQ(TextOf(dialog, 12141), u"10.0");
+        EXPECT_TRUE(pxl::user::Click(dialog, kOk));
+      });
+      pxl::commctrl::PressButton(frame, PSBTN_OK);
+    });
+    EXPECT_EQ(ReadNumber(398, Devmode(out), nullptr), c.front);
+    EXPECT_EQ(ReadNumber(399, Devmode(out), nullptr), c.back);
+    EXPECT_EQ(ReadNumber(269, Devmode(out), nullptr), c.front / 100) << "the front margin in tenths";
+  }
   EXPECT_TRUE(boxes_.empty());
 }
 

@@ -20,6 +20,7 @@
 #include "commctrl/prsht.h"
 #include "controls/controls.h"
 #include "kinds_fixture.h"
+#include "sheet_walker.h"
 #include "gdi/dc.h"
 #include "gdi/dc_text.h"
 #include "model/printer_record.h"
@@ -36,28 +37,18 @@
 namespace pagelayout {
 namespace {
 
+using sheetwalk::kDialogOfTemplate;
+using sheetwalk::kLayoutTemplate;
+using sheetwalk::TableOf;
+
 constexpr char16_t kSample[] = u"Layout Sample";
 constexpr char16_t kRules[] = u"Layout Rules";
-constexpr int kLayoutTemplate = 408;
 // How far a label may stand from its control, in pixels.
 constexpr LONG kLabelGap = 10;
 // What the controls' own painting keeps for itself: the box of a check box
 // or radio button and the gap after it, the arrow of a combo box, a
 // scroll bar.
 constexpr LONG kBoxRoom = 13 + 4, kArrowRoom = 17, kBarRoom = 17;
-
-// The dialog index of each template with a control table.
-const std::map<int, int> kDialogOfTemplate = {
-    {101, 0},   {505, 1},    {12010, 2},  {33, 3},     {502, 4},    {501, 6},   {503, 7},
-    {515, 8},   {520, 9},    {521, 10},   {522, 11},   {510, 12},   {511, 13},  {509, 14},
-    {506, 15},  {504, 16},   {508, 17},   {408, 18},   {1802, 19},  {12360, 20}, {12380, 21},
-    {12400, 22}, {12420, 23}, {519, 24},  {12709, 25},
-};
-
-const DIALOGDESC* TableOf(int templateId) {
-  const auto found = kDialogOfTemplate.find(templateId);
-  return found == kDialogOfTemplate.end() ? nullptr : DialogTable(found->second);
-}
 
 std::string Narrow(const std::u16string& s) { return std::string(s.begin(), s.end()); }
 
@@ -324,179 +315,6 @@ INT_PTR TemplateProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_
 
 // ---- Running sheets ---------------------------------------------------------------
 
-HWND CurrentPage(HWND frame) { return reinterpret_cast<HWND>(SendMessageW(frame, PSM_GETCURRENTPAGEHWND, 0, 0)); }
-
-// Writes a setting as the page's rules would and refreshes the sheet.
-void Set(HWND page, int dialog, ITEMID item, LONG value) {
-  PAGECALL call;
-  ASSERT_TRUE(InitPageCall(&call, page, dialog));
-  ASSERT_TRUE(WriteNumber(item, call.pdm, call.ppd, value)) << "item " << item;
-  NotifySettingsChanged(nullptr, nullptr, &call);
-}
-
-// A state of a page or dialog: what is done to reach it, and its name.
-struct State {
-  const char* name;
-  std::function<void(HWND window)> reach;
-};
-
-// Walks what a person can reach in a sheet: every page, in the states its
-// rules give it, and every dialog and nested sheet its buttons open, each
-// checked as it is shown.
-class Walker {
- public:
-  // The lines of lists and combo boxes are measured on a printer's own
-  // texts: a test model's may be made long on purpose.
-  Walker(std::string model, bool measureLines) : model_(std::move(model)) { measured_.modelLines = measureLines; }
-
-  // Whatever a sheet's pages open from now on is walked too: nested sheets
-  // and dialogs are taken by the walker, each putting it back for the next.
-  void Start() {
-    TakeDialogs();
-    TakeNestedSheets();
-  }
-
-  // The pages of a sheet; its pages' buttons open what they open.
-  void WalkSheet(HWND frame, const std::string& sheet) {
-    for (int n = 0; n < pxl::commctrl::PageCount(frame); ++n) {
-      ASSERT_TRUE(pxl::commctrl::SelectPage(frame, n)) << sheet << " page " << n;
-      HWND page = CurrentPage(frame);
-      RECT pageRect{}, frameRect{};
-      GetWindowRect(page, &pageRect);
-      GetWindowRect(frame, &frameRect);
-      const int templateId = pxl::user::DialogTemplateId(page);
-      const std::string where = model_ + ", " + sheet + " page " + std::to_string(n);
-      EXPECT_TRUE(Inside(pageRect, frameRect)) << where << ": the sheet cuts its page off";
-      Walk(page, templateId, where);
-    }
-  }
-
-  // The templates met.
-  const std::set<int>& met() const { return met_; }
-
- private:
-  void TakeDialogs() {
-    pxl::user::ScriptDialog(0, [this](HWND dialog) {
-      TakeDialogs();
-      const int id = pxl::user::DialogTemplateId(dialog);
-      Walk(dialog, id, model_ + ", dialog " + std::to_string(id));
-      // Returning leaves the dialog to its Cancel.
-    });
-  }
-  void TakeNestedSheets() {
-    pxl::commctrl::ScriptPropertySheet([this](HWND frame) {
-      TakeNestedSheets();
-      WalkSheet(frame, "nested sheet");
-      pxl::commctrl::PressButton(frame, PSBTN_CANCEL);
-    });
-  }
-
-  // Checks a page or dialog in each of its states and opens what its
-  // buttons open, each button once.
-  void Walk(HWND window, int templateId, const std::string& where) {
-    met_.insert(templateId);
-    std::set<int> opened;
-    CheckLayout(window, templateId, where, measured_);
-    OpenEach(window, templateId, &opened);
-    for (const State& s : StatesOf(templateId)) {
-      s.reach(window);
-      CheckLayout(window, templateId, where + ", " + s.name, measured_);
-      OpenEach(window, templateId, &opened);
-    }
-  }
-
-  // Clicks each button of the table that opens a dialog or a sheet (the job
-  // types' buttons among them) while it can be clicked.
-  static void OpenEach(HWND window, int templateId, std::set<int>* opened) {
-    const DIALOGDESC* table = TableOf(templateId);
-    for (int i = 0; table != nullptr && i < table->count; ++i) {
-      const CONTROLENTRY& e = table->table[i];
-      if (e.kind != CTL_BUTTON || opened->count(e.id) != 0) continue;
-      const auto* params = static_cast<const BUTTONPARAMS*>(e.params);
-      const bool opens = params != nullptr &&
-                         (((params->action == BUTTON_SUBDIALOG || params->action == BUTTON_NESTED) && params->count > 0) ||
-                          (e.id >= 12002 && e.id <= 12004));
-      HWND button = GetDlgItem(window, e.id);
-      if (!opens || !IsWindowVisible(button) || !IsWindowEnabled(button)) continue;
-      opened->insert(e.id);
-      EXPECT_TRUE(pxl::user::Click(button)) << "button " << e.id << ": " << pxl::user::LastRefusal();
-    }
-  }
-
-  // The states the rules of a page or dialog give it beyond its first.
-  std::vector<State> StatesOf(int templateId) {
-    auto set = [](int dialog, ITEMID item, LONG value) {
-      return [=](HWND page) { Set(page, dialog, item, value); };
-    };
-    auto click = [](int id) { return [=](HWND window) { pxl::user::Click(window, id); }; };
-    switch (templateId) {
-      case 101:  // the job types' buttons; the debug button, once it is found
-        return {{"job type 2", set(0, 413, 2)},
-                {"job type 3", set(0, 413, 3)},
-                {"job type 4", set(0, 413, 4)},
-                {"normal print", set(0, 413, 0)},
-                {"with the debug button", [](HWND page) { ShowWindow(GetDlgItem(page, 1653), SW_SHOW); }}};
-      case 12010:
-        return {{"with a separator sheet", set(2, 414, 1)}, {"without", set(2, 414, 0)}};
-      case 503:
-        return {{"options read from the printer", set(7, 1093, 1)}, {"options set here", set(7, 1093, 0)}};
-      case 501:
-        return {{"each setting with each of its choices", [this](HWND page) { EveryDeviceChoice(page); }}};
-      case kLayoutTemplate:
-        return {{"columns and rows", click(5002)},
-                {"repeat", click(5003)},
-                {"poster", click(5004)},
-                {"booklet", click(5005)}};
-      case 12360:
-        return {{"a job of its own name", [](HWND d) { pxl::user::Choose(d, 12364, 1); }}};
-      case 12380:
-        return {{"a job of its own name", [](HWND d) { pxl::user::Choose(d, 12384, 1); }}};
-      case 12400:
-        return {{"a job of its own name", [](HWND d) { pxl::user::Choose(d, 12408, 1); }}};
-      case 506:
-        return {{"colours adjusted together", click(1317)}, {"colours adjusted apart", click(1311)}};
-      case 520:
-        return {{"a set of the user's own shown", [](HWND page) { SaveOwnSet(page); }}};
-      default:
-        return {};
-    }
-  }
-
-  // The device page: each setting of the list, each of its choices in turn
-  // (the entries that belong to a choice show with it), then its first
-  // choice again.
-  void EveryDeviceChoice(HWND page) {
-    const int lines = static_cast<int>(pxl::user::ItemTexts(GetDlgItem(page, 1032)).size());
-    for (int line = 0; line < lines; ++line) {
-      if (!pxl::user::Choose(page, 1032, line)) continue;
-      const auto first = static_cast<int>(SendDlgItemMessageW(page, 1061, CB_GETCURSEL, 0, 0));
-      const int choices = static_cast<int>(pxl::user::ItemTexts(GetDlgItem(page, 1061)).size());
-      for (int choice = 0; choice < choices; ++choice) {
-        if (!pxl::user::Choose(page, 1061, choice)) continue;
-        CheckLayout(page, 501, model_ + ", device page, line " + std::to_string(line) + ", choice " + std::to_string(choice),
-                    measured_);
-      }
-      if (first >= 0) pxl::user::Choose(page, 1061, first);
-    }
-  }
-
-  // The saved settings page: a set saved under a name of the user's, then
-  // shown (only such a set can be edited).
-  static void SaveOwnSet(HWND page) {
-    pxl::user::ScriptDialog(521, [](HWND dialog) {
-      EXPECT_TRUE(pxl::user::Type(dialog, 1410, u"Walked")) << pxl::user::LastRefusal();
-      EXPECT_TRUE(pxl::user::Click(dialog, 1092)) << pxl::user::LastRefusal();
-    });
-    EXPECT_TRUE(pxl::user::Click(page, 1401)) << pxl::user::LastRefusal();
-    const int lines = static_cast<int>(pxl::user::ItemTexts(GetDlgItem(page, 1400)).size());
-    EXPECT_TRUE(pxl::user::Choose(page, 1400, lines - 1)) << pxl::user::LastRefusal();
-  }
-
-  std::string model_;
-  Measured measured_;
-  std::set<int> met_;
-};
-
 // The sample printer, and the rules printer with its stapler, as its model
 // describes it, and with the document monitor its model asks for.
 class PageLayoutTest : public kindstest::KindsTest {
@@ -552,11 +370,19 @@ TEST_F(PageLayoutTest, EveryPageAndDialogCanBeReadInARunningSheet) {
     bool measureLines;
   } printers[] = {{"sample model", sample_, kSample, true}, {"rules model", rules_, kRules, false}};
   for (const Printer& p : printers) {
-    Walker walker(p.model, p.measureLines);
-    std::vector<BYTE> out;
-    uitest::RunDocumentSheet(DrvDocumentProperties, p.printer, p.name, &out, 0, [&](HWND frame, HWND page) {
-      walker.Start();
-      walker.WalkSheet(frame, "document sheet");
+    // The lines of lists and combo boxes are measured on a printer's own
+    // texts: a test model's may be made long on purpose.
+    const Measured measured{false, p.measureLines};
+    sheetwalk::Walker walker(p.model, [&](HWND window, int templateId, const std::string& where, HWND frame) {
+      if (frame != nullptr) {
+        RECT pageRect{}, frameRect{};
+        GetWindowRect(window, &pageRect);
+        GetWindowRect(frame, &frameRect);
+        EXPECT_TRUE(Inside(pageRect, frameRect)) << where << ": the sheet cuts its page off";
+      }
+      CheckLayout(window, templateId, where, measured);
+    });
+    sheetwalk::WalkBothSheets(walker, p.printer, p.name, [](HWND frame, HWND page) {
       // No button opens the blank sides dialog: the paper page's rules do,
       // as this does.
       static const SUBDIALOGDESC kBlankSides{1802, BlankSideDlgProc, 19, -1};
@@ -565,19 +391,8 @@ TEST_F(PageLayoutTest, EveryPageAndDialogCanBeReadInARunningSheet) {
       PAGECALL call;
       ASSERT_TRUE(InitPageCall(&call, page, 0));
       OpenDialogFor(&call, &kOpen);
-      pxl::commctrl::PressButton(frame, PSBTN_CANCEL);
     });
-    pxl::user::ClearDialogScripts();
-    pxl::commctrl::ClearPropertySheetScripts();
-    pxl::commctrl::ScriptPropertySheet([&](HWND frame) {
-      walker.Start();
-      walker.WalkSheet(frame, "printer sheet");
-      pxl::commctrl::PressButton(frame, PSBTN_CANCEL);
-    });
-    PrinterProperties(nullptr, p.printer);
     met.insert(walker.met().begin(), walker.met().end());
-    pxl::user::ClearDialogScripts();
-    pxl::commctrl::ClearPropertySheetScripts();
   }
   // Each page and dialog of the tables was met (only index 5 has none).
   for (const auto& [templateId, dialog] : kDialogOfTemplate) {

@@ -233,19 +233,36 @@ TEST_F(PaperContentsTest, TheManualZoomStartsAtTheModelsZoomAndStaysTheUsers) {
   EXPECT_EQ(OutItem(out, 332), kRulesDefaultZoom);
 }
 
-// The sample model describes no zoom: the range label is empty, and nothing
-// of the zoom is written.
-TEST_F(PaperContentsTest, AModelWithoutAZoomShowsNoRange) {
-  std::vector<BYTE> out;
-  RunSheet(sample_, kSample, &out, [&](HWND frame, HWND page) {
-    const LONG before = Item(page, 332);
-    EXPECT_EQ(Text(page, kZoomRange), u"");
-    ASSERT_TRUE(ChooseStarting(page, kOutputSize, u"A4"));
-    ASSERT_TRUE(ChooseStarting(page, kPaperSize, u"A3"));
-    EXPECT_EQ(Item(page, 332), before);
-    EXPECT_TRUE(ReadOnly(page, kZoomEdit));
-    pxl::commctrl::PressButton(frame, PSBTN_CANCEL);
-  });
+// The sample and the plain model describe no zoom: the range label is
+// empty, the zoom edit shows no number (the settings' 0 is no zoom the
+// printer prints at) and takes none, also once the papers changed and the
+// page was shown again, and nothing of the zoom is written.
+TEST_F(PaperContentsTest, AModelWithoutAZoomShowsNoZoom) {
+  AddPrinter(u"Contents Plain", u"Contents Plain Driver", std::string(UI_TEST_MODELS) + "/PLAIN.DDD");
+  HANDLE plain = uitest::OpenPrinterFor(u"Contents Plain", PRINTER_ALL_ACCESS, &opened_);
+  struct Case {
+    HANDLE printer;
+    const char16_t* name;
+  } cases[] = {{sample_, kSample}, {plain, u"Contents Plain"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name)));
+    std::vector<BYTE> out;
+    RunSheet(c.printer, c.name, &out, [&](HWND frame, HWND page) {
+      const LONG before = Item(page, 332);
+      EXPECT_EQ(Text(page, kZoomRange), u"");
+      EXPECT_EQ(Text(page, kZoomEdit), u"");
+      EXPECT_FALSE(Enabled(page, kZoomEdit));
+      ChooseStarting(page, kOutputSize, u"A4");
+      ChooseStarting(page, kPaperSize, u"A3");
+      ASSERT_TRUE(pxl::commctrl::SelectPage(frame, 1));
+      ASSERT_TRUE(pxl::commctrl::SelectPage(frame, 0));
+      EXPECT_EQ(Text(page, kZoomEdit), u"");
+      EXPECT_FALSE(Enabled(page, kZoomEdit));
+      EXPECT_EQ(Item(page, 332), before);
+      EXPECT_TRUE(ReadOnly(page, kZoomEdit));
+      pxl::commctrl::PressButton(frame, PSBTN_OK);
+    });
+  }
   EXPECT_TRUE(boxes_.empty());
 }
 

@@ -410,13 +410,18 @@ TEST_F(PaperPageTest, ARefusedFirstChoiceIsTriedOnce) {
 // A sheet starts quietly on a model that cannot register the driver's kind
 // with the spooler (no string 3501): no box at all, and certainly none
 // without a text. The rules printer without its stapler is conformed to its
-// model at the start: the user is told once what changed.
+// model at the start: the user is told once what changed. Landscape chosen
+// then, the pass at each page switch writes duplex on its way and back to
+// what it was: nothing changed, nothing is told.
 TEST_F(PaperPageTest, TheStartTellsOnceWhatItChanged) {
   struct Case {
     const char* what;
     bool stapler;
+    bool landscape;  // chosen once the sheet has started
     size_t boxes;
-  } cases[] = {{"nothing to change", true, 0}, {"the options pass changes the job type", false, 1}};
+  } cases[] = {{"nothing to change", true, false, 0},
+               {"the options pass changes the job type", false, false, 1},
+               {"landscape chosen without the stapler", false, true, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     PRINTERDATA data{};
@@ -429,10 +434,17 @@ TEST_F(PaperPageTest, TheStartTellsOnceWhatItChanged) {
       return pxl::user::DefaultMessageBoxAnswer(box.type);
     });
     std::vector<BYTE> out;
-    RunSheet(rules_, kRules, &out, 0, [&](HWND frame, HWND) {
+    RunSheet(rules_, kRules, &out, 0, [&](HWND frame, HWND page) {
       EXPECT_EQ(boxes.size(), c.boxes) << "shown as the first page appears";
-      for (int page : {1, 0, 2, 0}) pxl::commctrl::SelectPage(frame, page);
+      if (c.landscape) {
+        ASSERT_TRUE(ChooseText(page, kOrientation, u"Landscape"));
+      }
+      const SHORT duplex = Context(page)->pdm->dm.dmDuplex;
+      for (int shown : {1, 0, 2, 0}) pxl::commctrl::SelectPage(frame, shown);
+      EXPECT_EQ(Context(page)->pdm->dm.dmDuplex, duplex);
       EXPECT_EQ(boxes.size(), c.boxes) << "and not again";
+      for (size_t n = c.boxes; n < boxes.size(); ++n)
+        ADD_FAILURE() << std::string(boxes[n].text.begin(), boxes[n].text.end());
       pxl::commctrl::PressButton(frame, PSBTN_OK);
     });
     if (c.boxes == 1) {
@@ -445,7 +457,10 @@ TEST_F(PaperPageTest, TheStartTellsOnceWhatItChanged) {
 }
 
 // Copies typed on the paper page reach the document's settings; a number
-// the printer cannot take is refused and leaves the copies as they were.
+// the printer cannot take, below its range or past it however many digits
+// it has, is refused with the range message and leaves the copies as they
+// were (the digits typed on the way are not kept), and OK hands out the
+// copies kept.
 TEST_F(PaperPageTest, TypedCopiesReachTheDocument) {
   constexpr int kCopies = 1011;
   std::vector<BYTE> out;
@@ -455,21 +470,25 @@ TEST_F(PaperPageTest, TypedCopiesReachTheDocument) {
     return pxl::user::DefaultMessageBoxAnswer(box.type);
   });
   ASSERT_EQ(RunSheet(sample_, kPaperSample, &out, 0, [&](HWND frame, HWND page) {
-              texts.clear();
               ASSERT_TRUE(pxl::user::Retype(page, kCopies, u"5")) << pxl::user::LastRefusal();
               EXPECT_EQ(Context(page)->pdm->dm.dmCopies, 5);
-              ASSERT_TRUE(pxl::user::Retype(page, kCopies, u"0"));
-              pxl::user::Focus(page, kOrientation);
-              EXPECT_EQ(Context(page)->pdm->dm.dmCopies, 5);
-              EXPECT_EQ(pxl::user::WindowText(GetDlgItem(page, kCopies)), u"5");
+              // (The message comes with the first digit past the range: what
+              // a user types on goes to the box.)
+              for (const char16_t* refused : {u"0", u"1000", u"9999"}) {
+                const std::string typed(refused, refused + std::char_traits<char16_t>::length(refused));
+                texts.clear();
+                ASSERT_TRUE(pxl::user::Retype(page, kCopies, refused));
+                pxl::user::Focus(page, kOrientation);
+                EXPECT_EQ(Context(page)->pdm->dm.dmCopies, 5) << typed;
+                EXPECT_EQ(pxl::user::WindowText(GetDlgItem(page, kCopies)), u"5") << typed;
+                EXPECT_EQ(texts, std::vector<std::u16string>{u"The value must be between 1 and 999."}) << typed;
+              }
               ASSERT_TRUE(pxl::user::Spin(page, 1029, +1));
               EXPECT_EQ(pxl::user::WindowText(GetDlgItem(page, kCopies)), u"6");
               pxl::commctrl::PressButton(frame, PSBTN_OK);
             }),
             IDOK);
   EXPECT_EQ(Devmode(out)->dm.dmCopies, 6);
-  EXPECT_FALSE(texts.empty());
-  for (const auto& t : texts) EXPECT_EQ(t, u"The value must be between 1 and 999.");
 }
 
 // The rules printer refuses any change of its copies: a refused number

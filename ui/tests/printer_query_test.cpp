@@ -255,10 +255,17 @@ TEST_F(PrinterQueryTest, TheOptionsComeFromThePrinter) {
       EXPECT_EQ(ppd->dwOptions & (kStapler | kFeeder | kFeederMark), c.after_set);
       EXPECT_EQ(ReadNumber(1093, nullptr, ppd), 1);
       EXPECT_EQ(Address(*ppd), uitest::Wide(Host(2)));
-      // The page shows it: the note and the address.
+      // The page shows it: the box, the note and the address.
+      EXPECT_EQ(IsDlgButtonChecked(page, 12153), BST_CHECKED);
+      EXPECT_TRUE(IsWindowEnabled(GetDlgItem(page, 12153)));
       EXPECT_TRUE(IsWindowVisible(GetDlgItem(page, 12151)));
       EXPECT_EQ(pxl::user::WindowText(GetDlgItem(page, 12152)), uitest::Wide(Host(2)));
     });
+    // The sheet opened again shows the options as read from the printer.
+    OnOptionsPage(printer, [&](HWND page, PRINTERDATA*) {
+      EXPECT_EQ(IsDlgButtonChecked(page, 12153), BST_CHECKED);
+      EXPECT_TRUE(IsWindowVisible(GetDlgItem(page, 12151)));
+    }, PSBTN_CANCEL);
     const PRINTERDATA stored = Stored(printer);
     EXPECT_EQ(stored.dwOptions & (c.after_set | c.after_clear), c.after_set);
     EXPECT_EQ(ReadNumber(1093, nullptr, &stored), 1);

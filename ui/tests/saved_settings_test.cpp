@@ -555,30 +555,32 @@ TEST_F(SavedSettingsTest, TheSetShownIsTheOneThatHoldsTheWorkingSettings) {
   }
 }
 
+// The lines of the summary tree, as it shows them.
+std::vector<std::u16string> SummaryLines(HWND tree) {
+  std::vector<std::u16string> texts;
+  std::vector<HTREEITEM> todo{reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0))};
+  while (!todo.empty()) {
+    HTREEITEM item = todo.back();
+    todo.pop_back();
+    if (item == nullptr) continue;
+    WCHAR text[256] = {};
+    TVITEMW info{};
+    info.mask = TVIF_TEXT;
+    info.hItem = item;
+    info.pszText = text;
+    info.cchTextMax = 256;
+    SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&info));
+    texts.emplace_back(text);
+    todo.push_back(reinterpret_cast<HTREEITEM>(
+        SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item))));
+    todo.push_back(reinterpret_cast<HTREEITEM>(
+        SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(item))));
+  }
+  return texts;
+}
+
 // The page shows the set's summary; the defaults' values have no mark.
 TEST_F(SavedSettingsTest, TheSummaryShowsTheSetsSettings) {
-  auto lines = [](HWND tree) {
-    std::vector<std::u16string> texts;
-    std::vector<HTREEITEM> todo{reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0))};
-    while (!todo.empty()) {
-      HTREEITEM item = todo.back();
-      todo.pop_back();
-      if (item == nullptr) continue;
-      WCHAR text[256] = {};
-      TVITEMW info{};
-      info.mask = TVIF_TEXT;
-      info.hItem = item;
-      info.pszText = text;
-      info.cchTextMax = 256;
-      SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&info));
-      texts.emplace_back(text);
-      todo.push_back(reinterpret_cast<HTREEITEM>(
-          SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item))));
-      todo.push_back(reinterpret_cast<HTREEITEM>(
-          SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(item))));
-    }
-    return texts;
-  };
   auto has = [](const std::vector<std::u16string>& texts, const std::u16string& line) {
     return std::find(texts.begin(), texts.end(), line) != texts.end();
   };
@@ -586,13 +588,13 @@ TEST_F(SavedSettingsTest, TheSummaryShowsTheSetsSettings) {
     ASSERT_TRUE(ChooseText(first, kPaperSize, u"A3")) << pxl::user::LastRefusal();
     HWND page = ShowSavedPage(frame);
     // No set holds the working settings: the tree shows them.
-    std::vector<std::u16string> texts = lines(GetDlgItem(page, kSummary));
+    std::vector<std::u16string> texts = SummaryLines(GetDlgItem(page, kSummary));
     EXPECT_TRUE(has(texts, u"Basic"));
     EXPECT_TRUE(has(texts, u"*Paper Size : A3"));
     EXPECT_TRUE(has(texts, u" Orientation : Portrait"));
     EXPECT_FALSE(has(texts, u"Document Monitor")) << "without the monitor's page";
     ASSERT_TRUE(pxl::user::Choose(page, kSets, 0)) << pxl::user::LastRefusal();
-    texts = lines(GetDlgItem(page, kSummary));
+    texts = SummaryLines(GetDlgItem(page, kSummary));
     EXPECT_FALSE(has(texts, u"*Paper Size : A3"));
     EXPECT_TRUE(has(texts, u" Orientation : Portrait"));
     pxl::commctrl::PressButton(frame, PSBTN_CANCEL);
@@ -841,6 +843,32 @@ TEST_F(SavedSettingsStoreTest, ASaveOnAFullDiskFailsClearlyAndTheOldStoreStays) 
             "");
 }
 
+// A booklet bound on the right in the layout dialog is summed up as such,
+// and the defaults' set shows its binding on the left, never a blank line.
+TEST_F(SavedSettingsTest, TheSummaryNamesTheBookletsBinding) {
+  constexpr int kLayoutButton = 1004, kLayoutDialog = 408, kBooklet = 5005, kBoundRight = 5013, kLayoutOk = 1092;
+  RunSheet([&](HWND frame, HWND first) {
+    pxl::user::ScriptDialog(kLayoutDialog, [](HWND d) {
+      ASSERT_TRUE(pxl::user::Click(d, kBooklet)) << pxl::user::LastRefusal();
+      ASSERT_TRUE(pxl::user::Click(d, kBoundRight)) << pxl::user::LastRefusal();
+      ASSERT_TRUE(pxl::user::Click(d, kLayoutOk)) << pxl::user::LastRefusal();
+    });
+    ASSERT_TRUE(pxl::user::Click(first, kLayoutButton)) << pxl::user::LastRefusal();
+    HWND page = ShowSavedPage(frame);
+    for (bool defaults : {false, true}) {
+      SCOPED_TRACE(defaults ? "the defaults' set" : "the working settings");
+      if (defaults) {
+        ASSERT_TRUE(pxl::user::Choose(page, kSets, 0)) << pxl::user::LastRefusal();
+      }
+      const std::vector<std::u16string> texts = SummaryLines(GetDlgItem(page, kSummary));
+      const std::u16string binding = defaults ? u" Booklet Binding : Left/Up" : u"*Booklet Binding : Right/Down";
+      EXPECT_NE(std::find(texts.begin(), texts.end(), binding), texts.end());
+      for (const std::u16string& line : texts) EXPECT_FALSE(line == u" " || line == u"*") << "a blank line";
+    }
+    pxl::commctrl::PressButton(frame, PSBTN_CANCEL);
+  }, nullptr, false);
+}
+
 // ---- The library's parts on their own -----------------------------------------
 
 // The summary's lines of the settings: the mark, the label, the value's
@@ -862,16 +890,27 @@ TEST(SavedSettingsSummary, EachRowFormatsItsValue) {
        u"*", true},
       {"a watermark offset in tenths", [](DRVDEVMODE* d, PRINTERDATA* p) { WriteNumber(364, d, p, -15); },
        u"*Horizontal Position : -1.5", true},
-      {"the delayed job's time",
+      {"the delayed job's time, its minute in two digits",
        [](DRVDEVMODE* d, PRINTERDATA* p) {
          WriteNumber(435, d, p, 10);
          WriteNumber(436, d, p, 5);
        },
-       u"Print Time : 10:5", true},
+       u"Print Time : 10:05", true},
+      {"the delayed job's time at its defaults", [](DRVDEVMODE*, PRINTERDATA*) {}, u"Print Time : 0:00", true},
+      {"the delayed job's time late in the evening",
+       [](DRVDEVMODE* d, PRINTERDATA* p) {
+         WriteNumber(435, d, p, 23);
+         WriteNumber(436, d, p, 45);
+       },
+       u"Print Time : 23:45", true},
       {"the defaults' paper", [](DRVDEVMODE*, PRINTERDATA*) {}, u" Paper Size : Letter", true},
       {"another paper", [](DRVDEVMODE* d, PRINTERDATA*) { d->dm.dmPaperSize = 8; }, u"*Paper Size : A3", true},
-      {"booklet binding counted from 1", [](DRVDEVMODE* d, PRINTERDATA* p) { WriteNumber(418, d, p, 2); },
+      {"booklet binding on the left, its default", [](DRVDEVMODE*, PRINTERDATA*) {}, u" Booklet Binding : Left/Up",
+       true},
+      {"booklet binding on the right", [](DRVDEVMODE* d, PRINTERDATA* p) { WriteNumber(418, d, p, 1); },
        u"*Booklet Binding : Right/Down", true},
+      {"booklet binding beyond the choices", [](DRVDEVMODE* d, PRINTERDATA* p) { WriteNumber(418, d, p, 2); },
+       u"*", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

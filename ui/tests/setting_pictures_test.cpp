@@ -8,7 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <algorithm>
+#include <iterator>
+#include <fstream>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,6 +30,7 @@
 #include "picture_reader.h"
 #include "pictures/pictures.h"
 #include "sheets/sheet_session.h"
+#include "testing/pclxl_decoder.h"
 #include "testing/printer.h"
 #include "testing/state_dir.h"
 #include "ui_fixture.h"
@@ -516,6 +521,96 @@ TEST_F(PictureControlsTest, TheLayoutPictureFollowsTheChoiceMade) {
               pxl::commctrl::PressButton(frame, PSBTN_CANCEL);
             }),
             IDCANCEL);
+}
+
+// Columns by rows chosen in the layout dialog, up to the 8 of either it
+// takes, are drawn as they print: the picture's sheet is turned as the
+// printed sheet is (landscape pages on a portrait sheet print upright, and
+// are drawn so), with the count of pages it carries; the job printed with
+// the sheet's settings puts that many pages on one sheet, in as many
+// columns and rows.
+TEST_F(PictureControlsTest, AGridOfTheLayoutDialogIsDrawnAsItPrints) {
+  constexpr int kLayoutButton = 1004, kLayoutDialog = 408, kColumnsAndRows = 5002, kColumns = 1359, kRows = 1360,
+                kSheetOrientation = 1480, kLayoutOk = 1092, kOrientation = 1009;
+  const struct {
+    const char* what;
+    int columns, rows;
+    const char16_t* pages;  // the orientation of the document's pages
+    const char16_t* sheet;
+    bool turned;
+  } cases[] = {
+      {"8 x 7 portrait pages on a portrait sheet", 8, 7, u"Portrait", u"Portrait", false},
+      {"7 x 8 portrait pages on a landscape sheet", 7, 8, u"Portrait", u"Landscape", true},
+      {"3 x 2 landscape pages on a portrait sheet", 3, 2, u"Landscape", u"Portrait", false},
+      {"8 x 8 landscape pages on a landscape sheet", 8, 8, u"Landscape", u"Landscape", true},
+  };
+  auto choose = [](HWND window, int id, const std::u16string& text) {
+    const std::vector<std::u16string> lines = pxl::user::ItemTexts(GetDlgItem(window, id));
+    const auto line = std::find(lines.begin(), lines.end(), text);
+    ASSERT_NE(line, lines.end()) << "no line in " << id;
+    ASSERT_TRUE(pxl::user::Choose(window, id, static_cast<int>(line - lines.begin()))) << pxl::user::LastRefusal();
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<BYTE> settings;
+    ASSERT_EQ(uitest::RunDocumentSheet(
+                  DocumentPropertiesW, printer_, kPrinter, &settings, 0,
+                  [&](HWND frame, HWND page) {
+                    choose(page, kOrientation, c.pages);
+                    pxl::user::ScriptDialog(kLayoutDialog, [&](HWND d) {
+                      ASSERT_TRUE(pxl::user::Click(d, kColumnsAndRows)) << pxl::user::LastRefusal();
+                      ASSERT_TRUE(pxl::user::Retype(d, kColumns, uitest::Wide(std::to_string(c.columns))));
+                      ASSERT_TRUE(pxl::user::Retype(d, kRows, uitest::Wide(std::to_string(c.rows))));
+                      choose(d, kSheetOrientation, c.sheet);
+                      ASSERT_TRUE(pxl::user::Click(d, kLayoutOk)) << pxl::user::LastRefusal();
+                    });
+                    ASSERT_TRUE(pxl::user::Click(page, kLayoutButton)) << pxl::user::LastRefusal();
+                    const pxl::user::WindowPicture seen = Picture(page, 1186);
+                    picturereader::Reader reader(seen);
+                    const auto sheet = reader.Bounds("sheet-edge");
+                    ASSERT_TRUE(sheet.has_value()) << "no sheet drawn";
+                    EXPECT_EQ(sheet->w > sheet->h, c.turned);
+                    const auto count = reader.LabelOutside(*sheet);
+                    ASSERT_TRUE(count.has_value());
+                    EXPECT_EQ(count->number, c.columns * c.rows);
+                    pxl::commctrl::PressButton(frame, PSBTN_OK);
+                  }),
+              IDOK);
+    // The job: a mark at each page's top left corner.
+    const std::u16string output = uitest::Wide(state_.path() + "/grid.prn");
+    HDC dc = CreateDCW(nullptr, kPrinter, nullptr, reinterpret_cast<const DEVMODEW*>(settings.data()));
+    ASSERT_NE(dc, nullptr);
+    DOCINFOW doc{sizeof(DOCINFOW), u"grid", output.c_str(), nullptr, 0};
+    ASSERT_GT(StartDocW(dc, &doc), 0);
+    for (int n = 0; n < c.columns * c.rows; ++n) {
+      ASSERT_GT(StartPage(dc), 0);
+      Rectangle(dc, 0, 0, 50, 50);
+      ASSERT_GT(EndPage(dc), 0);
+    }
+    ASSERT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+    std::ifstream file(state_.path() + "/grid.prn", std::ios::binary);
+    const pxltest::pclxl::Job job =
+        pxltest::pclxl::DecodeJob(std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>()));
+    const std::vector<pxltest::pclxl::Page> sheets = job.xl.Pages();
+    ASSERT_EQ(sheets.size(), 1u) << job.xl.Dump();
+    // Each page's place on the sheet, and its turn: a turned sheet prints
+    // its pages a quarter turn round, their columns running up the sheet.
+    std::set<int64_t> xs, ys, angles;
+    size_t placed = 0;
+    for (const pxltest::pclxl::Operator& op : sheets[0].body) {
+      if (op.name == "SetPageOrigin") {
+        ++placed;
+        xs.insert(op.Attr("PageOrigin").Int(0));
+        ys.insert(op.Attr("PageOrigin").Int(1));
+      }
+      if (op.name == "SetPageRotation") angles.insert(op.Int("PageAngle"));
+    }
+    EXPECT_EQ(placed, static_cast<size_t>(c.columns * c.rows));
+    EXPECT_EQ(angles, (std::set<int64_t>{c.turned ? 90 : 0}));
+    EXPECT_EQ((c.turned ? ys : xs).size(), static_cast<size_t>(c.columns));
+    EXPECT_EQ((c.turned ? xs : ys).size(), static_cast<size_t>(c.rows));
+  }
 }
 
 // The model's pictures: the printer on the button face (its magenta left

@@ -28,14 +28,15 @@ inline constexpr char16_t kPlain[] = u"Plain";
 inline constexpr char16_t kFewCustom[] = u"Few Custom";
 
 // Installs a driver on the model with the given user-interface library and
-// adds a printer on it.
+// the renderer of the build, and adds a printer on it: a printer to print on.
 inline void AddDriverAndPrinter(const char16_t* printer, const char16_t* driver, const std::string& model,
                                 std::u16string config) {
   std::u16string data = Wide(model);
+  std::u16string render = Wide(pxltest::BinaryDir() + "/lib/libpxlrend.so");
   DRIVER_INFO_2W info{};
   info.cVersion = 3;
   info.pName = const_cast<LPWSTR>(driver);
-  info.pDriverPath = const_cast<LPWSTR>(u"libpxlrend.so");
+  info.pDriverPath = render.data();
   info.pDataFile = data.data();
   info.pConfigFile = config.data();
   ASSERT_TRUE(AddPrinterDriverW(nullptr, 2, reinterpret_cast<LPBYTE>(&info)));

@@ -280,6 +280,47 @@ TEST_F(WatermarkTest, RestoringTheDefaultsBringsBackTheDefaultSet) {
   });
 }
 
+// The sample model's face, "Arial", is none the system has: the face combo
+// shows the face the watermark is drawn in, and the settings keep the
+// model's. Merely showing the page, and coming back to it, changes
+// nothing: OK hands out the defaults, and the saved settings page, when
+// the sheet is opened on them again, finds the defaults set current.
+TEST_F(WatermarkTest, ShowingThePageChangesNoSetting) {
+  auto face = [](const DRVDEVMODE* pdm, ITEMID item) {
+    WORD type = 0;
+    LONG size = 0;
+    ITEMVALUE v{};
+    EXPECT_EQ(GetItemValue(item, pdm, nullptr, &type, &size, &v), ITEM_OK);
+    return type == ITEMTYPE_WTEXT && v.psz != nullptr ? std::u16string(v.psz) : std::u16string();
+  };
+  auto shownFace = [](HWND page) {
+    const LRESULT at = SendDlgItemMessageW(page, kFace, CB_GETCURSEL, 0, 0);
+    const std::vector<std::u16string> lines = Lines(page, kFace);
+    return at >= 0 && static_cast<size_t>(at) < lines.size() ? lines[static_cast<size_t>(at)] : u"<none>";
+  };
+  std::vector<BYTE> out;
+  ASSERT_EQ(RunSample(&out, [&](HWND frame, HWND page) {
+              EXPECT_EQ(shownFace(page), u"Liberation Sans");
+              for (ITEMID item : {360, 374}) EXPECT_EQ(face(wmtest::Context(page)->pdm, item), u"Arial") << item;
+              ASSERT_TRUE(pxl::commctrl::SelectPage(frame, 0));
+              ASSERT_TRUE(pxl::commctrl::SelectPage(frame, kWatermarkPage));
+              EXPECT_EQ(shownFace(page), u"Liberation Sans");
+              pxl::commctrl::PressButton(frame, PSBTN_OK);
+            }),
+            IDOK);
+  for (ITEMID item : {360, 374}) EXPECT_EQ(face(Devmode(out), item), u"Arial") << item;
+  std::vector<BYTE> again;
+  RunSample(
+      &again,
+      [&](HWND frame, HWND) {
+        ASSERT_TRUE(pxl::commctrl::SelectPage(frame, 5));
+        HWND saved = reinterpret_cast<HWND>(SendMessageW(frame, PSM_GETCURRENTPAGEHWND, 0, 0));
+        EXPECT_EQ(SendDlgItemMessageW(saved, 1400, LB_GETCURSEL, 0, 0), 0) << "the defaults set is current";
+        pxl::commctrl::PressButton(frame, PSBTN_CANCEL);
+      },
+      0, &out);
+}
+
 // On a model with other choices the page offers those: the rules model
 // describes only the size, from 1 to 10 points, and no frame.
 TEST_F(WatermarkTest, ThePageOffersTheModelsChoices) {
@@ -293,13 +334,20 @@ TEST_F(WatermarkTest, ThePageOffersTheModelsChoices) {
     ASSERT_TRUE(pxl::user::Retype(page, kText, u"Rules"));
     ASSERT_TRUE(TypeAndLeave(page, kSize, u"5"));
     EXPECT_EQ(Setting(page, 361), 50);
-    // Typed digit by digit: 2 points are taken, 20 would pass the model's 10.
+    // 20 points pass the model's 10: the size stays as it was (not at the
+    // 2 points typed on the way), and leaving the edit tells the range.
+    size_t told = 0;
+    pxl::user::SetMessageBoxHandler([&](const pxl::user::MessageBoxCall& box) {
+      told += box.text.find(u"between 1 and 10") != std::u16string::npos ? 1 : 0;
+      return pxl::user::DefaultMessageBoxAnswer(box.type);
+    });
     TypeAndLeave(page, kSize, u"20");
-    EXPECT_EQ(Setting(page, 361), 20);
+    EXPECT_EQ(Setting(page, 361), 50);
+    EXPECT_EQ(told, 1u);
     pxl::commctrl::PressButton(frame, PSBTN_OK);
   });
   EXPECT_TRUE(StoreExists(kRulesStore));
-  EXPECT_EQ(Number(Devmode(out), 361), 20);
+  EXPECT_EQ(Number(Devmode(out), 361), 50);
   pxl::user::SetMessageBoxHandler(nullptr);
 }
 

@@ -2,6 +2,7 @@
 // watermark where its settings put it, read from the control's picture by
 // its pixels; dragging it writes the offsets it was dragged to; a page
 // without a size or a resolution shows its outline alone.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -145,6 +146,92 @@ TEST_F(WatermarkTest, ADragMovesTheOffsetsByTheDraggedDistance) {
             }),
             IDOK);
   EXPECT_EQ(Number(Devmode(out), 371), 1);
+}
+
+// A sheet opened without permission shows the watermark in the preview but
+// leaves the preview disabled: a drag moves nothing, and OK hands out the
+// offsets the sheet was given.
+TEST_F(WatermarkTest, AReadOnlySheetShowsThePreviewButDoesNotMoveIt) {
+  WriteMark();
+  std::vector<BYTE> chosen;
+  ASSERT_EQ(RunSample(&chosen, [&](HWND frame, HWND page) {
+              ASSERT_TRUE(pxl::user::Choose(page, 16103, 2));
+              pxl::commctrl::PressButton(frame, PSBTN_OK);
+            }),
+            IDOK);
+  const LONG across = Number(Devmode(chosen), 364), up = Number(Devmode(chosen), 365);
+  std::vector<BYTE> out;
+  RunSample(
+      &out,
+      [&](HWND frame, HWND page) {
+        pxl::user::Pump();
+        HWND preview = GetDlgItem(page, kPreview);
+        EXPECT_FALSE(IsWindowEnabled(preview));
+        EXPECT_FALSE(PixelsOf(preview, Blue).empty()) << "the watermark is still drawn";
+        const RECT box = SheetWatermarks(page)->stamp;
+        const POINT start{(box.left + box.right) / 2, (box.top + box.bottom) / 2};
+        pxl::user::Drag(preview, {start, {start.x - 5, start.y + 3}, {start.x - 14, start.y + 9}});
+        EXPECT_EQ(ReadNumber(364, wmtest::Context(page)->pdm, wmtest::Context(page)->ppd), across);
+        EXPECT_EQ(ReadNumber(365, wmtest::Context(page)->pdm, wmtest::Context(page)->ppd), up);
+        pxl::commctrl::PressButton(frame, PSBTN_OK);
+      },
+      DM_NOPERMISSION, &chosen);
+  EXPECT_EQ(Number(Devmode(out), 364), across);
+  EXPECT_EQ(Number(Devmode(out), 365), up);
+}
+
+// On a paper longer than the offsets go (Legal: 177.8 mm from its centre to
+// its top) a drag far up stops at the end of the offset's range, and the
+// edit shows the offset kept: OK takes it. An offset typed past that end
+// is refused with the range message when OK is pressed and the edit shows
+// the offset kept again, which the next OK takes.
+TEST_F(WatermarkTest, ADragOrATypedOffsetStopsAtTheOffsetsRange) {
+  WriteMark();
+  std::vector<std::u16string> boxes;
+  pxl::user::SetMessageBoxHandler([&](const pxl::user::MessageBoxCall& box) {
+    boxes.push_back(box.text);
+    return pxl::user::DefaultMessageBoxAnswer(box.type);
+  });
+  std::vector<BYTE> out;
+  LONG kept = 0;
+  ASSERT_EQ(RunSample(&out, [&](HWND frame, HWND page) {
+              ASSERT_TRUE(pxl::commctrl::SelectPage(frame, 0));
+              HWND paperPage = reinterpret_cast<HWND>(SendMessageW(frame, PSM_GETCURRENTPAGEHWND, 0, 0));
+              const std::vector<std::u16string> papers = pxl::user::ItemTexts(GetDlgItem(paperPage, 1006));
+              const auto legal = std::find(papers.begin(), papers.end(), u"Legal");
+              ASSERT_NE(legal, papers.end());
+              ASSERT_TRUE(pxl::user::Choose(paperPage, 1006, static_cast<int>(legal - papers.begin())));
+              ASSERT_TRUE(pxl::commctrl::SelectPage(frame, kWatermarkPage));
+              ASSERT_TRUE(pxl::user::Choose(page, 16103, 2));
+              pxl::user::Pump();
+              HWND preview = GetDlgItem(page, kPreview);
+              const RECT box = SheetWatermarks(page)->stamp;
+              const POINT start{(box.left + box.right) / 2, (box.top + box.bottom) / 2};
+              const RECT paper = PaperRect(page);
+              ASSERT_TRUE(pxl::user::Drag(preview, {start, {start.x, start.y - 5}, {start.x, paper.top + 1}}))
+                  << pxl::user::LastRefusal();
+              EXPECT_EQ(ReadNumber(365, wmtest::Context(page)->pdm, wmtest::Context(page)->ppd), 1500);
+              EXPECT_EQ(pxl::user::WindowText(GetDlgItem(page, kUp)), u"150.0");
+              EXPECT_TRUE(boxes.empty());
+
+              const LONG across = ReadNumber(364, wmtest::Context(page)->pdm, wmtest::Context(page)->ppd);
+              const std::u16string acrossShown = pxl::user::WindowText(GetDlgItem(page, kAcross));
+              ASSERT_TRUE(pxl::user::Retype(page, kAcross, u"166.7"));
+              pxl::commctrl::PressButton(frame, PSBTN_OK);
+              ASSERT_TRUE(IsWindow(frame)) << "OK is refused";
+              ASSERT_EQ(boxes.size(), 1u);
+              EXPECT_NE(boxes[0].find(u"between -150.0 and 150.0"), std::u16string::npos)
+                  << std::string(boxes[0].begin(), boxes[0].end());
+              EXPECT_EQ(ReadNumber(364, wmtest::Context(page)->pdm, wmtest::Context(page)->ppd), across);
+              EXPECT_EQ(pxl::user::WindowText(GetDlgItem(page, kAcross)), acrossShown);
+              kept = across;
+              pxl::commctrl::PressButton(frame, PSBTN_OK);
+            }),
+            IDOK);
+  EXPECT_EQ(Number(Devmode(out), 364), kept);
+  EXPECT_EQ(Number(Devmode(out), 365), 1500);
+  EXPECT_EQ(boxes.size(), 1u);
+  pxl::user::SetMessageBoxHandler(nullptr);
 }
 
 // A page of no size, or of no resolution, has nothing to divide by: the

@@ -193,7 +193,10 @@ class WatermarkPrintTest : public uitest::UiTest {
     std::vector<std::vector<Shape>> pages;  // by page number, markers left out
     Prediction prediction;
   };
-  Printed Print(const std::vector<BYTE>& dm, const STAMPRECORD& stamp, int pages = 1) {
+  // `app` is what the application does to the DC on each page before it
+  // draws (and leaves so at the page's end).
+  Printed Print(const std::vector<BYTE>& dm, const STAMPRECORD& stamp, int pages = 1,
+                void (*app)(HDC dc) = nullptr) {
     Printed out;
     HDC dc = CreateDCW(nullptr, kPrinter, nullptr, reinterpret_cast<const DEVMODEW*>(dm.data()));
     EXPECT_NE(dc, nullptr);
@@ -209,6 +212,7 @@ class WatermarkPrintTest : public uitest::UiTest {
     HGDIOBJ old = SelectObject(dc, pen);
     for (int n = 1; n <= pages; ++n) {
       EXPECT_GT(StartPage(dc), 0);
+      if (app != nullptr) app(dc);
       Rectangle(dc, 100 * n, 10, 100 * n + 20, 30);
       EXPECT_GT(EndPage(dc), 0);
     }
@@ -254,17 +258,18 @@ TEST_F(WatermarkPrintTest, EachKindOfWatermarkPrintsWhereItsRecordSays) {
     bool pattern;       // drawn with the see-through pattern
     int rop;            // the fill's raster operation
     size_t copies;
+    void (*app)(HDC dc);  // what the application leaves on the DC
   };
   auto with = [](STAMPRECORD r, auto change) {
     change(r);
     return r;
   };
   const Case cases[] = {
-      {"upright and opaque", Record(u"HIGHLIGHT", 0), false, false, 0xF0, 1},
+      {"upright and opaque", Record(u"HIGHLIGHT", 0), false, false, 0xF0, 1, nullptr},
       {"turned and see-through", with(Record(u"DRAFT", 45), [](STAMPRECORD& r) { r.transparent = 1; }), false, true,
-       0xF0, 1},
+       0xF0, 1, nullptr},
       {"see-through by the raster operation",
-       with(Record(u"COPY", -30), [](STAMPRECORD& r) { r.transparent = 1; }), true, false, 0xA0, 1},
+       with(Record(u"COPY", -30), [](STAMPRECORD& r) { r.transparent = 1; }), true, false, 0xA0, 1, nullptr},
       {"another face, bold and smaller",
        with(Record(u"Minutes", 20),
             [](STAMPRECORD& r) {
@@ -273,18 +278,31 @@ TEST_F(WatermarkPrintTest, EachKindOfWatermarkPrintsWhereItsRecordSays) {
               r.size = 360;
               r.style = STAMP_BOLD;
             }),
-       false, false, 0xF0, 1},
+       false, false, 0xF0, 1, nullptr},
       {"moved 10 mm right and up",
        with(Record(u"MOVED", 0), [](STAMPRECORD& r) { r.offsetX = 100, r.offsetY = 100, r.centred = 0; }), false,
-       false, 0xF0, 1},
+       false, 0xF0, 1, nullptr},
       {"in the four corners", with(Record(u"CORNER", 0), [](STAMPRECORD& r) { r.fourCorners = 1; }), false, false,
-       0xF0, 4},
+       0xF0, 4, nullptr},
+      {"in the face the system takes for the model's Arial",
+       with(Record(u"ARIAL", 0),
+            [](STAMPRECORD& r) {
+              std::fill(std::begin(r.face), std::end(r.face), u'\0');
+              std::u16string(u"Arial").copy(r.face, 63);
+            }),
+       false, false, 0xF0, 1, nullptr},
+      {"whatever transform the application left", Record(u"SCALED", 30), false, false, 0xF0, 1,
+       [](HDC dc) {
+         SetGraphicsMode(dc, GM_ADVANCED);
+         const XFORM half{0.5f, 0, 0, 0.5f, 0, 0};
+         SetWorldTransform(dc, &half);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<BYTE> dm = Settings(c.stamp);
     SetSettingNumber(&dm, kItemStampRop, c.ropFlag ? 1 : 0);
-    Printed printed = Print(dm, c.stamp);
+    Printed printed = Print(dm, c.stamp, 1, c.app);
     const std::vector<Shape>& shapes = printed.pages[1];
     ASSERT_EQ(shapes.size(), c.copies) << printed.job.xl.Dump();
     for (size_t i = 0; i < shapes.size(); ++i) {

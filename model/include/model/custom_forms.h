@@ -24,6 +24,15 @@ void RefreshCustomSizeNames(MODELDB* model);
 // True when the name is one of the five custom-size names (without prefix).
 bool IsCustomSizeName(MODELDB* model, LPCWSTR name);
 
+// The sizes custom size n (1-5) starts with, in 0.1 mm. As a printer is
+// installed: the first 320.0 x 450.0 mm, the others ISO A4.
+SIZEL InstalledCustomSize(int n);
+// As the custom size dialog's defaults make it: the first 320.0 x 450.0 mm,
+// the others the imageable size of the model's default paper (A4 when the
+// model gives no default paper); every size A4 when the model does not give
+// that paper's dimensions.
+SIZEL DefaultCustomSize(MODELDB* model, int n);
+
 BOOL MakeFormPrefix(MODELDB* model, WCHAR prefix[FORM_PREFIX_CHARS]);
 
 BOOL AddDriverForm(HANDLE hPrinter, DWORD level, const FORM_INFO_1W* form, MODELDB* model);

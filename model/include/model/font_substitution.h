@@ -33,5 +33,35 @@ FONTSUBTABLE* EditFontSubstitutionTable(const FONTSUBTABLE* table, const WCHAR* 
                                         const WCHAR* partner);
 void FreeFontSubstitutionTable(FONTSUBTABLE* table);
 
+// ---- The printer fonts a face can be paired with ---------------------------
+// A string list of the model is a printer-resident font when its text is the
+// printer's name of the font and its data block names the font's face; a
+// TrueType face is paired with a printer font by that face's name.
+
+inline constexpr int PRINTER_FONT_NAME_BYTES = 18;   // 17 characters and the NUL
+inline constexpr int PRINTER_FONT_PADDED_NAME = 16;  // PCL XL font names are 16 characters
+inline constexpr int PRINTER_FONT_FACE_CHARS = 32;
+// Data-block fields of a printer font; stored offsets count from byte 6.
+inline constexpr DWORD PRINTER_FONT_ITALIC_AT = 20;
+inline constexpr DWORD PRINTER_FONT_WEIGHT_AT = 23;
+inline constexpr DWORD PRINTER_FONT_CHARSET_AT = 25;
+inline constexpr DWORD PRINTER_FONT_PITCH_AT = 30;
+inline constexpr DWORD PRINTER_FONT_FACE_OFFSET_AT = 45;
+inline constexpr DWORD PRINTER_FONT_BLOCK_MINIMUM = PRINTER_FONT_FACE_OFFSET_AT + 4;
+
+// The record's text as the printer font's name: whole, in one byte per
+// character, or not at all (false, `name` empty). A shorter name is padded
+// with spaces to the 16 characters of a PCL XL font name, the form the
+// printer and the coverage table know it by.
+bool ReadPrinterFontName(const WCHAR* text, char name[PRINTER_FONT_NAME_BYTES]);
+// The face a printer font's data block names, when the block holds its
+// fields, the name lies inside it and fits; false otherwise (`face` empty).
+bool ReadPrinterFontFace(const MODELBYTES& block, WCHAR face[PRINTER_FONT_FACE_CHARS + 1]);
+// The face and character set of a string list that is a printer font a
+// TrueType face can be paired with: a name the printer takes and a face that
+// is not empty. A face is paired only with a printer font of its own
+// character set.
+bool PairablePrinterFontFace(const MODELSTRINGLIST& record, WCHAR face[PRINTER_FONT_FACE_CHARS + 1], BYTE* charset);
+
 // Test hook: the buffer size, in bytes, the model-built table ended in.
 DWORD LastBuiltFontSubstitutionCapacity();

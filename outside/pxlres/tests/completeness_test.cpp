@@ -54,6 +54,8 @@ TEST_F(PxlresTest, EveryNamedResourceExistsWithItsKind) {
       {"colour and device dialog", RT_DIALOG, {507, 512, 513, 514}},
       {"colour and device dialog string", RT_STRING, {79, 80, 81, 261, 262, 263, 281, 372, 373, 374, 375, 376, 377,
                                                       379, 380, 381, 382, 386, 388, 12802}},
+      // The names the change tips give the colour profiles.
+      {"change tip string", RT_STRING, {383, 384}},
       // What the printer sheet, the watermark page and the saved settings
       // page say when a save fails.
       {"save warning string", RT_STRING, {378, 11919, 3079}},

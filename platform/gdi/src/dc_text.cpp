@@ -5,6 +5,7 @@
 // baseline, and the driver gets them with the DC's clip and colours.
 #include <fontconfig/fontconfig.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,7 @@
 #include "gdi/engine_objects.h"
 #include "gdi/engine_text.h"
 #include "kernel/last_error.h"
+#include "kernel/utf.h"
 #include "screen/raster.h"
 #include "win/errors.h"
 
@@ -125,6 +127,28 @@ bool FindFace(const std::u16string& family, bool bold, bool italic, FaceFile* ou
   }
   FcPatternDestroy(match);
   return ok;
+}
+
+std::vector<std::u16string> StandInFamilies(const std::u16string& family) {
+  std::vector<std::u16string> families;
+  std::lock_guard<std::mutex> lock(FontConfigLock());
+  FcPattern* p = FcPatternCreate();
+  if (p == nullptr) return families;
+  const std::string name = Utf8(family);
+  FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
+  FcConfigSubstitute(FontConfig(), p, FcMatchPattern);
+  // The configuration binds a family's stand-ins to it; the fallbacks any
+  // name gets (the generic families and their faces) come weakly bound.
+  FcValue value;
+  FcValueBinding binding;
+  for (int i = 1; FcPatternGetWithBinding(p, FC_FAMILY, i, &value, &binding) == FcResultMatch; ++i) {
+    if (binding == FcValueBindingWeak || value.type != FcTypeString) break;
+    const std::u16string wide = pxl::Utf8ToUtf16(reinterpret_cast<const char*>(value.u.s));
+    if (wide != family && std::find(families.begin(), families.end(), wide) == families.end())
+      families.push_back(wide);
+  }
+  FcPatternDestroy(p);
+  return families;
 }
 
 namespace detail {

@@ -8,66 +8,20 @@
 
 namespace {
 
-// Data-block fields; stored offsets count from byte 6 of the block.
-constexpr DWORD kItalicAt = 20;
-constexpr DWORD kWeightAt = 23;
-constexpr DWORD kCharSetAt = 25;
-constexpr DWORD kPitchAt = 30;
-constexpr DWORD kFaceOffsetAt = 45;
-constexpr DWORD kOffsetBase = 6;
-constexpr DWORD kBlockMinimum = kFaceOffsetAt + 4;
-
-// The face name of a data block, when its offset and terminator lie inside
-// the block and it fits the DEVFONT's field.
-bool ReadFaceName(const MODELBYTES& block, WCHAR face[DEVFONT_FACE_CHARS + 1]) {
-  const BYTE* b = block.data;
-  const DWORD offset = static_cast<DWORD>(b[kFaceOffsetAt]) | static_cast<DWORD>(b[kFaceOffsetAt + 1]) << 8 |
-                       static_cast<DWORD>(b[kFaceOffsetAt + 2]) << 16 |
-                       static_cast<DWORD>(b[kFaceOffsetAt + 3]) << 24;
-  if (offset >= block.size - kOffsetBase) return false;
-  const DWORD start = kOffsetBase + offset;
-  DWORD end = start;
-  while (end < block.size && b[end]) ++end;
-  if (end >= block.size || end - start > DEVFONT_FACE_CHARS) return false;
-  char ansi[DEVFONT_FACE_CHARS + 1] = {};
-  std::memcpy(ansi, b + start, end - start);
-  AnsiToWideFixed(face, ansi, DEVFONT_FACE_CHARS + 1);
-  return true;
-}
-
-// The record's text as the printer font name: whole, in one byte per
-// character, or not at all. A shorter name is padded with spaces to the 16
-// characters of a PCL XL font name, the form the printer and the coverage
-// table know it by.
-bool ReadFontName(const WCHAR* text, char name[DEVFONT_NAME_BYTES]) {
-  std::memset(name, 0, DEVFONT_NAME_BYTES);
-  if (!text || !text[0]) return false;
-  int i = 0;
-  for (; text[i]; ++i) {
-    if (i >= DEVFONT_NAME_BYTES - 1 || text[i] > 0xFF) {
-      std::memset(name, 0, DEVFONT_NAME_BYTES);
-      return false;
-    }
-    name[i] = static_cast<char>(text[i]);
-  }
-  for (; i < DEVFONT_PADDED_NAME; ++i) name[i] = ' ';
-  return true;
-}
-
 bool MakeDeviceFont(PDEV* pdev, const MODELSTRINGLIST& record, DEVFONT* font) {
   font->pwszFaceName = static_cast<LPWSTR>(PdevAlloc(pdev, (DEVFONT_FACE_CHARS + 1) * sizeof(WCHAR)));
   if (!font->pwszFaceName) return false;
-  const bool named = ReadFontName(record.text, font->szFontName);
+  const bool named = ReadPrinterFontName(record.text, font->szFontName);
   font->wSymbolSet = record.extra1 ? record.extra1 : DEVFONT_DEFAULT_SYMBOL_SET;
   font->wCheckCover = record.extra2;
   bool faced = false;
-  if (record.data.data && record.data.size >= kBlockMinimum) {
+  if (record.data.data && record.data.size >= PRINTER_FONT_BLOCK_MINIMUM) {
     const BYTE* b = record.data.data;
-    font->jItalic = b[kItalicAt];
-    font->wWeight = static_cast<WORD>(b[kWeightAt] | b[kWeightAt + 1] << 8);
-    font->jCharSet = b[kCharSetAt];
-    font->jPitchAndFamily = b[kPitchAt];
-    faced = ReadFaceName(record.data, font->pwszFaceName);
+    font->jItalic = b[PRINTER_FONT_ITALIC_AT];
+    font->wWeight = static_cast<WORD>(b[PRINTER_FONT_WEIGHT_AT] | b[PRINTER_FONT_WEIGHT_AT + 1] << 8);
+    font->jCharSet = b[PRINTER_FONT_CHARSET_AT];
+    font->jPitchAndFamily = b[PRINTER_FONT_PITCH_AT];
+    faced = ReadPrinterFontFace(record.data, font->pwszFaceName);
   }
   if (!faced) font->pwszFaceName[0] = 0;
   font->bSubstitutable = named && faced && font->pwszFaceName[0];

@@ -7,9 +7,9 @@
 #include "model/font_substitution.h"
 #include "render/pdev.h"
 
-inline constexpr int DEVFONT_NAME_BYTES = 18;  // 17 characters and the NUL
-inline constexpr int DEVFONT_PADDED_NAME = 16;  // PCL XL font names are 16 characters
-inline constexpr int DEVFONT_FACE_CHARS = 32;
+inline constexpr int DEVFONT_NAME_BYTES = PRINTER_FONT_NAME_BYTES;
+inline constexpr int DEVFONT_PADDED_NAME = PRINTER_FONT_PADDED_NAME;
+inline constexpr int DEVFONT_FACE_CHARS = PRINTER_FONT_FACE_CHARS;
 inline constexpr WORD DEVFONT_DEFAULT_SYMBOL_SET = 590;
 
 struct DEVFONT {

@@ -233,8 +233,8 @@ TEST_F(SheetShowTest, EachActionLeavesWhatAPersonDoingItWouldSee) {
           "line 7: dialog 531 opened\n", "line 8: dialog 531 ended with Cancel\n", "line 9: sheet 1 ended with OK\n"},
          {}, {}, {"dialog-1-531.png"}}}},
       {"keys go to the control with the focus; Tab selects a field's text",
-       {{false, "focus 1184\nfocus 1010\nkey shift+tab\nkey 7\nrows 1011\nok\n", 1,
-         {"line 5: rows of 1011:\n    7\n", "sheet 1 ended with OK\n"},
+       {{false, "focus 1184\nfocus 1011\nkey tab\nkey shift+tab\nkey 7\nrows 1011\nok\n", 1,
+         {"line 6: rows of 1011:\n    7\n", "sheet 1 ended with OK\n"},
          {"line 1: cannot focus 1184: the control is disabled\n"}, {{12, "7"}}, {}}}},
       {"type replaces a prefilled length, and the custom size is there to choose",
        {{true, "click 1065\ntype 1010 250\nrows 1010\nok\nok\n", 0,
@@ -258,12 +258,12 @@ TEST_F(SheetShowTest, EachActionLeavesWhatAPersonDoingItWouldSee) {
          {}, {}, {"dialog-1-514.png", "dialog-2-513.png"}},
         {false, "rows 1006\n", 0, {"    Custom Size 1 (320x400 mm)\n"}, {}, {}, {}}}},
       {"OK in the font substitution keeps the printer font chosen, Cancel does not",
-       {{true, "click 1064\nchoose 1223 0\nchoose 1268 5\nok\nok\n", 0,
+       {{true, "click 1064\nchoose 1223 0\nchoose 1268 2\nok\nok\n", 0,
          {"line 4: dialog 513 ended with OK (1307)\n", "line 5: sheet 1 ended with OK\n"}, {}, {},
          {"dialog-1-513.png"}},
         {true, "click 1064\nrows 1268\nchoose 1268 0\ncancel\nok\n", 0,
-         {"line 2: rows of 1268:\n", "  > TimesNewRmn", "line 4: dialog 513 ended with Cancel (1308)\n"}, {}, {}, {}},
-        {true, "click 1064\nrows 1268\ncancel\ncancel\n", 0, {"  > TimesNewRmn"}, {}, {}, {}}}},
+         {"line 2: rows of 1268:\n", "  > Times New Roman\n", "line 4: dialog 513 ended with Cancel (1308)\n"}, {}, {}, {}},
+        {true, "click 1064\nrows 1268\ncancel\ncancel\n", 0, {"  > Times New Roman\n"}, {}, {}, {}}}},
   };
   AddPrinter("Defaults");
   const std::string defaults_out = state_.path() + "/defaults";

@@ -325,6 +325,50 @@ LONG TenthsMmToInchHundredths(LONG tenths) {
   return static_cast<LONG>(std::floor(static_cast<float>(tenths) * 100.0f * 0.003937008f + 0.5f));
 }
 
+// An item's range as its edit shows it: hundredths of an inch for a shift
+// length shown in inches, and a zoom computed while the manual zoom is off
+// from 0.
+struct ShownRange {
+  LONG minimum = 0, maximum = 0;
+  bool inches = false;
+};
+
+bool ReadShownRange(HWND owner, MODELDB* model, const MessageSettings& s, ITEMID item, ShownRange* r) {
+  SHORT min16 = 0, max16 = 0;
+  if (!ReadModelLimits(owner, model, item, &min16, &max16)) return false;
+  r->minimum = min16;
+  r->maximum = max16;
+  if (item == 269 || item == 270) {
+    bool ok = true;
+    r->inches = StoredNumber(s, 382, &ok) == 1;
+    if (!ok) return false;
+    if (r->inches) {
+      r->minimum = TenthsMmToInchHundredths(r->minimum);
+      r->maximum = TenthsMmToInchHundredths(r->maximum);
+    }
+  }
+  if (item == 332) {
+    bool ok = true;
+    LONG manual = StoredNumber(s, 262, &ok);
+    if (!ok) return false;
+    if (manual == 0) r->minimum = 0;
+  }
+  return true;
+}
+
+// The range message of the item, its limits in the unit its edit shows.
+void ShowShownRange(HWND owner, const MessageSettings& s, ITEMID item, const ShownRange& r) {
+  std::u16string name;
+  if (!ModelText(s, item, nullptr, &name)) LoadResourceText(s.resources, IDS_RANGE_NAME, &name);
+  // The watermark's size is kept in tenths of a point and shown in points.
+  const LONG shown = item == 361 ? 10 : 1;
+  const LONG divisor = (item == 269 || item == 270)            ? (r.inches ? 100 : 10)
+                       : item == 423 || item == 364 || item == 365 ? 10
+                                                                 : 1;
+  ITEMVALUE low = ItemLong(r.minimum / shown), high = ItemLong(r.maximum / shown);
+  ShowRangeMessage(owner, divisor, name.c_str(), ITEMTYPE_I32, &low, &high);
+}
+
 }  // namespace
 
 int RangeCheckItem(HWND owner, MODELDB* model, DRVDEVMODE* pdm, PRINTERDATA* ppd, ITEMID item, WORD type,
@@ -333,38 +377,28 @@ int RangeCheckItem(HWND owner, MODELDB* model, DRVDEVMODE* pdm, PRINTERDATA* ppd
     return APPLY_FAILED;
   if (value == nullptr) return APPLY_NOT_CHANGED;
   if (!IsRangeCheckedItem(item)) return APPLY_FAILED;
-  SHORT min16 = 0, max16 = 0;
-  if (!ReadModelLimits(owner, model, item, &min16, &max16)) return APPLY_FAILED;
-  LONG minimum = min16, maximum = max16;
-  const LONG v = type == ITEMTYPE_I32 ? value->l : static_cast<LONG>(value->s);
   MessageSettings s{MessageResources(owner), model, pdm, ppd};
-  bool inches = false;
-  if (item == 269 || item == 270) {
-    bool ok = true;
-    inches = StoredNumber(s, 382, &ok) == 1;
-    if (!ok) return APPLY_FAILED;
-    if (inches) {
-      minimum = TenthsMmToInchHundredths(minimum);
-      maximum = TenthsMmToInchHundredths(maximum);
-    }
-  }
-  if (item == 332) {
-    bool ok = true;
-    LONG manual = StoredNumber(s, 262, &ok);
-    if (!ok) return APPLY_FAILED;
-    if (manual == 0) minimum = 0;
-  }
-  if (minimum <= v && v <= maximum) {
+  ShownRange r;
+  if (!ReadShownRange(owner, model, s, item, &r)) return APPLY_FAILED;
+  const LONG v = type == ITEMTYPE_I32 ? value->l : static_cast<LONG>(value->s);
+  if (r.minimum <= v && v <= r.maximum) {
     if (!SetItemValueChecked(item, pdm, ppd, type == ITEMTYPE_I32 ? 4 : 2, type, value)) return APPLY_FAILED;
     return AddIdToList(changed, item) == CHECK_DONE ? APPLY_CHANGED : APPLY_NO_MEMORY;
   }
-  if (item == 361 || (item >= 363 && item <= 365)) return APPLY_NOT_CHANGED;
-  std::u16string name;
-  if (!ModelText(s, item, nullptr, &name)) LoadResourceText(s.resources, IDS_RANGE_NAME, &name);
-  const LONG divisor = (item == 269 || item == 270) ? (inches ? 100 : 10) : item == 423 ? 10 : 1;
-  ITEMVALUE low = ItemLong(minimum), high = ItemLong(maximum);
-  ShowRangeMessage(owner, divisor, name.c_str(), ITEMTYPE_I32, &low, &high);
+  // The watermark's size, place and angle are refused without a word while
+  // they are typed: their edits tell the range once the user leaves them.
+  if (IsRangeToldOnLeaving(item)) return APPLY_NOT_CHANGED;
+  ShowShownRange(owner, s, item, r);
   return APPLY_NOT_CHANGED;
+}
+
+bool IsRangeToldOnLeaving(ITEMID item) { return item == 361 || (item >= 363 && item <= 365); }
+
+void ShowItemRangeMessage(HWND owner, MODELDB* model, DRVDEVMODE* pdm, PRINTERDATA* ppd, ITEMID item) {
+  if (model == nullptr || pdm == nullptr || ppd == nullptr) return;
+  MessageSettings s{MessageResources(owner), model, pdm, ppd};
+  ShownRange r;
+  if (ReadShownRange(owner, model, s, item, &r)) ShowShownRange(owner, s, item, r);
 }
 
 void ShowRangeMessage(HWND owner, LONG divisor, LPCWSTR name, WORD type, const ITEMVALUE* minimum,

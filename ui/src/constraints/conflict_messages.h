@@ -72,6 +72,11 @@ int RangeCheckItem(HWND owner, MODELDB* model, DRVDEVMODE* pdm, PRINTERDATA* ppd
                    WORD type, const ITEMVALUE* value, IDLIST<5>* changed, CONSTRAINTRESULT* result);
 void ShowRangeMessage(HWND owner, LONG divisor, LPCWSTR name, WORD type, const ITEMVALUE* minimum,
                       const ITEMVALUE* maximum);
+// The items the range check refuses without its message (while they are
+// typed), and the range message an edit shows when the user leaves it with
+// a number outside the item's range.
+bool IsRangeToldOnLeaving(ITEMID item);
+void ShowItemRangeMessage(HWND owner, MODELDB* model, DRVDEVMODE* pdm, PRINTERDATA* ppd, ITEMID item);
 
 // The boxes of resolution modes 1, 2 and 5 and the conflict dialog (mode 3).
 // The question and the dialog answer 0 for OK, 1 otherwise.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <string_view>
 
 #include "constraints/conflict_messages.h"
@@ -1019,13 +1020,33 @@ int ConformSettingsToModel(BOOL formIndex, HMODULE resources, HANDLE printer, MO
                            PRINTERDATA* ppd, LPWSTR* text) {
   if (text != nullptr) *text = nullptr;
   if (model == nullptr || pdm == nullptr || ppd == nullptr) return APPLY_FAILED;
-  IDLIST<5> changed;
-  InitList(&changed);
-  int r = ConformPaperSize(formIndex, printer, model, pdm, ppd, &changed) ? CHECK_DONE : APPLY_FAILED;
+  // The settings as the pass found them: what it writes and writes back
+  // (a record's assignment undone by a later one) is no change.
+  const auto startPdm = std::make_unique<DRVDEVMODE>(*pdm);
+  const auto startPpd = std::make_unique<PRINTERDATA>(*ppd);
+  IDLIST<5> written;
+  InitList(&written);
+  int r = ConformPaperSize(formIndex, printer, model, pdm, ppd, &written) ? CHECK_DONE : APPLY_FAILED;
   for (WORD item : kOptionPassItems) {
     if (r != CHECK_DONE) break;
-    r = ApplyItemRecords(model, pdm, ppd, item, &changed);
+    r = ApplyItemRecords(model, pdm, ppd, item, &written);
   }
+  if (r != CHECK_DONE) {
+    ResetList(&written);
+    return APPLY_FAILED;
+  }
+  IDLIST<5> changed;
+  InitList(&changed);
+  for (WORD n = 0; n < written.count; ++n) {
+    const ITEMID item = written.ids[n];
+    WORD before = 0, after = 0;
+    ITEMVALUE was{}, is{};
+    const bool same = ReadStored(item, startPdm.get(), startPpd.get(), &before, &was) &&
+                      ReadStored(item, pdm, ppd, &after, &is) && before == after &&
+                      CompareItemValues(after, &was, &is) == COMPARE_EQUAL;
+    if (!same && AddIdToList(&changed, item) != CHECK_DONE) r = APPLY_FAILED;
+  }
+  ResetList(&written);
   if (r != CHECK_DONE) {
     ResetList(&changed);
     return APPLY_FAILED;

@@ -24,6 +24,10 @@
 namespace {
 
 constexpr UINT IDS_OPEN = 282, IDS_CLOSE = 283;
+// The names of the colour profiles, settings of the driver's own that a
+// model does not name.
+constexpr UINT IDS_TEXT_PROFILE = 383, IDS_IMAGE_PROFILE = 384;
+constexpr ITEMID kTextProfile = 315, kImageProfile = 314;
 constexpr int kMarkMargin = 2;   // pixels around the control
 constexpr int kTipChars = 80;    // the tooltip's text buffer, its terminator included
 constexpr int kMaxItems = 30;
@@ -92,12 +96,15 @@ std::u16string FirstLine(const WCHAR* text) {
 
 // ---- Whether a setting counts as changed ------------------------------------------
 
-// Custom sizes 1-5: the width (1033-1037) or the length (1038-1042) of the
-// spooler form of the size's name, in 0.1 mm.
-bool CustomFormSize(HWND page, ITEMID item, LONG* size) {
+bool InRange(ITEMID item, ITEMID low, ITEMID high) { return item >= low && item <= high; }
+int CustomSizeOf(ITEMID item) { return (item - 1033) % 5 + 1; }
+
+// Custom sizes 1-5: the size (0.1 mm) of the spooler form of the size's
+// name; the width is item 1033-1037, the length 1038-1042.
+bool CustomFormSize(HWND page, ITEMID item, SIZEL* size) {
   UISTATE* ui = PageUiState(page);
   MODELDB* model = PageModel(page);
-  const int k = (item - 1033) % 5 + 1;
+  const int k = CustomSizeOf(item);
   LPCWSTR name = model != nullptr ? GetCustomSizeName(model, k) : nullptr;
   if (ui == nullptr || name == nullptr) return false;
   DWORD needed = 0;
@@ -106,8 +113,15 @@ bool CustomFormSize(HWND page, ITEMID item, LONG* size) {
   std::vector<BYTE> form(needed);
   if (!GetDriverForm(ui->printer, name, 1, form.data(), needed, &needed, model)) return false;
   const auto* info = reinterpret_cast<const FORM_INFO_1W*>(form.data());
-  *size = (item < 1038 ? info->Size.cx : info->Size.cy) / 100;
+  *size = SIZEL{info->Size.cx / 100, info->Size.cy / 100};
   return true;
+}
+
+// A custom size still as the printer was installed with it, or as the
+// custom size dialog's defaults make it, is not changed.
+bool IsStartingCustomSize(MODELDB* model, int k, const SIZEL& size) {
+  const auto same = [&](const SIZEL& start) { return start.cx == size.cx && start.cy == size.cy; };
+  return same(InstalledCustomSize(k)) || same(DefaultCustomSize(model, k));
 }
 
 // Values compared as the item holds them: texts as texts, 16-bit items by
@@ -124,7 +138,6 @@ bool SameValue(ITEMID item, WORD typeA, const ITEMVALUE& a, WORD typeB, const IT
   return bits(typeA, a) == bits(typeB, b);
 }
 
-bool InRange(ITEMID item, ITEMID low, ITEMID high) { return item >= low && item <= high; }
 
 // Settings whose difference does not count while another setting makes
 // them unused.
@@ -171,8 +184,16 @@ std::u16string ModelText(const TIPTEXT& t, ITEMID item, const ITEMVALUE* value) 
 }
 
 std::u16string NameOf(const TIPTEXT& t, ITEMID item) {
-  const std::u16string name = ModelText(t, item, nullptr);
+  std::u16string name = ModelText(t, item, nullptr);
+  if (name.empty() && item == kTextProfile) name = Resource(IDS_TEXT_PROFILE);
+  if (name.empty() && item == kImageProfile) name = Resource(IDS_IMAGE_PROFILE);
   return name.empty() ? u"\n" : name;
+}
+
+// The file's name, after the path's last separator.
+std::u16string FileName(const std::u16string& path) {
+  const size_t slash = path.find_last_of(u"\\/");
+  return slash == std::u16string::npos ? path : path.substr(slash + 1);
 }
 
 std::u16string ValueOf(const TIPTEXT& t, ITEMID item) {
@@ -183,6 +204,9 @@ std::u16string ValueOf(const TIPTEXT& t, ITEMID item) {
   if (GetItemValue(item, t.pdm, t.ppd, &type, &size, &value) == ITEM_OK) {
     if (IsDecimalItem(item)) FormatValueText(false, &text, 1, type, &value);
     else if (item == 269 || item == 270 || item == 423) FormatValueText(false, &text, 10, type, &value);
+    // A profile by its file's name, as the colour matching page shows it.
+    else if ((item == kTextProfile || item == kImageProfile) && type == ITEMTYPE_WTEXT && value.psz != nullptr)
+      text = FileName(value.psz);
     else text = ModelText(t, item, &value);
   }
   return text.empty() ? u"-" : text;
@@ -253,11 +277,12 @@ int IsItemChanged(HWND page, ITEMID item) {
   WORD type = 0;
   LONG size = 0;
   ITEMVALUE current{};
-  LONG formSize = 0;
   if (InRange(item, 1033, 1042)) {
+    SIZEL formSize{};
     if (!CustomFormSize(page, item, &formSize)) return 0;
+    if (IsStartingCustomSize(model, CustomSizeOf(item), formSize)) return ITEM_UNCHANGED;
     type = ITEMTYPE_I32;
-    current = ItemLong(formSize);
+    current = ItemLong(item < 1038 ? formSize.cx : formSize.cy);
   } else if (GetItemValue(item, c->pdm, c->ppd, &type, &size, &current) != ITEM_OK) {
     return 0;
   }
@@ -286,8 +311,12 @@ void BuildChangeTip(HWND page, int control, NMTTDISPINFOW* request) {
   const int row = MarkRow(control);
   if (c == nullptr || row < 0) return;
   TIPTEXT t{page, PageModel(page), c->pdm, c->ppd, Resource(IDS_OPEN), Resource(IDS_CLOSE), {}};
-  for (const ITEMID* item = kChangeMarks[row].items; *item != 0; ++item)
-    if (IsItemChanged(page, *item) == ITEM_CHANGED) AppendItem(&t, *item);
+  // Each changed setting on a line of its own.
+  for (const ITEMID* item = kChangeMarks[row].items; *item != 0; ++item) {
+    if (IsItemChanged(page, *item) != ITEM_CHANGED) continue;
+    if (!t.text.empty()) t.text += u"\n";
+    AppendItem(&t, *item);
+  }
   const size_t n = std::min<size_t>(t.text.size(), kTipChars - 1);
   std::copy(t.text.begin(), t.text.begin() + static_cast<std::ptrdiff_t>(n), request->szText);
   request->szText[n] = u'\0';
@@ -304,6 +333,15 @@ void AnswerChangeTip(HWND page, NMTTDISPINFOW* request) {
   }
   request->szText[0] = u'\0';
   request->lpszText = request->szText;
+}
+
+bool PlaceChangeTip(HWND page, const NMHDR* shown) {
+  if (shown == nullptr || shown->hwndFrom == nullptr) return false;
+  RECT tip{}, area{};
+  if (!GetWindowRect(shown->hwndFrom, &tip) || !GetWindowRect(page, &area) || tip.right <= area.right) return false;
+  const LONG left = std::max(area.left, tip.left - (tip.right - area.right));
+  MoveWindow(shown->hwndFrom, left, tip.top, tip.right - tip.left, tip.bottom - tip.top, TRUE);
+  return true;
 }
 
 void CreateChangeMarks(HWND page, int dialog) {
@@ -351,6 +389,13 @@ void CreateChangeTips(HWND page, int dialog) {
       tip = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, TTS_ALWAYSTIP, 0, 0, 0, 0, page, nullptr, nullptr, nullptr);
       if (tip == nullptr) return;
       SendMessageW(tip, TTM_SETDELAYTIME, TTDT_INITIAL, 500);
+      // A tip of several lines, or a long one, wraps within the page, its
+      // text inside the page's margins.
+      constexpr LONG kMarginUnits = 7;
+      RECT area{}, margin{0, 0, kMarginUnits, 0};
+      GetClientRect(page, &area);
+      MapDialogRect(page, &margin);
+      SendMessageW(tip, TTM_SETMAXTIPWIDTH, 0, std::max<LONG>(area.right - area.left - 2 * margin.right, 1));
     }
     TOOLINFOW info{};
     info.cbSize = sizeof info;

@@ -31,6 +31,9 @@ void BuildChangeTip(HWND page, int control, NMTTDISPINFOW* request);
 // TTN_GETDISPINFOW of a page: a marked control gets its tip, any other tool
 // an empty text.
 void AnswerChangeTip(HWND page, NMTTDISPINFOW* request);
+// TTN_SHOW of a page: a tip that would run past the page's right edge is
+// moved left to end there (true: moved).
+bool PlaceChangeTip(HWND page, const NMHDR* shown);
 // WM_DRAWITEM of a page: true when the item is one of its markers (drawn
 // here: a frame in the highlight colour while the control's settings differ
 // from the defaults, the page's colour otherwise).

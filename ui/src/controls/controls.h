@@ -133,6 +133,10 @@ struct CONTROLROW {
   int belowLow = 0;       // spins that wrap: steps taken below the low end
   std::u16string kept{};  // the password and pass-code edits' last good text
   LONG own = 0;           // what a row's own handler keeps of the row (its page's rule)
+  // A number edit: the value it held when the user began to type in it,
+  // which a refused number leaves the setting at.
+  LONG entered = 0;
+  bool hasEntered = false;
   // Lists and combos: what each line stands for (an option of the current
   // binding, or a binding of a row listing its bindings).
   std::vector<int> lines{};

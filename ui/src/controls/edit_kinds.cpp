@@ -95,14 +95,39 @@ std::string Ansi(const std::u16string& text, bool* lossless = nullptr) {
   return out;
 }
 
+// The characters a number past the end of its range takes as the edit
+// shows it (0: the edit shows no such number): so long a number can be
+// typed, and then reaches the range check, which tells the user its range.
+WORD PastRangeLength(const CONTROLROW* row) {
+  const EDITPARAMS& p = EditParams(row);
+  const ITEMBINDING* b = CurrentBinding(const_cast<CONTROLROW*>(row));
+  LONG low = 0, high = 0;
+  if (b == nullptr || (p.flags & EDIT_NUMBER) == 0 || b->type == ITEMTYPE_WTEXT || IsShift(b->item) ||
+      !BindingRange(b, &low, &high))
+    return 0;
+  const LONG scale = (p.flags & EDIT_TENTHS) != 0 ? 10 : 1;
+  const BOOL isSigned = (p.flags & EDIT_SIGNED) != 0 ? TRUE : FALSE;
+  size_t longest = 0;
+  for (LONG past : {high / scale + 1, isSigned ? low / scale - 1 : high / scale + 1}) {
+    std::u16string text;
+    const ITEMVALUE v = ItemLong(past);
+    if (FormatEditValue(&text, p.decimals, isSigned, ITEMTYPE_I32, &v)) longest = std::max(longest, text.size());
+  }
+  return static_cast<WORD>(longest);
+}
+
 WORD MaxLength(const CONTROLROW* row) {
   const EDITPARAMS& p = EditParams(row);
-  if (p.maxLength != 0) return p.maxLength;
+  if (p.maxLength != 0) return std::max(p.maxLength, PastRangeLength(row));
   const ITEMBINDING* b = CurrentBinding(const_cast<CONTROLROW*>(row));
   const ITEMDEF* def = b != nullptr ? LookupItem(b->item) : nullptr;
   if (def != nullptr && def->type == ITEMTYPE_WTEXT) return static_cast<WORD>(def->fieldBytes / 2 - 1);
   return 11;
 }
+
+// A row that writes a setting the model gives no choices for: it can take
+// nothing, and shows nothing.
+bool HasNoChoices(const ITEMBINDING* b) { return b->phaseMask != 0 && b->list == nullptr; }
 
 // The edit's text from the settings.
 void ShowValue(PAGECALL* call, CONTROLROW* row) {
@@ -111,7 +136,9 @@ void ShowValue(PAGECALL* call, CONTROLROW* row) {
   if (edit == nullptr || b == nullptr) return;
   const EDITPARAMS& p = EditParams(row);
   std::u16string text;
-  if (IsShift(b->item)) {
+  if (HasNoChoices(b)) {
+    // The text stays empty.
+  } else if (IsShift(b->item)) {
     const ITEMVALUE v = ItemLong(ShownShift(call, b->item));
     FormatEditValue(&text, Inches(call) ? 2 : 1, FALSE, ITEMTYPE_I32, &v);
   } else if ((p.flags & EDIT_NUMBER) != 0 && b->type != ITEMTYPE_WTEXT) {
@@ -126,7 +153,8 @@ void ShowValue(PAGECALL* call, CONTROLROW* row) {
   row->busy = true;
   if (Text(edit, 1024) != text) SetWindowTextW(edit, text.c_str());
   row->busy = false;
-  if (call->changesAllowed) EnableByItemState(call->window, row, nullptr);
+  if (HasNoChoices(b)) EnableWindow(edit, FALSE);
+  else if (call->changesAllowed) EnableByItemState(call->window, row, nullptr);
 }
 
 bool IsTimeEdit(const CONTROLROW* row) {
@@ -237,6 +265,15 @@ void FitShiftLength(PAGECALL* call, CONTROLROW* row) {
   row->busy = true;
   SetDlgItemTextW(call->window, row->entry->id, shown.c_str());
   row->busy = false;
+}
+
+// A shift length left: its tenths of a millimetre from its micrometres, as
+// they are whether the length was typed or not.
+void KeepShiftTenths(PAGECALL* call, CONTROLROW* row) {
+  const ITEMBINDING* b = CurrentBinding(row);
+  if (b == nullptr || !IsShift(b->item)) return;
+  const LONG microns = ReadNumber(b->item == kShiftFront ? kShiftFrontMicrons : kShiftBackMicrons, call->pdm, call->ppd);
+  if (ReadNumber(b->item, call->pdm, call->ppd) != microns / 100) WriteNumber(b->item, call->pdm, call->ppd, microns / 100);
 }
 
 }  // namespace
@@ -375,20 +412,52 @@ int CommitEditText(PAGECALL* call, int mode, CONTROLROW* row) {
   if (!IsWindowEnabled(edit)) return CHANGE_SAME;
   const EDITPARAMS& p = EditParams(row);
   const bool numeric = (p.flags & EDIT_NUMBER) != 0 && b->type != ITEMTYPE_WTEXT;
+  const bool typing = mode == COMMIT_TYPING && (p.flags & EDIT_LIVE) != 0;
   ITEMVALUE value{};
   std::u16string text;
   const int parsed = ParseEditText(call, row, &value, &text);
   if (parsed == PARSE_FAILED) return CHANGE_FAILED;
+  // A number typed from its first character starts from the setting as it
+  // is now.
+  if (numeric && typing && text.size() <= 1) {
+    row->entered = ReadNumber(b->item, call->pdm, call->ppd);
+    row->hasEntered = true;
+  }
+  // (A message box takes the focus and gives it back: the edit is entered
+  // again while this runs.)
+  const bool hasEntered = row->hasEntered;
+  const LONG entered = row->entered;
   auto refuse = [&]() {
-    if ((p.flags & EDIT_LIVE) == 0 || mode == COMMIT_LEAVING) {
+    if (!typing) {
       SetFocus(edit);
       ShowValue(call, row);
     }
     return CHANGE_REFUSED;
   };
+  // A number refused with a message is refused as a whole: the setting goes
+  // back to what it was when the user began to type it (a live edit has
+  // written the digits before), and the edit shows that.
+  auto refuseTold = [&]() {
+    if (numeric && hasEntered && !IsShift(b->item) && ReadNumber(b->item, call->pdm, call->ppd) != entered) {
+      const ITEMVALUE back = ItemLong(entered);
+      WORD* changed = nullptr;
+      if (ApplyChange(call, b, ITEMTYPE_I32, &back, &changed) == CHANGE_DONE) NotifySettingsChanged(row, changed, call);
+    }
+    ShowValue(call, row);
+    if (!typing) SetFocus(edit);
+    return CHANGE_REFUSED;
+  };
+  // The range message of a number outside the item's range, for the items
+  // the range check refuses without it.
+  auto tellRange = [&]() {
+    ShowItemRangeMessage(call->window, PageModel(call->window), call->pdm, call->ppd, b->item);
+    return refuseTold();
+  };
+  LONG low = 0, high = 0;
+  const bool ranged = numeric && GetOptionListKind(b->list) == LISTKIND_RANGE && BindingRange(b, &low, &high);
   if (parsed == PARSE_INVALID) {
     if ((p.flags & EDIT_RULE) != 0) {
-      if (p.rule != nullptr && p.rule->messageId != -1 && (mode == COMMIT_LEAVING || (p.flags & EDIT_LIVE) == 0)) {
+      if (p.rule != nullptr && p.rule->messageId != -1 && !typing) {
         WCHAR message[512] = {}, caption[128] = {};
         LoadStringW(ResourceLibrary(), static_cast<UINT>(p.rule->messageId), message, 512);
         LoadStringW(ResourceLibrary(), IDS_CAPTION, caption, 128);
@@ -399,21 +468,25 @@ int CommitEditText(PAGECALL* call, int mode, CONTROLROW* row) {
       return CHANGE_REFUSED;
     }
     // An empty number while typing waits for the digits.
-    if (numeric && text.empty() && mode == COMMIT_TYPING && (p.flags & EDIT_LIVE) != 0) return CHANGE_SAME;
+    if (numeric && text.empty() && typing) return CHANGE_SAME;
     // A number the edit cannot take reaches the range check as one past its
     // end, which it refuses with its message; a setting the check does not
     // cover refuses it here.
-    LONG low = 0, high = 0;
     if (!numeric || !IsRangeCheckedItem(b->item) || !BindingRange(b, &low, &high) || high >= 0x7FFF) {
-      if (mode == COMMIT_LEAVING || (p.flags & EDIT_LIVE) == 0) MessageBeep(MB_ICONWARNING);
-      return mode == COMMIT_TYPING && (p.flags & EDIT_LIVE) != 0 ? CHANGE_REFUSED : refuse();
+      if (!typing) MessageBeep(MB_ICONWARNING);
+      return typing ? CHANGE_REFUSED : refuse();
     }
     value = ItemLong(high + 1);
-  } else if (numeric && !IsRangeCheckedItem(b->item) && !IsShift(b->item)) {
-    LONG low = 0, high = 0;
-    if (GetOptionListKind(b->list) == LISTKIND_RANGE && BindingRange(b, &low, &high) &&
-        (value.l < low || value.l > high))
-      return refuse();
+  } else if (ranged && !IsRangeCheckedItem(b->item) && !IsShift(b->item) && (value.l < low || value.l > high)) {
+    // Refused without a word while it is typed (the next digit may make it
+    // one the edit takes), with the range message when the user leaves it.
+    return typing ? CHANGE_REFUSED : tellRange();
+  }
+  // A shift length as it is shown was not typed: the setting keeps its
+  // exact value, which the unit shown may round.
+  if (IsShift(b->item) && parsed == PARSE_VALID && value.l == ShownShift(call, b->item)) {
+    if (mode == COMMIT_LEAVING) ShowValue(call, row);
+    return CHANGE_SAME;
   }
   WORD* changed = nullptr;
   const int r = ApplyChange(call, b, numeric ? ITEMTYPE_I32 : ITEMTYPE_WTEXT, &value, &changed);
@@ -421,7 +494,14 @@ int CommitEditText(PAGECALL* call, int mode, CONTROLROW* row) {
     NotifySettingsChanged(row, changed, call);
     return r;
   }
-  if (r == CHANGE_REFUSED) return refuse();
+  if (r == CHANGE_REFUSED) {
+    // The rules have told the user why, except the range of the items that
+    // are refused without a word while typed.
+    if (!numeric) return refuse();
+    if (!IsRangeToldOnLeaving(b->item)) return refuseTold();
+    if (typing) return CHANGE_REFUSED;
+    return ranged && (value.l < low || value.l > high) ? tellRange() : refuseTold();
+  }
   if (r == CHANGE_SAME && mode == COMMIT_LEAVING) ShowValue(call, row);
   return r;
 }
@@ -449,7 +529,9 @@ LRESULT EditCtlProc(PAGECALL* call, UINT message, WPARAM wParam, LPARAM lParam, 
       }
       if (IsNotify(lParam, PSN_KILLACTIVE) && !row->busy && IsWindowEnabled(edit) && call->changesAllowed) {
         FitShiftLength(call, row);
-        return CommitEditText(call, COMMIT_LEAVING, row) == CHANGE_REFUSED ? 1 : 0;
+        if (CommitEditText(call, COMMIT_LEAVING, row) == CHANGE_REFUSED) return 1;
+        KeepShiftTenths(call, row);
+        return 0;
       }
       return 0;
     case WM_COMMAND:
@@ -458,6 +540,10 @@ LRESULT EditCtlProc(PAGECALL* call, UINT message, WPARAM wParam, LPARAM lParam, 
   }
   switch (HIWORD(wParam)) {
     case EN_SETFOCUS:
+      if (const ITEMBINDING* b = CurrentBinding(row); b != nullptr && !row->busy) {
+        row->entered = ReadNumber(b->item, call->pdm, call->ppd);
+        row->hasEntered = true;
+      }
       if (IsTimeEdit(row)) {
         row->typing = true;
         const bool hour = row->entry->id == kHourEdit;
@@ -609,7 +695,12 @@ LRESULT SpinCtlProc(PAGECALL* call, UINT message, WPARAM wParam, LPARAM lParam, 
     return 0;
   }
   LONG low = 0, high = 0;
-  if (spin == nullptr || b == nullptr || !BindingRange(b, &low, &high)) return 0;
+  if (spin == nullptr || b == nullptr) return 0;
+  if (!BindingRange(b, &low, &high)) {
+    // Without a range there is nothing to step through.
+    if (HasNoChoices(b)) EnableWindow(spin, FALSE);
+    return 0;
+  }
   const LONG scale = SpinScale(row);
   if (IsShift(b->item) && Inches(call)) {
     low = MicronsToInchHundredths(low * 100);
@@ -669,6 +760,8 @@ LRESULT SpinCtlProc(PAGECALL* call, UINT message, WPARAM wParam, LPARAM lParam, 
   const int r = ApplyChange(call, b, ITEMTYPE_I32, &v, &changed);
   row->busy = false;
   if (r == CHANGE_DONE) {
+    // A number typed after the step is refused back to the step's value.
+    if (buddy != nullptr) buddy->entered = next;
     NotifySettingsChanged(row, changed, call);
   } else {
     showPosition();

@@ -260,6 +260,9 @@ LRESULT Notify(PAGECALL* call, Flavour flavour, LPARAM lParam) {
     case TTN_GETDISPINFOW:
       AnswerChangeTip(call->window, reinterpret_cast<NMTTDISPINFOW*>(lParam));
       return TRUE;
+    case TTN_SHOW:
+      SetWindowLongPtrW(call->window, DWLP_MSGRESULT, PlaceChangeTip(call->window, hdr) ? TRUE : FALSE);
+      return TRUE;
     case PSN_HELP: ShowPageHelp(call->window, WM_NOTIFY, 0, lParam, call->dialog); return TRUE;
     case PSN_RESET: return Reset(call, flavour, lParam);
     case PSN_APPLY: return Apply(call, flavour, lParam);

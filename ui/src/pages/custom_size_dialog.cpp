@@ -52,8 +52,6 @@ constexpr UINT IDS_BELOW = 261, IDS_ABOVE = 262, IDS_RANGE_END = 263, IDS_RANGE 
 
 constexpr ITEMID kFirstWidth = 1033, kFirstLength = 1038, kFirstUserName = 1043, kFirstFineWidth = 1082,
                  kFirstFineLength = 1087, kUnitItem = 1092;
-constexpr ITEMID kPaperSize = 8;
-constexpr LONG kA4Paper = 9;
 
 constexpr WORD UNIT_MILLIMETRES = 0, UNIT_INCHES = 1;
 constexpr int kSizes = 5;
@@ -63,8 +61,8 @@ constexpr size_t kFormNameChars = 31, kSizeNameChars = 32, kUserNameChars = 14;
 constexpr int kUserNameBytes = 14;
 constexpr int kEditChars = 10;
 constexpr LONG kSpinHighest = 10000;
-// Sizes in 0.1 mm: A4, and the first custom size of the defaults.
-constexpr LONG kA4Width = 2100, kA4Length = 2970, kFirstDefaultWidth = 3200, kFirstDefaultLength = 4500;
+// A4 in 0.1 mm: a size whose form has gone.
+constexpr LONG kA4Width = 2100, kA4Length = 2970;
 // The largest size a form holds (0.1 mm in a u16), in micrometres.
 constexpr LONG kLargestSize = 65535L * 100;
 
@@ -422,21 +420,12 @@ std::unique_ptr<CUSTOMSIZESTATE> LoadCustomSizes(HWND dialog) {
 
 void ResetCustomSizes(HWND dialog, CUSTOMSIZESTATE* state) {
   MODELDB* model = PageModel(dialog);
-  LONG paper = kA4Paper;
-  ModelDefaultNumber(model, kPaperSize, &paper);
-  const ITEMVALUE value = ItemShort(static_cast<SHORT>(paper));
-  LONG width = 0, length = 0, imageableWidth = 0, imageableLength = 0;
-  int error = 0;
-  const bool known = GetPaperDimensions(model, kPaperSize, &value, &width, &length, &imageableWidth, &imageableLength,
-                                        &error) != FALSE;
   for (int n = 1; n <= kSizes; ++n) {
     CUSTOMSIZE& size = state->sizes[n - 1];
     size.name = SizeName(model, n);
-    // The sizes the printer starts with: the first one large, the others
-    // the model's default paper.
-    const bool first = known && n == 1;
-    size.width = 100 * (first ? kFirstDefaultWidth : known ? width : kA4Width);
-    size.length = 100 * (first ? kFirstDefaultLength : known ? length : kA4Length);
+    const SIZEL start = DefaultCustomSize(model, n);
+    size.width = 100 * start.cx;
+    size.length = 100 * start.cy;
     size.user = Bounded(size.name, kUserNameChars);
   }
   state->unit = UNIT_MILLIMETRES;

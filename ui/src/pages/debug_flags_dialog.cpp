@@ -235,7 +235,9 @@ void StartDialog(HWND dialog, SHEETCONTEXT* context) {
     }
   }
   FillDriverFiles(dialog, context);
-  if (!context->ui->changesAllowed) EnableWindow(GetDlgItem(dialog, kWord1List), FALSE);
+  // Without the right to change the settings the switches are only shown.
+  if (!context->ui->changesAllowed)
+    for (int id : {kWord1List, kWord2List, kDefaults}) EnableWindow(GetDlgItem(dialog, id), FALSE);
 }
 
 void EndState(HWND dialog) {
@@ -328,15 +330,15 @@ void ShowDebugButton(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   UISTATE* ui = PageUiState(dialog);
   if (message != WM_INITDIALOG || button == nullptr) return;
   // The printer is set for the button when its value names it. The value
-  // is read into a buffer that keeps a terminator of its own: one that
-  // fills the buffer is too long to name anything.
+  // is read into the whole buffer and taken no further than it was read
+  // (to its first terminator, when it has one).
   BYTE value[kSettingBytes] = {};
   DWORD type = 0, needed = 0;
   WCHAR name[] = u"QZ Debug Dialog";
-  bool shown = ui != nullptr && GetPrinterDataW(ui->printer, name, &type, value, kSettingBytes - sizeof(WCHAR),
-                                                &needed) == ERROR_SUCCESS;
+  bool shown =
+      ui != nullptr && GetPrinterDataW(ui->printer, name, &type, value, kSettingBytes, &needed) == ERROR_SUCCESS;
   if (shown) {
-    std::u16string text(reinterpret_cast<const WCHAR*>(value), std::min<DWORD>(needed, kSettingBytes - 2) / 2);
+    std::u16string text(reinterpret_cast<const WCHAR*>(value), std::min<DWORD>(needed, kSettingBytes) / 2);
     shown = type == REG_SZ && text.c_str() == std::u16string(u"GLIMBOR");
   }
   if (!shown) ShowWindow(button, SW_HIDE);
@@ -381,7 +383,7 @@ INT_PTR DebugFlagsDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
       switch (id) {
         case kDefaults: RestoreDefaultFlags(window); return TRUE;
         case kOk:
-          if (context != nullptr && state != nullptr) {
+          if (context != nullptr && state != nullptr && context->ui->changesAllowed) {
             context->pdm->dwFlags1 = Pack(state->cells[0]);
             context->pdm->dwFlags2 = Pack(state->cells[1]);
           }

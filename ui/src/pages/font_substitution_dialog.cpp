@@ -8,10 +8,14 @@
 // The dialog has no control table: its state (the faces, the working table
 // and the printer's fonts) lives with the dialog's window while it is open.
 
+#include <algorithm>
+#include <bitset>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "gdi/dc_draw.h"
+#include "gdi/dc_text.h"
 #include "gdi/font_enum.h"
 #include "model/font_list.h"
 #include "model/font_substitution.h"
@@ -27,8 +31,6 @@ namespace {
 constexpr int kFaceList = 1223, kFontCombo = 1268, kFontLabel = 1303;
 constexpr int kOk = 1307, kCancel = 1308, kDefaults = 1309, kHelpButton = 1331;
 constexpr UINT IDS_DOWNLOAD = 81, IDS_NOT_SAVED = 375;
-// A printer font's name as the dialog holds it.
-constexpr size_t kFontNameChars = 31;
 
 constexpr DWORD kHelpTopic = 17700;
 constexpr DWORD kHelp[] = {1267, 27700, 1318, 27700, 1319, 27700, 1223, 27700, 1303, 27700, 1268, 27700,
@@ -43,7 +45,7 @@ struct FACE {
 struct FONTSUBSTATE {
   std::vector<FACE> faces;  // in enumeration order; the list's rows point at them
   FONTSUBTABLE* table = nullptr;
-  std::vector<std::u16string> fonts;  // the printer's fonts in model order
+  std::vector<std::u16string> fonts;  // the printer fonts offered, in model order
   FONTSUBSTATE() = default;
   FONTSUBSTATE(const FONTSUBSTATE&) = delete;
   FONTSUBSTATE& operator=(const FONTSUBSTATE&) = delete;
@@ -63,32 +65,61 @@ FONTSUBTABLE* EmptyTable() {
   return EditFontSubstitutionTable(kNoPairs, u"-", nullptr);
 }
 
-// The installed TrueType faces, each once; false when the enumeration
-// failed.
-bool EnumerateFaces(std::vector<FACE>* faces) {
+// The character sets the installed TrueType faces come in.
+using CharSets = std::bitset<256>;
+struct CHARSETS {
+  HDC dc;
+  CharSets found;
+};
+
+int CharSetFaceProc(const LOGFONTW* font, const TEXTMETRICW*, DWORD type, LPARAM data) {
+  if (font != nullptr && (type & TRUETYPE_FONTTYPE) != 0)
+    reinterpret_cast<CHARSETS*>(data)->found.set(font->lfCharSet);
+  return 1;
+}
+
+int CharSetFamilyProc(const LOGFONTW* font, const TEXTMETRICW*, DWORD type, LPARAM data) {
+  if (font == nullptr || (type & TRUETYPE_FONTTYPE) == 0) return 1;
+  WCHAR family[LF_FACESIZE] = {};
+  std::copy(font->lfFaceName, font->lfFaceName + LF_FACESIZE - 1, family);
+  EnumFontFamiliesW(reinterpret_cast<CHARSETS*>(data)->dc, family, CharSetFaceProc, data);
+  return 1;
+}
+
+// The installed TrueType faces, each once, and the character sets they come
+// in; false when the enumeration failed.
+bool EnumerateFaces(std::vector<FACE>* faces, CharSets* charsets) {
   HWND desktop = GetDesktopWindow();
   HDC dc = GetDC(desktop);
   if (dc == nullptr) return false;
   std::vector<std::u16string> names;
   const bool ok = ListTrueTypeFullNames({EnumFontFamiliesW, dc}, &names);
+  CHARSETS sets{dc, {}};
+  if (ok) EnumFontFamiliesW(dc, nullptr, CharSetFamilyProc, reinterpret_cast<LPARAM>(&sets));
   ReleaseDC(desktop, dc);
   for (std::u16string& name : names) faces->push_back({std::move(name), 0});
+  *charsets = sets.found;
   return ok;
 }
 
-// The printer's fonts: the texts of the model's string lists, in order.
-std::vector<std::u16string> PrinterFonts(MODELDB* model) {
+// The printer fonts a face can be paired with, by the name the pairs give
+// them (their face): those of the model's string lists that are printer
+// fonts the renderer can print an installed face with (a font of a
+// character set no installed face comes in pairs with none), in model
+// order, each once.
+std::vector<std::u16string> PrinterFonts(MODELDB* model, const CharSets& charsets) {
   std::vector<std::u16string> fonts;
   if (model == nullptr) return fonts;
   const WORD count = ReadModelSectionCount(&model->named, MODELREC_STRINGLIST);
   for (WORD n = 1; n <= count; ++n) {
     MODELREC* record = nullptr;
-    if (ReadModelRecordByIndex(FALSE, &model->named, &model->linked, MODELREC_STRINGLIST, n, &record) != MODEL_OK)
+    if (ReadModelRecordByIndex(TRUE, &model->named, &model->linked, MODELREC_STRINGLIST, n, &record) != MODEL_OK)
       continue;
-    const WCHAR* text = GetModelRecordText(record);
-    std::u16string name = text != nullptr ? text : u"";
-    if (name.size() > kFontNameChars) name.resize(kFontNameChars);
-    fonts.push_back(std::move(name));
+    WCHAR face[PRINTER_FONT_FACE_CHARS + 1] = {};
+    BYTE charset = 0;
+    if (record != nullptr && PairablePrinterFontFace(record->string_list, face, &charset) &&
+        charsets.test(charset) && std::find(fonts.begin(), fonts.end(), std::u16string(face)) == fonts.end())
+      fonts.push_back(face);
     FreeModelRecord(&record, MODELREC_STRINGLIST);
   }
   return fonts;
@@ -106,12 +137,13 @@ void DeriveChoices(FONTSUBSTATE* state) {
 
 std::unique_ptr<FONTSUBSTATE> LoadFontSubstState(HWND dialog) {
   auto state = std::make_unique<FONTSUBSTATE>();
-  if (!EnumerateFaces(&state->faces)) return nullptr;
+  CharSets charsets;
+  if (!EnumerateFaces(&state->faces, &charsets)) return nullptr;
   UISTATE* ui = PageUiState(dialog);
   state->table = LoadFontSubstitutionTable(ui != nullptr ? ui->printer : nullptr);
   if (state->table == nullptr) state->table = EmptyTable();
   if (state->table == nullptr) return nullptr;
-  state->fonts = PrinterFonts(PageModel(dialog));
+  state->fonts = PrinterFonts(PageModel(dialog), charsets);
   DeriveChoices(state.get());
   return state;
 }
@@ -121,8 +153,38 @@ std::u16string ChoiceText(const FONTSUBSTATE* state, int choice) {
   return state->fonts[static_cast<size_t>(choice - 1)];
 }
 
-std::u16string RowText(const FONTSUBSTATE* state, const FACE& face) {
-  return face.name + u"\t" + ChoiceText(state, face.choice);
+// The face's name as its column holds it: a name too wide for the column
+// (from the line's margin to the first tab stop, less the gap the list keeps
+// before a tab's part) is cut with "...", so the printer font always stands
+// in its own column.
+std::u16string FaceColumnText(HWND dialog, const std::u16string& name) {
+  constexpr LONG kGapUnits = 4, kMarginPixels = 2;
+  HWND list = GetDlgItem(dialog, kFaceList);
+  RECT column{0, 0, kTabStops[0] - kGapUnits, 0};
+  if (list == nullptr || !MapDialogRect(dialog, &column)) return name;
+  const LONG room = column.right - kMarginPixels;
+  HDC dc = GetDC(list);
+  if (dc == nullptr) return name;
+  HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessageW(list, WM_GETFONT, 0, 0));
+  HGDIOBJ old = SelectObject(dc, font != nullptr ? font : GetStockObject(DEFAULT_GUI_FONT));
+  auto width = [dc](const std::u16string& text) {
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    return size.cx;
+  };
+  std::u16string shown = name;
+  if (width(shown) > room) {
+    const std::u16string more = u"...";
+    while (!shown.empty() && width(shown + more) > room) shown.pop_back();
+    shown += more;
+  }
+  SelectObject(dc, old);
+  ReleaseDC(list, dc);
+  return shown;
+}
+
+std::u16string RowText(HWND dialog, const FONTSUBSTATE* state, const FACE& face) {
+  return FaceColumnText(dialog, face.name) + u"\t" + ChoiceText(state, face.choice);
 }
 
 FACE* RowFace(HWND dialog, LRESULT row) {
@@ -147,7 +209,7 @@ void FillList(HWND dialog, FONTSUBSTATE* state) {
   HWND list = GetDlgItem(dialog, kFaceList);
   SendMessageW(list, LB_RESETCONTENT, 0, 0);
   for (FACE& face : state->faces) {
-    const std::u16string text = RowText(state, face);
+    const std::u16string text = RowText(dialog, state, face);
     const LRESULT row = SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
     SendMessageW(list, LB_SETITEMDATA, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&face));
   }
@@ -168,7 +230,7 @@ void ChooseFont(HWND dialog, FONTSUBSTATE* state, int choice) {
   FreeFontSubstitutionTable(state->table);
   state->table = edited;
   face->choice = choice;
-  const std::u16string text = RowText(state, *face);
+  const std::u16string text = RowText(dialog, state, *face);
   SendMessageW(list, LB_DELETESTRING, static_cast<WPARAM>(row), 0);
   SendMessageW(list, LB_INSERTSTRING, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(text.c_str()));
   SendMessageW(list, LB_SETITEMDATA, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(face));

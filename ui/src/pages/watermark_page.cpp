@@ -208,6 +208,14 @@ void KeepEdits(PAGECALL* call) {
   if (Item(call, kChoice) >= 1 && GetActiveStamp(call->window, &active)) SetCustomStamp(call->window, &active);
 }
 
+// A number refused as the page is left is back at what it was, after the
+// list took the edits over into the custom watermark: the custom watermark
+// takes it too, so that the page, shown again, shows it.
+LRESULT KeepRefused(PAGECALL* call, UINT message, LPARAM lParam, LRESULT r) {
+  if (message == WM_NOTIFY && IsNotify(lParam, PSN_KILLACTIVE) && r == 1) KeepEdits(call);
+  return r;
+}
+
 // The page is shown: the choice is one the list has, and what it stands
 // for is the active watermark.
 void ShowChoice(PAGECALL* call, CONTROLROW* row) {
@@ -375,26 +383,23 @@ void SelectFace(PAGECALL* call, const std::u16string& face) {
                       0);
 }
 
-// The installed face the system takes for a face it does not have (its
-// substitute), or the first installed face.
-std::u16string FaceTakenFor(const std::u16string& wanted, const std::vector<std::u16string>& faces) {
-  LOGFONTW lf{};
-  wanted.substr(0, LF_FACESIZE - 1).copy(lf.lfFaceName, LF_FACESIZE - 1);
+// The face the active watermark is drawn in, as the combo shows it: its own
+// when it is installed, else the one the system takes for it (the first
+// installed face when that is none of the listed ones). Only shown: the
+// setting keeps the face it names.
+std::u16string ShownFace(PAGECALL* call) {
+  WATERMARKSTATE* w = SheetWatermarks(call->window);
+  const std::u16string face = ActiveFace(call);
+  if (w == nullptr || w->faces.empty() || std::find(w->faces.begin(), w->faces.end(), face) != w->faces.end())
+    return face;
   HDC screen = GetDC(nullptr);
-  HFONT font = CreateFontIndirectW(&lf);
-  HGDIOBJ old = SelectObject(screen, font);
-  WCHAR taken[LF_FACESIZE] = {};
-  GetTextFaceW(screen, LF_FACESIZE, taken);
-  SelectObject(screen, old);
-  DeleteObject(font);
+  const std::u16string drawn = DrawnStampFace(screen, face.c_str());
   ReleaseDC(nullptr, screen);
-  return std::find(faces.begin(), faces.end(), std::u16string(taken)) != faces.end() ? std::u16string(taken)
-                                                                                      : faces.front();
+  return std::find(w->faces.begin(), w->faces.end(), drawn) != w->faces.end() ? drawn : w->faces.front();
 }
 
-// The page is shown: the faces there are now, the active one chosen; a face
-// that is not installed gives way to the setting's default, or to what the
-// system takes for that when it is missing too.
+// The page is shown: the faces there are now, the one the watermark is
+// drawn in chosen.
 void ShowFaces(PAGECALL* call, CONTROLROW* row) {
   WATERMARKSTATE* w = SheetWatermarks(call->window);
   if (w == nullptr) return;
@@ -411,19 +416,7 @@ void ShowFaces(PAGECALL* call, CONTROLROW* row) {
     return;
   }
   if (call->changesAllowed) EnableByItemState(call->window, row, nullptr);
-  std::u16string face = ActiveFace(call);
-  if (std::find(w->faces.begin(), w->faces.end(), face) == w->faces.end()) {
-    WORD type = 0;
-    LONG size = 0;
-    ITEMVALUE value{};
-    if (GetItemDefault(PageModel(call->window), kFaceItem, &type, &size, &value) == DEFAULT_OK) {
-      if (type == ITEMTYPE_WTEXT && value.psz != nullptr) face = value.psz;
-      FreeItemDefault(kFaceItem, value, type);
-    }
-    if (std::find(w->faces.begin(), w->faces.end(), face) == w->faces.end()) face = FaceTakenFor(face, w->faces);
-    WriteFace(call, row, face);
-  }
-  SelectFace(call, face);
+  SelectFace(call, ShownFace(call));
 }
 
 LRESULT FaceHandler(PAGECALL* call, UINT message, WPARAM wParam, LPARAM lParam, CONTROLROW* row) {
@@ -437,7 +430,7 @@ LRESULT FaceHandler(PAGECALL* call, UINT message, WPARAM wParam, LPARAM lParam, 
       if (auto* m = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)) m->itemHeight = kEntryHeight;
       return TRUE;
     case UM_REFRESH:
-    case UM_BEFORERESTORE: SelectFace(call, ActiveFace(call)); return 0;
+    case UM_BEFORERESTORE: SelectFace(call, ShownFace(call)); return 0;
     case WM_NOTIFY:
       if (IsNotify(lParam, PSN_SETACTIVE)) ShowFaces(call, row);
       else if (w != nullptr && (IsNotify(lParam, PSN_KILLACTIVE) || IsNotify(lParam, PSN_APPLY) ||
@@ -476,12 +469,16 @@ bool SizeFits(PAGECALL* call, LONG size) {
 
 LRESULT SizeEditHandler(PAGECALL* call, UINT message, WPARAM wParam, LPARAM lParam, CONTROLROW* row) {
   if (call == nullptr) return 0;
-  if (!IsCommand(message, wParam, EN_CHANGE) || row->busy) return EditCtlProc(call, message, wParam, lParam, row);
+  if (!IsCommand(message, wParam, EN_CHANGE) || row->busy)
+    return KeepRefused(call, message, lParam, EditCtlProc(call, message, wParam, lParam, row));
   const LONG old = Item(call, kSizeItem);
   ITEMVALUE typed{};
   std::u16string text;
-  // A text that is no number yet is left to the edit's own rule.
-  if (ParseEditText(call, row, &typed, &text) == PARSE_VALID && typed.l != old && !SizeFits(call, typed.l)) {
+  // A text that is no number yet, and a size outside the range, are left
+  // to the edit's own rules.
+  LONG low = 0, high = 0;
+  if (ParseEditText(call, row, &typed, &text) == PARSE_VALID && typed.l != old &&
+      BindingRange(CurrentBinding(row), &low, &high) && typed.l >= low && typed.l <= high && !SizeFits(call, typed.l)) {
     Refuse(call, IDS_SIZE_REFUSED, row->entry->id);
     std::u16string shown;
     const ITEMVALUE v = ItemLong(old / 10);
@@ -546,7 +543,11 @@ LRESULT RedrawingHandler(PAGECALL* call, UINT message, WPARAM wParam, LPARAM lPa
   return r;
 }
 constexpr CONTROLPROC ColourHandler = RedrawingHandler<ComboCtlProc, CBN_SELENDOK>;
-constexpr CONTROLPROC PlaceHandler = RedrawingHandler<EditCtlProc, EN_CHANGE, EN_KILLFOCUS>;
+LRESULT PlaceHandler(PAGECALL* call, UINT message, WPARAM wParam, LPARAM lParam, CONTROLROW* row) {
+  if (call == nullptr) return 0;
+  return KeepRefused(call, message, lParam,
+                     RedrawingHandler<EditCtlProc, EN_CHANGE, EN_KILLFOCUS>(call, message, wParam, lParam, row));
+}
 
 // Centred: the watermark goes back to the page's centre.
 LRESULT CentredHandler(PAGECALL* call, UINT message, WPARAM wParam, LPARAM lParam, CONTROLROW* row) {
@@ -619,7 +620,7 @@ const LISTPARAMS kColourList{1, 0, 0, PICTURE_VERDICT | PICTURE_COLOUR};
 const BUTTONPARAMS kRestoreDefaults{BUTTON_DEFAULTS};
 
 const CONTROLENTRY kWatermarkPage[] = {
-    {16101, 0, nullptr, CTL_BUTTON, PreviewHandler, nullptr, -1, -1, &kKeepEnabled},
+    {16101, 0, nullptr, CTL_BUTTON, PreviewHandler, nullptr, -1, -1, nullptr},
     {16137, BIND(kCentredItem), CTL_LABEL, StatusHandler, nullptr, -1, -1, nullptr},
     {16106, BIND(kTextBinding), CTL_EDIT, TextHandler, &kTextEdit, -1, -1, nullptr},
     {16105, BIND(kTextBinding), CTL_LABEL, nullptr, nullptr, -1, -1, nullptr},

@@ -302,22 +302,29 @@ constexpr CountRow CountedPages(DWORD portrait, DWORD landscape, DWORD portraitT
   return {{{4176, portrait}, {4151, landscape}, {4183, portraitTurned}, {4194, landscapeTurned}, {0, 0}}};
 }
 constexpr CountRow CountedFrom(DWORD first) { return CountedPages(first, first + 1, first + 2, first + 3); }
-constexpr CountRow kGridCounts[18] = {
-    CountedPages(4176, 4151, 4183, 4194),  // any other count: the blank pages as they are
-    CountedPages(4152, 4159, 4195, 4202),  // 2
-    CountedFrom(4300), CountedFrom(4304), CountedFrom(4308), CountedFrom(4312),  // 3, 4, 5, 6
-    CountedFrom(4316), CountedFrom(4320), CountedFrom(4324), CountedFrom(4328),  // 8, 9, 10, 12
-    CountedFrom(4332), CountedFrom(4336), CountedFrom(4340), CountedFrom(4344),  // 15, 16, 18, 20
-    CountedFrom(4348), CountedFrom(4352), CountedFrom(4356), CountedFrom(4360),  // 24, 25, 30, 36
-};
 constexpr CountRow kSixteen = CountedPages(4147, 4148, 4190, 4191);
 constexpr CountRow kThirtyTwo = CountedPages(629, 630, 631, 632);
+// The counts a grid of 1 to 8 columns and rows can have; any other count
+// shows the blank pages as they are.
+constexpr struct {
+  LONG count;
+  CountRow pages;
+} kGridCounts[] = {
+    {2, CountedPages(4152, 4159, 4195, 4202)},
+    {3, CountedFrom(4300)},  {4, CountedFrom(4304)},  {5, CountedFrom(4308)},  {6, CountedFrom(4312)},
+    {8, CountedFrom(4316)},  {9, CountedFrom(4320)},  {10, CountedFrom(4324)}, {12, CountedFrom(4328)},
+    {15, CountedFrom(4332)}, {16, CountedFrom(4336)}, {18, CountedFrom(4340)}, {20, CountedFrom(4344)},
+    {24, CountedFrom(4348)}, {25, CountedFrom(4352)}, {30, CountedFrom(4356)}, {36, CountedFrom(4360)},
+    {7, CountedFrom(4364)},  {14, CountedFrom(4368)}, {21, CountedFrom(4372)}, {28, CountedFrom(4376)},
+    {32, kThirtyTwo},        {35, CountedFrom(4380)}, {40, CountedFrom(4384)}, {42, CountedFrom(4388)},
+    {48, CountedFrom(4392)}, {49, CountedFrom(4396)}, {56, CountedFrom(4400)}, {64, CountedFrom(4404)},
+};
+constexpr CountRow kUncounted = CountedPages(4176, 4151, 4183, 4194);
 
-int GridCountRow(LONG count) {
-  static constexpr LONG kCounts[] = {2, 3, 4, 5, 6, 8, 9, 10, 12, 15, 16, 18, 20, 24, 25, 30, 36};
-  for (int i = 0; i < static_cast<int>(sizeof kCounts / sizeof kCounts[0]); ++i)
-    if (kCounts[i] == count) return i + 1;
-  return 0;
+const CountRow& GridCounts(LONG count) {
+  for (const auto& row : kGridCounts)
+    if (row.count == count) return row.pages;
+  return kUncounted;
 }
 
 // Places swapped for the page with the count: {behind, in front}, as
@@ -422,7 +429,9 @@ const PICTUREPART* WatermarkTable(bool booklet) { return (booklet ? kBookletWate
 const PICTUREPART* StapleTable(LONG staple) { return staple >= 1 && staple <= 8 ? kStapleTables[staple - 1].data() : nullptr; }
 
 DWORD GridPictureId(int plane, int rows, int columns) {
-  if (plane < 1 || plane > 4 || rows < 1 || rows > 6 || columns < 1 || columns > 6) return 0;
+  if (plane < 1 || plane > 4 || rows < 1 || rows > kMostGridCells || columns < 1 || columns > kMostGridCells) return 0;
+  // 7 or 8 of either: pictures of their own.
+  if (rows > 6 || columns > 6) return static_cast<DWORD>(6200 + (plane - 1) * 64 + (rows - 1) * 8 + (columns - 1));
   if (plane == 1 && rows == 1) return kFirstRowOfPlaneOne[columns - 1];
   return static_cast<DWORD>(6000 + (plane - 1) * 36 + (rows - 1) * 6 + (columns - 1));
 }
@@ -430,8 +439,8 @@ DWORD GridPictureId(int plane, int rows, int columns) {
 // ---- Composed parts -----------------------------------------------------------------
 
 bool PickFlagPart(const LAYOUTSETTINGS& s, PICTUREPART* out) {
-  // Only the columns-by-rows layout comes here, with 1-6 columns and rows.
-  if (s.columns < 1 || s.columns > 6 || s.rows < 1 || s.rows > 6) return false;
+  // Only the columns-by-rows layout comes here, with 1-8 columns and rows.
+  if (s.columns < 1 || s.columns > kMostGridCells || s.rows < 1 || s.rows > kMostGridCells) return false;
   BYTE key = 0;
   if (s.orientation != 1) key |= 1;
   if (s.sheetOrientation != 1) key |= 2;
@@ -482,7 +491,7 @@ bool BuildGridPagesPart(const LAYOUTSETTINGS& s, LONG pageCount, PICTUREPART* ou
     const WORD fixed = Spot(4, turnedSheet ? 16 : 8);
     for (PICTUREPARTSIDE* side : {&out->a, &out->b}) side->placement = (side->placement & 0xFFFF0000u) | fixed;
   }
-  if (pageCount != 1) CountPages(out, kGridCounts[GridCountRow(pageCount)], places);
+  if (pageCount != 1) CountPages(out, GridCounts(pageCount), places);
   return true;
 }
 

@@ -160,7 +160,8 @@ WORD PlanLayoutPicture(const LAYOUTSETTINGS& s, LAYOUTPLAN* plan) {
   if (!grid && s.orientation != 1 && s.orientation != 2) return PICTURE_BAD_ARGUMENT;
   // Columns and rows index the grid pictures: a count outside them (an
   // application's DEVMODE may carry any) has no picture.
-  if (grid && (s.columns < 1 || s.columns > 6 || s.rows < 1 || s.rows > 6)) return PICTURE_BAD_ARGUMENT;
+  if (grid && (s.columns < 1 || s.columns > kMostGridCells || s.rows < 1 || s.rows > kMostGridCells))
+    return PICTURE_BAD_ARGUMENT;
 
   // The sheet is turned for the columns-by-rows layout on a landscape sheet,
   // and otherwise when the pages a sheet lie across it: portrait pages two,

@@ -100,6 +100,8 @@ bool BuildGridPagesPart(const LAYOUTSETTINGS& s, LONG pageCount, PICTUREPART* ou
 bool BuildNupOrderPart(const LAYOUTSETTINGS& s, BYTE key3, PICTUREPART* out);
 bool BuildNupPagesPart(const LAYOUTSETTINGS& s, BYTE key3, LONG pageCount, PICTUREPART* out);
 
+// The most columns, and rows, a columns-by-rows sheet prints.
+inline constexpr LONG kMostGridCells = 8;
 // The grid picture of a columns-by-rows sheet: plane 1-4 (portrait or
-// landscape pages, upright or turned sheet), rows and columns 1-6.
+// landscape pages, upright or turned sheet), rows and columns 1-8.
 DWORD GridPictureId(int plane, int rows, int columns);

@@ -216,9 +216,11 @@ std::u16string LeafLine(const SUMMARY& s, const SUMMARYROW& row) {
   ITEMVALUE value{};
   const bool read = GetItemValue(shown, s.shown, s.ppd, &type, &size, &value) == ITEM_OK;
   const LONG n = read ? ReadValueAsInt(type, &value) : 0;
-  if (row.label == 12782)  // the delayed job's time: hour and minute
+  if (row.label == 12782) {  // the delayed job's time: the hour, and the minute in two digits
+    const LONG minute = ReadNumber(436, s.shown, s.ppd);
     return String(s, row.label) + u" : " + Number(ReadNumber(435, s.shown, s.ppd)) + u":" +
-           Number(ReadNumber(436, s.shown, s.ppd));
+           (minute >= 0 && minute < 10 ? u"0" : u"") + Number(minute);
+  }
   const std::u16string mark = Mark(s, row);
   if (const FIXEDCHOICES* f = FixedChoicesOf(row.label)) {
     std::vector<std::u16string> choices;
@@ -229,7 +231,7 @@ std::u16string LeafLine(const SUMMARY& s, const SUMMARYROW& row) {
         for (int i = 0; i < 9 && f->english[i] != nullptr; ++i) choices.emplace_back(f->english[i]);
         break;
       }
-    const LONG at = row.label == 1568 ? n - 1 : n;
+    const LONG at = n;
     if (!read || at < 0 || at >= static_cast<LONG>(choices.size())) return mark;
     std::u16string line;
     FormatMessageText(&line, u"%s : %s", String(s, row.label).c_str(), choices[static_cast<size_t>(at)].c_str());

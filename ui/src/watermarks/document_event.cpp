@@ -39,6 +39,11 @@ void PrintPageStamp(HDC dc) {
   if (answered && ReadStampItems(StampColumn::Active, &job, nullptr, &stamp) && stamp.text[0] != u'\0' &&
       (stamp.firstPageOnly != 1 || page < 2)) {
     const int saved = SaveDC(dc);
+    // The page's own pixels whatever the application left: no world
+    // transform (it can only be reset in the advanced mode), no mapping.
+    SetGraphicsMode(dc, GM_ADVANCED);
+    ModifyWorldTransform(dc, nullptr, MWT_IDENTITY);
+    SetGraphicsMode(dc, GM_COMPATIBLE);
     SetMapMode(dc, MM_TEXT);
     SetBkMode(dc, TRANSPARENT);
     SetTextCharacterExtra(dc, 0);

@@ -2,6 +2,7 @@
 // active watermark at its place, drawn by the page (the control is an
 // owner-drawn button), and the mouse over it, which drags the watermark and
 // writes the offsets it is dragged to into the page's offset edits.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "sheets/sheet_session.h"
 #include "gdi/dc_draw.h"
 #include "model/items.h"
+#include "model/option_lists.h"
 #include "ui/pxlui.h"
 #include "user/resources.h"
 #include "watermarks/stamps.h"
@@ -16,7 +18,7 @@
 namespace {
 
 constexpr int kPreview = 16101, kOffsetXEdit = 16119, kOffsetYEdit = 16122;
-constexpr ITEMID kChoice = 366, kCentred = 371, kFourCorners = 404, kColourMode = 275;
+constexpr ITEMID kChoice = 366, kCentred = 371, kFourCorners = 404, kColourMode = 275, kOffsetX = 364, kOffsetY = 365;
 constexpr int kCursorOver = 0, kCursorDragging = 1;
 
 HWND PageOf(HWND preview) { return GetParent(preview); }
@@ -53,14 +55,27 @@ std::u16string Millimetres(LONG tenths) {
   return text;
 }
 
+// An offset (tenths of a millimetre) held to the range of its setting.
+LONG WithinRange(HWND page, ITEMID item, LONG offset) {
+  ITEMBINDING binding{};
+  binding.item = item;
+  binding.list = SheetOptionList(PageContext(page), item);
+  LONG low = 0, high = 0;
+  if (GetOptionListKind(binding.list) != LISTKIND_RANGE || !BindingRange(&binding, &low, &high) || low > high)
+    return offset;
+  return std::clamp(offset, low, high);
+}
+
 // Writes the offsets of the dragged watermark's centre into the edits,
-// which store them.
+// which store them: a watermark dragged further than the offsets go stops
+// at their end, and the edits show where it stopped.
 void DragTo(HWND page, const RECT& moved, const RECT& paper, const PAGEGEOMETRY& g) {
   const POINT centre = CentreOf(moved), middle = CentreOf(paper);
   const double dx = centre.x - middle.x, dy = centre.y - middle.y;
   const double pw = paper.right - paper.left, ph = paper.bottom - paper.top;
-  const LONG x = static_cast<LONG>(std::trunc(double(g.width) / g.xdpi * 254 * dx / pw));
-  const LONG y = -static_cast<LONG>(std::trunc(double(g.height) / g.ydpi * 254 * dy / ph));
+  const LONG x = WithinRange(page, kOffsetX, static_cast<LONG>(std::trunc(double(g.width) / g.xdpi * 254 * dx / pw)));
+  const LONG y =
+      WithinRange(page, kOffsetY, -static_cast<LONG>(std::trunc(double(g.height) / g.ydpi * 254 * dy / ph)));
   SetDlgItemTextW(page, kOffsetXEdit, Millimetres(x).c_str());
   SetDlgItemTextW(page, kOffsetYEdit, Millimetres(y).c_str());
 }

@@ -5,6 +5,7 @@
 #include "watermarks/stamp_paint.h"
 
 #include <cmath>
+#include <string>
 
 #include "gdi/dc.h"
 #include "gdi/dc_bitmaps.h"
@@ -121,11 +122,37 @@ LONG StampEscapement(SHORT angle) {
   return a * 10;
 }
 
+namespace {
+
+int NoteFamily(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM data) {
+  *reinterpret_cast<bool*>(data) = true;
+  return 0;
+}
+
+}  // namespace
+
+std::u16string DrawnStampFace(HDC dc, const WCHAR* face) {
+  if (face == nullptr || face[0] == u'\0') return {};
+  auto installed = [dc](const WCHAR* family) {
+    bool found = false;
+    EnumFontFamiliesW(dc, family, NoteFamily, reinterpret_cast<LPARAM>(&found));
+    return found;
+  };
+  if (installed(face)) return face;
+  // A face the system has a stand-in for (an installed face of the same
+  // metrics) is drawn in it; any other face is not installed.
+  for (const std::u16string& standIn : gdi::StandInFamilies(face))
+    if (installed(standIn.c_str())) return standIn;
+  return {};
+}
+
 bool ChooseStampFont(HDC dc, const STAMPRECORD& record, LOGFONTW* font) {
   STAMPRECORD r = record;
   TerminateStampTexts(&r);
+  const std::u16string face = DrawnStampFace(dc, r.face);
+  if (face.empty()) return false;
   Variants variants;
-  EnumFontFamiliesW(dc, r.face, KeepLightest, reinterpret_cast<LPARAM>(&variants));
+  EnumFontFamiliesW(dc, face.c_str(), KeepLightest, reinterpret_cast<LPARAM>(&variants));
   if (!variants.found) return false;
   LOGFONTW f = variants.kept;
   if ((r.style & STAMP_ITALIC) != 0) f.lfItalic = 1;

@@ -3,6 +3,8 @@
 // preview, where its text is also measured to keep it printable.
 #pragma once
 
+#include <string>
+
 #include "watermarks/stamp_record.h"
 #include "win/wingdi.h"
 
@@ -42,6 +44,11 @@ LONG MeasureStampText(HDC dc, const STAMPRECORD& record, const RECT& page, const
 
 // The angle as the font's escapement: tenths of a degree, 0 to 3599.
 LONG StampEscapement(SHORT angle);
-// The font of a record on a DC: the lightest upright variant of its face's
-// family, styled and sized; false when the system has no such face.
+// The face a watermark of this face is drawn in on the DC: the face itself
+// when the system has its family, else the installed stand-in the system
+// names for it; empty without a face or when the system has neither (the
+// watermark then draws nothing).
+std::u16string DrawnStampFace(HDC dc, const WCHAR* face);
+// The font of a record on a DC: the lightest upright variant of the family
+// of the face it is drawn in, styled and sized; false when there is none.
 bool ChooseStampFont(HDC dc, const STAMPRECORD& record, LOGFONTW* font);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "win/ddi.h"
 #include "win/font_enum.h"
@@ -60,4 +61,9 @@ struct FaceFile {
 };
 bool FindFace(const std::u16string& family, bool bold, bool italic, FaceFile* out);
 void AddFontFolder(const std::string& folder);
+// The families the system's font configuration binds to a family as its
+// stand-ins (its metric-compatible ones, as "Liberation Sans" for "Arial"),
+// in its order of preference; not the fallbacks it offers for any name, so
+// a family without stand-ins of its own gets none.
+std::vector<std::u16string> StandInFamilies(const std::u16string& family);
 }  // namespace gdi
