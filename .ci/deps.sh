@@ -3,12 +3,25 @@
 #   .ci/deps.sh        what the build and the tests need
 #   .ci/deps.sh bench  that and what the benchmarks compare against (Ghostscript)
 set -euo pipefail
-pkgs=(cmake ninja-build g++ clang pkg-config
+# Every package is named, also those a full installation happens to bring:
+# this installs without recommends, on a minimal Debian 12 as on a desktop.
+pkgs=(make cmake ninja-build g++ clang pkg-config
+      # the fuzz preset's sanitizer and libFuzzer runtimes, which clang only
+      # recommends
+      libclang-rt-dev
       libgtest-dev libgmock-dev libbenchmark-dev
       libjpeg62-turbo-dev libpng-dev libfreetype-dev libfontconfig-dev libcairo2-dev
       libsqlite3-dev libsodium-dev liblcms2-dev
-      fonts-dejavu-core fonts-liberation fonts-urw-base35 icc-profiles-free
-      snmp snmpd snmptrapd libsnmp-dev)
+      # fc-cache, so that the fonts are indexed when they are installed and
+      # no program reads every font file when it starts
+      fontconfig
+      # DejaVu Sans and Serif (core); Sans Condensed and Math TeX Gyre, which
+      # the sample and the tests print in (extra)
+      fonts-dejavu-core fonts-dejavu-extra fonts-liberation fonts-urw-base35 icc-profiles-free
+      snmp snmpd snmptrapd libsnmp-dev
+      # unshare and mount: the full-disk tests mount a small tmpfs of their
+      # own in a user namespace
+      util-linux mount)
 # The print benchmark measures the print host beside Ghostscript's PCL XL
 # colour device; no test uses it.
 if [ "${1:-}" = "bench" ]; then
@@ -23,7 +36,13 @@ if [ ${#missing[@]} -eq 0 ]; then
 fi
 echo "installing: ${missing[*]}"
 sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null; then
+    echo "installing needs root: run .ci/deps.sh as root, or install sudo" >&2
+    exit 1
+  fi
+  sudo="sudo"
+fi
 # The tests start their own snmpd and snmptrapd on free loopback ports, so
 # the packaged services are not wanted: a policy-rc.d that refuses every
 # start keeps the installation from starting them. A service that was

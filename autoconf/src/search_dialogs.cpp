@@ -102,7 +102,9 @@ bool ReadOctets(HWND dialog, const Open& open, std::string (&kept)[4], std::stri
   for (int i = 0; i < 4; ++i) {
     kept[i] = Text(dialog, open.first_octet + i);
     good = good && !kept[i].empty() && kept[i].size() <= 3 && AllDigits(kept[i]) && OctetValue(kept[i]) <= 255;
-    if (good) joined += (i ? "." : "") + std::to_string(OctetValue(kept[i]));
+    if (!good) continue;
+    if (i) joined += '.';
+    joined += std::to_string(OctetValue(kept[i]));
   }
   if (good) *address = joined;
   return good;

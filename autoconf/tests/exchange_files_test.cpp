@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <type_traits>
 
 #include "optprobe/exchange_files.h"
 #include "tool_fixture.h"
@@ -97,9 +98,16 @@ struct TableSource {
       *v = it->second;
       return 0;
     };
-    s.boolean = [number](const char* n, uint32_t* v) { int64_t x; int r = number(n, &x); *v = uint32_t(x); return r; };
-    s.integer = [number](const char* n, int32_t* v) { int64_t x; int r = number(n, &x); *v = int32_t(x); return r; };
-    s.uinteger = [number](const char* n, uint32_t* v) { int64_t x; int r = number(n, &x); *v = uint32_t(x); return r; };
+    // A number of the asked width, written only when the table has it.
+    auto sized = [number](const char* n, auto* v) {
+      int64_t x = 0;
+      const int r = number(n, &x);
+      if (r == 0) *v = std::remove_pointer_t<decltype(v)>(x);
+      return r;
+    };
+    s.boolean = sized;
+    s.integer = sized;
+    s.uinteger = sized;
     s.string = [this](const char* n, char v[64]) {
       auto it = texts.find(n);
       if (it == texts.end()) return 1;

@@ -216,7 +216,8 @@ std::string PaperModel(const std::string& name, const std::string& prefix,
   for (const TestPaper& p : papers) {
     const std::string id = std::to_string(p.id);
     const std::string size = std::to_string(p.width) + " " + std::to_string(p.length);
-    options += " " + std::to_string(option);
+    options += ' ';
+    options += std::to_string(option);
     records += "[option " + std::to_string(option++) + "]\ntext = " + p.option_text +
                "\nrefers = 10 " + id + "\nvalue = i16 " + id + "\n[paper " + id + "]\ntext = " +
                p.paper_text + "\nsize = " + size + "\nimageable = " + size + "\n";

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -86,10 +87,9 @@ class FontList : public ::testing::Test {
 
 std::vector<std::uint8_t> FileOf(const std::u16string& list, int count_delta = 0) {
   const DWORD count = static_cast<DWORD>(list.size() * 2 + count_delta);
-  std::vector<std::uint8_t> bytes{static_cast<std::uint8_t>(count), static_cast<std::uint8_t>(count >> 8),
-                                  static_cast<std::uint8_t>(count >> 16), static_cast<std::uint8_t>(count >> 24)};
-  const auto* raw = reinterpret_cast<const std::uint8_t*>(list.data());
-  bytes.insert(bytes.end(), raw, raw + list.size() * 2);
+  std::vector<std::uint8_t> bytes(4 + list.size() * 2);
+  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<std::uint8_t>(count >> (8 * i));
+  std::memcpy(bytes.data() + 4, list.data(), list.size() * 2);
   return bytes;
 }
 
@@ -123,7 +123,9 @@ TEST_F(FontList, NamesPastTheCapLeaveAnEmptyFile) {
     std::u16string full(63, u'N');
     const std::string digits = std::to_string(i);
     std::copy(digits.begin(), digits.end(), full.begin());
-    g_faces.push_back({u"F" + std::u16string(digits.begin(), digits.end()), full, TRUETYPE_FONTTYPE});
+    std::u16string name = u"F";
+    name.append(digits.begin(), digits.end());
+    g_faces.push_back({name, full, TRUETYPE_FONTTYPE});
   }
   ASSERT_TRUE(WriteFontListFile(kSource));
   EXPECT_TRUE(FileBytes().empty());

@@ -253,7 +253,8 @@ value = i16 77
          ITEMVALUE v = ItemShort(3);
          MODELREC* option = nullptr;
          WORD s = ReadModelRecordForItem(FALSE, &db.named, &db.linked, 16, &v, nullptr, &option);
-         std::string r = std::to_string(s) + (option ? " " + std::to_string(option->id) : "");
+         std::string r = std::to_string(s);
+         if (option) r.append(" ").append(std::to_string(option->id));
          FreeModelRecord(&option, -1);
          return r;
        }, "0 163"},

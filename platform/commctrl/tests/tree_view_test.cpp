@@ -3,6 +3,7 @@
 // rows it paints.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -146,7 +147,7 @@ TEST_F(TreeViewTest, TellsTheParentOfEachSelectionWithTheOldAndNewItem) {
   notices.clear();
   ASSERT_TRUE(pxl::user::ClickAt(tree_, [&] {
     RECT r{};
-    *reinterpret_cast<HTREEITEM*>(&r) = paper;
+    std::memcpy(&r, &paper, sizeof paper);  // the item asked about rides in the rectangle
     SendMessageW(tree_, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&r));
     return POINT{r.left - 10, (r.top + r.bottom) / 2};  // its button
   }()));
@@ -167,10 +168,10 @@ TEST_F(TreeViewTest, PaintsTheSelectedItemHighlightedAndTheLinesBetween) {
   SendMessageW(tree_, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(size));
   SetFocus(tree_);
   RECT label{};
-  *reinterpret_cast<HTREEITEM*>(&label) = size;
+  std::memcpy(&label, &size, sizeof size);  // the item asked about rides in the rectangle
   ASSERT_TRUE(SendMessageW(tree_, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&label)));
   RECT paperLabel{};
-  *reinterpret_cast<HTREEITEM*>(&paperLabel) = paper;
+  std::memcpy(&paperLabel, &paper, sizeof paper);  // the item asked about rides in the rectangle
   ASSERT_TRUE(SendMessageW(tree_, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&paperLabel)));
   EXPECT_GT(label.left, paperLabel.left) << "a child is indented";
 

@@ -602,15 +602,15 @@ namespace {
 bool ClientOrigin(HWND hwnd, POINT* out) {
   auto w = Check(hwnd);
   if (!w) return false;
-  RECT r;
-  GetWindowRect(hwnd, &r);
+  RECT r{};
+  if (!GetWindowRect(hwnd, &r)) return false;
   *out = POINT{r.left, r.top};
   return true;
 }
 }  // namespace
 
 BOOL ClientToScreen(HWND hwnd, POINT* pt) {
-  POINT o;
+  POINT o{0, 0};
   if (!pt || !ClientOrigin(hwnd, &o)) return FALSE;
   pt->x += o.x;
   pt->y += o.y;
@@ -618,7 +618,7 @@ BOOL ClientToScreen(HWND hwnd, POINT* pt) {
 }
 
 BOOL ScreenToClient(HWND hwnd, POINT* pt) {
-  POINT o;
+  POINT o{0, 0};
   if (!pt || !ClientOrigin(hwnd, &o)) return FALSE;
   pt->x -= o.x;
   pt->y -= o.y;

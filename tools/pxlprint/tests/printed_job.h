@@ -30,8 +30,11 @@ inline std::vector<std::string> PrintedJob(const std::string& bytes) {
     if (op.name == "Comment") continue;
     std::string line = op.Dump();
     line.erase(0, line.find(' ') + 1);  // its offset
-    if (op.data) line += " " + std::to_string(std::hash<std::string_view>{}(std::string_view(
-                                    reinterpret_cast<const char*>(op.data->data()), op.data->size())));
+    if (op.data) {
+      line += ' ';
+      line += std::to_string(std::hash<std::string_view>{}(
+          std::string_view(reinterpret_cast<const char*>(op.data->data()), op.data->size())));
+    }
     lines.push_back(line);
   }
   return lines;
