@@ -371,7 +371,7 @@ TEST_F(DeviceDialogsTest, AJobPrintsTheFaceInTheChosenPrinterFont) {
   } cases[] = {
       {u"Arial", "Arial           "},
       {u"Times New Roman", "TimesNewRmn     "},
-      {u"Courier New", "CourierNew      "},
+      {u"Courier New", "Courier         "},
   };
   std::vector<std::u16string> offered;
   for (const auto& c : cases) {
