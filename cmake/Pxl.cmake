@@ -67,11 +67,11 @@ function(pxl_test name)
 endfunction()
 
 # Most of a source's compile time goes into the standard headers it
-# includes. With PXL_PCH (the sanitizer and fuzz presets) every library and
-# program of three sources or more parses them once, as a precompiled header
-# of its own; the suites are one unit each and gain nothing from it. The
-# release preset builds without one, so a source that forgets an include
-# still fails there.
+# includes. With PXL_PCH (every preset) each library and program of twelve
+# sources or more parses them once, as a precompiled header of its own:
+# making one costs about what it saves in seven or eight sources, so smaller
+# targets go without, and so do the suites (one unit each). A build without
+# PXL_PCH shows a source that forgets an include.
 set(PXL_PCH_HEADERS
   <algorithm> <atomic> <chrono> <cstdint> <cstdio> <cstdlib> <cstring> <functional>
   <map> <memory> <mutex> <optional> <string> <string_view> <thread> <unordered_map>
@@ -101,7 +101,7 @@ function(pxl_precompile_headers)
     get_target_property(srcs ${t} SOURCES)
     list(FILTER srcs INCLUDE REGEX "\\.(cpp|cc|cxx)$")
     list(LENGTH srcs n)
-    if(n GREATER_EQUAL 3)
+    if(n GREATER_EQUAL 12)
       target_precompile_headers(${t} PRIVATE ${PXL_PCH_HEADERS})
     endif()
   endforeach()
