@@ -45,6 +45,13 @@ function(pxl_test name)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
   endif()
+  # A preset that optimises the code under test (the sanitizer builds, at
+  # -O1, where the suites run several times faster) may still compile the
+  # suites themselves at -O0: each is one large unit, and optimising it costs
+  # more build time than it saves in the run.
+  if(PXL_TEST_O0)
+    target_compile_options(${name} PRIVATE -O0)
+  endif()
   # The ThreadSanitizer run builds the threaded suites (and what they use) only.
   if(A_LABELS MATCHES "threads")
     set_property(GLOBAL APPEND PROPERTY PXL_THREAD_TESTS ${name})
@@ -57,4 +64,57 @@ function(pxl_test name)
   else()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
   endif()
+endfunction()
+
+# Most of a source's compile time goes into the standard headers it
+# includes. With PXL_PCH (every preset) each library and program of twelve
+# sources or more parses them once, as a precompiled header of its own:
+# making one costs about what it saves in seven or eight sources, so smaller
+# targets go without, and so do the suites (one unit each). A build without
+# PXL_PCH shows a source that forgets an include.
+set(PXL_PCH_HEADERS
+  <algorithm> <atomic> <chrono> <cstdint> <cstdio> <cstdlib> <cstring> <functional>
+  <map> <memory> <mutex> <optional> <string> <string_view> <thread> <unordered_map>
+  <utility> <vector>)
+
+function(pxl_targets_below dir out)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    pxl_targets_below(${sub} more)
+    list(APPEND targets ${more})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+function(pxl_precompile_headers)
+  if(NOT PXL_PCH)
+    return()
+  endif()
+  pxl_targets_below(${CMAKE_SOURCE_DIR} targets)
+  foreach(t IN LISTS targets)
+    get_target_property(type ${t} TYPE)
+    get_target_property(unity ${t} UNITY_BUILD)
+    if(NOT type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$" OR unity)
+      continue()
+    endif()
+    get_target_property(srcs ${t} SOURCES)
+    list(FILTER srcs INCLUDE REGEX "\\.(cpp|cc|cxx)$")
+    list(LENGTH srcs n)
+    if(n GREATER_EQUAL 12)
+      target_precompile_headers(${t} PRIVATE ${PXL_PCH_HEADERS})
+      # A source compiled with options of its own (a sanitizer turned off)
+      # cannot take the target's header and parses the headers itself.
+      get_target_property(dir ${t} SOURCE_DIR)
+      foreach(src IN LISTS srcs)
+        cmake_path(ABSOLUTE_PATH src BASE_DIRECTORY ${dir})
+        get_source_file_property(own ${src} TARGET_DIRECTORY ${t} COMPILE_OPTIONS)
+        get_source_file_property(flags ${src} TARGET_DIRECTORY ${t} COMPILE_FLAGS)
+        get_source_file_property(defs ${src} TARGET_DIRECTORY ${t} COMPILE_DEFINITIONS)
+        if(own OR flags OR defs)
+          set_source_files_properties(${src} TARGET_DIRECTORY ${t} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+        endif()
+      endforeach()
+    endif()
+  endforeach()
 endfunction()
