@@ -61,7 +61,7 @@ std::uint64_t ChunkCount(DWORD size) {
   return (std::uint64_t{size} + BLOB_CHUNK_BYTES - 1) / BLOB_CHUNK_BYTES;
 }
 
-// The largest blob the Part allows: fewer than 100 chunks.
+// The largest blob the stored format allows: fewer than 100 chunks.
 bool SizeAllowed(DWORD size) { return std::uint64_t{size} <= BLOB_MAX_BYTES; }
 
 template <int Index>
@@ -135,7 +135,7 @@ DWORD SaveBlob(HANDLE printer, int index, const BYTE* data, DWORD size, const PR
       image.push_back(STOREENTRY{u"", PRINTERDATA_ALTPASSWORD_VALUE, REG_BINARY,
                                  std::vector<BYTE>(sealed.begin(), sealed.end())});
     } else {
-      // Part of a record carries no password: the stored one stays.
+      // A record given without its password keeps the stored one.
       STORELOADED loaded;
       if (DWORD rc = LoadStore(*backend, store, &loaded); rc != ERROR_SUCCESS) return rc;
       if (const STOREENTRY* kept = FindStoreEntry(loaded.image, u"", PRINTERDATA_ALTPASSWORD_VALUE))

@@ -100,10 +100,10 @@ TEST_F(ImageTest, EveryFormatAndOrientationPlacesTheSourcePixels) {
   // A part of the bitmap inside it, the whole of a taller one (its first
   // and last columns read, turned rows of several steps of four), and a
   // part whose turned rows are one pixel longer than steps of four.
-  struct Part {
+  struct Region {
     LONG w, h, sx, sy, cw, ch;
   };
-  for (const Part& part : {Part{13, 7, 2, 1, 9, 5}, Part{10, 11, 0, 0, 10, 11}, Part{14, 13, 1, 0, 12, 13}}) {
+  for (const Region& part : {Region{13, 7, 2, 1, 9, 5}, Region{10, 11, 0, 0, 10, 11}, Region{14, 13, 1, 0, 12, 13}}) {
     const LONG w = part.w, h = part.h, sx = part.sx, sy = part.sy, cw = part.cw, ch = part.ch;
     SCOPED_TRACE(testing::Message() << "part " << cw << "x" << ch << " of " << w << "x" << h);
     std::vector<Case> cases;
